@@ -1,0 +1,75 @@
+#include "engine/application.h"
+
+#include <atomic>
+#include <string>
+
+namespace engine {
+
+namespace {
+
+struct AppState {
+    RuntimePlatform platform = RuntimePlatform::Android;
+    std::string dataPath, persistentDataPath, streamingAssetsPath, temporaryCachePath;
+    bool debugBuild = false;
+    bool editor = false;
+    std::string version = "1.0";
+    std::atomic<int> targetFrameRate{-1};
+    std::atomic<bool> quitRequested{false};
+    int screenWidth = 1280;
+    int screenHeight = 720;
+    float dpi = 320.0f;
+    int sleepTimeout = SleepTimeout::SystemSetting;
+};
+
+AppState& App() {
+    static AppState s;
+    return s;
+}
+
+}  // namespace
+
+LogMessageEvent Application::logMessageReceived;
+
+RuntimePlatform Application::platform() { return App().platform; }
+const char* Application::platformName() {
+    return App().platform == RuntimePlatform::Android ? "Android" : "WindowsPlayer";
+}
+void Application::SetPlatform(RuntimePlatform p) { App().platform = p; }
+
+const std::string& Application::dataPath() { return App().dataPath; }
+const std::string& Application::persistentDataPath() { return App().persistentDataPath; }
+const std::string& Application::streamingAssetsPath() { return App().streamingAssetsPath; }
+const std::string& Application::temporaryCachePath() { return App().temporaryCachePath; }
+void Application::SetDataPath(std::string path) { App().dataPath = std::move(path); }
+void Application::SetPersistentDataPath(std::string path) { App().persistentDataPath = std::move(path); }
+void Application::SetStreamingAssetsPath(std::string path) { App().streamingAssetsPath = std::move(path); }
+void Application::SetTemporaryCachePath(std::string path) { App().temporaryCachePath = std::move(path); }
+
+bool Application::isDebugBuild() { return App().debugBuild; }
+void Application::SetDebugBuild(bool v) { App().debugBuild = v; }
+bool Application::isEditor() { return App().editor; }
+void Application::SetEditor(bool v) { App().editor = v; }
+
+const std::string& Application::version() { return App().version; }
+void Application::SetVersion(std::string v) { App().version = std::move(v); }
+const char* Application::engineVersion() { return "1.0.0"; }
+
+int Application::targetFrameRate() { return App().targetFrameRate.load(); }
+void Application::SetTargetFrameRate(int fps) { App().targetFrameRate.store(fps); }
+
+void Application::Quit() { App().quitRequested.store(true); }
+bool Application::isQuitRequested() { return App().quitRequested.load(); }
+void Application::ClearQuitRequest() { App().quitRequested.store(false); }
+
+int Screen::width() { return App().screenWidth; }
+int Screen::height() { return App().screenHeight; }
+float Screen::dpi() { return App().dpi; }
+void Screen::SetSize(int width, int height) {
+    App().screenWidth = width;
+    App().screenHeight = height;
+}
+void Screen::SetDpi(float dpi) { App().dpi = dpi; }
+int Screen::sleepTimeout() { return App().sleepTimeout; }
+void Screen::SetSleepTimeout(int timeout) { App().sleepTimeout = timeout; }
+
+}  // namespace engine

@@ -1,0 +1,84 @@
+#pragma once
+// Process-wide facts of the running application, set by the app at start.
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "engine/debug.h"
+
+namespace engine {
+
+enum class RuntimePlatform { Android, WindowsPlayer };
+
+// Handler of engine log messages: text, stack trace, type.
+using LogHandler = std::function<void(const std::string& text, const std::string& stackTrace, LogType type)>;
+
+// Subscribers are called in order on the logging thread; a handler that logs does not re-enter
+// the handlers (its line is still written).
+class LogMessageEvent {
+public:
+    // Returns an id for Unsubscribe.
+    int Subscribe(LogHandler handler);
+    void Unsubscribe(int id);
+};
+
+class Application {
+public:
+    static RuntimePlatform platform();
+    // "Android" or "WindowsPlayer".
+    static const char* platformName();
+    static void SetPlatform(RuntimePlatform p);
+    static bool isMobilePlatform() { return platform() == RuntimePlatform::Android; }
+
+    // The four storage roots: installed data, writable, package contents, temporary cache.
+    static const std::string& dataPath();
+    static const std::string& persistentDataPath();
+    static const std::string& streamingAssetsPath();
+    static const std::string& temporaryCachePath();
+    static void SetDataPath(std::string path);
+    static void SetPersistentDataPath(std::string path);
+    static void SetStreamingAssetsPath(std::string path);
+    static void SetTemporaryCachePath(std::string path);
+
+    static bool isDebugBuild();
+    static void SetDebugBuild(bool v);
+    static bool isEditor();
+    static void SetEditor(bool v);
+
+    // The application's version and the engine's own version string.
+    static const std::string& version();
+    static void SetVersion(std::string v);
+    static const char* engineVersion();
+
+    // Frames per second the player loop aims at; 0 or less means the platform default (30).
+    static int targetFrameRate();
+    static void SetTargetFrameRate(int fps);
+
+    // Asks the player loop to stop after the current frame.
+    static void Quit();
+    static bool isQuitRequested();
+    static void ClearQuitRequest();
+
+    static LogMessageEvent logMessageReceived;
+    // The single legacy log callback; an empty handler removes it.
+    static void RegisterLogCallback(LogHandler handler);
+};
+
+struct SleepTimeout {
+    static constexpr int NeverSleep = -1;
+    static constexpr int SystemSetting = -2;
+};
+
+class Screen {
+public:
+    static int width();
+    static int height();
+    static float dpi();
+    static void SetSize(int width, int height);
+    static void SetDpi(float dpi);
+    // Seconds, or NeverSleep / SystemSetting.
+    static int sleepTimeout();
+    static void SetSleepTimeout(int timeout);
+};
+
+}  // namespace engine

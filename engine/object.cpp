@@ -1,0 +1,257 @@
+#include "engine/object.h"
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+
+#include "engine/debug.h"
+#include "engine/player.h"
+
+namespace engine {
+
+namespace {
+
+int NextInstanceId() {
+    // Ids are not reused before the counter wraps, far beyond any realistic object count.
+    static std::atomic<int> next{1};
+    int id = next.fetch_add(1, std::memory_order_relaxed);
+    if (id == INT_MAX) next.store(1, std::memory_order_relaxed);
+    return id;
+}
+
+Player* RequirePlayer() {
+    Player* p = Player::Current();
+    if (!p) throw std::logic_error("engine: no current Player");
+    return p;
+}
+
+}  // namespace
+
+// ---- Object ----
+
+Object::Object(std::string name)
+    : life_(std::make_shared<detail::Liveness>()), name_(std::move(name)), instanceId_(NextInstanceId()) {}
+
+Object::~Object() { life_->alive = false; }
+
+// ---- Component ----
+
+Component::~Component() = default;
+
+const std::string& Component::name() const { return owner_ ? owner_->name() : Object::name(); }
+
+void Component::SetName(std::string name) {
+    if (owner_)
+        owner_->SetName(std::move(name));
+    else
+        Object::SetName(std::move(name));
+}
+
+void Component::SetEnabled(bool enabled) {
+    if (enabled_ == enabled) return;
+    enabled_ = enabled;
+    if (owner_ && !destroying_) owner_->player_->Sync(this);
+}
+
+bool Component::isActiveAndEnabled() const {
+    return enabled_ && owner_ && owner_->activeInHierarchy_ && !destroying_;
+}
+
+TaskHandle Component::StartCoroutine(Task task) {
+    if (!owner_) {
+        Debug::LogError("StartCoroutine: the component is not on an object; the task is not started");
+        return {};
+    }
+    return owner_->player_->StartTask(this, std::move(task));
+}
+
+void Component::StopCoroutine(const TaskHandle& handle) {
+    if (owner_ && handle) owner_->player_->StopTask(this, handle);
+}
+
+void Component::StopAllCoroutines() {
+    if (owner_) owner_->player_->StopTasksOf(this);
+}
+
+// ---- SceneObject ----
+
+SceneObject::SceneObject(std::string name, Player* player) : Object(std::move(name)), player_(player) {}
+
+SceneObject::~SceneObject() = default;
+
+SceneObject* SceneObject::Create(std::string name, SceneObject* parent) {
+    return RequirePlayer()->CreateObject(std::move(name), parent);
+}
+
+namespace {
+
+template <class Pred>
+SceneObject* FindActive(SceneObject* o, const Pred& pred) {
+    if (!o || !o->activeInHierarchy()) return nullptr;
+    if (pred(*o)) return o;
+    for (int i = 0; i < o->childCount(); ++i)
+        if (SceneObject* hit = FindActive(o->GetChild(i), pred)) return hit;
+    return nullptr;
+}
+
+template <class Pred>
+SceneObject* FindInScene(const Pred& pred) {
+    Player* p = Player::Current();
+    if (!p) return nullptr;
+    for (int i = 0; i < p->rootCount(); ++i)
+        if (SceneObject* hit = FindActive(p->GetRoot(i), pred)) return hit;
+    return nullptr;
+}
+
+}  // namespace
+
+SceneObject* SceneObject::Find(std::string_view name) {
+    return FindInScene([name](const SceneObject& o) { return o.name() == name; });
+}
+
+SceneObject* SceneObject::FindWithTag(std::string_view tag) {
+    return FindInScene([tag](const SceneObject& o) { return o.tag() == tag; });
+}
+
+void SceneObject::SetLayer(int layer) {
+    if (layer < 0 || layer > 31) {
+        Debug::LogError("SetLayer: layer " + std::to_string(layer) + " of '" + name() +
+                        "' is outside 0..31; the layer is unchanged");
+        return;
+    }
+    layer_ = layer;
+}
+
+void SceneObject::SetActive(bool active) {
+    if (activeSelf_ == active) return;
+    activeSelf_ = active;
+    RefreshActiveInHierarchy();
+}
+
+void SceneObject::RefreshActiveInHierarchy() {
+    std::vector<SceneObject*> changed;
+    struct Walk {
+        std::vector<SceneObject*>& changed;
+        void operator()(SceneObject* o) const {
+            bool now = o->activeSelf_ && (!o->parent_ || o->parent_->activeInHierarchy_);
+            if (now == o->activeInHierarchy_) return;
+            o->activeInHierarchy_ = now;
+            changed.push_back(o);
+            for (auto& c : o->children_) (*this)(c.get());
+        }
+    };
+    Walk{changed}(this);
+    // Memory of objects destroyed by these callbacks lives until the end of the frame.
+    for (SceneObject* o : changed) player_->SyncObject(o);
+}
+
+SceneObject* SceneObject::root() {
+    SceneObject* o = this;
+    while (o->parent_) o = o->parent_;
+    return o;
+}
+
+bool SceneObject::IsChildOf(const SceneObject* ancestor) const {
+    for (const SceneObject* o = this; o; o = o->parent_)
+        if (o == ancestor) return true;
+    return false;
+}
+
+bool SceneObject::SetParent(SceneObject* parent) {
+    if (parent == parent_) return true;
+    if (destroying_) {
+        Debug::LogError("SetParent: '" + name() + "' is being destroyed");
+        return false;
+    }
+    if (parent && (parent->destroying_ || parent->IsChildOf(this) || parent->player_ != player_)) {
+        Debug::LogError("SetParent: '" + parent->name() + "' cannot be the parent of '" + name() + "'");
+        return false;
+    }
+    bool keptTree = root()->keep_;
+    std::unique_ptr<SceneObject> self = player_->DetachObject(this);
+    parent_ = parent;
+    if (parent) {
+        parent->children_.push_back(std::move(self));
+    } else {
+        // A child taken out of a kept tree stays kept, as it stays in that tree's scene.
+        keep_ = keptTree;
+        player_->roots_.push_back(std::move(self));
+    }
+    RefreshActiveInHierarchy();
+    return true;
+}
+
+SceneObject* SceneObject::GetChild(int index) const {
+    if (index < 0 || index >= childCount()) return nullptr;
+    return children_[static_cast<std::size_t>(index)].get();
+}
+
+bool SceneObject::keptAcrossScenes() const {
+    const SceneObject* o = this;
+    while (o->parent_) o = o->parent_;
+    return o->keep_;
+}
+
+Component* SceneObject::GetComponentAt(int index) const {
+    if (index < 0 || index >= componentCount()) return nullptr;
+    return components_[static_cast<std::size_t>(index)].get();
+}
+
+bool SceneObject::Attach(std::unique_ptr<Component> c) {
+    if (destroying_ || !alive()) {
+        Debug::LogError("AddComponent: '" + name() + "' is being destroyed; the component is not added");
+        return false;
+    }
+    Component* raw = c.get();
+    raw->owner_ = this;
+    components_.push_back(std::move(c));
+    player_->Register(raw);
+    player_->Sync(raw);
+    return true;
+}
+
+bool SceneObject::SendMessage(std::string_view method, std::string_view arg) {
+    if (!activeInHierarchy_ || destroying_) return false;
+    std::vector<Component*> targets;
+    targets.reserve(components_.size());
+    for (auto& c : components_) targets.push_back(c.get());
+    bool handled = false;
+    for (Component* c : targets) {
+        if (c->destroying_) continue;
+        player_->Guard([&] { handled = c->OnMessage(method, arg) || handled; });
+    }
+    return handled;
+}
+
+// ---- free functions ----
+
+void Destroy(Object* obj) {
+    if (!obj || !obj->life_->alive) return;
+    if (Player* p = Player::Current()) {
+        p->QueueDestroy(obj);
+    } else {
+        obj->life_->alive = false;
+    }
+}
+
+void DestroyImmediate(Object* obj) {
+    if (!obj) return;
+    if (Player* p = Player::Current()) {
+        p->DestroyNow(obj);
+    } else {
+        Destroy(obj);
+    }
+}
+
+void DontDestroyOnLoad(Object* obj) {
+    if (auto* c = dynamic_cast<Component*>(obj)) obj = c->sceneObject();
+    auto* o = dynamic_cast<SceneObject*>(obj);
+    if (!o) return;
+    if (o->parent_) {
+        Debug::LogWarning("DontDestroyOnLoad: '" + o->name() + "' is not a root object; it is not kept");
+        return;
+    }
+    o->keep_ = true;
+}
+
+}  // namespace engine

@@ -1,0 +1,307 @@
+#pragma once
+// Scene objects, components and weak handles.
+//
+// The current Player owns the scene: root objects, and through them every child and component.
+// Everyone else keeps an engine::Ref<T>, which reads as null once the object is destroyed, so a
+// late caller gets a null (or a MissingReferenceError from ->) instead of a dangling pointer.
+// Raw pointers returned by the functions below are valid until the object is destroyed; memory
+// itself is released only at the end of the frame, so a callback that destroys its own object
+// can still return safely.
+#include <cstddef>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "engine/task.h"
+
+namespace engine {
+
+class Object;
+class SceneObject;
+class Component;
+class Player;
+
+namespace detail {
+// Shared by an object and all handles to it; cleared when the object is destroyed.
+struct Liveness {
+    bool alive = true;
+};
+}  // namespace detail
+
+// Thrown when a destroyed object is used through a handle.
+class MissingReferenceError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Object {
+public:
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+    virtual ~Object();
+
+    // Unique among live objects, stable for the object's life.
+    int GetInstanceID() const { return instanceId_; }
+
+    virtual const std::string& name() const { return name_; }
+    virtual void SetName(std::string name) { name_ = std::move(name); }
+
+protected:
+    explicit Object(std::string name = {});
+    bool alive() const { return life_->alive; }
+
+private:
+    template <class T>
+    friend class Ref;
+    friend class Player;
+    friend void Destroy(Object*);
+
+    std::shared_ptr<detail::Liveness> life_;
+    std::string name_;
+    int instanceId_;
+    bool destroyQueued_ = false;
+};
+
+// Weak handle to an engine object.
+template <class T>
+class Ref {
+public:
+    Ref() = default;
+    Ref(std::nullptr_t) {}
+    Ref(T* p) : ptr_(p) {
+        if (p) life_ = static_cast<const Object*>(p)->life_;
+    }
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+    Ref(const Ref<U>& o) : ptr_(o.ptr_), life_(o.life_) {}
+
+    // Null once the object is destroyed.
+    T* Get() const { return life_ && life_->alive ? ptr_ : nullptr; }
+    explicit operator bool() const { return Get() != nullptr; }
+    T* operator->() const { return Checked(); }
+    T& operator*() const { return *Checked(); }
+
+    // The same object as a U, or null when it is not one.
+    template <class U>
+    Ref<U> As() const {
+        return Ref<U>(dynamic_cast<U*>(Get()));
+    }
+
+    void Reset() {
+        ptr_ = nullptr;
+        life_.reset();
+    }
+
+    template <class U>
+    bool operator==(const Ref<U>& o) const {
+        return Get() == o.Get();
+    }
+    bool operator==(std::nullptr_t) const { return Get() == nullptr; }
+
+private:
+    template <class U>
+    friend class Ref;
+
+    T* Checked() const {
+        T* p = Get();
+        if (!p) throw MissingReferenceError("the object behind this handle has been destroyed");
+        return p;
+    }
+
+    T* ptr_ = nullptr;
+    std::shared_ptr<detail::Liveness> life_;
+};
+
+class Component : public Object {
+public:
+    ~Component() override;
+
+    // The object this component is on.
+    SceneObject* sceneObject() const { return owner_; }
+
+    // A component shares its object's name.
+    const std::string& name() const override;
+    void SetName(std::string name) override;
+
+    bool enabled() const { return enabled_; }
+    void SetEnabled(bool enabled);
+    bool isActiveAndEnabled() const;
+
+    template <class T>
+    T* GetComponent() const;
+
+    // Runs the task's first step now and later steps on later frames. Returns an empty handle
+    // (and logs an error) when the object is inactive or the component is being destroyed.
+    TaskHandle StartCoroutine(Task task);
+    // Stops a task this component started; unknown or finished handles are ignored.
+    void StopCoroutine(const TaskHandle& handle);
+    void StopAllCoroutines();
+
+protected:
+    Component() = default;
+
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void FixedUpdate() {}
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+    virtual void OnApplicationPause(bool /*paused*/) {}
+    virtual void OnApplicationFocus(bool /*focused*/) {}
+    virtual void OnApplicationQuit() {}
+    // A named message (SceneObject::SendMessage). Returns true when the message was handled.
+    virtual bool OnMessage(std::string_view /*method*/, std::string_view /*arg*/) { return false; }
+
+private:
+    friend class SceneObject;
+    friend class Player;
+
+    SceneObject* owner_ = nullptr;
+    int registryIndex_ = -1;
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool started_ = false;
+    bool enableDelivered_ = false;  // OnEnable sent, OnDisable not yet
+    bool destroying_ = false;
+};
+
+class SceneObject final : public Object {
+public:
+    // Needs a current Player (throws std::logic_error otherwise).
+    static SceneObject* Create(std::string name = "New Object", SceneObject* parent = nullptr);
+
+    // First active object with this name / tag, searching root by root, depth first.
+    static SceneObject* Find(std::string_view name);
+    static SceneObject* FindWithTag(std::string_view tag);
+
+    ~SceneObject() override;
+
+    const std::string& tag() const { return tag_; }
+    void SetTag(std::string tag) { tag_ = std::move(tag); }
+    bool CompareTag(std::string_view tag) const { return tag_ == tag; }
+
+    int layer() const { return layer_; }
+    // 0..31; other values are refused with a logged error.
+    void SetLayer(int layer);
+
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+    void SetActive(bool active);
+
+    SceneObject* parent() const { return parent_; }
+    SceneObject* root();
+    // nullptr makes it a root object. Refused (false, logged) for a parent that is this object,
+    // one of its descendants, or an object being destroyed.
+    bool SetParent(SceneObject* parent);
+    bool IsChildOf(const SceneObject* ancestor) const;
+
+    // Children in order, inactive ones included.
+    int childCount() const { return static_cast<int>(children_.size()); }
+    SceneObject* GetChild(int index) const;
+
+    // True when the object survives scene changes (see DontDestroyOnLoad).
+    bool keptAcrossScenes() const;
+
+    // Awake (and OnEnable) run inside the call when the object is active. Returns null (logged)
+    // when the object is being destroyed.
+    template <class T, class... Args>
+    T* AddComponent(Args&&... args) {
+        static_assert(std::is_base_of_v<Component, T>);
+        auto c = std::make_unique<T>(std::forward<Args>(args)...);
+        T* raw = c.get();
+        return Attach(std::move(c)) ? raw : nullptr;
+    }
+
+    template <class T>
+    T* GetComponent() const {
+        for (const auto& c : components_)
+            if (T* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> GetComponents() const {
+        std::vector<T*> out;
+        for (const auto& c : components_)
+            if (T* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        return out;
+    }
+    // This object first, then its descendants depth first; inactive objects are skipped
+    // unless includeInactive.
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const {
+        if (!includeInactive && !activeInHierarchy_) return nullptr;
+        if (T* t = GetComponent<T>()) return t;
+        for (const auto& child : children_)
+            if (T* t = child->GetComponentInChildren<T>(includeInactive)) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+        std::vector<T*> out;
+        CollectInChildren(includeInactive, out);
+        return out;
+    }
+
+    int componentCount() const { return static_cast<int>(components_.size()); }
+    Component* GetComponentAt(int index) const;
+
+    // Calls OnMessage on every component of an active object. True when one handled it.
+    bool SendMessage(std::string_view method, std::string_view arg = {});
+
+private:
+    friend class Player;
+    friend class Component;
+    friend void DontDestroyOnLoad(Object*);
+
+    SceneObject(std::string name, Player* player);
+
+    template <class T>
+    void CollectInChildren(bool includeInactive, std::vector<T*>& out) const {
+        if (!includeInactive && !activeInHierarchy_) return;
+        for (const auto& c : components_)
+            if (T* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        for (const auto& child : children_) child->CollectInChildren(includeInactive, out);
+    }
+
+    bool Attach(std::unique_ptr<Component> c);
+    void RefreshActiveInHierarchy();
+
+    Player* player_;
+    SceneObject* parent_ = nullptr;
+    std::vector<std::unique_ptr<SceneObject>> children_;
+    std::vector<std::unique_ptr<Component>> components_;
+    std::string tag_ = "Untagged";
+    int layer_ = 0;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;
+    bool keep_ = false;  // meaningful on root objects
+    bool destroying_ = false;
+};
+
+template <class T>
+T* Component::GetComponent() const {
+    return owner_ ? owner_->GetComponent<T>() : nullptr;
+}
+
+// Destroys at the end of the current frame (a scene object with its children and components).
+void Destroy(Object* obj);
+// Destroys now: callbacks run and handles read as null before the call returns.
+void DestroyImmediate(Object* obj);
+// Keeps a root scene object (or the object of a component) across scene changes.
+void DontDestroyOnLoad(Object* obj);
+
+template <class T>
+void Destroy(const Ref<T>& r) {
+    Destroy(static_cast<Object*>(r.Get()));
+}
+template <class T>
+void DestroyImmediate(const Ref<T>& r) {
+    DestroyImmediate(static_cast<Object*>(r.Get()));
+}
+
+}  // namespace engine

@@ -1,0 +1,187 @@
+#pragma once
+// The frame loop. One Player is current at a time; it owns the scene and the running tasks.
+//
+// Each frame, in order: actions posted for this frame, a pending scene change, Start of newly
+// enabled components, the fixed steps, Update, task steps, LateUpdate, end-of-frame task steps,
+// deferred destruction. An exception from any callback is logged (LogType::Exception) and the
+// other callbacks still run.
+//
+// Tests use the manual clock: player.Tick(0.016) moves the clock and steps one frame.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/debug.h"
+#include "engine/object.h"
+#include "engine/task.h"
+
+namespace engine {
+
+enum class ClockKind { Manual, Real };
+
+class Player {
+public:
+    // Throws std::logic_error when another Player is current. Loads the stored settings.
+    explicit Player(ClockKind clock = ClockKind::Manual);
+    // Shuts down when not done yet.
+    ~Player();
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
+
+    static Player* Current();
+
+    // Manual clock: moves the clock by `seconds` (negative counts as 0) and steps one frame.
+    void Tick(double seconds);
+    // Moves the clock without stepping a frame (both clocks).
+    void AdvanceClock(double seconds);
+    // One frame at the clock's current reading.
+    void Step();
+    // Steps frames at Application::targetFrameRate() until maxFrames (negative: no limit) or
+    // Application::Quit(). The real clock sleeps between frames; the manual clock is moved by
+    // one frame interval per frame instead. Returns the frames stepped.
+    int Run(int maxFrames);
+    // OnApplicationQuit to every component, then everything is destroyed and the stored settings
+    // are saved. Idempotent; the player steps no frames afterwards.
+    void Shutdown();
+    bool isShutDown() const { return shutDown_; }
+
+    // OnApplicationPause(paused) / OnApplicationFocus(focused) to every component, once per change.
+    // Pausing also saves the stored settings, since a paused app may be killed without a quit.
+    void SetPaused(bool paused);
+    bool isPaused() const { return paused_; }
+    void SetFocus(bool focused);
+    bool hasFocus() const { return focused_; }
+
+    // At the start of the next frame every root object not kept across scenes is destroyed.
+    void LoadScene(std::string name);
+    const std::string& activeSceneName() const { return sceneName_; }
+
+    // Runs fn at the start of the next frame on the main thread. Safe from any thread.
+    void Post(std::function<void()> fn);
+
+    // Clock and time setters for tests.
+    void SetRealtimeSinceStartup(double seconds);
+    void SetTime(double seconds);
+    void SetUnscaledTime(double seconds);
+    void SetFrameCount(int frames);
+
+    int rootCount() const { return static_cast<int>(roots_.size()); }
+    SceneObject* GetRoot(int index) const;
+
+private:
+    friend class Object;
+    friend class SceneObject;
+    friend class Component;
+    friend class Time;
+    friend void Destroy(Object*);
+    friend void DestroyImmediate(Object*);
+    friend void detail::Suspend(std::coroutine_handle<>, const detail::WaitRequest&);
+
+    struct TaskRecord;
+
+    double ClockNow() const;
+
+    // Scene graph.
+    SceneObject* CreateObject(std::string name, SceneObject* parent);
+    std::unique_ptr<SceneObject> DetachObject(SceneObject* o);
+    void Register(Component* c);
+    void Unregister(Component* c);
+    void Sync(Component* c);
+    void SyncObject(SceneObject* o);
+
+    // Destruction.
+    void QueueDestroy(Object* obj);
+    void DestroyNow(Object* obj);
+    void DestroyComponentNow(Component* c);
+    void DestroyObjectNow(SceneObject* o);
+    void RunDeferredDestruction();
+    void DestroyAllRoots(bool keepMarked);
+
+    // Callbacks.
+    template <class F>
+    void Guard(F&& f);
+    void RunStarts();
+    void RunPosted();
+    template <class F>
+    void ForEachAppEventTarget(F&& f);
+    void BroadcastPause(bool paused);
+    void BroadcastFocus(bool focused);
+    void BroadcastQuit();
+
+    // Tasks.
+    TaskHandle StartTask(Component* host, Task task);
+    void StopTask(Component* host, const TaskHandle& h);
+    void StopTasksOf(Component* host);
+    void ResumeTask(TaskRecord* r);
+    void FinishTask(TaskRecord* r);
+    void RunTaskPhase(bool endOfFrame);
+    void SuspendCurrent(std::coroutine_handle<> h, const detail::WaitRequest& w);
+
+    void Compact();
+
+    struct TimeState {
+        double deltaTime = 0.0;
+        double unscaledDeltaTime = 0.0;
+        double time = 0.0;
+        double unscaledTime = 0.0;
+        double timeScale = 1.0;
+        double fixedDeltaTime = 0.02;
+        double fixedTime = 0.0;
+        double maximumDeltaTime = 1.0 / 3.0;
+        double fixedAccumulator = 0.0;
+        int frameCount = 0;
+        bool inFixedStep = false;
+    };
+
+    ClockKind clockKind_;
+    double manualClock_ = 0.0;
+    double clockStart_ = 0.0;
+    double clockOffset_ = 0.0;
+    double lastFrameRealtime_ = 0.0;
+    TimeState time_;
+
+    std::vector<std::unique_ptr<SceneObject>> roots_;
+    std::vector<Component*> registry_;
+    std::vector<Ref<Component>> pendingStart_;
+    std::vector<Ref<Object>> pendingDestroy_;
+    std::vector<std::unique_ptr<Object>> graveyard_;
+    bool registryDirty_ = false;
+
+    std::vector<std::unique_ptr<TaskRecord>> tasks_;
+    TaskRecord* currentTask_ = nullptr;
+    std::uint64_t nextTaskId_ = 0;
+    int frameSerial_ = 0;     // frames stepped; unlike frameCount not settable
+    int endPhaseSerial_ = 0;  // last frame whose end-of-frame step has begun
+    bool tasksDirty_ = false;
+
+    std::mutex postMutex_;
+    std::vector<std::function<void()>> posted_;
+    std::vector<std::function<void()>> runningPosted_;
+    std::atomic<bool> hasPosted_{false};
+
+    std::string sceneName_;
+    std::string pendingScene_;
+    bool scenePending_ = false;
+
+    bool stepping_ = false;
+    bool shutDown_ = false;
+    bool paused_ = false;
+    bool focused_ = true;
+};
+
+template <class F>
+void Player::Guard(F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        Debug::LogException(e);
+    } catch (...) {
+        Debug::Write(LogType::Exception, "unknown exception");
+    }
+}
+
+}  // namespace engine
