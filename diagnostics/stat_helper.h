@@ -1,0 +1,68 @@
+#pragma once
+// The statistics component: run-time switches of the main loop and the debug log, and the error
+// alert window fed by every error line of the log facade (from any thread).
+
+#include <atomic>
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class StatHelper {
+public:
+    struct PendingUpload {
+        std::string type;
+        std::string content;
+    };
+
+    // Texts waiting in the alert window never exceed this.
+    static constexpr std::size_t kMaxAlertTexts = 6;
+    // Uploads waiting for the main thread; later errors are dropped until it drains them.
+    static constexpr std::size_t kMaxPendingUploads = 256;
+
+    StatHelper() = default;
+
+    // The one instance, created on first use (first by the configuration reader, main thread).
+    static StatHelper* Instance();
+    static StatHelper* CreateInstance();
+
+    // Read every frame by the main loop.
+    bool mLuaMgrUpdate = true;
+    bool mXClientUpdate = true;
+
+    // Debug-log switch, read by QLog::LogDebug on any thread.
+    std::atomic<bool> m_open_log_debug{false};
+    void SetOpenLogDebug(bool enable);
+    bool GetOpenLogDebug() const { return m_open_log_debug.load(); }
+
+    // Display switches set by the configuration reader.
+    bool m_enable_gui = false;
+    bool m_enable_gui_detail = false;
+    bool m_display_stats_performance = false;
+    bool m_display_stats_fps_only = true;
+    bool m_display_stats_mem_only = true;
+    bool m_print_stats_spf = true;
+
+    // Class-wide switches: alert texts are kept only with mErrorPrint on; errors are queued for
+    // upload only with m_upload_lua_error on.
+    static inline std::atomic<bool> mErrorPrint{false};
+    static inline std::atomic<bool> m_upload_lua_error{false};
+
+    // Any thread. Keeps the text for the alert window while 5 or fewer wait; with isUpload and the
+    // upload switch on, queues the error for the main thread, which sends it.
+    void AlertWindow(const std::string& type, const std::string& content, bool isUpload);
+
+    // Copy of the waiting alert texts, oldest first.
+    std::vector<std::string> GetErrorList() const;
+    // The alert's "close": drops the oldest text.
+    void CloseOldestError();
+
+    // Main thread: takes every queued upload, oldest first.
+    std::vector<PendingUpload> TakePendingUploads();
+
+private:
+    mutable std::mutex m_error_mutex;
+    std::vector<std::string> mErrorList;
+    std::mutex m_upload_mutex;
+    std::vector<PendingUpload> m_pending_uploads;
+};

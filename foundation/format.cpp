@@ -1,0 +1,218 @@
+#include "foundation/format.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <system_error>
+
+namespace {
+
+constexpr std::size_t kMaxIndexOrWidth = 1000000;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Reads decimal digits at `pos`; fails on none or on a value past the limit.
+std::optional<std::size_t> ReadNumber(std::string_view fmt, std::size_t& pos) {
+    if (pos >= fmt.size() || !IsDigit(fmt[pos])) return std::nullopt;
+    std::size_t v = 0;
+    while (pos < fmt.size() && IsDigit(fmt[pos])) {
+        v = v * 10 + static_cast<std::size_t>(fmt[pos] - '0');
+        if (v >= kMaxIndexOrWidth) return std::nullopt;
+        ++pos;
+    }
+    return v;
+}
+
+void SkipBlanks(std::string_view fmt, std::size_t& pos) {
+    while (pos < fmt.size() && fmt[pos] == ' ') ++pos;
+}
+
+void AppendAligned(std::string& out, const std::string& arg, long width) {
+    std::size_t len = Utf16Length(arg);
+    std::size_t w = static_cast<std::size_t>(width < 0 ? -width : width);
+    std::size_t pad = w > len ? w - len : 0;
+    if (width > 0) out.append(pad, ' ');
+    out += arg;
+    if (width < 0) out.append(pad, ' ');
+}
+
+// The strict formatter; nullopt on any malformed part.
+std::optional<std::string> TryFormat(std::string_view fmt, const std::vector<std::string>& args) {
+    std::string out;
+    out.reserve(fmt.size() + 16 * args.size());
+    std::size_t pos = 0;
+    const std::size_t n = fmt.size();
+    while (pos < n) {
+        std::size_t run = fmt.find_first_of("{}", pos);
+        if (run == std::string_view::npos) run = n;
+        out.append(fmt.data() + pos, run - pos);
+        pos = run;
+        if (pos >= n) break;
+        char ch = fmt[pos++];
+        if (ch == '}') {
+            if (pos < n && fmt[pos] == '}') {
+                ++pos;
+                out.push_back('}');
+                continue;
+            }
+            return std::nullopt;
+        }
+        if (pos < n && fmt[pos] == '{') {
+            ++pos;
+            out.push_back('{');
+            continue;
+        }
+        // A format item: index [, alignment] [: format] }
+        auto index = ReadNumber(fmt, pos);
+        if (!index) return std::nullopt;
+        SkipBlanks(fmt, pos);
+        long width = 0;
+        if (pos < n && fmt[pos] == ',') {
+            ++pos;
+            SkipBlanks(fmt, pos);
+            bool left = false;
+            if (pos < n && fmt[pos] == '-') {
+                left = true;
+                ++pos;
+            }
+            auto w = ReadNumber(fmt, pos);
+            if (!w) return std::nullopt;
+            width = left ? -static_cast<long>(*w) : static_cast<long>(*w);
+            SkipBlanks(fmt, pos);
+        }
+        if (pos < n && fmt[pos] == ':') {
+            // Arguments are text already, so the format part only has to be well formed.
+            ++pos;
+            while (pos < n && fmt[pos] != '}') {
+                if (fmt[pos] == '{') return std::nullopt;
+                ++pos;
+            }
+        }
+        if (pos >= n || fmt[pos] != '}') return std::nullopt;
+        ++pos;
+        if (*index >= args.size()) return std::nullopt;
+        AppendAligned(out, args[*index], width);
+    }
+    return out;
+}
+
+std::string RawWithArgs(std::string_view fmt, const std::vector<std::string>& args) {
+    std::string out(fmt);
+    for (const auto& a : args) {
+        out.push_back(' ');
+        out += a;
+    }
+    return out;
+}
+
+// Lays out shortest round-trip digits as the invariant "general" form: fixed notation unless
+// the decimal exponent reaches `precision` or falls below -4.
+template <class F>
+std::string FloatText(F v, int precision) {
+    if (std::isnan(v)) return "NaN";
+    if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof(buf), v, std::chars_format::scientific);
+    if (res.ec != std::errc()) return "NaN";
+    std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
+    bool neg = false;
+    if (!sci.empty() && sci.front() == '-') {
+        neg = true;
+        sci.remove_prefix(1);
+    }
+    std::size_t epos = sci.find('e');
+    std::string digits;
+    for (char c : sci.substr(0, epos))
+        if (c != '.') digits.push_back(c);
+    int exp = std::atoi(std::string(sci.substr(epos + 1)).c_str());
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+
+    std::string out;
+    if (neg) out.push_back('-');
+    if (digits == "0") {
+        out += "0";
+        return out;
+    }
+    if (exp >= precision || exp < -4) {
+        out.push_back(digits[0]);
+        if (digits.size() > 1) {
+            out.push_back('.');
+            out.append(digits, 1, std::string::npos);
+        }
+        out.push_back('E');
+        out.push_back(exp < 0 ? '-' : '+');
+        int a = exp < 0 ? -exp : exp;
+        if (a < 10) out.push_back('0');
+        out += std::to_string(a);
+        return out;
+    }
+    if (exp >= 0) {
+        std::size_t intLen = static_cast<std::size_t>(exp) + 1;
+        if (digits.size() <= intLen) {
+            out += digits;
+            out.append(intLen - digits.size(), '0');
+        } else {
+            out.append(digits, 0, intLen);
+            out.push_back('.');
+            out.append(digits, intLen, std::string::npos);
+        }
+    } else {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-exp - 1), '0');
+        out += digits;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string Format(std::string_view fmt, const std::vector<std::string>& args) {
+    try {
+        if (auto s = TryFormat(fmt, args)) return std::move(*s);
+        return RawWithArgs(fmt, args);
+    } catch (...) {
+        return std::string();
+    }
+}
+
+std::size_t Utf16Length(std::string_view s) {
+    std::size_t units = 0;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        auto c = static_cast<unsigned char>(s[i]);
+        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        bool ok = len > 0 && i + len <= s.size();
+        for (std::size_t k = 1; ok && k < len; ++k)
+            ok = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
+        if (!ok) {
+            ++units;
+            ++i;
+            continue;
+        }
+        units += len == 4 ? 2 : 1;
+        i += len;
+    }
+    return units;
+}
+
+std::string ToText(bool v) { return v ? "True" : "False"; }
+std::string ToText(char v) { return std::string(1, v); }
+
+std::string ToText(long long v) {
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof(buf), v);
+    return std::string(buf, r.ptr);
+}
+
+std::string ToText(unsigned long long v) {
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof(buf), v);
+    return std::string(buf, r.ptr);
+}
+
+std::string ToText(double v) { return FloatText(v, 15); }
+std::string ToText(float v) { return FloatText(v, 7); }
+std::string ToText(const char* v) { return v ? std::string(v) : std::string(); }
+std::string ToText(std::string_view v) { return std::string(v); }
+std::string ToText(const std::string& v) { return v; }

@@ -1,0 +1,100 @@
+#pragma once
+// The client's logging facade. Every line goes, depending on the switches, to the category router
+// (client.log, game_debug.log, game_performance.log) and/or the stream-mode writer (client.log).
+// Callable from any thread; nothing here throws.
+//
+//   QLog::Log("loaded {0} in {1} ms", name, ms);
+//   QLog::LogError("bad answer {0}", body);      // level 1: also raises the alert window
+//   QLog::Log(fmt, std::vector<std::string>{...}); // binding layer form
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/format.h"
+
+class LogAgent;
+
+class QLog {
+public:
+    using Args = std::vector<std::string>;
+
+    // Switches, written at start-up by the configuration reader and from Lua.
+    static inline std::atomic<bool> m_out_to_console{false};  // kept for scripts; no output
+    static inline std::atomic<bool> m_out_to_file{true};      // master switch of the facade's files
+    static inline std::atomic<bool> m_out_to_log_server{false};
+    static inline std::atomic<bool> m_log_by_stream_write{false};
+    static inline std::atomic<bool> m_log_by_agent{true};
+    static inline std::atomic<int> m_record_level{5};  // lines above this level are not written
+
+    // Opens the log files in the writable folder. The argument is not used.
+    static void OpenLog(int record_level = 0);
+    // Closes the log files and forgets the categories.
+    static void QuitGame();
+
+    static void Log(std::string_view content, const Args& args);
+    static void LogWarning(std::string_view content, const Args& args);
+    static void LogError(std::string_view content, const Args& args);
+    static void EngineLog(int level, std::string_view content, const Args& args);
+    static void LuaLog(int level, std::string_view content);
+    static void LogDebug(std::string_view content, const Args& args);
+    static void DebugLog(int level, std::string_view content, const Args& args);
+    static void PerformanceLog(std::string_view loginfo);
+    static void PerformanceLog(std::string_view loginfo, const Args& args);
+    static void PerformanceLog(int level, std::string_view content, const Args& args);
+
+    // Writes one finished text through the agent (may be null) and/or the stream writer.
+    static void WriteLog(LogAgent* agent, int level, std::string_view text);
+
+    // Convenience forms: arguments are turned into text with ToText.
+    template <class... A>
+    static void Log(std::string_view content, const A&... args) {
+        Call([&] { Log(content, Args{ToText(args)...}); });
+    }
+    template <class... A>
+    static void LogWarning(std::string_view content, const A&... args) {
+        Call([&] { LogWarning(content, Args{ToText(args)...}); });
+    }
+    template <class... A>
+    static void LogError(std::string_view content, const A&... args) {
+        Call([&] { LogError(content, Args{ToText(args)...}); });
+    }
+    template <class... A>
+    static void EngineLog(int level, std::string_view content, const A&... args) {
+        Call([&] { EngineLog(level, content, Args{ToText(args)...}); });
+    }
+    template <class... A>
+    static void LogDebug(std::string_view content, const A&... args) {
+        Call([&] { LogDebug(content, Args{ToText(args)...}); });
+    }
+    template <class... A>
+    static void DebugLog(int level, std::string_view content, const A&... args) {
+        Call([&] { DebugLog(level, content, Args{ToText(args)...}); });
+    }
+    template <class... A>
+        requires(sizeof...(A) > 0)
+    static void PerformanceLog(std::string_view loginfo, const A&... args) {
+        Call([&] { PerformanceLog(loginfo, Args{ToText(args)...}); });
+    }
+    template <class... A>
+    static void PerformanceLog(int level, std::string_view content, const A&... args) {
+        Call([&] { PerformanceLog(level, content, Args{ToText(args)...}); });
+    }
+
+    // The writable log folder ("" before OpenLog).
+    static std::string GetLogPath();
+    // Level name of stream lines ("Warn" for 3, "Info" for a level not in the table).
+    static std::string GetStreamLevelName(int level);
+
+private:
+    template <class F>
+    static void Call(F&& f) noexcept {
+        try {
+            f();
+        } catch (...) {
+        }
+    }
+    static void ForwardToLogServer(int type, std::string_view text);
+};

@@ -1,0 +1,6 @@
+#include "foundation/res_common.h"
+
+ResCommon* ResCommon::instance() {
+    static ResCommon inst;
+    return &inst;
+}

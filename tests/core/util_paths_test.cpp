@@ -1,0 +1,25 @@
+#include "core/util.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(UtilPaths, NormalizePath) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "/"},           {"a/b", "/a/b"},   {"/a/b", "/a/b"}, {"/a//b", "/a/b"},
+        {"a///b", "/a//b"},  {"//a", "/a"},     {"////", "//"},   {"a/", "/a/"},
+        {"a\\b", "/a\\b"},
+    };
+    for (auto [in, out] : cases) EXPECT_EQ(Util::NormalizePath(in), out) << in;
+}
+
+TEST(UtilPaths, WritablePathIsTheRootAndTheNormalisedPath) {
+    std::string saved = Util::m_persistent_data_path;
+    Util::m_persistent_data_path = "/data/app";
+    EXPECT_EQ(Util::GetWritablePath(""), "/data/app/");
+    EXPECT_EQ(Util::GetWritablePath("pack/x.data"), "/data/app/pack/x.data");
+    EXPECT_EQ(Util::GetWritablePath("/pack//x.data"), "/data/app/pack/x.data");
+    Util::m_persistent_data_path = saved;
+}
+
+}  // namespace

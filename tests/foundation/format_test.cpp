@@ -1,0 +1,103 @@
+#include "foundation/format.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace {
+
+struct FormatCase {
+    const char* fmt;
+    std::vector<std::string> args;
+    const char* expected;
+};
+
+TEST(Format, CompositeFormatsAndTolerantFallback) {
+    const FormatCase cases[] = {
+        {"{0} and {1}", {"a", "b"}, "a and b"},
+        {"{1}{0}{1}", {"a", "b"}, "bab"},
+        {"no placeholders", {"unused"}, "no placeholders"},
+        {"", {}, ""},
+        {"{{0}} is {0}", {"x"}, "{0} is x"},
+        {"}}{{", {}, "}{"},
+        {"{0:yyyy-MM-dd}", {"2024"}, "2024"},
+        {"{0:F2}|{1:X}", {"1.5", "ff"}, "1.5|ff"},
+        {"[{0,5}][{0,-5}]", {"ab"}, "[   ab][ab   ]"},
+        {"{0, 30}|", {"current_memory"}, "                current_memory|"},
+        {"{0,3}", {"\xC3\xA9"}, "  \xC3\xA9"},  // width counts characters, not bytes
+        {"{0,2}", {"long"}, "long"},
+        {"{0 }", {"a"}, "a"},
+        // Malformed: the raw text followed by every argument after a blank.
+        {"{\"a\":1}", {"x"}, "{\"a\":1} x"},
+        {"{0}{1}", {"a"}, "{0}{1} a"},
+        {"{0}", {}, "{0}"},
+        {"stray } brace {0}", {"a"}, "stray } brace {0} a"},
+        {"open {0", {"a"}, "open {0 a"},
+        {"{ 0}", {"a"}, "{ 0} a"},
+        {"{-1}", {"a"}, "{-1} a"},
+        {"{99999999}", {"a"}, "{99999999} a"},
+        {"{0,}", {"a"}, "{0,} a"},
+        {"{0:{x}}", {"a"}, "{0:{x}} a"},
+        {"{a}", {"x", "y"}, "{a} x y"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Format(c.fmt, c.args), c.expected) << "format: " << c.fmt;
+}
+
+TEST(Format, VariadicFormConvertsArguments) {
+    EXPECT_EQ(Format("{0}-{1}-{2}-{3}", 1, "two", 3.5, true), "1-two-3.5-True");
+    EXPECT_EQ(Format("{0}", std::string("s")), "s");
+    EXPECT_EQ(Format("{{}}"), "{}");
+}
+
+enum class Color : std::int16_t { Red = 3 };
+
+TEST(Format, TextFormsAreInvariant) {
+    struct Case {
+        std::string got;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {ToText(true), "True"},
+        {ToText(false), "False"},
+        {ToText('x'), "x"},
+        {ToText(42), "42"},
+        {ToText(-7L), "-7"},
+        {ToText(std::numeric_limits<std::uint64_t>::max()), "18446744073709551615"},
+        {ToText(std::numeric_limits<std::int64_t>::min()), "-9223372036854775808"},
+        {ToText(static_cast<std::int8_t>(-5)), "-5"},
+        {ToText(Color::Red), "3"},
+        {ToText(0.1), "0.1"},
+        {ToText(1.0), "1"},
+        {ToText(-2.5), "-2.5"},
+        {ToText(-0.0), "-0"},
+        {ToText(123456789012345.0), "123456789012345"},
+        {ToText(1e15), "1E+15"},
+        {ToText(1.2345e20), "1.2345E+20"},
+        {ToText(0.0001), "0.0001"},
+        {ToText(0.00001), "1E-05"},
+        {ToText(1.7976931348623157e308), "1.7976931348623157E+308"},
+        {ToText(std::nan("")), "NaN"},
+        {ToText(std::numeric_limits<double>::infinity()), "Infinity"},
+        {ToText(-std::numeric_limits<double>::infinity()), "-Infinity"},
+        {ToText(0.1f), "0.1"},
+        {ToText(1.5f), "1.5"},
+        {ToText(1e7f), "1E+07"},
+        {ToText(static_cast<const char*>(nullptr)), ""},
+        {ToText(std::string_view("view")), "view"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.got, c.expected);
+}
+
+TEST(Format, Utf16LengthCountsUnits) {
+    EXPECT_EQ(Utf16Length(""), 0u);
+    EXPECT_EQ(Utf16Length("abc"), 3u);
+    EXPECT_EQ(Utf16Length("\xC3\xA9"), 1u);          // é
+    EXPECT_EQ(Utf16Length("\xE2\x82\xAC"), 1u);      // €
+    EXPECT_EQ(Utf16Length("\xF0\x9F\x98\x80"), 2u);  // emoji: a surrogate pair
+    EXPECT_EQ(Utf16Length("\xFF" "a"), 2u);          // a stray byte counts as one unit
+    EXPECT_EQ(Utf16Length("\xE2\x82"), 2u);          // truncated sequence
+}
+
+}  // namespace

@@ -1,0 +1,457 @@
+#include "foundation/qlog.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <latch>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "core/util.h"
+#include "diagnostics/performance_module.h"
+#include "diagnostics/stat_helper.h"
+#include "foundation/log_debugger.h"
+#include "foundation/log_module.h"
+#include "foundation/singleton.h"
+#include "tests/support/temp_dir.h"
+
+namespace fs = std::filesystem;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace {
+
+const char* const kStamp = R"(\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3}\] )";
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) out.push_back(line);
+    return out;
+}
+
+// Every line must begin with a time stamp; returns what follows it.
+std::vector<std::string> Rests(const fs::path& file) {
+    std::vector<std::string> out;
+    const std::regex stamp(std::string("^") + kStamp + "(.*)$");
+    for (const auto& line : Lines(ReadFile(file))) {
+        std::smatch m;
+        if (!std::regex_match(line, m, stamp)) {
+            ADD_FAILURE() << "line without a time stamp: " << line;
+            continue;
+        }
+        out.push_back(m[1]);
+    }
+    return out;
+}
+
+std::string Today() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[16];
+    std::strftime(buf, sizeof(buf), "%Y-%m-%d", &tm);
+    return buf;
+}
+
+class QLogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QLog::QuitGame();
+        Defaults();
+        Util::m_persistent_data_path = dir.str();
+        Singleton<StatHelper>::DestroyInstance();
+        Debugger::traceback_provider = nullptr;
+    }
+    void TearDown() override {
+        QLog::QuitGame();
+        Defaults();
+        Util::m_persistent_data_path.clear();
+        Singleton<StatHelper>::DestroyInstance();
+        Debugger::traceback_provider = nullptr;
+    }
+    static void Defaults() {
+        QLog::m_out_to_file = true;
+        QLog::m_log_by_stream_write = false;
+        QLog::m_log_by_agent = true;
+        QLog::m_record_level = 5;
+        QLog::m_out_to_log_server = false;
+        StatHelper::mErrorPrint = false;
+        StatHelper::m_upload_lua_error = false;
+        StatManager::PerformanceModule::mem_static_flag = false;
+    }
+    fs::path Client() const { return dir / "client.log"; }
+
+    TempDir dir;
+};
+
+TEST_F(QLogTest, GoldenCategoryLines) {
+    QLog::OpenLog(0);
+    EXPECT_EQ(QLog::GetLogPath(), dir.str() + "/");
+    QLog::Log("hello {0}, {1} items", "world", 3);
+    QLog::LogWarning("careful");
+    QLog::LogError("broken {0}", 1.5);
+    QLog::LuaLog(4, "from lua");
+    QLog::LuaLog(3, "lua warns");
+    QLog::EngineLog(0, "critical");
+    QLog::EngineLog(5, "debug level is above the router level");
+    QLog::Log(std::string_view("binding form {0}"), std::vector<std::string>{"ok"});
+
+    EXPECT_EQ(Rests(Client()), (std::vector<std::string>{
+                                   "Engine (Info): hello world, 3 items",
+                                   "Engine (Warning): careful",
+                                   "Engine (Error): broken 1.5",
+                                   "Lua (Info): from lua",
+                                   "Lua (Warning): lua warns",
+                                   "Engine (Critical): critical",
+                                   "Engine (Info): binding form ok",
+                               }));
+    // The stamp is the local date of the call.
+    EXPECT_EQ(ReadFile(Client()).substr(1, 10), Today());
+    EXPECT_TRUE(fs::exists(dir / "game_debug.log"));
+    EXPECT_FALSE(fs::exists(dir / "game_performance.log"));
+}
+
+TEST_F(QLogTest, ToleratesBracesAndMismatchedArguments) {
+    QLog::OpenLog(0);
+    QLog::Log(R"({"code":1,"msg":"x"})", "extra");
+    QLog::Log("{0} and {1}", "only one");
+    QLog::Log("plain text", "unused");
+    QLog::Log("{not a format} without arguments");
+    QLog::LogError("}{", 1, 2);
+    EXPECT_EQ(Rests(Client()), (std::vector<std::string>{
+                                   R"(Engine (Info): {"code":1,"msg":"x"} extra)",
+                                   "Engine (Info): {0} and {1} only one",
+                                   "Engine (Info): plain text",
+                                   "Engine (Info): {not a format} without arguments",
+                                   "Engine (Error): }{ 1 2",
+                               }));
+}
+
+TEST_F(QLogTest, GoldenStreamLines) {
+    QLog::m_log_by_stream_write = true;
+    QLog::m_log_by_agent = false;
+    QLog::OpenLog(0);
+    QLog::Log("x {0}", 1);
+    QLog::LogWarning("y");
+    QLog::LuaLog(3, "lua line");
+    QLog::LogError("z");
+
+    const std::string prefix = "^\\[" + Today() + R"( \d{2}:\d{2}:\d{2}\.\d{3}\] )";
+    auto lines = Lines(ReadFile(Client()));
+    const std::vector<std::string> rests = {"Engine (Info): x 1", "Engine (Warn): y", "Engine (Warn): lua line",
+                                            "Engine (Error): z"};
+    ASSERT_EQ(lines.size(), rests.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(lines[i], m, std::regex(prefix + "(.*)$"))) << lines[i];
+        EXPECT_EQ(m[1], rests[i]);
+    }
+}
+
+TEST_F(QLogTest, BothModesWriteOneFileInCallOrder) {
+    QLog::m_log_by_stream_write = true;
+    QLog::OpenLog(0);
+    QLog::Log("both");
+    QLog::Log("again");
+    const std::regex router(std::string("^") + kStamp + "Engine \\(Info\\): " + kStamp + "Engine \\(Info\\): (.*)$");
+    const std::regex stream(std::string("^") + kStamp + "Engine \\(Info\\): (.*)$");
+    auto lines = Lines(ReadFile(Client()));
+    ASSERT_EQ(lines.size(), 4u);
+    std::smatch m;
+    EXPECT_TRUE(std::regex_match(lines[0], m, stream) && m[1] == "both") << lines[0];
+    EXPECT_TRUE(std::regex_match(lines[1], m, router) && m[1] == "both") << lines[1];
+    EXPECT_TRUE(std::regex_match(lines[2], m, stream) && m[1] == "again") << lines[2];
+    EXPECT_TRUE(std::regex_match(lines[3], m, router) && m[1] == "again") << lines[3];
+}
+
+TEST_F(QLogTest, StreamWriterWithoutARouterFileStartsItsOwnFile) {
+    QLog::OpenLog(0);
+    QLog::Log("agent line of this run");
+    LogModule::Instance().Destroy();  // no sink holds client.log any more
+    QLog::m_log_by_stream_write = true;
+    QLog::Log("stream line");
+    QLog::Log("second stream line");
+    auto rests = Rests(Client());
+    EXPECT_EQ(rests, (std::vector<std::string>{"Engine (Info): stream line", "Engine (Info): second stream line"}));
+}
+
+TEST_F(QLogTest, StreamLevelNames) {
+    QLog::OpenLog(0);
+    const std::pair<int, const char*> cases[] = {{0, "Critical"}, {1, "Error"}, {2, "Maintance"}, {3, "Warn"},
+                                                 {4, "Info"},     {5, "Debug"}, {6, "Count"},     {7, "Info"},
+                                                 {-1, "Info"}};
+    for (auto [level, name] : cases) EXPECT_EQ(QLog::GetStreamLevelName(level), name) << level;
+    QLog::QuitGame();
+    EXPECT_EQ(QLog::GetStreamLevelName(3), "Info");  // the table is cleared at quit
+}
+
+TEST_F(QLogTest, LongTextsAreSplitIntoPiecesOf2048Utf16Units) {
+    const std::string e_acute = "\xC3\xA9";          // one unit, two bytes
+    const std::string emoji = "\xF0\x9F\x98\x80";    // two units (a surrogate pair), four bytes
+    auto repeat = [](const std::string& s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += s;
+        return out;
+    };
+    struct Case {
+        std::string text;
+        std::vector<std::string> pieces;
+    };
+    const Case cases[] = {
+        {std::string(2048, 'a'), {std::string(2048, 'a')}},
+        {std::string(2049, 'a'), {std::string(2048, 'a'), "a"}},
+        {std::string(4096, 'a'), {std::string(2048, 'a'), std::string(2048, 'a')}},
+        {std::string(4097, 'a'), {std::string(2048, 'a'), std::string(2048, 'a'), "a"}},
+        {repeat(e_acute, 2048), {repeat(e_acute, 2048)}},
+        {repeat(e_acute, 2049), {repeat(e_acute, 2048), e_acute}},
+        {repeat(emoji, 1024), {repeat(emoji, 1024)}},
+        {repeat(emoji, 1025), {repeat(emoji, 1024), emoji}},
+        // A pair that would straddle the cut moves whole into the next piece.
+        {"a" + repeat(emoji, 1024), {"a" + repeat(emoji, 1023), emoji}},
+        {std::string(2047, 'a') + "\xE2\x82\xAC" + "b", {std::string(2047, 'a') + "\xE2\x82\xAC", "b"}},
+    };
+    for (const auto& c : cases) {
+        QLog::QuitGame();
+        QLog::OpenLog(0);
+        QLog::Log(c.text);
+        std::vector<std::string> want;
+        for (const auto& p : c.pieces) want.push_back("Engine (Info): " + p);
+        EXPECT_EQ(Rests(Client()), want) << "text of " << c.text.size() << " bytes";
+    }
+}
+
+TEST_F(QLogTest, ClientLogRotatesIntoClient1AtTheBoundary) {
+    WriteFile(dir / "client_1.log", "from an older run\n");
+    QLog::OpenLog(0);
+    const std::size_t header = std::string("[2024-01-01 00:00:00.000] Engine (Info): \n").size();
+    const auto limit = static_cast<std::uintmax_t>(FileLog::maxFileSize);
+    const std::string filler(1000, 'f');
+    while (limit - fs::file_size(Client()) > header + 2048) QLog::Log(filler);
+    // One line that ends exactly on the boundary.
+    std::uintmax_t remaining = limit - fs::file_size(Client());
+    ASSERT_GT(remaining, header);
+    ASSERT_LE(remaining - header, 2048u);
+    const std::string last(remaining - header, 'L');
+    QLog::Log(last);
+
+    ASSERT_TRUE(fs::exists(dir / "client_1.log"));
+    EXPECT_EQ(fs::file_size(dir / "client_1.log"), limit);
+    std::string rotated = ReadFile(dir / "client_1.log");
+    EXPECT_EQ(rotated.find("from an older run"), std::string::npos);
+    EXPECT_EQ(rotated.substr(rotated.size() - last.size() - 1), last + "\n");
+    EXPECT_EQ(fs::file_size(Client()), 0u);
+
+    QLog::Log("first line of the new file");
+    EXPECT_EQ(Rests(Client()), (std::vector<std::string>{"Engine (Info): first line of the new file"}));
+}
+
+TEST_F(QLogTest, EightThreadsWriteWholeLines) {
+    QLog::OpenLog(0);
+    constexpr int kThreads = 8;
+    constexpr int kLines = 1500;
+    std::latch start(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            start.arrive_and_wait();
+            for (int n = 0; n < kLines; ++n) {
+                if (n % 3 == 0)
+                    QLog::LogWarning("thread {0} line {1} {2}", t, n, std::string(static_cast<std::size_t>(n % 50), 'w'));
+                else if (n % 3 == 1)
+                    QLog::LuaLog(4, "thread " + std::to_string(t) + " line " + std::to_string(n) + " lua");
+                else
+                    QLog::Log("thread {0} line {1} {2}", t, n, std::string(static_cast<std::size_t>(n % 70), 'x'));
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+
+    const std::regex shape(R"(^(Engine \(Warning\)|Lua \(Info\)|Engine \(Info\)): thread (\d) line (\d+) (w*|lua|x*)$)");
+    std::set<std::pair<int, int>> seen;
+    auto rests = Rests(Client());
+    for (const auto& r : rests) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(r, m, shape)) << r;
+        seen.emplace(std::stoi(m[2]), std::stoi(m[3]));
+    }
+    EXPECT_EQ(rests.size(), static_cast<std::size_t>(kThreads * kLines));
+    EXPECT_EQ(seen.size(), static_cast<std::size_t>(kThreads * kLines));
+}
+
+TEST_F(QLogTest, SecondRunFindsTheFirstRunInLastClientLog) {
+    WriteFile(dir / "last_client.log", "a much older run\n");
+    QLog::OpenLog(0);
+    QLog::Log("first run");
+    QLog::QuitGame();
+    QLog::Log("after quit: nowhere");
+
+    QLog::OpenLog(0);
+    EXPECT_EQ(Rests(dir / "last_client.log"), (std::vector<std::string>{"Engine (Info): first run"}));
+    ASSERT_TRUE(fs::exists(Client()));
+    EXPECT_EQ(fs::file_size(Client()), 0u);
+    EXPECT_FALSE(fs::exists(dir / "last_client.log.tmp"));
+    QLog::Log("second run");
+    EXPECT_EQ(Rests(Client()), (std::vector<std::string>{"Engine (Info): second run"}));
+}
+
+TEST_F(QLogTest, OpenLogFinishesWhenLastClientLogCannotBeReplaced) {
+    WriteFile(dir / "client.log", "previous run\n");
+    WriteFile(dir / "last_client.log" / "blocker", "a folder is in the way");
+    QLog::OpenLog(0);
+    QLog::Log("still logging");
+    auto rests = Rests(Client());
+    ASSERT_EQ(rests.size(), 2u);
+    EXPECT_EQ(rests[0].rfind("Engine (Warning):  delete " + (dir / "last_client.log").string() + " failed  ", 0), 0u)
+        << rests[0];
+    EXPECT_EQ(rests[1], "Engine (Info): still logging");
+    EXPECT_FALSE(fs::exists(dir / "last_client.log.tmp"));
+}
+
+TEST_F(QLogTest, OpenLogWithoutPathRootsOpensNothing) {
+    Util::m_persistent_data_path.clear();
+    QLog::OpenLog(0);
+    EXPECT_EQ(QLog::GetLogPath(), "");
+    QLog::Log("nowhere");
+    EXPECT_EQ(LogAgent::LiveCount(), 0);
+}
+
+TEST_F(QLogTest, LinesBeforeOpenLogGoNowhere) {
+    QLog::Log("too early");
+    QLog::m_log_by_stream_write = true;
+    QLog::LogError("too early as well");
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST_F(QLogTest, SwitchesDecideWhatIsWritten) {
+    QLog::OpenLog(0);
+    QLog::m_out_to_file = false;
+    QLog::LogError("master switch off");
+    QLog::m_out_to_file = true;
+    QLog::m_record_level = 3;
+    QLog::Log("info is above the record level");
+    QLog::LogWarning("warning passes");
+    QLog::m_record_level = 5;
+    QLog::Log("");
+    QLog::m_log_by_agent = false;
+    QLog::Log("no agent, no stream");
+    EXPECT_EQ(Rests(Client()), (std::vector<std::string>{"Engine (Warning): warning passes"}));
+}
+
+TEST_F(QLogTest, DebugLinesReachAFileOnlyInStreamMode) {
+    StatHelper::Instance()->m_open_log_debug = true;
+    QLog::OpenLog(0);
+    QLog::LogDebug("debug {0}", 1);
+    EXPECT_EQ(ReadFile(Client()), "");
+    EXPECT_EQ(ReadFile(dir / "game_debug.log"), "");
+
+    QLog::m_log_by_stream_write = true;
+    QLog::LogDebug("debug {0}", 2);
+    QLog::DebugLog(5, "LuaLog {0}", "a", "b");  // scripts' debug lines are not formatted
+    StatHelper::Instance()->m_open_log_debug = false;
+    QLog::LogDebug("switch off");
+    EXPECT_EQ(ReadFile(Client()), "debug 2\nLuaLog {0} a b\n");
+    EXPECT_EQ(ReadFile(dir / "game_debug.log"), "");
+}
+
+TEST_F(QLogTest, PerformanceCategoryOnlyWithMemoryStatistics) {
+    QLog::OpenLog(0);
+    QLog::PerformanceLog("dropped");
+    EXPECT_FALSE(fs::exists(dir / "game_performance.log"));
+    QLog::QuitGame();
+
+    StatManager::PerformanceModule::mem_static_flag = true;
+    QLog::OpenLog(0);
+    QLog::PerformanceLog("plain {0}");
+    QLog::PerformanceLog("{0, 30} {1, 20}KB  ", "current_memory", 1024);
+    QLog::PerformanceLog(3, "level {0}", "three");
+    EXPECT_EQ(Rests(dir / "game_performance.log"),
+              (std::vector<std::string>{"performance (Info): plain {0}",
+                                        "performance (Info):                 current_memory                 1024KB  ",
+                                        "performance (Warning): level three"}));
+    EXPECT_EQ(ReadFile(Client()), "");
+}
+
+TEST_F(QLogTest, DebuggerBridge) {
+    Debugger::Log("before open {0}", {"x"});  // delegates unset: nothing, no failure
+    Debugger::LuaLog(1, "before open");
+    QLog::OpenLog(0);
+    Debugger::Log("bridge {0}", {"ok"});
+    Debugger::LogWarning("bridge warning", {});
+    Debugger::LogError("lua failed", {});
+    Debugger::traceback_provider = [] { return std::string("stack traceback:\n\t[C]: in ?"); };
+    Debugger::LogError("lua failed {0}", {"again"});
+    Debugger::LuaLog(1, "script error");
+    Debugger::LuaLog(4, "script info");
+    Debugger::traceback_provider = [] () -> std::string { throw std::runtime_error("no Lua"); };
+    Debugger::LuaLog(1, "trace fails");
+
+    EXPECT_EQ(ReadFile(Client()).find("before open"), std::string::npos);
+    auto lines = Lines(ReadFile(Client()));
+    std::vector<std::string> rests;
+    const std::regex stamp(std::string("^") + kStamp);
+    for (auto& l : lines) rests.push_back(std::regex_replace(l, stamp, ""));
+    EXPECT_EQ(rests, (std::vector<std::string>{
+                         "Engine (Info): bridge ok",
+                         "Engine (Warning): bridge warning",
+                         "Engine (Error): lua failed ",
+                         " Lua statck trace:  ",
+                         "Engine (Error): lua failed again ",
+                         " Lua statck trace:  stack traceback:",
+                         "\t[C]: in ?",
+                         "Lua (Error): script error ",
+                         "statck trace:  stack traceback:",
+                         "\t[C]: in ?",
+                         "Lua (Info): script info",
+                         "Lua (Error): trace fails ",
+                         "statck trace:  ",
+                     }));
+}
+
+TEST_F(QLogTest, ErrorLinesRaiseTheAlertOutsideTheLogLock) {
+    StatHelper::mErrorPrint = true;
+    StatHelper::m_upload_lua_error = true;
+    QLog::OpenLog(0);
+    QLog::LogError("boom {0}", 7);
+    QLog::LogWarning("warnings raise nothing");
+    QLog::LuaLog(1, "lua boom");
+    EXPECT_EQ(StatHelper::Instance()->GetErrorList(), (std::vector<std::string>{"boom 7", "lua boom"}));
+    auto uploads = StatHelper::Instance()->TakePendingUploads();
+    ASSERT_EQ(uploads.size(), 2u);
+    EXPECT_EQ(uploads[0].type, "c#");
+    EXPECT_EQ(uploads[1].type, "lua");
+    EXPECT_EQ(uploads[1].content, "lua boom");
+
+    // Another thread holds the log lock: the error still reaches the alert list, and its line is
+    // written once the lock is free.
+    std::latch locked(1);
+    std::latch release(1);
+    std::thread holder([&] {
+        std::lock_guard<std::recursive_mutex> lock(QLogLock());
+        locked.count_down();
+        release.wait();
+    });
+    locked.wait();
+    std::thread writer([] { QLog::LogError("while locked"); });
+    bool alerted = false;
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+         !alerted && std::chrono::steady_clock::now() < until;) {
+        auto list = StatHelper::Instance()->GetErrorList();
+        alerted = std::find(list.begin(), list.end(), "while locked") != list.end();
+        if (!alerted) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    release.count_down();
+    holder.join();
+    writer.join();
+    EXPECT_TRUE(alerted);
+    EXPECT_EQ(Rests(Client()).back(), "Engine (Error): while locked");
+}
+
+}  // namespace
