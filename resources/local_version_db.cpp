@@ -1,0 +1,172 @@
+#include "resources/local_version_db.h"
+
+#include "foundation/qlog.h"
+
+namespace {
+
+constexpr std::string_view kSelectFiles = "SELECT path, md5, version FROM update_file_info;";
+constexpr std::string_view kGetInfo = "SELECT info_value FROM client_info WHERE info_type = ?1;";
+constexpr std::string_view kSetInfo = "INSERT OR REPLACE INTO client_info (info_type, info_value) VALUES (?1, ?2);";
+constexpr std::string_view kUpdateRes =
+    "INSERT OR REPLACE INTO update_file_info (path, version, md5) VALUES (?1, ?2, ?3);";
+
+// The values are bound for the one step that follows, so SQLite need not copy them.
+int BindText(sqlite3_stmt* stmt, int index, std::string_view text) {
+    return sqlite3_bind_text64(stmt, index, text.data() != nullptr ? text.data() : "", text.size(), SQLITE_STATIC,
+                               SQLITE_UTF8);
+}
+
+std::string ColumnText(sqlite3_stmt* stmt, int i) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+    if (text == nullptr) return {};
+    return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)));
+}
+
+}  // namespace
+
+LocalVersionDB::~LocalVersionDB() { Close(); }
+
+bool LocalVersionDB::Open(std::string_view fileName) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (db_ != nullptr) {
+        FinalizeStatements();
+        SQLTools::CloseDB(db_);
+        db_ = nullptr;
+    }
+    if (!SQLTools::OpenOrCreateDB(db_, std::string(fileName), true)) {
+        QLog::LogError("open info db error");
+        db_ = nullptr;
+        return false;
+    }
+    QLog::Log("[key-path]:Open Info DataBase With Sync Off");
+    SQLTools::SetDBSyncModeOff(db_);
+    return true;
+}
+
+void LocalVersionDB::Close() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (db_ == nullptr) return;
+    FinalizeStatements();
+    SQLTools::CloseDB(db_);
+    db_ = nullptr;
+}
+
+bool LocalVersionDB::IsOpen() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return db_ != nullptr;
+}
+
+SQLTools::DbHandle LocalVersionDB::Handle() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return db_;
+}
+
+std::optional<std::vector<UpdateFileRow>> LocalVersionDB::InitLocalVersionDB() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    sqlite3_stmt* stmt = db_ != nullptr ? SQLTools::Prepare(db_, kSelectFiles) : nullptr;
+    if (stmt == nullptr) {
+        lock.unlock();
+        QLog::Log("[KeyPath]ResService InitLocalVersionDB failed, db is null");
+        return std::nullopt;
+    }
+    QLog::Log("[KeyPath]ResService InitLocalVersionDB begin");
+    std::vector<UpdateFileRow> rows;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        rows.push_back(UpdateFileRow{ColumnText(stmt, 0), ColumnText(stmt, 1), sqlite3_column_int(stmt, 2)});
+    }
+    if (rc != SQLITE_DONE) QLog::LogWarning("SqliteTool step failed: {0}", SQLTools::GetErrmsg(db_));
+    sqlite3_finalize(stmt);
+    lock.unlock();
+    QLog::Log("[KeyPath]ResService InitLocalVersionDB done, rows: {0}", rows.size());
+    return rows;
+}
+
+int LocalVersionDB::GetClientInfo(std::string_view key) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (db_ == nullptr) {
+        lock.unlock();
+        QLog::Log("[KeyPath] GetClientInfo Fail info_db is NULL");
+        return -1;
+    }
+    sqlite3_stmt* stmt = Statement(get_info_, kGetInfo);
+    if (stmt == nullptr) return 0;
+    int value = 0;
+    if (BindText(stmt, 1, key) == SQLITE_OK) {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW) {
+            value = sqlite3_column_int(stmt, 0);
+        } else if (rc != SQLITE_DONE) {
+            QLog::LogWarning("SqliteTool step failed: {0}", SQLTools::GetErrmsg(db_));
+        }
+    }
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    return value;
+}
+
+void LocalVersionDB::SetClientInfo(std::string_view key, int value) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (db_ == nullptr) {
+        lock.unlock();
+        QLog::Log("[KeyPath] SetClientInfo Fail info_db is NULL");
+        return;
+    }
+    QLog::Log("[KeyPath] set {0} with {1}", key, value);
+    sqlite3_stmt* stmt = Statement(set_info_, kSetInfo);
+    if (stmt == nullptr) return;
+    int rc = BindText(stmt, 1, key);
+    if (rc == SQLITE_OK) rc = sqlite3_bind_int(stmt, 2, value);
+    if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
+    if (rc != SQLITE_DONE) QLog::LogWarning("SetClientInfo {0} failed: {1}", key, SQLTools::GetErrmsg(db_));
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+}
+
+bool LocalVersionDB::UpdateResDB(std::string_view path, int version, std::string_view md5) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (db_ == nullptr) return false;
+    sqlite3_stmt* stmt = Statement(update_res_, kUpdateRes);
+    if (stmt == nullptr) return false;
+    int rc = BindText(stmt, 1, path);
+    if (rc == SQLITE_OK) rc = sqlite3_bind_int(stmt, 2, version);
+    if (rc == SQLITE_OK) rc = BindText(stmt, 3, md5);
+    if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
+    const bool ok = rc == SQLITE_DONE;
+    if (!ok) QLog::LogWarning("UpdateResDB {0} failed: {1}", path, SQLTools::GetErrmsg(db_));
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    return ok;
+}
+
+bool LocalVersionDB::BeginBatch() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return Exec("BEGIN IMMEDIATE;");
+}
+
+bool LocalVersionDB::CommitBatch() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return Exec("COMMIT;");
+}
+
+bool LocalVersionDB::Exec(const char* sql) {
+    if (db_ == nullptr) return false;
+    const int rc = SQLTools::ExecuteQueryNoResult(db_, sql);
+    if (rc != SQLITE_OK) {
+        QLog::LogWarning("{0} failed: {1}", sql, SQLTools::GetErrmsg(db_));
+        return false;
+    }
+    return true;
+}
+
+sqlite3_stmt* LocalVersionDB::Statement(sqlite3_stmt*& slot, std::string_view sql) {
+    if (slot == nullptr) slot = SQLTools::Prepare(db_, sql);
+    return slot;
+}
+
+void LocalVersionDB::FinalizeStatements() {
+    for (sqlite3_stmt** slot : {&get_info_, &set_info_, &update_res_}) {
+        sqlite3_finalize(*slot);
+        *slot = nullptr;
+    }
+}

@@ -1,0 +1,367 @@
+#include "resources/sql_tools.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/util.h"
+#include "foundation/qlog.h"
+#include "resources/local_version_db.h"
+#include "tests/support/temp_dir.h"
+
+namespace fs = std::filesystem;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace {
+
+class VersionDbTest : public testing::Test {
+protected:
+    void SetUp() override {
+        saved_root_ = Util::m_persistent_data_path;
+        Util::m_persistent_data_path = dir_.str();
+    }
+    void TearDown() override { Util::m_persistent_data_path = saved_root_; }
+
+    fs::path DbPath() const { return dir_ / "pack/rawpack/update_res.data"; }
+    std::string DbPathStr() const { return DbPath().string(); }
+
+    static std::string Text(const SQLValue& v) {
+        const auto* s = std::get_if<std::string>(&v);
+        return s != nullptr ? *s : "<not text>";
+    }
+
+    static std::set<std::string> TableNames(SQLTools::DbHandle h) {
+        std::set<std::string> names;
+        auto t = SQLTools::ExecuteQuery(h, "SELECT name FROM sqlite_master WHERE type = 'table';");
+        if (t) {
+            for (const auto& row : t->rows) names.insert(Text(row["name"]));
+        }
+        return names;
+    }
+
+    static std::string Pragma(SQLTools::DbHandle h, const std::string& name) {
+        auto t = SQLTools::ExecuteQuery(h, "PRAGMA " + name + ";");
+        if (!t || t->rows.empty()) return "<none>";
+        const SQLValue& v = t->rows.front()[std::size_t{0}];
+        if (const auto* i = std::get_if<std::int32_t>(&v)) return std::to_string(*i);
+        return Text(v);
+    }
+
+    TempDir dir_;
+    std::string saved_root_;
+};
+
+const std::set<std::string> kTables = {"client_info", "uncompress_info", "update_file_info"};
+
+TEST_F(VersionDbTest, NewInstallCreatesFolderTablesAndTunedConnection) {
+    LocalVersionDB db;
+    ASSERT_TRUE(db.Open());
+    EXPECT_TRUE(fs::is_regular_file(DbPath()));
+    EXPECT_EQ(TableNames(db.Handle()), kTables);
+
+    auto cols = SQLTools::ExecuteQuery(db.Handle(), "PRAGMA table_info(update_file_info);");
+    ASSERT_TRUE(cols);
+    ASSERT_EQ(cols->rows.size(), 3u);
+    EXPECT_EQ(Text(cols->rows[0]["name"]), "path");
+    EXPECT_EQ(std::get<std::int32_t>(cols->rows[0]["pk"]), 1);
+    EXPECT_EQ(Text(cols->rows[1]["name"]), "md5");
+    EXPECT_EQ(Text(cols->rows[2]["name"]), "version");
+
+    EXPECT_EQ(Pragma(db.Handle(), "journal_mode"), "wal");
+    EXPECT_EQ(Pragma(db.Handle(), "synchronous"), "0");
+    for (std::string_view key : {ClientInfoKey::first_game, ClientInfoKey::local_version, ClientInfoKey::local_level,
+                                 ClientInfoKey::tmp_version, ClientInfoKey::export_file}) {
+        EXPECT_EQ(db.GetClientInfo(key), 0) << key;
+    }
+    auto rows = db.InitLocalVersionDB();
+    ASSERT_TRUE(rows);
+    EXPECT_TRUE(rows->empty());
+}
+
+TEST_F(VersionDbTest, RowsAndKeysSurviveAReopenAndReplaceOlderValues) {
+    {
+        LocalVersionDB db;
+        ASSERT_TRUE(db.Open());
+        db.SetClientInfo(ClientInfoKey::local_version, 120);
+        db.SetClientInfo(ClientInfoKey::tmp_version, -1);
+        db.SetClientInfo(ClientInfoKey::local_version, 121);
+        EXPECT_TRUE(db.UpdateResDB("/assetbundle/android/ui/main", 3, "0123456789abcdef0123456789abcdef"));
+        EXPECT_TRUE(db.UpdateResDB("/assetbundle/android/ui/main", 5, "ffffffffffffffffffffffffffffffff"));
+        EXPECT_TRUE(db.UpdateResDB("/scriptspak/config.pak", 1, ""));
+    }
+    LocalVersionDB db;
+    ASSERT_TRUE(db.Open());
+    EXPECT_EQ(db.GetClientInfo(ClientInfoKey::local_version), 121);
+    EXPECT_EQ(db.GetClientInfo(ClientInfoKey::tmp_version), -1);
+    auto rows = db.InitLocalVersionDB();
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), 2u);
+    for (const auto& r : *rows) {
+        if (r.path == "/assetbundle/android/ui/main") {
+            EXPECT_EQ(r.version, 5);
+            EXPECT_EQ(r.md5, "ffffffffffffffffffffffffffffffff");
+        } else {
+            EXPECT_EQ(r.path, "/scriptspak/config.pak");
+            EXPECT_EQ(r.version, 1);
+            EXPECT_EQ(r.md5, "");
+        }
+    }
+}
+
+TEST_F(VersionDbTest, QuotesAndSqlInValuesAreStoredVerbatim) {
+    const std::vector<std::string> paths = {
+        "/ui/it's.ab", "/a'b'c", "'", "/x'); DROP TABLE update_file_info; --", "/q\"uote", "/ui/\xE4\xB8\xAD'x.ab",
+        "/100%_done", "/semi;colon"};
+    LocalVersionDB db;
+    ASSERT_TRUE(db.Open());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        ASSERT_TRUE(db.UpdateResDB(paths[i], static_cast<int>(i) + 1, "md5'" + std::to_string(i)));
+    }
+    db.SetClientInfo("key'; DELETE FROM client_info; --", 77);
+    EXPECT_EQ(db.GetClientInfo("key'; DELETE FROM client_info; --"), 77);
+    EXPECT_EQ(db.GetClientInfo("key"), 0);
+
+    auto rows = db.InitLocalVersionDB();
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), paths.size());
+    std::set<std::string> seen;
+    for (const auto& r : *rows) {
+        ASSERT_GE(r.version, 1);
+        const auto i = static_cast<std::size_t>(r.version - 1);
+        EXPECT_EQ(r.path, paths[i]);
+        EXPECT_EQ(r.md5, "md5'" + std::to_string(i));
+        seen.insert(r.path);
+    }
+    EXPECT_EQ(seen.size(), paths.size());
+    EXPECT_EQ(TableNames(db.Handle()), kTables);
+}
+
+TEST_F(VersionDbTest, DamagedFilesAreMovedAsideAndReplacedInTheSameCall) {
+    // A real database cut in half, and bytes that never were one.
+    std::string realDb;
+    {
+        LocalVersionDB db;
+        ASSERT_TRUE(db.Open());
+        ASSERT_TRUE(db.BeginBatch());
+        for (int i = 0; i < 2000; ++i) db.UpdateResDB("/file/" + std::to_string(i), i, std::string(32, 'a'));
+        ASSERT_TRUE(db.CommitBatch());
+    }
+    realDb = ReadFile(DbPath());
+    ASSERT_GT(realDb.size(), 8192u);
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {{"garbage", std::string(5000, 'x') + "not a database"},
+                          {"truncated", realDb.substr(0, realDb.size() / 2)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string broken = DbPathStr() + ".broken";
+        WriteFile(DbPath(), c.bytes);
+        WriteFile(DbPathStr() + "-wal", "stale wal");
+        WriteFile(DbPathStr() + "-shm", "stale shm");
+        WriteFile(broken, "older backup");
+
+        LocalVersionDB db;
+        ASSERT_TRUE(db.Open());
+        EXPECT_EQ(ReadFile(broken), c.bytes);
+        // The old journal files never reach the new database.
+        EXPECT_NE(ReadFile(DbPathStr() + "-wal"), "stale wal");
+        EXPECT_NE(ReadFile(DbPathStr() + "-shm"), "stale shm");
+        EXPECT_EQ(TableNames(db.Handle()), kTables);
+        EXPECT_EQ(db.GetClientInfo(ClientInfoKey::first_game), 0);
+        auto rows = db.InitLocalVersionDB();
+        ASSERT_TRUE(rows);
+        EXPECT_TRUE(rows->empty());
+        EXPECT_TRUE(db.UpdateResDB("/after", 1, "m"));
+        db.Close();
+        fs::remove(DbPath());
+        fs::remove(DbPathStr() + "-wal");
+        fs::remove(DbPathStr() + "-shm");
+    }
+}
+
+TEST_F(VersionDbTest, RecoveryIsWrittenToTheClientLog) {
+    WriteFile(DbPath(), std::string(4096, 'g'));
+    WriteFile(DbPathStr() + ".broken", "older");
+    QLog::OpenLog();
+    {
+        LocalVersionDB db;
+        ASSERT_TRUE(db.Open());
+        db.SetClientInfo(ClientInfoKey::export_file, 1);
+    }
+    QLog::QuitGame();
+    const std::string log = ReadFile(dir_ / "client.log");
+    for (const std::string& line :
+         {"database open success but not valid.\tdbPath[" + DbPathStr() + "]", std::string("backup the broken database and try create one."),
+          "backup database already exist, delete it first.\tbackupDBPath[" + DbPathStr() + ".broken]",
+          std::string("[key-path]:Open Info DataBase With Sync Off"), std::string("[KeyPath] set export_file with 1")}) {
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n--- log:\n" << log;
+    }
+}
+
+TEST_F(VersionDbTest, DamagedFileIsKeptWhenDeletionIsNotAllowed) {
+    WriteFile(DbPath(), std::string(4096, '\x7f'));
+    SQLTools::DbHandle h = reinterpret_cast<SQLTools::DbHandle>(0x1);
+    EXPECT_FALSE(SQLTools::OpenOrCreateDB(h, "pack/rawpack/update_res.data", false));
+    EXPECT_EQ(h, nullptr);
+    EXPECT_EQ(ReadFile(DbPath()), std::string(4096, '\x7f'));
+    EXPECT_FALSE(fs::exists(DbPathStr() + ".broken"));
+}
+
+TEST_F(VersionDbTest, EmptyFileGetsItsTables) {
+    WriteFile(DbPath(), "");
+    LocalVersionDB db;
+    ASSERT_TRUE(db.Open());
+    EXPECT_EQ(TableNames(db.Handle()), kTables);
+    EXPECT_FALSE(fs::exists(DbPathStr() + ".broken"));
+    EXPECT_TRUE(db.UpdateResDB("/a", 1, "b"));
+}
+
+TEST_F(VersionDbTest, UnusableFolderFailsAndLeavesNoConnection) {
+    WriteFile(dir_ / "pack", "a file where the folder should be");
+    LocalVersionDB db;
+    EXPECT_FALSE(db.Open());
+    EXPECT_FALSE(db.IsOpen());
+    EXPECT_EQ(db.GetClientInfo(ClientInfoKey::local_version), -1);
+}
+
+TEST_F(VersionDbTest, WithoutAConnectionReadsAreNegativeAndWritesAreSkipped) {
+    LocalVersionDB db;
+    EXPECT_EQ(db.GetClientInfo(ClientInfoKey::first_game), -1);
+    db.SetClientInfo(ClientInfoKey::first_game, 1);
+    EXPECT_FALSE(db.UpdateResDB("/a", 1, "m"));
+    EXPECT_FALSE(db.InitLocalVersionDB().has_value());
+    EXPECT_FALSE(db.BeginBatch());
+    EXPECT_FALSE(SQLTools::ExecuteQuery(nullptr, "SELECT 1;").has_value());
+    EXPECT_EQ(SQLTools::Prepare(nullptr, "SELECT 1;"), nullptr);
+    EXPECT_EQ(SQLTools::GetErrmsg(nullptr), "");
+    EXPECT_FALSE(SQLTools::DBIntegrityCheck(nullptr));
+    SQLTools::SetDBSyncModeOff(nullptr);
+    SQLTools::CloseDB(nullptr);
+    EXPECT_FALSE(fs::exists(DbPath()));
+}
+
+TEST_F(VersionDbTest, QueryCellsFollowTheColumnTypes) {
+    SQLTools::DbHandle h = nullptr;
+    ASSERT_TRUE(SQLTools::OpenOrCreateDB(h, "v.db", true));
+    auto t = SQLTools::ExecuteQuery(
+        h, "SELECT 7 AS i, 2.5 AS d, 'txt' AS t, x'00FF' AS b, NULL AS n, 4294967297 AS big, ?1 AS p, ?2 AS q;",
+        {SQLValue{std::string("it's")}, SQLValue{std::vector<std::uint8_t>{}}});
+    ASSERT_TRUE(t);
+    const std::vector<std::string> names = {"i", "d", "t", "b", "n", "big", "p", "q"};
+    EXPECT_EQ(*t->columns, names);
+    ASSERT_EQ(t->rows.size(), 1u);
+    const SQLRow& r = t->rows.front();
+    EXPECT_EQ(std::get<std::int32_t>(r["i"]), 7);
+    EXPECT_DOUBLE_EQ(std::get<double>(r["d"]), 2.5);
+    EXPECT_EQ(std::get<std::string>(r["t"]), "txt");
+    EXPECT_EQ(std::get<std::vector<std::uint8_t>>(r["b"]), (std::vector<std::uint8_t>{0x00, 0xFF}));
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(r["n"]));
+    EXPECT_EQ(std::get<std::int32_t>(r["big"]), 1);  // read as 32 bits
+    EXPECT_EQ(std::get<std::string>(r["p"]), "it's");
+    EXPECT_TRUE(std::get<std::vector<std::uint8_t>>(r["q"]).empty());
+    EXPECT_EQ(std::get<std::int32_t>(r[std::size_t{0}]), 7);
+    EXPECT_THROW((void)r["missing"], std::out_of_range);
+
+    // A statement without rows answers an empty table; a wrong number of values answers nothing.
+    auto none = SQLTools::ExecuteQuery(h, "INSERT INTO client_info VALUES (?1, ?2);",
+                                       {SQLValue{std::string("k")}, SQLValue{std::int32_t{5}}});
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->rows.empty());
+    EXPECT_FALSE(SQLTools::ExecuteQuery(h, "SELECT ?1;", {}).has_value());
+    EXPECT_FALSE(SQLTools::ExecuteQuery(h, "SELEKT nothing;").has_value());
+    EXPECT_EQ(SQLTools::Prepare(h, ""), nullptr);
+    SQLTools::CloseDB(h);
+}
+
+TEST_F(VersionDbTest, ClientInfoValuesBeyond32BitsAreTruncated) {
+    LocalVersionDB db;
+    ASSERT_TRUE(db.Open());
+    ASSERT_EQ(SQLTools::ExecuteQueryNoResult(
+                  db.Handle(), "INSERT INTO client_info VALUES ('big', 4294967297), ('minus', 4294967295);"),
+              SQLITE_OK);
+    EXPECT_EQ(db.GetClientInfo("big"), 1);
+    EXPECT_EQ(db.GetClientInfo("minus"), -1);
+}
+
+TEST_F(VersionDbTest, SyncModeAlreadyOffKeepsTheJournal) {
+    SQLTools::DbHandle h = nullptr;
+    ASSERT_TRUE(SQLTools::OpenOrCreateDB(h, "pack/rawpack/update_res.data", true));
+    ASSERT_TRUE(SQLTools::ExecuteQuery(h, "PRAGMA synchronous=OFF;"));
+    SQLTools::SetDBSyncModeOff(h);
+    EXPECT_EQ(Pragma(h, "journal_mode"), "delete");
+    SQLTools::CloseDB(h);
+
+    ASSERT_TRUE(SQLTools::OpenOrCreateDB(h, "pack/rawpack/update_res.data", true));
+    EXPECT_EQ(Pragma(h, "synchronous"), "2");
+    SQLTools::SetDBSyncModeOff(h);
+    EXPECT_EQ(Pragma(h, "journal_mode"), "wal");
+    EXPECT_EQ(Pragma(h, "synchronous"), "0");
+    EXPECT_TRUE(SQLTools::DBQuickCheck(h));
+    SQLTools::CloseDB(h);
+}
+
+TEST_F(VersionDbTest, ReadOnlyOpenChecksTheFile) {
+    SQLTools::DbHandle h = nullptr;
+    EXPECT_FALSE(SQLTools::OpenDB(h, DbPathStr()));
+    {
+        LocalVersionDB db;
+        ASSERT_TRUE(db.Open());
+        db.UpdateResDB("/a", 1, "m");
+    }
+    ASSERT_TRUE(SQLTools::OpenDB(h, DbPathStr()));
+    EXPECT_NE(SQLTools::ExecuteQueryNoResult(h, "INSERT INTO client_info VALUES ('x', 1);"), SQLITE_OK);
+    auto t = SQLTools::ExecuteQuery(h, "SELECT version FROM update_file_info WHERE path = ?1;",
+                                    {SQLValue{std::string("/a")}});
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t->rows.size(), 1u);
+    EXPECT_EQ(std::get<std::int32_t>(t->rows[0]["version"]), 1);
+    SQLTools::CloseDB(h);
+
+    WriteFile(dir_ / "junk.db", std::string(3000, 'j'));
+    EXPECT_FALSE(SQLTools::OpenDB(h, (dir_ / "junk.db").string()));
+    EXPECT_EQ(h, nullptr);
+}
+
+TEST_F(VersionDbTest, RebuildingTheTablesEmptiesThem) {
+    LocalVersionDB db;
+    ASSERT_TRUE(db.Open());
+    db.UpdateResDB("/a", 1, "m");
+    db.SetClientInfo(ClientInfoKey::first_game, 1);
+    ASSERT_EQ(SQLTools::RetDBTable(db.Handle()), SQLITE_OK);
+    EXPECT_EQ(TableNames(db.Handle()), kTables);
+    EXPECT_EQ(db.GetClientInfo(ClientInfoKey::first_game), 0);
+    EXPECT_TRUE(db.InitLocalVersionDB()->empty());
+}
+
+TEST_F(VersionDbTest, BatchesAndConcurrentWritersKeepEveryRow) {
+    LocalVersionDB db;
+    ASSERT_TRUE(db.Open());
+    ASSERT_TRUE(db.BeginBatch());
+    for (int i = 0; i < 1000; ++i) ASSERT_TRUE(db.UpdateResDB("/batch/" + std::to_string(i), i, "m"));
+    ASSERT_TRUE(db.CommitBatch());
+    EXPECT_FALSE(db.CommitBatch());  // nothing open
+
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t) {
+        writers.emplace_back([&db, t] {
+            for (int i = 0; i < 100; ++i) db.UpdateResDB("/worker" + std::to_string(t) + "/" + std::to_string(i), i, "w");
+        });
+    }
+    for (auto& w : writers) w.join();
+    db.Close();
+
+    ASSERT_TRUE(db.Open());
+    auto rows = db.InitLocalVersionDB();
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->size(), 1400u);
+}
+
+}  // namespace
