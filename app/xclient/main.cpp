@@ -1,29 +1,42 @@
-// xclient: the headless player. For now it runs a minimal scene for a number of frames.
+// xclient: the headless player. It lays out the application's storage roots, makes the first
+// scene (the main camera with the client's entry component) and runs frames until the client
+// quits or the frame budget is spent.
 #include <charconv>
-#include <chrono>
 #include <cstdio>
-#include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "core/main_start.h"
 #include "engine/application.h"
+#include "engine/debug.h"
+#include "engine/layer_mask.h"
 #include "engine/object.h"
 #include "engine/player.h"
 
 namespace {
 
 const char kUsage[] =
-    "usage: xclient [--frames N] [--fps N] [--help]\n"
-    "  --frames N  frames to run (default 300)\n"
-    "  --fps N     target frame rate (default 60)\n";
+    "usage: xclient --package DIR --data DIR [--cache DIR] [--frames N] [--fps N] [--debug] [--quiet]\n"
+    "  --package DIR  the read-only application package (its streaming assets)\n"
+    "  --data DIR     the writable data folder (made when missing)\n"
+    "  --cache DIR    the temporary cache folder (default: DATA/../cache)\n"
+    "  --frames N     stop after N frames (default: run until the client quits)\n"
+    "  --fps N        target frame rate (default 60)\n"
+    "  --debug        run as a debug build\n"
+    "  --quiet        no engine log lines on stderr\n"
+    "  --help         this text\n";
 
-class FrameCounter : public engine::Component {
-public:
-    int frames = 0;
-
-protected:
-    void Update() override { ++frames; }
-};
+// The game project's own layers, in the slots its project settings give them.
+void ApplyProjectLayers() {
+    const char* names[] = {"UILowest",     "UIBottom",    "UITop",        "UIFullScreen",  "UIHighest",
+                           "UIPopup",      "UILoading",   "UITips",       "Terrain",       "User",
+                           "Player",       "Monster",     "NPC",          "ItemObject",    "Avatar",
+                           "Effect",       "AttachEffect", "SceneEffect", "SceneObjHuge",  "UI_3D",
+                           "SceneObjSmall", "SceneObjLarge", "FightingHideEffect"};
+    int layer = 8;
+    for (const char* n : names) engine::LayerMask::SetLayerName(layer++, n);
+}
 
 bool ParsePositive(std::string_view text, int& out) {
     int v = 0;
@@ -33,43 +46,83 @@ bool ParsePositive(std::string_view text, int& out) {
     return true;
 }
 
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "xclient: %s\n%s", message.c_str(), kUsage);
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    int frames = 300;
+    namespace fs = std::filesystem;
+    int frames = -1;
     int fps = 60;
+    bool debug = false;
+    bool quiet = false;
+    std::string package, data, cache;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
         }
-        int* target = arg == "--frames" ? &frames : arg == "--fps" ? &fps : nullptr;
-        if (!target) {
-            std::fprintf(stderr, "xclient: unknown option '%s'\n%s", argv[i], kUsage);
-            return 2;
+        if (arg == "--debug") {
+            debug = true;
+            continue;
         }
-        if (i + 1 >= argc || !ParsePositive(argv[i + 1], *target)) {
-            std::fprintf(stderr, "xclient: %s needs a positive whole number\n%s", argv[i], kUsage);
-            return 2;
+        if (arg == "--quiet") {
+            quiet = true;
+            continue;
         }
-        ++i;
+        if (arg != "--frames" && arg != "--fps" && arg != "--package" && arg != "--data" && arg != "--cache")
+            return Fail("unknown option '" + std::string(arg) + "'");
+        if (i + 1 >= argc) return Fail(std::string(arg) + " needs a value");
+        std::string_view value = argv[++i];
+        if (arg == "--frames" || arg == "--fps") {
+            if (!ParsePositive(value, arg == "--frames" ? frames : fps))
+                return Fail(std::string(arg) + " needs a positive whole number");
+        } else {
+            (arg == "--package" ? package : arg == "--data" ? data : cache) = std::string(value);
+        }
     }
+    if (package.empty() || data.empty()) return Fail("--package and --data are required");
 
+    std::error_code ec;
+    if (!fs::is_directory(package, ec)) return Fail("package folder '" + package + "' does not exist");
+    if (cache.empty()) cache = (fs::path(data).parent_path() / "cache").string();
+    for (const std::string& dir : {data, cache}) {
+        fs::create_directories(dir, ec);
+        if (!fs::is_directory(dir, ec)) return Fail("cannot create folder '" + dir + "'");
+    }
+    auto absolute = [](const std::string& p) {
+        std::error_code e;
+        return fs::absolute(p, e).lexically_normal().string();
+    };
+    // Roots carry no trailing separator.
+    auto root = [&](const std::string& p) {
+        std::string s = absolute(p);
+        while (s.size() > 1 && s.back() == '/') s.pop_back();
+        return s;
+    };
+
+    engine::Application::SetDataPath(root(package));
+    engine::Application::SetStreamingAssetsPath(root(package));
+    engine::Application::SetPersistentDataPath(root(data));
+    engine::Application::SetTemporaryCachePath(root(cache));
+    engine::Application::SetDebugBuild(debug);
     engine::Application::SetTargetFrameRate(fps);
-    engine::Player player(engine::ClockKind::Real);
+    engine::Debug::SetConsoleOutput(!quiet);
+    ApplyProjectLayers();
 
+    engine::Player player(engine::ClockKind::Real);
     engine::SceneObject* camera = engine::SceneObject::Create("Main Camera");
     camera->SetTag("MainCamera");
-    engine::Ref<FrameCounter> counter = camera->AddComponent<FrameCounter>();
+    engine::SceneObject* entry = engine::SceneObject::Create("Main");
+    entry->AddComponent<MainStart>();
 
-    const auto begin = std::chrono::steady_clock::now();
     const int stepped = player.Run(frames);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    const int counted = counter ? counter->frames : -1;
     player.Shutdown();
-
-    std::printf("xclient: %d frames in %.2f s (%.1f fps, target %d), camera counted %d\n", stepped, seconds,
-                seconds > 0 ? stepped / seconds : 0.0, fps, counted);
-    return counted == stepped ? 0 : 1;
+    std::printf("xclient: %d frames, %s\n", stepped,
+                engine::Application::isQuitRequested() ? "quit by the client" : "frame budget spent");
+    return 0;
 }

@@ -1,0 +1,96 @@
+// deps: core
+// One full frame of the running client with every manager idle, beside the engine's empty frame
+// with the same scene objects and no main loop. Counts heap allocations per frame after warm-up.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <new>
+
+#include "core/main_start.h"
+#include "core/xclient_proxy.h"
+#include "engine/application.h"
+#include "engine/debug.h"
+#include "engine/object.h"
+#include "engine/player.h"
+#include "foundation/qlog.h"
+
+namespace {
+std::atomic<long long> gAllocations{0};
+}
+
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t n) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+
+struct Install {
+    std::filesystem::path root;
+    Install() {
+        root = std::filesystem::temp_directory_path() / "xc-bench-main-loop";
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(root / "data");
+        std::filesystem::create_directories(root / "package");
+        engine::Application::SetPersistentDataPath((root / "data").string());
+        engine::Application::SetStreamingAssetsPath((root / "package").string());
+        engine::Application::SetTemporaryCachePath((root / "cache").string());
+        engine::Debug::SetConsoleOutput(false);
+    }
+    ~Install() { std::filesystem::remove_all(root); }
+};
+
+void Measure(benchmark::State& state, engine::Player& player) {
+    for (int i = 0; i < 120; ++i) player.Tick(kFrame);  // warm-up
+    const long long before = gAllocations.load();
+    long long frames = 0;
+    for (auto _ : state) {
+        player.Tick(kFrame);
+        ++frames;
+    }
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(frames ? double(gAllocations.load() - before) / double(frames) : 0.0);
+}
+
+void BM_ClientFrameAllManagersIdle(benchmark::State& state) {
+    Install install;
+    engine::Player player(engine::ClockKind::Manual);
+    engine::SceneObject::Create("Main Camera")->SetTag("MainCamera");
+    engine::SceneObject::Create("Main")->AddComponent<MainStart>();
+    for (int i = 0; i < 5; ++i) player.Tick(kFrame);
+    if (!xClientProxy::instance || !xClientProxy::instance->mBInit) {
+        state.SkipWithError("client did not reach its running state");
+        return;
+    }
+    Measure(state, player);
+    player.Shutdown();
+}
+BENCHMARK(BM_ClientFrameAllManagersIdle);
+
+// Baseline: the same scene objects, no main loop.
+void BM_EngineFrameWithoutClient(benchmark::State& state) {
+    Install install;
+    engine::Player player(engine::ClockKind::Manual);
+    engine::SceneObject::Create("Main Camera")->SetTag("MainCamera");
+    engine::SceneObject::Create("Main");
+    Measure(state, player);
+    player.Shutdown();
+}
+BENCHMARK(BM_EngineFrameWithoutClient);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,8 @@
+// Classes bound to Lua that nothing but scripts reference; see engine/lua/registrar.h.
+#include "core/lua_binding_list.h"
+
+#include "engine/lua/registrar.h"
+
+XC_LUA_LINK(Bit)
+
+void LuaBindingList::Link() {}

@@ -1,0 +1,81 @@
+#pragma once
+// The one main-loop component: brings every service up in a fixed order, spreads the rest of the
+// start-up over the first frames, then steps the Lua host and ticks the managers every frame.
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "engine/debug.h"
+#include "engine/object.h"
+#include "engine/task.h"
+
+class xClientProxy : public engine::Component {
+public:
+    // One manager tick of the frame step, in the order the frame runs them.
+    struct ManagerTick {
+        const char* name;
+        void (*tick)(float dt);
+    };
+    using ManagerTickTable = std::array<ManagerTick, 20>;
+    // The table the frame step walks; tests may swap entries to watch the order.
+    static ManagerTickTable& ManagerTicks();
+
+    static inline xClientProxy* instance = nullptr;
+    static inline bool mPaused = false;
+    static inline bool m_upload_csharp_error = false;
+    static inline bool IsReConnect = false;
+    static inline bool mLoadMainLua = false;
+
+    // Deferred unload and memory policy.
+    static inline float mGCDelayTime = 3600.0f;
+    static inline int mNeedUnloadUnusedAssetsThreshold = 100000;
+    static inline int mNeedUnloadUnusedAssetsWeight = 0;
+    static inline bool mNeedUnloadUnusedAssets = false;
+    static inline float mLastGcTime = 0.0f;
+
+    bool mAllConfigInit = false;
+    bool mBInit = false;
+    int mFrameCount = 0;
+    float lastUpdateScriptTime = 0.0f;
+
+    static void Pause() { mPaused = true; }
+    static void Resume() { mPaused = false; }
+
+    static engine::TaskHandle StartCoroutineFunc(engine::Task task);
+    static void StopCoroutineFunc(const engine::TaskHandle& handle);
+
+    // The quit teardown; the argument is not read.
+    static void OnQuitGame(std::string_view param = {});
+    static void OnCancleGameStart() { OnQuitGame(); }
+    // Asks the host activity to reboot the application.
+    static void Restart();
+    static bool IsSetForceCancelQuit() { return false; }
+    static void SetDelegate();
+
+    void Setting();
+    void ReadAllConfig();
+    void ReadAllConfigCallback(bool succ);
+    void FirstInit();
+    void Init();
+    void InitLuaScriptPath();
+    static void HandleLog(const std::string& logString, const std::string& stackTrace, engine::LogType type);
+
+    // Carries out collected unload requests once their delay has passed.
+    static void CheckUnloadUnusedAssets();
+
+protected:
+    void Awake() override;
+    void Update() override;
+    void LateUpdate() override;
+    void FixedUpdate() override;
+    void OnApplicationPause(bool paused) override;
+    void OnApplicationQuit() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+    bool OnMessage(std::string_view method, std::string_view arg) override;
+
+private:
+    bool Ready() const { return !mPaused && mAllConfigInit && mBInit; }
+    static inline int sLogHandlerId = -1;
+    static inline bool sQuitDone = false;
+};

@@ -1,0 +1,3 @@
+#pragma once
+// The Lua 5.1 C API, with C linkage.
+#include <lua.hpp>

@@ -1,0 +1,8 @@
+#pragma once
+#include "foundation/singleton.h"
+
+class GrassManager : public Singleton<GrassManager> {
+public:
+    void Update() {}
+    void OnDestroy() {}
+};
