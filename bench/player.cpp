@@ -13,23 +13,9 @@
 #include "engine/object.h"
 #include "engine/player.h"
 
-namespace {
-std::atomic<long long> gAllocations{0};
-}
+#include "bench/alloc_counter.h"
 
-// These replace the global allocation functions; gcc cannot see that new and free pair up here.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t n) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+using bench_support::gAllocations;
 
 namespace {
 
