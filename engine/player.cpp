@@ -8,6 +8,7 @@
 
 #include "engine/application.h"
 #include "engine/player_prefs.h"
+#include "engine/web/web_settings.h"
 
 namespace engine {
 
@@ -142,6 +143,8 @@ void Player::Step() {
     t.time += t.deltaTime;
     t.fixedAccumulator += t.deltaTime;
 
+    // Web requests first, so anything this frame looks at sees the answers that have arrived.
+    web::StepAll();
     RunPosted();
     if (scenePending_) {
         scenePending_ = false;

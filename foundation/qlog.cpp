@@ -12,6 +12,7 @@
 #include "foundation/log_debugger.h"
 #include "foundation/log_module.h"
 #include "foundation/log_time.h"
+#include "foundation/remote_log.h"
 
 namespace fs = std::filesystem;
 
@@ -161,9 +162,9 @@ int RemoteType(int level) { return level == 1 ? 0 : level == 3 ? 2 : 3; }
 
 }  // namespace
 
-void QLog::ForwardToLogServer(int /*type*/, std::string_view /*text*/) {
-    // Hand-over point to the remote log stream (worker-thread log files and remote stream).
-    // Until that stream exists there is nowhere to send the line.
+void QLog::ForwardToLogServer(int type, std::string_view text) {
+    // Only queues the line; the stream connects and sends on its own thread.
+    RemoteLog::Instance()->SendToServerLogHandler(text, {}, static_cast<engine::LogType>(type));
 }
 
 void QLog::OpenLog(int /*record_level*/) {

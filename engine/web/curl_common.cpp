@@ -1,0 +1,62 @@
+#include "engine/web/curl_common.h"
+
+#include <mutex>
+
+#include "engine/web/web_settings.h"
+
+namespace engine::web {
+
+namespace {
+std::mutex gSettingsMutex;
+std::string gCaFile;
+}  // namespace
+
+std::string Settings::caFile() {
+    std::lock_guard<std::mutex> lock(gSettingsMutex);
+    return gCaFile;
+}
+
+void Settings::SetCaFile(std::string path) {
+    std::lock_guard<std::mutex> lock(gSettingsMutex);
+    gCaFile = std::move(path);
+}
+
+namespace detail {
+
+void EnsureCurlGlobal() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+void ApplyCommonOptions(CURL* easy, const std::string& caFile) {
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 16L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.c_str());
+    // An empty proxy string turns off the proxy variables of the environment as well.
+    curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    curl_easy_setopt(easy, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED));
+    curl_easy_setopt(easy, CURLOPT_DISALLOW_USERNAME_IN_URL, 1L);
+    curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
+    curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
+}
+
+curl_slist* AppendNoExpect(curl_slist* list) {
+    curl_slist* next = curl_slist_append(list, "Expect:");
+    return next ? next : list;
+}
+
+std::string_view StatusLineOf(std::string_view line) {
+    if (line.substr(0, 5) != "HTTP/") return {};
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+    return line;
+}
+
+bool IsSuccessStatus(long code) { return code >= 200 && code <= 299; }
+
+}  // namespace detail
+}  // namespace engine::web

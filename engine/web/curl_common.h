@@ -1,0 +1,26 @@
+#pragma once
+// Shared libcurl set-up of the web layer. Internal to engine/web.
+#include <curl/curl.h>
+
+#include <string>
+#include <string_view>
+
+namespace engine::web::detail {
+
+// curl_global_init, once per process.
+void EnsureCurlGlobal();
+
+// Options every transfer of the client uses: http and https only (also after redirects), TLS
+// peer and host name checks on, the configured CA file, no proxy, no credentials of any kind
+// (user names in URLs are refused, .netrc is ignored), no signals (worker threads).
+void ApplyCommonOptions(CURL* easy, const std::string& caFile);
+
+// Adds the header line that keeps curl from sending "Expect: 100-continue".
+curl_slist* AppendNoExpect(curl_slist* list);
+
+// A "HTTP/1.1 404 Not Found" line from a raw header line, or empty when it is not a status line.
+std::string_view StatusLineOf(std::string_view headerLine);
+
+bool IsSuccessStatus(long code);
+
+}  // namespace engine::web::detail
