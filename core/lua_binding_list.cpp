@@ -4,5 +4,9 @@
 #include "engine/lua/registrar.h"
 
 XC_LUA_LINK(Bit)
+XC_LUA_LINK(Protocal)
+XC_LUA_LINK(ProtocalAnalyze)
+XC_LUA_LINK(NetManager)
+XC_LUA_LINK(HeartbeatThread)
 
 void LuaBindingList::Link() {}

@@ -1,0 +1,232 @@
+// deps: services
+// Composing and reading back a typical 300-byte game-server message of mixed fields: the
+// format-string writers and readers against a hand-written memcpy packing of the same fields.
+//
+//   bench_protocal --benchmark_filter=RoundTrip
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/lua/lua_api.h"
+#include "services/protocal.h"
+
+namespace {
+
+// 20 I, 10 H, 6 L, 4 d, 4 f, 8 C and three strings: 296 bytes after the 4-byte type.
+struct Typical {
+    std::array<uint32_t, 20> ids;
+    std::array<uint16_t, 10> counts;
+    std::array<uint64_t, 6> guids;
+    std::array<double, 4> positions;
+    std::array<float, 4> rates;
+    std::array<uint8_t, 8> flags;
+    std::string name;   // s32
+    std::string guild;  // s32
+    std::string note;   // s28
+};
+
+constexpr uint32_t kType = 2001;
+const std::string kFmt = std::string(20, 'I') + std::string(10, 'H') + std::string(6, 'L') + "dddd" + "ffff" +
+                         std::string(8, 'C') + "s32s32s28";
+constexpr size_t kMessageSize = 300;
+
+Typical Sample() {
+    Typical t;
+    for (size_t i = 0; i < t.ids.size(); ++i) t.ids[i] = 100000u + static_cast<uint32_t>(i) * 7919u;
+    for (size_t i = 0; i < t.counts.size(); ++i) t.counts[i] = static_cast<uint16_t>(i * 311);
+    for (size_t i = 0; i < t.guids.size(); ++i) t.guids[i] = 0x0123456789ABCDEFull + i;
+    t.positions = {1024.5, -77.25, 3.0, 0.125};
+    t.rates = {0.5f, 1.25f, 2.0f, 9.75f};
+    t.flags = {1, 0, 1, 1, 0, 0, 1, 255};
+    t.name = "Wanderer_of_the_North";
+    t.guild = "Keepers of the Old Road";
+    t.note = "see you at the gate";
+    return t;
+}
+
+std::vector<Protocal::Value> AsValues(const Typical& t) {
+    std::vector<Protocal::Value> v;
+    for (auto x : t.ids) v.emplace_back(x);
+    for (auto x : t.counts) v.emplace_back(x);
+    for (auto x : t.guids) v.emplace_back(x);
+    for (auto x : t.positions) v.emplace_back(x);
+    for (auto x : t.rates) v.emplace_back(x);
+    for (auto x : t.flags) v.emplace_back(x);
+    v.emplace_back(t.name);
+    v.emplace_back(t.guild);
+    v.emplace_back(t.note);
+    return v;
+}
+
+// ---- the baseline: one memcpy per field ----
+
+template <class T>
+uint8_t* Put(uint8_t* p, const T& v) {
+    std::memcpy(p, &v, sizeof v);
+    return p + sizeof v;
+}
+
+uint8_t* PutText(uint8_t* p, const std::string& s, size_t width) {
+    const size_t n = std::min(s.size(), width);
+    std::memcpy(p, s.data(), n);
+    std::memset(p + n, 0, width - n);
+    return p + width;
+}
+
+template <class T>
+const uint8_t* Get(const uint8_t* p, T& v) {
+    std::memcpy(&v, p, sizeof v);
+    return p + sizeof v;
+}
+
+const uint8_t* GetText(const uint8_t* p, std::string& s, size_t width) {
+    s.assign(reinterpret_cast<const char*>(p), width);
+    return p + width;
+}
+
+size_t Pack(const Typical& t, uint8_t* out) {
+    uint8_t* p = Put(out, kType);
+    for (auto x : t.ids) p = Put(p, x);
+    for (auto x : t.counts) p = Put(p, x);
+    for (auto x : t.guids) p = Put(p, x);
+    for (auto x : t.positions) p = Put(p, x);
+    for (auto x : t.rates) p = Put(p, x);
+    for (auto x : t.flags) p = Put(p, x);
+    p = PutText(p, t.name, 32);
+    p = PutText(p, t.guild, 32);
+    p = PutText(p, t.note, 28);
+    return static_cast<size_t>(p - out);
+}
+
+void Unpack(const uint8_t* in, Typical& t) {
+    uint32_t type = 0;
+    const uint8_t* p = Get(in, type);
+    benchmark::DoNotOptimize(type);
+    for (auto& x : t.ids) p = Get(p, x);
+    for (auto& x : t.counts) p = Get(p, x);
+    for (auto& x : t.guids) p = Get(p, x);
+    for (auto& x : t.positions) p = Get(p, x);
+    for (auto& x : t.rates) p = Get(p, x);
+    for (auto& x : t.flags) p = Get(p, x);
+    p = GetText(p, t.name, 32);
+    p = GetText(p, t.guild, 32);
+    GetText(p, t.note, 28);
+}
+
+void BM_RoundTrip_Memcpy(benchmark::State& state) {
+    const Typical t = Sample();
+    std::array<uint8_t, kMessageSize> wire{};
+    std::array<uint8_t, kMessageSize> received{};
+    Typical back;
+    for (auto _ : state) {
+        const size_t n = Pack(t, wire.data());
+        std::memcpy(received.data(), wire.data(), n);  // as the receive step copies the message
+        Unpack(received.data(), back);
+        benchmark::DoNotOptimize(back);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kMessageSize));
+}
+BENCHMARK(BM_RoundTrip_Memcpy);
+
+// ---- the format-string forms from C++ ----
+
+void BM_RoundTrip_WriteFmtReadFmt(benchmark::State& state) {
+    const std::vector<Protocal::Value> values = AsValues(Sample());
+    for (auto _ : state) {
+        Protocal::WriteBegin(kType);
+        Protocal::WriteFmt(kFmt, values);
+        Protocal::PutReadMessage(Protocal::g_write_msg, Protocal::g_cur_write_length);
+        auto back = Protocal::ReadFmt(kFmt);
+        benchmark::DoNotOptimize(back);
+    }
+    if (Protocal::g_read_msg_length != static_cast<int32_t>(kMessageSize)) state.SkipWithError("wrong message size");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kMessageSize));
+}
+BENCHMARK(BM_RoundTrip_WriteFmtReadFmt);
+
+// ---- the Lua-stack forms, with the values already on a Lua stack ----
+
+void PushValues(lua_State* L, const Typical& t) {
+    lua_checkstack(L, 128);
+    lua_pushlstring(L, kFmt.data(), kFmt.size());
+    for (auto x : t.ids) lua_pushnumber(L, x);
+    for (auto x : t.counts) lua_pushnumber(L, x);
+    for (auto x : t.guids) lua_pushnumber(L, static_cast<double>(x));
+    for (auto x : t.positions) lua_pushnumber(L, x);
+    for (auto x : t.rates) lua_pushnumber(L, x);
+    for (auto x : t.flags) lua_pushnumber(L, x);
+    for (const std::string* s : {&t.name, &t.guild, &t.note}) lua_pushlstring(L, s->data(), s->size());
+}
+
+void BM_RoundTrip_WriteFMTReadFMT(benchmark::State& state) {
+    lua_State* L = luaL_newstate();
+    PushValues(L, Sample());
+    const int top = lua_gettop(L);
+    for (auto _ : state) {
+        Protocal::WriteBegin(kType);
+        Protocal::WriteFMT(kFmt, L);
+        Protocal::PutReadMessage(Protocal::g_write_msg, Protocal::g_cur_write_length);
+        const int32_t pushed = Protocal::ReadFMT(kFmt, L);
+        benchmark::DoNotOptimize(pushed);
+        lua_settop(L, top);
+    }
+    if (Protocal::g_read_msg_length != static_cast<int32_t>(kMessageSize)) state.SkipWithError("wrong message size");
+    lua_close(L);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kMessageSize));
+}
+BENCHMARK(BM_RoundTrip_WriteFMTReadFMT);
+
+// The two halves apart.
+
+void BM_Compose_WriteFmt(benchmark::State& state) {
+    const std::vector<Protocal::Value> values = AsValues(Sample());
+    for (auto _ : state) {
+        Protocal::WriteBegin(kType);
+        benchmark::DoNotOptimize(Protocal::WriteFmt(kFmt, values));
+    }
+}
+BENCHMARK(BM_Compose_WriteFmt);
+
+void BM_Compose_Memcpy(benchmark::State& state) {
+    const Typical t = Sample();
+    std::array<uint8_t, kMessageSize> wire{};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(Pack(t, wire.data()));
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_Compose_Memcpy);
+
+void BM_ReadBack_ReadFmt(benchmark::State& state) {
+    Protocal::WriteBegin(kType);
+    Protocal::WriteFmt(kFmt, AsValues(Sample()));
+    Protocal::PutReadMessage(Protocal::g_write_msg, Protocal::g_cur_write_length);
+    for (auto _ : state) {
+        Protocal::g_read_msg_length = 4;
+        auto back = Protocal::ReadFmt(kFmt);
+        benchmark::DoNotOptimize(back);
+    }
+}
+BENCHMARK(BM_ReadBack_ReadFmt);
+
+void BM_ReadBack_Memcpy(benchmark::State& state) {
+    std::array<uint8_t, kMessageSize> wire{};
+    Pack(Sample(), wire.data());
+    Typical back;
+    for (auto _ : state) {
+        Unpack(wire.data(), back);
+        benchmark::DoNotOptimize(back);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ReadBack_Memcpy);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,1111 @@
+#include "services/protocal.h"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <stdexcept>
+#include <system_error>
+
+#include "core/lua_script_mgr.h"
+#include "core/util.h"
+#include "diagnostics/stat_helper.h"
+#include "engine/lua/lua.h"
+#include "engine/time.h"
+#include "foundation/format.h"
+#include "foundation/qlog.h"
+#include "foundation/safe_path.h"
+#include "platform/net/vyr_net.h"
+#include "services/net_manager.h"
+
+static_assert(std::endian::native == std::endian::little, "the wire is little-endian and copied as it is");
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kMax = static_cast<size_t>(Protocal::kMaxMsgLength);
+constexpr char kFormatError = '!';
+constexpr const char* kFormatErrorLine = "ERROR: pwrite_fmt param s has error format";
+
+// The highest end written since the buffer was last cleared. Lua may move the write position
+// back, so clearing up to the position alone could leave stale bytes behind it.
+size_t g_write_high = 0;
+
+size_t Clamp(int32_t v) { return v <= 0 ? 0 : std::min(static_cast<size_t>(v), kMax); }
+
+// ---- format walk ----
+
+// The letter at p ('\0' when it is not a field letter, kFormatError for a bad string width);
+// for 's' its width, with p left on the last digit.
+[[gnu::always_inline]] inline char ParseField(std::string_view fmt, size_t& p, int64_t& width) {
+    const char c = fmt[p];
+    switch (c) {
+        case 'C': case 'c': case 'H': case 'h': case 'I': case 'i':
+        case 'L': case 'l': case 'f': case 'd': case 'F':
+            return c;
+        case 's': {
+            size_t q = p + 1;
+            int64_t n = 0;
+            while (q < fmt.size() && fmt[q] >= '0' && fmt[q] <= '9') {
+                n = n * 10 + (fmt[q] - '0');
+                if (n > std::numeric_limits<int32_t>::max()) return kFormatError;
+                ++q;
+            }
+            if (q == p + 1) return kFormatError;
+            width = n;
+            p = q - 1;
+            return c;
+        }
+        default:
+            return '\0';
+    }
+}
+
+size_t FieldWidth(char k) {
+    switch (k) {
+        case 'C': case 'c': return 1;
+        case 'H': case 'h': return 2;
+        case 'I': case 'i': case 'f': return 4;
+        default: return 8;
+    }
+}
+
+int32_t Answer(size_t p) { return static_cast<int32_t>(std::min<size_t>(p, std::numeric_limits<int32_t>::max())); }
+
+// ---- write buffer ----
+
+[[gnu::always_inline]] inline uint8_t* Reserve(size_t n) {
+    const int32_t pos = Protocal::g_cur_write_length;
+    if (pos < 0 || static_cast<size_t>(pos) > kMax || n > kMax - static_cast<size_t>(pos)) return nullptr;
+    return Protocal::g_write_msg + pos;
+}
+
+[[gnu::always_inline]] inline void Advance(size_t n) {
+    Protocal::g_cur_write_length += static_cast<int32_t>(n);
+    g_write_high = std::max(g_write_high, static_cast<size_t>(Protocal::g_cur_write_length));
+}
+
+template <class T>
+bool Put(T v) {
+    uint8_t* at = Reserve(sizeof(T));
+    if (at == nullptr) return false;
+    std::memcpy(at, &v, sizeof(T));
+    Advance(sizeof(T));
+    return true;
+}
+
+[[noreturn]] void ThrowWriteEnd() { throw std::out_of_range("write past the end of the message buffer"); }
+
+template <class T>
+int32_t PutOrThrow(T v) {
+    if (!Put(v)) ThrowWriteEnd();
+    return 1;
+}
+
+void ClearWrite(size_t upto) {
+    std::memset(Protocal::g_write_msg, 0, std::max(upto, g_write_high));
+    g_write_high = 0;
+}
+
+// Bytes of a file named relative to the writable folder; nullopt with the reason in why.
+std::optional<std::string> ReadWritableFile(std::string_view name, std::string& why) {
+    std::optional<std::string> path = Util::CheckedWritablePath(name);
+    if (!path) {
+        why = "refused file name " + std::string(name);
+        return std::nullopt;
+    }
+    std::error_code ec;
+    if (!fs::is_regular_file(*path, ec)) {
+        why = "no file " + *path;
+        return std::nullopt;
+    }
+    // Nothing larger than a message can be sent; don't read it to find out.
+    const auto size = fs::file_size(*path, ec);
+    if (ec || size > kMax - 4) {
+        why = ec ? "could not read " + *path : "file too large for a message: " + *path;
+        return std::nullopt;
+    }
+    std::ifstream in(*path, std::ios::binary);
+    if (!in) {
+        why = "could not open " + *path;
+        return std::nullopt;
+    }
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        why = "could not read " + *path;
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+bool PutFile(const std::string& bytes, std::string& why) {
+    if (bytes.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
+        why = "file too large";
+        return false;
+    }
+    uint8_t* at = Reserve(4 + bytes.size());
+    if (at == nullptr) {
+        why = "write past the end of the message buffer";
+        return false;
+    }
+    const auto n = static_cast<int32_t>(bytes.size());
+    std::memcpy(at, &n, 4);
+    if (!bytes.empty()) std::memcpy(at + 4, bytes.data(), bytes.size());
+    Advance(4 + bytes.size());
+    return true;
+}
+
+// A text of at most width bytes; the rest of the field is already zero.
+enum class StringResult { kWritten, kTooLong, kNoRoom };
+StringResult PutString(std::string_view s, int64_t width) {
+    uint8_t* at = Reserve(static_cast<size_t>(width));
+    if (at == nullptr) return StringResult::kNoRoom;
+    if (s.size() > static_cast<uint64_t>(width)) return StringResult::kTooLong;
+    if (!s.empty()) std::memcpy(at, s.data(), s.size());
+    Advance(static_cast<size_t>(width));
+    return StringResult::kWritten;
+}
+
+// ---- WriteFmt values ----
+
+std::string ValueText(const Protocal::Value& v) {
+    return std::visit(
+        [](const auto& x) -> std::string {
+            using X = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<X, std::monostate>)
+                return "null";
+            else if constexpr (std::is_same_v<X, std::string>)
+                return x;
+            else if constexpr (std::is_same_v<X, int8_t> || std::is_same_v<X, uint8_t>)
+                return ToText(static_cast<int>(x));
+            else
+                return ToText(x);
+        },
+        v);
+}
+
+const char* KindName(const Protocal::Value& v) {
+    static const char* const names[] = {"null", "bool", "byte", "sbyte", "ushort", "short", "uint", "int",
+                                        "ulong", "long", "float", "double", "string"};
+    return names[v.index()];
+}
+
+// An integer of type T: integers exactly, floating values rounded to the nearest (halves to
+// even); out of range or another kind fails.
+template <class T>
+bool ToInteger(const Protocal::Value& v, T& out, std::string& why) {
+    return std::visit(
+        [&](const auto& x) -> bool {
+            using X = std::decay_t<decltype(x)>;
+            if constexpr (std::is_integral_v<X> && !std::is_same_v<X, bool>) {
+                if (!std::in_range<T>(x)) {
+                    why = "value out of range";
+                    return false;
+                }
+                out = static_cast<T>(x);
+                return true;
+            } else if constexpr (std::is_floating_point_v<X>) {
+                const double r = std::nearbyint(static_cast<double>(x));
+                // Bounds as doubles: min is exact; max + 1 is the power of two above max.
+                constexpr double lo = static_cast<double>(std::numeric_limits<T>::min());
+                constexpr double hi = static_cast<double>(std::numeric_limits<T>::max() / 2 + 1) * 2.0;
+                if (!(r >= lo && r < hi)) {
+                    why = "value out of range";
+                    return false;
+                }
+                out = static_cast<T>(r);
+                return true;
+            } else {
+                why = std::string(KindName(v)) + " is not a number";
+                return false;
+            }
+        },
+        v);
+}
+
+template <class F>
+bool ToFloating(const Protocal::Value& v, F& out, std::string& why) {
+    return std::visit(
+        [&](const auto& x) -> bool {
+            using X = std::decay_t<decltype(x)>;
+            if constexpr ((std::is_integral_v<X> && !std::is_same_v<X, bool>) || std::is_floating_point_v<X>) {
+                out = static_cast<F>(x);
+                return true;
+            } else {
+                why = std::string(KindName(v)) + " is not a number";
+                return false;
+            }
+        },
+        v);
+}
+
+template <class T>
+bool PutInteger(const Protocal::Value& v, std::string& why) {
+    T t{};
+    if (const T* exact = std::get_if<T>(&v))
+        t = *exact;
+    else if (!ToInteger(v, t, why))
+        return false;
+    if (!Put(t)) {
+        why = "write past the end of the message buffer";
+        return false;
+    }
+    return true;
+}
+
+template <class F>
+bool PutFloating(const Protocal::Value& v, std::string& why) {
+    F f{};
+    if (const F* exact = std::get_if<F>(&v))
+        f = *exact;
+    else if (!ToFloating(v, f, why))
+        return false;
+    if (!Put(f)) {
+        why = "write past the end of the message buffer";
+        return false;
+    }
+    return true;
+}
+
+bool WriteValue(char k, int64_t width, const Protocal::Value& v, std::string& why) {
+    switch (k) {
+        case 'C': return PutInteger<uint8_t>(v, why);
+        case 'c': return PutInteger<int8_t>(v, why);
+        case 'H': return PutInteger<uint16_t>(v, why);
+        case 'h': return PutInteger<int16_t>(v, why);
+        case 'I': return PutInteger<uint32_t>(v, why);
+        case 'i': return PutInteger<int32_t>(v, why);
+        case 'L': return PutInteger<uint64_t>(v, why);
+        case 'l': return PutInteger<int64_t>(v, why);
+        case 'f': return PutFloating<float>(v, why);
+        case 'd': return PutFloating<double>(v, why);
+        case 's': {
+            const auto* s = std::get_if<std::string>(&v);
+            if (s == nullptr) {
+                why = std::string(KindName(v)) + " is not text";
+                return false;
+            }
+            switch (PutString(*s, width)) {
+                case StringResult::kWritten: return true;
+                case StringResult::kTooLong:
+                    why = "text of " + std::to_string(s->size()) + " bytes is longer than its field of " +
+                          std::to_string(width);
+                    return false;
+                case StringResult::kNoRoom:
+                    why = "write past the end of the message buffer";
+                    return false;
+            }
+            return false;
+        }
+        case 'F': {
+            const auto* s = std::get_if<std::string>(&v);
+            if (s == nullptr) {
+                why = std::string(KindName(v)) + " is not a file name";
+                return false;
+            }
+            if (s->empty()) return true;
+            std::optional<std::string> bytes = ReadWritableFile(*s, why);
+            return bytes && PutFile(*bytes, why);
+        }
+        default:
+            why = "unknown field";
+            return false;
+    }
+}
+
+void ReportWriteFailure(size_t index, const Protocal::Value& v, const std::string& why) {
+    const std::string type = ToText(Protocal::g_write_msg_type);
+    const std::string value = ValueText(v);
+    QLog::LogError("WriteFmt Exception, msg_type {0}, index {1} value {2}, reason {3}", type, index, value, why);
+    const std::string alert = Format("msg_type {0}, index {1}, value {2}, reason {3}", type, index, value, why);
+    StatHelper::Instance()->AlertWindow("WriteFmt Exception", alert, true);
+}
+
+// ---- Lua values for the writers ----
+
+[[noreturn]] void ThrowArg(lua_State* L, int pos, const char* expected) {
+    throw engine::lua::LuaArgError(pos, std::string(expected) + " expected, got " + luaL_typename(L, pos));
+}
+
+// Lua's number conversion, truncated and wrapped to 64 bits: the low bytes make the field.
+uint64_t LuaBits(lua_State* L, int pos) {
+    constexpr double k63 = 9223372036854775808.0;
+    constexpr double k64 = 18446744073709551616.0;
+    const double n = LuaScriptMgr::GetNumber(L, pos);
+    // The conversion itself truncates toward zero; NaN fails the test and ends below.
+    if (n >= -k63 && n < k63) return static_cast<uint64_t>(static_cast<int64_t>(n));
+    if (!std::isfinite(n)) return 0;
+    double m = std::fmod(std::trunc(n), k64);
+    if (m < 0) m += k64;
+    return m >= k64 ? 0 : static_cast<uint64_t>(m);
+}
+
+// 64-bit fields also take the decimal text the binding layer gives 64-bit values that a Lua
+// number cannot hold, exactly.
+uint64_t LuaBits64(lua_State* L, int pos) {
+    if (lua_type(L, pos) == LUA_TSTRING) {
+        size_t len = 0;
+        const char* s = lua_tolstring(L, pos, &len);
+        std::string_view t(s, len);
+        while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+        while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+        if (!t.empty() && t.front() == '-') {
+            int64_t v = 0;
+            auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+            if (ec == std::errc() && p == t.data() + t.size()) return static_cast<uint64_t>(v);
+        } else {
+            uint64_t v = 0;
+            auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+            if (!t.empty() && ec == std::errc() && p == t.data() + t.size()) return v;
+        }
+    }
+    return LuaBits(L, pos);
+}
+
+std::string_view LuaBytes(lua_State* L, int pos) {
+    if (lua_type(L, pos) != LUA_TSTRING) ThrowArg(L, pos, "string");
+    size_t len = 0;
+    const char* s = lua_tolstring(L, pos, &len);
+    return {s, len};
+}
+
+void WriteLuaField(char k, int64_t width, lua_State* L, int pos) {
+    switch (k) {
+        case 'C': Protocal::WriteUcharAt(L, pos); break;
+        case 'c': Protocal::WriteCharAt(L, pos); break;
+        case 'H': Protocal::WriteUshortAt(L, pos); break;
+        case 'h': Protocal::WriteShortAt(L, pos); break;
+        case 'I': Protocal::WriteUintAt(L, pos); break;
+        case 'i': Protocal::WriteIntAt(L, pos); break;
+        case 'L': Protocal::WriteUlongAt(L, pos); break;
+        case 'l': Protocal::WriteLongAt(L, pos); break;
+        case 'f': Protocal::WriteFloatAt(L, pos); break;
+        case 'd': Protocal::WriteDoubleAt(L, pos); break;
+        case 's': Protocal::WriteStringAt(L, pos, static_cast<int32_t>(width)); break;
+        case 'F': Protocal::WriteFileHelpAt(L, pos); break;
+        default: break;
+    }
+}
+
+// ---- read buffer ----
+
+size_t ReadPos() { return static_cast<size_t>(Protocal::g_read_msg_length); }
+
+// The current message holds n more bytes at the read position.
+[[gnu::always_inline]] inline bool Has(size_t n) {
+    const int32_t pos = Protocal::g_read_msg_length;
+    const size_t size = Clamp(Protocal::g_read_msg_size);
+    return pos >= 0 && static_cast<size_t>(pos) <= size && n <= size - static_cast<size_t>(pos);
+}
+
+std::string PastEndText(size_t need) {
+    return Format("read past the end of the message: {0} bytes at offset {1}, message of {2} bytes", need,
+                  Protocal::g_read_msg_length, Protocal::g_read_msg_size);
+}
+
+void LogPastEnd(const char* who, std::string_view fmt, size_t need) {
+    QLog::LogError("{0}: msg_type {1}, format {2}: {3}", who, Protocal::g_read_msg_type, fmt, PastEndText(need));
+}
+
+template <class T>
+inline T Load(const uint8_t* at) {
+    T v;
+    std::memcpy(&v, at, sizeof v);
+    return v;
+}
+
+template <class T>
+bool Take(T& out) {
+    if (!Has(sizeof(T))) return false;
+    std::memcpy(&out, Protocal::g_read_msg + ReadPos(), sizeof(T));
+    Protocal::g_read_msg_length += static_cast<int32_t>(sizeof(T));
+    return true;
+}
+
+template <class T>
+T TakeOrThrow() {
+    T v{};
+    if (!Take(v)) throw std::out_of_range(PastEndText(sizeof(T)));
+    return v;
+}
+
+bool ExistsNoThrow(const fs::path& p) {
+    std::error_code ec;
+    return fs::exists(p, ec);
+}
+
+// Writes next to the target first, so a failed write never leaves a cut file under its name.
+bool WriteWholeFile(const fs::path& path, const uint8_t* data, size_t n, std::string& why) {
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    if (ec) {
+        why = ec.message();
+        return false;
+    }
+    fs::path tmp = path;
+    tmp += ".part";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        if (out) out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(n));
+        if (!out) {
+            why = "could not write " + tmp.string();
+            out.close();
+            fs::remove(tmp, ec);
+            return false;
+        }
+    }
+    fs::rename(tmp, path, ec);
+    if (ec) {
+        why = ec.message();
+        fs::remove(tmp, ec);
+        return false;
+    }
+    return true;
+}
+
+// A file field at the read position: the count and its bytes must lie inside the message.
+// Saves the bytes and answers the file's name ("" when no file could be written); nullopt, with
+// nothing consumed, when the field does not fit.
+std::optional<std::string> TakeFile(const char* who, std::string_view fmt) {
+    int32_t n = 0;
+    if (!Has(4)) {
+        LogPastEnd(who, fmt, 4);
+        return std::nullopt;
+    }
+    std::memcpy(&n, Protocal::g_read_msg + ReadPos(), 4);
+    const size_t left = Clamp(Protocal::g_read_msg_size) - ReadPos() - 4;
+    if (n < 0 || static_cast<size_t>(n) > left) {
+        QLog::LogError("{0}: msg_type {1}, format {2}: file field of {3} bytes at offset {4}, {5} bytes left", who,
+                       Protocal::g_read_msg_type, fmt, n, Protocal::g_read_msg_length, left);
+        return std::nullopt;
+    }
+    const uint8_t* data = Protocal::g_read_msg + ReadPos() + 4;
+    Protocal::g_read_msg_length += 4 + n;
+
+    const std::string& chosen = Protocal::g_cur_savefile_path;
+    const fs::path folder = chosen.empty() ? fs::path(Util::m_persistent_data_path) : fs::path(chosen);
+    const auto stamp = static_cast<int64_t>(static_cast<float>(engine::Time::time()) * 1000000.0f);
+    const std::string ext = Protocal::g_cur_savefile_format;
+    std::string name = Format("file_{0}.{1}", stamp, ext);
+    if (!SafePath::IsPlainFileName(name)) {
+        QLog::LogError("{0}: refused file name {1}", who, name);
+        return std::string();
+    }
+    // Two files in one frame would share the stamp; the later one gets a number of its own.
+    for (int seq = 1; ExistsNoThrow(folder / name); ++seq) {
+        if (seq > 100000) {
+            QLog::LogError("{0}: no free name for file_{1}.{2}", who, stamp, ext);
+            return std::string();
+        }
+        name = Format("file_{0}_{1}.{2}", stamp, seq, ext);
+    }
+    std::string why;
+    if (!WriteWholeFile(folder / name, data, static_cast<size_t>(n), why))
+        QLog::LogError("WriteFile error   file[{0}]   error[{1}]", (folder / name).string(), why);
+    return name;
+}
+
+const char* StringEnd(const uint8_t* p, size_t n) {
+    const void* z = std::memchr(p, 0, n);
+    return z != nullptr ? static_cast<const char*>(z) : reinterpret_cast<const char*>(p + n);
+}
+
+template <class T>
+void PushNumber(lua_State* L, T v) {
+    if constexpr (sizeof(T) == 8 && std::is_integral_v<T>)
+        engine::lua::Push(L, v);  // exact: a number when a double holds it, else its decimal text
+    else
+        lua_pushnumber(L, static_cast<lua_Number>(v));
+}
+
+void Remember(int8_t v) { Protocal::m_reader_SByte = v; }
+void Remember(uint8_t v) { Protocal::m_reader_byte = v; }
+void Remember(int16_t v) { Protocal::m_reader_Int16 = v; }
+void Remember(uint16_t v) { Protocal::m_reader_UInt16 = v; }
+void Remember(int32_t v) { Protocal::m_reader_Int32 = v; }
+void Remember(uint32_t v) { Protocal::m_reader_Uint32 = v; }
+void Remember(int64_t v) { Protocal::m_reader_Int64 = v; }
+void Remember(uint64_t v) { Protocal::m_reader_Uint64 = v; }
+void Remember(float v) { Protocal::m_reader_float = v; }
+void Remember(double v) { Protocal::m_reader_double = v; }
+
+}  // namespace
+
+// ---- composing ----
+
+int32_t Protocal::WriteBegin(uint32_t msg_type) {
+    ClearWrite(Clamp(g_cur_write_length));
+    g_write_msg_type = msg_type;
+    g_read_msg_type = static_cast<int32_t>(msg_type);
+    std::memcpy(g_write_msg, &msg_type, 4);
+    g_cur_write_length = 4;
+    g_write_high = 4;
+    return 0;
+}
+
+int32_t Protocal::WriteFmt(std::string_view fmt, std::span<const Value> args) {
+    if (fmt.empty()) return 0;
+    size_t p = 0;
+    std::string why;
+    for (size_t i = 0; i < args.size(); ++i) {
+        int64_t width = 0;
+        const char k = ParseField(fmt, p, width);
+        if (k == kFormatError) {
+            QLog::Log(kFormatErrorLine);
+            return 0;
+        }
+        if (k == '\0') return Answer(p);
+        if (!WriteValue(k, width, args[i], why)) ReportWriteFailure(i, args[i], why);
+        if (++p >= fmt.size()) break;
+    }
+    return Answer(p);
+}
+
+int32_t Protocal::WriteFMT(std::string_view fmt, lua_State* L) {
+    const int count = lua_gettop(L);
+    m_write_index = 0;
+    if (fmt.empty()) return 0;
+    size_t p = 0;
+    while (m_write_index < count - 1) {
+        int64_t width = 0;
+        const char k = ParseField(fmt, p, width);
+        if (k == kFormatError) {
+            QLog::Log(kFormatErrorLine);
+            return 0;
+        }
+        if (k == '\0') return Answer(p);
+        WriteLuaField(k, width, L, m_write_index + 2);
+        ++m_write_index;
+        if (++p >= fmt.size()) break;
+    }
+    return Answer(p);
+}
+
+int32_t Protocal::WriteChar(int8_t v) { return PutOrThrow(v); }
+int32_t Protocal::WriteUchar(uint8_t v) { return PutOrThrow(v); }
+int32_t Protocal::WriteShort(int16_t v) { return PutOrThrow(v); }
+int32_t Protocal::WriteUshort(uint16_t v) { return PutOrThrow(v); }
+int32_t Protocal::WriteInt(int32_t v) { return PutOrThrow(v); }
+int32_t Protocal::WriteUint(uint32_t v) { return PutOrThrow(v); }
+int32_t Protocal::WriteLong(int64_t v) { return PutOrThrow(v); }
+int32_t Protocal::WriteUlong(uint64_t v) { return PutOrThrow(v); }
+int32_t Protocal::WriteFloat(float v) { return PutOrThrow(v); }
+int32_t Protocal::WriteDouble(double v) { return PutOrThrow(v); }
+
+int32_t Protocal::WriteString(std::string_view str, int32_t len) {
+    if (len < 0) return 0;
+    switch (PutString(str, len)) {
+        case StringResult::kWritten: return 1;
+        case StringResult::kTooLong: return 0;
+        case StringResult::kNoRoom: ThrowWriteEnd();
+    }
+    return 0;
+}
+
+int32_t Protocal::WriteFileHelp(std::string_view file_name) {
+    if (file_name.empty()) return 0;
+    std::string why;
+    std::optional<std::string> bytes = ReadWritableFile(file_name, why);
+    if (!bytes || !PutFile(*bytes, why)) throw std::runtime_error(why);
+    return 0;
+}
+
+int32_t Protocal::WriteCharAt(lua_State* L, int pos) { return PutOrThrow(static_cast<int8_t>(LuaBits(L, pos))); }
+int32_t Protocal::WriteUcharAt(lua_State* L, int pos) { return PutOrThrow(static_cast<uint8_t>(LuaBits(L, pos))); }
+int32_t Protocal::WriteShortAt(lua_State* L, int pos) { return PutOrThrow(static_cast<int16_t>(LuaBits(L, pos))); }
+int32_t Protocal::WriteUshortAt(lua_State* L, int pos) { return PutOrThrow(static_cast<uint16_t>(LuaBits(L, pos))); }
+int32_t Protocal::WriteIntAt(lua_State* L, int pos) { return PutOrThrow(static_cast<int32_t>(LuaBits(L, pos))); }
+int32_t Protocal::WriteUintAt(lua_State* L, int pos) { return PutOrThrow(static_cast<uint32_t>(LuaBits(L, pos))); }
+int32_t Protocal::WriteLongAt(lua_State* L, int pos) { return PutOrThrow(static_cast<int64_t>(LuaBits64(L, pos))); }
+int32_t Protocal::WriteUlongAt(lua_State* L, int pos) { return PutOrThrow(LuaBits64(L, pos)); }
+int32_t Protocal::WriteFloatAt(lua_State* L, int pos) {
+    return PutOrThrow(static_cast<float>(LuaScriptMgr::GetNumber(L, pos)));
+}
+int32_t Protocal::WriteDoubleAt(lua_State* L, int pos) { return PutOrThrow(LuaScriptMgr::GetNumber(L, pos)); }
+
+int32_t Protocal::WriteStringAt(lua_State* L, int pos, int32_t len) {
+    const std::string_view s = LuaBytes(L, pos);
+    if (len < 0) return 0;
+    switch (PutString(s, len)) {
+        case StringResult::kWritten: return 1;
+        case StringResult::kTooLong:
+            QLog::LogError("WriteFMT refused a text of {0} bytes for a field of {1}, msg_type {2}, index {3}", s.size(),
+                           len, g_write_msg_type, pos - 2);
+            return 0;
+        case StringResult::kNoRoom: ThrowWriteEnd();
+    }
+    return 0;
+}
+
+int32_t Protocal::WriteFileHelpAt(lua_State* L, int pos) {
+    const std::string_view name = LuaBytes(L, pos);
+    if (name.empty()) return 0;
+    std::string why;
+    std::optional<std::string> bytes = ReadWritableFile(name, why);
+    if (!bytes) {
+        QLog::LogWarning("WriteFileHelp: {0}; the field carries no bytes", why);
+        bytes.emplace();
+    }
+    if (!PutFile(*bytes, why)) ThrowWriteEnd();
+    return 1;
+}
+
+// ---- sending ----
+
+std::mutex& Protocal::SendLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+int32_t Protocal::Send(uint32_t net_id) {
+    const size_t len = Clamp(g_cur_write_length);
+    SendBytes(net_id, g_write_msg, static_cast<int32_t>(len));
+    ClearWrite(len);
+    return 0;
+}
+
+void Protocal::SendBytes(uint32_t net_id, const uint8_t* buffer, int32_t length) {
+    std::lock_guard<std::mutex> lock(SendLock());
+    SendBytesLocked(net_id, buffer, length);
+}
+
+void Protocal::SendBytesLocked(uint32_t net_id, const uint8_t* buffer, int32_t length) {
+    NetManager* net = NetManager::GetInstance();
+    if (!g_encode_flag.load()) {
+        if (!net->Send(net_id, buffer, length)) QLog::LogWarning("Protocal: {0} bytes to {1} not sent", length, net_id);
+        return;
+    }
+    int32_t n = 0;
+    uint8_t* sealed = platform::net::xxtea_encrypt2(buffer, length, &n);
+    if (sealed == nullptr) return;
+    if (n > 0 && n <= kMaxMsgLength) {
+        std::memcpy(g_encode_msg, sealed, static_cast<size_t>(n));
+        if (!net->Send(net_id, g_encode_msg, n)) QLog::LogWarning("Protocal: {0} bytes to {1} not sent", n, net_id);
+        std::memset(g_encode_msg, 0, static_cast<size_t>(n));
+    }
+    platform::net::xxtea_free(sealed);
+}
+
+// ---- reading ----
+
+bool Protocal::PutReadMessage(const uint8_t* msg, int32_t length) {
+    if (msg == nullptr || length < 4 || length > kMaxMsgLength) return false;
+    const size_t before = std::max(Clamp(g_read_msg_size), Clamp(g_read_msg_length));
+    std::memmove(g_read_msg, msg, static_cast<size_t>(length));
+    if (before > static_cast<size_t>(length)) std::memset(g_read_msg + length, 0, before - static_cast<size_t>(length));
+    g_read_msg_size = length;
+    std::memcpy(&g_read_msg_type, g_read_msg, 4);
+    g_read_msg_length = 4;
+    return true;
+}
+
+std::optional<std::vector<Protocal::Value>> Protocal::ReadFmt(std::string_view fmt) {
+    size_t slots = 0;
+    for (char c : fmt)
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) ++slots;
+    std::vector<Value> out;
+    out.reserve(slots);
+    for (size_t p = 0; p < fmt.size(); ++p) {
+        int64_t width = 0;
+        const char k = ParseField(fmt, p, width);
+        if (k == kFormatError) {
+            QLog::Log(kFormatErrorLine);
+            return std::nullopt;
+        }
+        if (k == '\0') break;
+        if (k == 'F') {
+            std::optional<std::string> name = TakeFile("ReadFmt", fmt);
+            if (!name) break;
+            out.emplace_back(std::move(*name));
+            continue;
+        }
+        const size_t w = k == 's' ? static_cast<size_t>(width) : FieldWidth(k);
+        if (!Has(w)) {
+            LogPastEnd("ReadFmt", fmt, w);
+            break;
+        }
+        const uint8_t* at = g_read_msg + ReadPos();
+        switch (k) {
+            case 'C': out.emplace_back(Load<uint8_t>(at)); break;
+            case 'c': out.emplace_back(Load<int8_t>(at)); break;
+            case 'H': out.emplace_back(Load<uint16_t>(at)); break;
+            case 'h': out.emplace_back(Load<int16_t>(at)); break;
+            case 'I': out.emplace_back(Load<uint32_t>(at)); break;
+            case 'i': out.emplace_back(Load<int32_t>(at)); break;
+            case 'L': out.emplace_back(Load<uint64_t>(at)); break;
+            case 'l': out.emplace_back(Load<int64_t>(at)); break;
+            case 'f': out.emplace_back(Load<float>(at)); break;
+            case 'd': out.emplace_back(Load<double>(at)); break;
+            default: out.emplace_back(std::in_place_type<std::string>, reinterpret_cast<const char*>(at), w); break;
+        }
+        g_read_msg_length += static_cast<int32_t>(w);
+    }
+    out.resize(slots);
+    return out;
+}
+
+namespace {
+template <class T>
+void PushLoaded(lua_State* L, const uint8_t* at) {
+    const T v = Load<T>(at);
+    Remember(v);
+    PushNumber(L, v);
+}
+}  // namespace
+
+int32_t Protocal::ReadFMT(std::string_view fmt, lua_State* L) {
+    int32_t pushed = 0;
+    int room = 0;  // stack slots known to be free
+    for (size_t p = 0; p < fmt.size(); ++p) {
+        int64_t width = 0;
+        const char k = ParseField(fmt, p, width);
+        if (k == kFormatError) {
+            QLog::Log(kFormatErrorLine);
+            return pushed;
+        }
+        if (k == '\0') break;
+        if (room == 0) {
+            if (!lua_checkstack(L, 32)) {
+                QLog::LogError("ReadFMT: msg_type {0}, format {1}: too many fields for the Lua stack", g_read_msg_type,
+                               fmt);
+                return pushed;
+            }
+            room = 32;
+        }
+        if (k == 'F') {
+            std::optional<std::string> name = TakeFile("ReadFMT", fmt);
+            if (!name) return pushed;
+            lua_pushlstring(L, name->data(), name->size());
+        } else {
+            const size_t w = k == 's' ? static_cast<size_t>(width) : FieldWidth(k);
+            if (!Has(w)) {
+                LogPastEnd("ReadFMT", fmt, w);
+                return pushed;
+            }
+            const uint8_t* at = g_read_msg + ReadPos();
+            switch (k) {
+                case 'C': PushLoaded<uint8_t>(L, at); break;
+                case 'c': PushLoaded<int8_t>(L, at); break;
+                case 'H': PushLoaded<uint16_t>(L, at); break;
+                case 'h': PushLoaded<int16_t>(L, at); break;
+                case 'I': PushLoaded<uint32_t>(L, at); break;
+                case 'i': PushLoaded<int32_t>(L, at); break;
+                case 'L': PushLoaded<uint64_t>(L, at); break;
+                case 'l': PushLoaded<int64_t>(L, at); break;
+                case 'f': PushLoaded<float>(L, at); break;
+                case 'd': PushLoaded<double>(L, at); break;
+                default: {
+                    const char* begin = reinterpret_cast<const char*>(at);
+                    lua_pushlstring(L, begin, static_cast<size_t>(StringEnd(at, w) - begin));
+                    break;
+                }
+            }
+            g_read_msg_length += static_cast<int32_t>(w);
+        }
+        ++pushed;
+        --room;
+    }
+    return pushed;
+}
+
+int8_t Protocal::ReadChar() { return TakeOrThrow<int8_t>(); }
+uint8_t Protocal::ReadUchar() { return TakeOrThrow<uint8_t>(); }
+int16_t Protocal::ReadShort() { return TakeOrThrow<int16_t>(); }
+uint16_t Protocal::ReadUshort() { return TakeOrThrow<uint16_t>(); }
+int32_t Protocal::ReadInt() { return TakeOrThrow<int32_t>(); }
+uint32_t Protocal::ReadUint() { return TakeOrThrow<uint32_t>(); }
+int64_t Protocal::ReadLong() { return TakeOrThrow<int64_t>(); }
+uint64_t Protocal::ReadUlong() { return TakeOrThrow<uint64_t>(); }
+float Protocal::ReadFloat() { return TakeOrThrow<float>(); }
+double Protocal::ReadDouble() { return TakeOrThrow<double>(); }
+
+std::string Protocal::ReadString(int32_t len) {
+    if (len < 0) throw std::out_of_range("negative string length");
+    if (!Has(static_cast<size_t>(len))) throw std::out_of_range(PastEndText(static_cast<size_t>(len)));
+    std::string s(reinterpret_cast<const char*>(g_read_msg + ReadPos()), static_cast<size_t>(len));
+    g_read_msg_length += len;
+    return s;
+}
+
+std::string Protocal::ReadFileHelp() {
+    std::optional<std::string> name = TakeFile("ReadFileHelp", "F");
+    if (!name) throw std::out_of_range("the file field does not fit in the message");
+    return *name;
+}
+
+namespace {
+template <class T>
+int32_t PushOne(lua_State* L, T v) {
+    Remember(v);
+    PushNumber(L, v);
+    return 1;
+}
+}  // namespace
+
+int32_t Protocal::ReadChar(lua_State* L) { return PushOne(L, ReadChar()); }
+int32_t Protocal::ReadUchar(lua_State* L) { return PushOne(L, ReadUchar()); }
+int32_t Protocal::ReadShort(lua_State* L) { return PushOne(L, ReadShort()); }
+int32_t Protocal::ReadUshort(lua_State* L) { return PushOne(L, ReadUshort()); }
+int32_t Protocal::ReadInt(lua_State* L) { return PushOne(L, ReadInt()); }
+int32_t Protocal::ReadUint(lua_State* L) { return PushOne(L, ReadUint()); }
+int32_t Protocal::ReadLong(lua_State* L) { return PushOne(L, ReadLong()); }
+int32_t Protocal::ReadUlong(lua_State* L) { return PushOne(L, ReadUlong()); }
+int32_t Protocal::ReadFloat(lua_State* L) { return PushOne(L, ReadFloat()); }
+int32_t Protocal::ReadDouble(lua_State* L) { return PushOne(L, ReadDouble()); }
+
+int32_t Protocal::ReadString(lua_State* L, int32_t len) {
+    if (len < 0) throw std::out_of_range("negative string length");
+    if (!Has(static_cast<size_t>(len))) throw std::out_of_range(PastEndText(static_cast<size_t>(len)));
+    const uint8_t* at = g_read_msg + ReadPos();
+    const char* begin = reinterpret_cast<const char*>(at);
+    lua_pushlstring(L, begin, static_cast<size_t>(StringEnd(at, static_cast<size_t>(len)) - begin));
+    g_read_msg_length += len;
+    return 1;
+}
+
+int32_t Protocal::ReadFileHelp(lua_State* L) {
+    const std::string name = ReadFileHelp();
+    lua_pushlstring(L, name.data(), name.size());
+    return 1;
+}
+
+void Protocal::SetFileSavePath(std::string_view file_path) {
+    std::optional<std::string> folder = file_path.empty() ? std::optional<std::string>(Util::m_persistent_data_path)
+                                                          : Util::CheckedWritablePath(file_path);
+    if (!folder) {
+        QLog::LogError("SetFileSavePath: refused {0}; files keep going to {1}", file_path, g_cur_savefile_path);
+        return;
+    }
+    g_cur_savefile_path = *folder;
+    std::error_code ec;
+    fs::create_directories(g_cur_savefile_path, ec);
+    if (ec) QLog::LogError("SetFileSavePath: could not create {0}: {1}", g_cur_savefile_path, ec.message());
+}
+
+void Protocal::SetFileSaveFormate(std::string_view cur_formate) { g_cur_savefile_format = std::string(cur_formate); }
+
+// ---- queries ----
+
+bool Protocal::checkFmt(std::string_view fmt) {
+    int group = 0;  // bytes in the open group of 1- and 2-byte fields; 0 when none is open
+    for (size_t p = 0; p < fmt.size(); ++p) {
+        const char c = fmt[p];
+        const int w = (c == 'C' || c == 'c') ? 1 : (c == 'H' || c == 'h') ? 2 : 0;
+        if (w != 0) {
+            group += w;
+            if (group > 4) return false;
+            if (group == 4) group = 0;
+            continue;
+        }
+        if (group != 0 && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+        if (c == 's') {
+            size_t q = p + 1;
+            uint64_t n = 0;
+            while (q < fmt.size() && fmt[q] >= '0' && fmt[q] <= '9') {
+                n = (n * 10 + static_cast<uint64_t>(fmt[q] - '0')) % 4;  // only the remainder matters
+                ++q;
+            }
+            if (n % 4 != 0) return false;
+            p = q - 1;
+        }
+    }
+    return group == 0;
+}
+
+bool Protocal::FilterProtocol() {
+    switch (g_read_msg_type) {
+        case 701: case 8100: case 8101: case 8102: case 8103: case 8104: case 8105: case 8150: case 8151:
+            return false;
+        default:
+            return true;
+    }
+}
+
+// ---- Lua ----
+
+namespace {
+
+namespace lb = engine::lua;
+
+template <int32_t (*Body)(lua_State*)>
+int Raw(lua_State* L) {
+    return lb::detail::Protected(L, [L] { return static_cast<int>(Body(L)); });
+}
+
+int LuaWriteFMT(lua_State* L) {
+    const std::string_view fmt = LuaBytes(L, 1);
+    lua_pushnumber(L, Protocal::WriteFMT(fmt, L));
+    return 1;
+}
+
+int LuaReadFMT(lua_State* L) {
+    const std::string_view fmt = LuaBytes(L, 1);
+    // The format stays at 1 and the values go above it; Lua takes the top ones as the results.
+    return Protocal::ReadFMT(fmt, L);
+}
+
+int LuaWriteFmt(lua_State* L) {
+    const std::string_view fmt = LuaBytes(L, 1);
+    std::vector<Protocal::Value> args;
+    const int top = lua_gettop(L);
+    args.reserve(top > 1 ? static_cast<size_t>(top - 1) : 0);
+    for (int i = 2; i <= top; ++i) {
+        switch (lua_type(L, i)) {
+            case LUA_TNUMBER: args.emplace_back(static_cast<double>(lua_tonumber(L, i))); break;
+            case LUA_TBOOLEAN: args.emplace_back(lua_toboolean(L, i) != 0); break;
+            case LUA_TSTRING: args.emplace_back(std::string(LuaBytes(L, i))); break;
+            default: args.emplace_back(std::monostate{}); break;
+        }
+    }
+    lua_pushnumber(L, Protocal::WriteFmt(fmt, args));
+    return 1;
+}
+
+void PushValue(lua_State* L, const Protocal::Value& v) {
+    std::visit(
+        [L](const auto& x) {
+            using X = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<X, std::monostate>)
+                lua_pushnil(L);
+            else if constexpr (std::is_same_v<X, std::string>)
+                lua_pushlstring(L, x.data(), x.size());
+            else if constexpr (std::is_same_v<X, bool>)
+                lua_pushboolean(L, x ? 1 : 0);
+            else
+                PushNumber(L, x);
+        },
+        v);
+}
+
+int LuaReadFmt(lua_State* L) {
+    const std::string_view fmt = LuaBytes(L, 1);
+    std::optional<std::vector<Protocal::Value>> values = Protocal::ReadFmt(fmt);
+    if (!values) {
+        lua_pushnil(L);
+        return 1;
+    }
+    lua_createtable(L, static_cast<int>(values->size()), 0);
+    for (size_t i = 0; i < values->size(); ++i) {
+        PushValue(L, (*values)[i]);
+        lua_rawseti(L, -2, static_cast<int>(i + 1));
+    }
+    return 1;
+}
+
+template <int32_t (*At)(lua_State*, int)>
+int32_t WriteFromFirst(lua_State* L) {
+    lua_pushnumber(L, At(L, 1));
+    return 1;
+}
+
+int32_t ReadStringLua(lua_State* L) {
+    const auto len = lb::Read<int32_t>(L, 1);
+    return Protocal::ReadString(L, len);
+}
+
+int32_t PcurMsgToHexString(lua_State* L) {
+    lua_pushnil(L);
+    return Protocal::pcur_msg_to_hex_string(L);
+}
+
+// The buffers reach Lua as strings of all their bytes. A string set from Lua replaces the start
+// of the buffer; the rest is cleared so no older bytes stay readable behind it.
+std::string_view ReplaceBuffer(uint8_t* buffer, std::string_view bytes) {
+    const size_t n = std::min(bytes.size(), kMax);
+    std::memcpy(buffer, bytes.data(), n);
+    std::memset(buffer + n, 0, kMax - n);
+    return bytes.substr(0, n);
+}
+
+using StackFn = int32_t (*)(lua_State*);
+// A Lua-stack function as a Lua C function whose C++ errors become Lua errors.
+template <StackFn F>
+constexpr lua_CFunction kLua = &Raw<F>;
+template <int32_t (*At)(lua_State*, int)>
+constexpr lua_CFunction kWrite = &Raw<WriteFromFirst<At>>;
+
+}  // namespace
+
+XC_LUA_REGISTER(Protocal) {
+    using P = Protocal;
+    lb::ClassBuilder<P>(L, "Protocal")
+        .StaticFunction("WriteBegin", &P::WriteBegin)
+        .StaticFunction("WriteFmt", kLua<LuaWriteFmt>)
+        .StaticFunction("WriteFMT", kLua<LuaWriteFMT>)
+        .StaticFunction("WriteChar", kWrite<&P::WriteCharAt>)
+        .StaticFunction("WriteUchar", kWrite<&P::WriteUcharAt>)
+        .StaticFunction("WriteShort", kWrite<&P::WriteShortAt>)
+        .StaticFunction("WriteUshort", kWrite<&P::WriteUshortAt>)
+        .StaticFunction("WriteInt", kWrite<&P::WriteIntAt>)
+        .StaticFunction("WriteUint", kWrite<&P::WriteUintAt>)
+        .StaticFunction("WriteLong", kWrite<&P::WriteLongAt>)
+        .StaticFunction("WriteUlong", kWrite<&P::WriteUlongAt>)
+        .StaticFunction("WriteFloat", kWrite<&P::WriteFloatAt>)
+        .StaticFunction("WriteDouble", kWrite<&P::WriteDoubleAt>)
+        .StaticFunction("WriteString", static_cast<lua_CFunction>(+[](lua_State* L) -> int {
+            return lb::detail::Protected(L, [L] {
+                const auto len = lb::Read<int32_t>(L, 2);
+                lua_pushnumber(L, P::WriteStringAt(L, 1, len));
+                return 1;
+            });
+        }))
+        .StaticFunction("WriteFileHelp", static_cast<lua_CFunction>(+[](lua_State* L) -> int {
+            return lb::detail::Protected(L, [L] {
+                P::WriteFileHelpAt(L, 1);
+                lua_pushnumber(L, 0);
+                return 1;
+            });
+        }))
+        .StaticFunction("Send", &P::Send)
+        .StaticFunction("ReadFmt", kLua<LuaReadFmt>)
+        .StaticFunction("ReadFMT", kLua<LuaReadFMT>)
+        .StaticFunction("ReadChar", kLua<static_cast<StackFn>(&P::ReadChar)>)
+        .StaticFunction("ReadUchar", kLua<static_cast<StackFn>(&P::ReadUchar)>)
+        .StaticFunction("ReadShort", kLua<static_cast<StackFn>(&P::ReadShort)>)
+        .StaticFunction("ReadUshort", kLua<static_cast<StackFn>(&P::ReadUshort)>)
+        .StaticFunction("ReadInt", kLua<static_cast<StackFn>(&P::ReadInt)>)
+        .StaticFunction("ReadUint", kLua<static_cast<StackFn>(&P::ReadUint)>)
+        .StaticFunction("ReadLong", kLua<static_cast<StackFn>(&P::ReadLong)>)
+        .StaticFunction("ReadUlong", kLua<static_cast<StackFn>(&P::ReadUlong)>)
+        .StaticFunction("ReadFloat", kLua<static_cast<StackFn>(&P::ReadFloat)>)
+        .StaticFunction("ReadDouble", kLua<static_cast<StackFn>(&P::ReadDouble)>)
+        .StaticFunction("ReadString", kLua<ReadStringLua>)
+        .StaticFunction("ReadFileHelp", kLua<static_cast<StackFn>(&P::ReadFileHelp)>)
+        .StaticFunction("SetFileSavePath", [](std::string_view path) { P::SetFileSavePath(path); })
+        .StaticFunction("SetFileSaveFormate", [](std::string_view f) { P::SetFileSaveFormate(f); })
+        .StaticFunction("StartEncode", &P::StartEncode)
+        .StaticFunction("StopEncode", &P::StopEncode)
+        .StaticFunction("EncodeSupported", &P::EncodeSupported)
+        .StaticFunction("pset_gs_id", kLua<&P::pset_gs_id>)
+        .StaticFunction("pcur_msg_to_hex_string", kLua<PcurMsgToHexString>)
+        .StaticProperty("g_read_msg_type", &P::g_read_msg_type)
+        .StaticProperty("g_read_msg_length", &P::g_read_msg_length)
+        .StaticProperty(
+            "g_read_msg",
+            [] { return std::string_view(reinterpret_cast<const char*>(P::g_read_msg), kMax); },
+            [](std::string_view bytes) {
+                P::g_read_msg_size = static_cast<int32_t>(ReplaceBuffer(P::g_read_msg, bytes).size());
+            })
+        .StaticProperty("g_cur_read_length", &P::g_cur_read_length)
+        .StaticProperty(
+            "g_write_msg",
+            [] { return std::string_view(reinterpret_cast<const char*>(P::g_write_msg), kMax); },
+            [](std::string_view bytes) {
+                g_write_high = std::max(g_write_high, ReplaceBuffer(P::g_write_msg, bytes).size());
+            })
+        .StaticProperty("g_write_msg_type", &P::g_write_msg_type)
+        .StaticProperty("g_cur_write_length", &P::g_cur_write_length)
+        .StaticProperty("g_write_msg_length", &P::g_write_msg_length)
+        .StaticProperty("m_reader_SByte", &P::m_reader_SByte)
+        .StaticProperty("m_reader_byte", &P::m_reader_byte)
+        .StaticProperty("m_reader_Int16", &P::m_reader_Int16)
+        .StaticProperty("m_reader_UInt16", &P::m_reader_UInt16)
+        .StaticProperty("g_gs_id", &P::g_gs_id)
+        .StaticProperty("g_cur_savefile_path", &P::g_cur_savefile_path)
+        .StaticProperty("g_cur_savefile_format", &P::g_cur_savefile_format);
+}

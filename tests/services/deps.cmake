@@ -1,0 +1,1 @@
+set(XC_TEST_DEPS gameserver_lib core diagnostics)
