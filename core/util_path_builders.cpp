@@ -10,7 +10,7 @@
 #include "core/util.h"
 #include "engine/application.h"
 #include "foundation/qlog.h"
-#include "foundation/safe_path.h"
+#include "engine/safe_path.h"
 
 namespace {
 

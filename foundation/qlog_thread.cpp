@@ -8,7 +8,7 @@
 #include "foundation/audit_manager.h"
 #include "foundation/log_time.h"
 #include "foundation/qlog.h"
-#include "foundation/safe_path.h"
+#include "engine/safe_path.h"
 
 namespace fs = std::filesystem;
 

@@ -18,7 +18,7 @@
 #include "engine/time.h"
 #include "foundation/format.h"
 #include "foundation/qlog.h"
-#include "foundation/safe_path.h"
+#include "engine/safe_path.h"
 #include "platform/net/vyr_net.h"
 #include "services/net_manager.h"
 

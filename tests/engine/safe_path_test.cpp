@@ -1,4 +1,4 @@
-#include "foundation/safe_path.h"
+#include "engine/safe_path.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,99 @@
+#include "engine/assets/asset.h"
+
+#include <unordered_map>
+#include <vector>
+
+#include "engine/player.h"
+
+namespace engine {
+
+namespace {
+
+std::unordered_map<const Asset*, std::shared_ptr<Asset>>& Registry() {
+    static std::unordered_map<const Asset*, std::shared_ptr<Asset>> registry;
+    return registry;
+}
+
+class UnloadUnusedOperation final : public AsyncOperation {
+public:
+    void Finish() { SetDone(); }
+};
+
+}  // namespace
+
+const char* AssetTypeName(AssetType type) {
+    switch (type) {
+        case AssetType::Text: return "Text";
+        case AssetType::Texture2D: return "Texture2D";
+        case AssetType::Shader: return "Shader";
+        case AssetType::Material: return "Material";
+        case AssetType::GameObjectTemplate: return "GameObjectTemplate";
+        case AssetType::Font: return "Font";
+        case AssetType::Sprite: return "Sprite";
+        case AssetType::SpriteAtlasHolder: return "SpriteAtlasHolder";
+        case AssetType::AnimatorController: return "AnimatorController";
+        case AssetType::AnimationClip: return "AnimationClip";
+        case AssetType::AudioClip: return "AudioClip";
+    }
+    return "Unknown";
+}
+
+bool IsKnownAssetType(std::uint8_t value) {
+    return value >= static_cast<std::uint8_t>(AssetType::Text) &&
+           value <= static_cast<std::uint8_t>(AssetType::AudioClip);
+}
+
+void DestroyAsset(Asset* asset) {
+    if (!asset || asset->destroyed_) return;
+    asset->destroyed_ = true;
+    asset->ReleaseContent();
+    // Last: the registry may hold the only reference.
+    Registry().erase(asset);
+}
+
+void Resources::UnloadAsset(const std::shared_ptr<Asset>& asset) { DestroyAsset(asset.get()); }
+
+int Resources::registeredAssetCount() { return static_cast<int>(Registry().size()); }
+
+std::shared_ptr<AsyncOperation> Resources::UnloadUnusedAssets() {
+    auto op = std::make_shared<UnloadUnusedOperation>();
+    detail::RunOnNextFrame([op] {
+        detail::FreeUnusedAssets();
+        op->Finish();
+    });
+    return op;
+}
+
+namespace detail {
+
+void RegisterAsset(std::shared_ptr<Asset> asset) {
+    if (!asset || asset->destroyed()) return;
+    const Asset* key = asset.get();
+    Registry().emplace(key, std::move(asset));
+}
+
+int FreeUnusedAssets() {
+    auto& registry = Registry();
+    int freed = 0;
+    // Freeing a material lets go of its textures, which may then be unused too.
+    for (;;) {
+        std::vector<const Asset*> unused;
+        for (const auto& [key, asset] : registry)
+            if (asset.use_count() == 1) unused.push_back(key);
+        if (unused.empty()) break;
+        for (const Asset* key : unused) registry.erase(key);
+        freed += static_cast<int>(unused.size());
+    }
+    return freed;
+}
+
+void RunOnNextFrame(std::function<void()> fn) {
+    if (Player* p = Player::Current(); p && !p->isShutDown())
+        p->Post(std::move(fn));
+    else
+        fn();
+}
+
+}  // namespace detail
+
+}  // namespace engine

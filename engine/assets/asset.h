@@ -1,0 +1,104 @@
+#pragma once
+// Assets: data objects shared by std::shared_ptr (textures, materials, clips, templates...).
+//
+// An asset loaded from a bundle is also held by the engine's asset registry until it is unloaded,
+// so dropping the last user handle does not free it; Resources::UnloadUnusedAssets frees the ones
+// that only the registry still holds. A destroyed asset (its bundle was unloaded with its loaded
+// objects, or it was unloaded on its own) stays readable through old handles but reports
+// destroyed() and has given up its content.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/task.h"
+
+namespace engine {
+
+// Stored in bundle files: values never change meaning.
+enum class AssetType : std::uint8_t {
+    Text = 1,
+    Texture2D = 2,
+    Shader = 3,
+    Material = 4,
+    GameObjectTemplate = 5,
+    Font = 6,
+    Sprite = 7,
+    SpriteAtlasHolder = 8,
+    AnimatorController = 9,
+    AnimationClip = 10,
+    AudioClip = 11,
+};
+
+// "Text", "Texture2D", ...; "Unknown" for other values.
+const char* AssetTypeName(AssetType type);
+bool IsKnownAssetType(std::uint8_t value);
+
+struct Color {
+    float r = 0, g = 0, b = 0, a = 0;
+    friend bool operator==(const Color&, const Color&) = default;
+};
+
+struct Vector4 {
+    float x = 0, y = 0, z = 0, w = 0;
+    friend bool operator==(const Vector4&, const Vector4&) = default;
+};
+
+class Asset {
+public:
+    virtual ~Asset() = default;
+
+    AssetType type() const { return type_; }
+    const std::string& name() const { return name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
+
+    bool destroyed() const { return destroyed_; }
+
+protected:
+    Asset(AssetType type, std::string name) : type_(type), name_(std::move(name)) {}
+    Asset(const Asset&) = default;
+    Asset& operator=(const Asset&) = default;
+
+    // Frees the content when the asset is destroyed; handles keep only the shell.
+    virtual void ReleaseContent() {}
+
+private:
+    friend void DestroyAsset(Asset* asset);
+
+    AssetType type_;
+    std::string name_;
+    bool destroyed_ = false;
+};
+
+// Marks the asset destroyed, frees its content and drops it from the registry. Null is ignored.
+void DestroyAsset(Asset* asset);
+
+// Non-null and not destroyed.
+template <class T>
+bool IsAlive(const std::shared_ptr<T>& asset) {
+    return asset && !asset->destroyed();
+}
+
+class Resources {
+public:
+    // Frees, on the next frame, every registered asset that nobody but the registry holds (an
+    // asset held only by another such asset goes too). Done at once without a current Player.
+    static std::shared_ptr<AsyncOperation> UnloadUnusedAssets();
+    // Destroys one asset now (the engine's single-asset unload).
+    static void UnloadAsset(const std::shared_ptr<Asset>& asset);
+
+    // Number of assets the registry holds (loaded from bundles and not yet freed or destroyed).
+    static int registeredAssetCount();
+};
+
+namespace detail {
+// The bundle reader registers what it loads.
+void RegisterAsset(std::shared_ptr<Asset> asset);
+// Frees what only the registry holds; returns how many were freed.
+int FreeUnusedAssets();
+// Runs fn at the start of the next frame of the current Player; at once when there is none.
+void RunOnNextFrame(std::function<void()> fn);
+}  // namespace detail
+
+}  // namespace engine

@@ -1,0 +1,289 @@
+#pragma once
+// The typed assets a bundle holds. Kept small: they grow as the parts that use them need more.
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/assets/asset.h"
+
+namespace engine {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Data asset: raw bytes (scripts, configuration, any file kept as it is).
+class TextAsset : public Asset {
+public:
+    static constexpr AssetType kType = AssetType::Text;
+    explicit TextAsset(std::string name, Bytes bytes = {}) : Asset(kType, std::move(name)), bytes_(std::move(bytes)) {}
+
+    const Bytes& bytes() const { return bytes_; }
+    std::string text() const { return std::string(bytes_.begin(), bytes_.end()); }
+
+protected:
+    void ReleaseContent() override { Bytes().swap(bytes_); }
+
+private:
+    Bytes bytes_;
+};
+
+// Stored values: never change meaning.
+enum class TextureFormat : std::uint8_t { Alpha8 = 1, RGB24 = 3, RGBA32 = 4, ARGB32 = 5, RGB565 = 7 };
+
+// Bytes per pixel; 0 for an unknown format.
+int BytesPerPixel(TextureFormat format);
+bool IsKnownTextureFormat(std::uint8_t value);
+
+class Texture2D : public Asset {
+public:
+    static constexpr AssetType kType = AssetType::Texture2D;
+    static constexpr int kMaxSize = 16384;
+
+    // Pixels start zeroed. Sizes are clamped to 0..kMaxSize.
+    Texture2D(std::string name, int width, int height, TextureFormat format = TextureFormat::RGBA32,
+              bool mipChain = true);
+    // A texture that holds only its encoded file until it is decoded: no pixels, not readable.
+    static std::shared_ptr<Texture2D> FromEncoded(std::string name, int width, int height, TextureFormat format,
+                                                  bool mipChain, Bytes encoded);
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    TextureFormat format() const { return format_; }
+    bool mipChain() const { return mipChain_; }
+
+    // The processor-side copy (width * height * bytes per pixel), empty once dropped by Apply.
+    Bytes& pixels() { return pixels_; }
+    const Bytes& pixels() const { return pixels_; }
+    bool isReadable() const { return readable_; }
+
+    // Encoded image file (PNG or JPEG) kept as stored; decoding is the image loader's job.
+    const Bytes& encodedBytes() const { return encoded_; }
+    void SetEncodedBytes(Bytes bytes) { encoded_ = std::move(bytes); }
+
+    // Uploads the pixels; makeNoLongerReadable drops the processor-side copy.
+    void Apply(bool updateMipmaps = true, bool makeNoLongerReadable = false);
+    int applyCount() const { return applyCount_; }
+
+protected:
+    void ReleaseContent() override;
+
+private:
+    int width_;
+    int height_;
+    TextureFormat format_;
+    bool mipChain_;
+    bool readable_ = true;
+    int applyCount_ = 0;
+    Bytes pixels_;
+    Bytes encoded_;
+};
+
+class Shader : public Asset {
+public:
+    static constexpr AssetType kType = AssetType::Shader;
+    Shader(std::string name, bool supported = true, int maximumLOD = 600)
+        : Asset(kType, std::move(name)), supported_(supported), maximumLOD_(maximumLOD) {}
+
+    bool isSupported() const { return supported_; }
+    int maximumLOD() const { return maximumLOD_; }
+    void SetMaximumLOD(int lod) { maximumLOD_ = lod; }
+
+    // The most recently registered live shader with that name, or null. Shaders loaded from
+    // bundles register themselves.
+    static std::shared_ptr<Shader> Find(std::string_view name);
+    static void Register(const std::shared_ptr<Shader>& shader);
+
+    static int globalMaximumLOD();
+    static void SetGlobalMaximumLOD(int lod);
+
+private:
+    bool supported_;
+    int maximumLOD_;
+};
+
+class Material : public Asset {
+public:
+    static constexpr AssetType kType = AssetType::Material;
+    explicit Material(std::string name, std::shared_ptr<Shader> shader = nullptr)
+        : Asset(kType, std::move(name)), shader_(std::move(shader)) {}
+    // A new material with the same shader, properties and keywords (not destroyed).
+    Material(const Material& other);
+    Material& operator=(const Material&) = delete;
+
+    const std::shared_ptr<Shader>& shader() const { return shader_; }
+    void SetShader(std::shared_ptr<Shader> shader) { shader_ = std::move(shader); }
+
+    // A getter of a missing property gives the zero value (null texture).
+    void SetFloat(const std::string& property, float value) { floats_[property] = value; }
+    float GetFloat(const std::string& property) const;
+    void SetColor(const std::string& property, Color value) { colors_[property] = value; }
+    Color GetColor(const std::string& property) const;
+    void SetVector(const std::string& property, Vector4 value) { vectors_[property] = value; }
+    Vector4 GetVector(const std::string& property) const;
+    void SetTexture(const std::string& property, std::shared_ptr<Texture2D> texture) { textures_[property] = std::move(texture); }
+    std::shared_ptr<Texture2D> GetTexture(const std::string& property) const;
+    // True when the material has a value of any kind under that name.
+    bool HasProperty(const std::string& property) const;
+
+    // "_MainTex" and "_Color".
+    std::shared_ptr<Texture2D> mainTexture() const { return GetTexture("_MainTex"); }
+    void SetMainTexture(std::shared_ptr<Texture2D> texture) { SetTexture("_MainTex", std::move(texture)); }
+    Color color() const { return GetColor("_Color"); }
+    void SetColor(Color value) { SetColor("_Color", value); }
+
+    void EnableKeyword(const std::string& keyword) { keywords_.insert(keyword); }
+    void DisableKeyword(const std::string& keyword) { keywords_.erase(keyword); }
+    bool IsKeywordEnabled(const std::string& keyword) const { return keywords_.count(keyword) != 0; }
+    const std::set<std::string>& keywords() const { return keywords_; }
+
+    const std::map<std::string, float>& floats() const { return floats_; }
+    const std::map<std::string, Color>& colors() const { return colors_; }
+    const std::map<std::string, Vector4>& vectors() const { return vectors_; }
+    const std::map<std::string, std::shared_ptr<Texture2D>>& textures() const { return textures_; }
+
+protected:
+    void ReleaseContent() override;
+
+private:
+    std::shared_ptr<Shader> shader_;
+    std::map<std::string, float> floats_;
+    std::map<std::string, Color> colors_;
+    std::map<std::string, Vector4> vectors_;
+    std::map<std::string, std::shared_ptr<Texture2D>> textures_;
+    std::set<std::string> keywords_;
+};
+
+// A font file (TrueType/OpenType bytes, measured by the text layer) with its material.
+class Font : public Asset {
+public:
+    static constexpr AssetType kType = AssetType::Font;
+    Font(std::string name, std::shared_ptr<Material> material, Bytes fontData)
+        : Asset(kType, std::move(name)), material_(std::move(material)), fontData_(std::move(fontData)) {}
+
+    const std::shared_ptr<Material>& material() const { return material_; }
+    void SetMaterial(std::shared_ptr<Material> material) { material_ = std::move(material); }
+    const Bytes& fontData() const { return fontData_; }
+
+protected:
+    void ReleaseContent() override;
+
+private:
+    std::shared_ptr<Material> material_;
+    Bytes fontData_;
+};
+
+struct Rect {
+    float x = 0, y = 0, width = 0, height = 0;
+    friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+struct Vector2 {
+    float x = 0, y = 0;
+    friend bool operator==(const Vector2&, const Vector2&) = default;
+};
+
+// A rectangle of a texture, in pixels; pivot as a fraction of the rectangle; border in pixels
+// (left, bottom, right, top).
+class Sprite : public Asset {
+public:
+    static constexpr AssetType kType = AssetType::Sprite;
+    Sprite(std::string name, std::shared_ptr<Texture2D> texture, Rect rect, Vector2 pivot = {0.5f, 0.5f},
+           Vector4 border = {})
+        : Asset(kType, std::move(name)), texture_(std::move(texture)), rect_(rect), pivot_(pivot), border_(border) {}
+
+    const std::shared_ptr<Texture2D>& texture() const { return texture_; }
+    const Rect& rect() const { return rect_; }
+    const Vector2& pivot() const { return pivot_; }
+    const Vector4& border() const { return border_; }
+
+protected:
+    void ReleaseContent() override { texture_.reset(); }
+
+private:
+    std::shared_ptr<Texture2D> texture_;
+    Rect rect_;
+    Vector2 pivot_;
+    Vector4 border_;
+};
+
+// An atlas: its texture and the sprites cut from it, in stored order.
+class SpriteAtlasHolder : public Asset {
+public:
+    static constexpr AssetType kType = AssetType::SpriteAtlasHolder;
+    SpriteAtlasHolder(std::string name, std::shared_ptr<Texture2D> atlas, std::vector<std::shared_ptr<Sprite>> sprites)
+        : Asset(kType, std::move(name)), atlas_(std::move(atlas)), sprites_(std::move(sprites)) {}
+
+    const std::shared_ptr<Texture2D>& atlasTexture() const { return atlas_; }
+    const std::vector<std::shared_ptr<Sprite>>& sprites() const { return sprites_; }
+    // First sprite with that name, or null.
+    std::shared_ptr<Sprite> GetSprite(std::string_view name) const;
+
+protected:
+    void ReleaseContent() override;
+
+private:
+    std::shared_ptr<Texture2D> atlas_;
+    std::vector<std::shared_ptr<Sprite>> sprites_;
+};
+
+class AnimationClip : public Asset {
+public:
+    static constexpr AssetType kType = AssetType::AnimationClip;
+    AnimationClip(std::string name, float length, float frameRate = 30.0f)
+        : Asset(kType, std::move(name)), length_(length), frameRate_(frameRate) {}
+
+    // Seconds.
+    float length() const { return length_; }
+    float frameRate() const { return frameRate_; }
+
+private:
+    float length_;
+    float frameRate_;
+};
+
+class AnimatorController : public Asset {
+public:
+    static constexpr AssetType kType = AssetType::AnimatorController;
+    AnimatorController(std::string name, std::vector<std::shared_ptr<AnimationClip>> clips)
+        : Asset(kType, std::move(name)), clips_(std::move(clips)) {}
+
+    const std::vector<std::shared_ptr<AnimationClip>>& animationClips() const { return clips_; }
+
+protected:
+    void ReleaseContent() override { clips_.clear(); }
+
+private:
+    std::vector<std::shared_ptr<AnimationClip>> clips_;
+};
+
+// Sample facts plus, when it came from a file, the raw WAV bytes.
+class AudioClip : public Asset {
+public:
+    static constexpr AssetType kType = AssetType::AudioClip;
+    AudioClip(std::string name, int samples, int channels, int frequency, Bytes wavBytes = {})
+        : Asset(kType, std::move(name)), samples_(samples), channels_(channels), frequency_(frequency),
+          wav_(std::move(wavBytes)) {}
+
+    // Sample frames per channel.
+    int samples() const { return samples_; }
+    int channels() const { return channels_; }
+    int frequency() const { return frequency_; }
+    // Seconds; 0 without a frequency.
+    float length() const { return frequency_ > 0 ? static_cast<float>(samples_) / static_cast<float>(frequency_) : 0.0f; }
+    const Bytes& wavBytes() const { return wav_; }
+
+protected:
+    void ReleaseContent() override { Bytes().swap(wav_); }
+
+private:
+    int samples_;
+    int channels_;
+    int frequency_;
+    Bytes wav_;
+};
+
+}  // namespace engine

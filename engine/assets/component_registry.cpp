@@ -1,0 +1,73 @@
+#include "engine/assets/component_registry.h"
+
+#include <exception>
+#include <map>
+
+#include "engine/debug.h"
+
+namespace engine {
+
+namespace {
+
+struct Entry {
+    ComponentType type;
+    ComponentRegistry::ApplyFields apply;
+};
+
+std::map<std::string, Entry, std::less<>>& Types() {
+    static std::map<std::string, Entry, std::less<>> types;
+    return types;
+}
+
+}  // namespace
+
+void ComponentRegistry::Register(ComponentType type, ApplyFields apply) {
+    if (type.name.empty() || !type.create) {
+        Debug::LogError("ComponentRegistry: a component type needs a name and a factory");
+        return;
+    }
+    std::string name = type.name;
+    Types()[name] = Entry{std::move(type), std::move(apply)};
+}
+
+void ComponentRegistry::Unregister(std::string_view name) {
+    auto& types = Types();
+    if (auto it = types.find(name); it != types.end()) types.erase(it);
+}
+
+bool ComponentRegistry::IsRegistered(std::string_view name) { return Types().find(name) != Types().end(); }
+
+std::optional<ComponentType> ComponentRegistry::Find(std::string_view name) {
+    auto it = Types().find(name);
+    if (it == Types().end()) return std::nullopt;
+    return it->second.type;
+}
+
+std::optional<ComponentType> ComponentRegistry::Find(std::type_index type) {
+    for (const auto& [name, entry] : Types())
+        if (entry.type.type == type) return entry.type;
+    return std::nullopt;
+}
+
+Component* ComponentRegistry::AddByName(SceneObject& object, std::string_view name, const nlohmann::json& fields) {
+    auto it = Types().find(name);
+    if (it == Types().end()) {
+        Debug::LogWarning("ComponentRegistry: unknown component type '" + std::string(name) + "' on '" +
+                          object.name() + "'; skipped");
+        return nullptr;
+    }
+    // Copies: the factory or the field function may register types.
+    ComponentType type = it->second.type;
+    ApplyFields apply = it->second.apply;
+    Component* c = type.create(object);
+    if (!c || !apply) return c;
+    try {
+        apply(*c, fields);
+    } catch (const std::exception& e) {
+        Debug::LogError("ComponentRegistry: fields of '" + type.name + "' on '" + object.name() +
+                        "' could not be applied: " + e.what());
+    }
+    return c;
+}
+
+}  // namespace engine

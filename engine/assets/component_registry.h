@@ -1,0 +1,60 @@
+#pragma once
+// Component types known by name, so stored object trees (templates) can make their components.
+//
+//   ComponentRegistry::Register<Spinner>("Spinner", [](Spinner& s, const nlohmann::json& f) {
+//       s.speed = f.value("speed", 1.0f);
+//   });
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <typeinfo>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/object.h"
+
+namespace engine {
+
+// A component type that can be added at run time.
+struct ComponentType {
+    std::string name;
+    std::type_index type = typeid(void);
+    // Adds a new component of the type to the object; null when it was not added.
+    std::function<Component*(SceneObject&)> create;
+
+    template <class T>
+    static ComponentType Of(std::string name) {
+        static_assert(std::is_base_of_v<Component, T> && std::is_default_constructible_v<T>);
+        return ComponentType{std::move(name), typeid(T), [](SceneObject& o) -> Component* { return o.AddComponent<T>(); }};
+    }
+};
+
+class ComponentRegistry {
+public:
+    // Serialized fields of one component, a JSON object.
+    using ApplyFields = std::function<void(Component&, const nlohmann::json& fields)>;
+
+    // A later registration under the same name replaces the earlier one.
+    static void Register(ComponentType type, ApplyFields apply = {});
+    template <class T>
+    static void Register(std::string name, std::function<void(T&, const nlohmann::json&)> apply = {}) {
+        ApplyFields erased;
+        if (apply)
+            erased = [apply = std::move(apply)](Component& c, const nlohmann::json& f) { apply(static_cast<T&>(c), f); };
+        Register(ComponentType::Of<T>(std::move(name)), std::move(erased));
+    }
+    static void Unregister(std::string_view name);
+
+    static bool IsRegistered(std::string_view name);
+    static std::optional<ComponentType> Find(std::string_view name);
+    // The last type registered for that C++ type.
+    static std::optional<ComponentType> Find(std::type_index type);
+
+    // Adds a component of the named type and applies the fields (errors in the field function are
+    // logged; the component stays). Null, with a logged warning, for an unknown name.
+    static Component* AddByName(SceneObject& object, std::string_view name, const nlohmann::json& fields);
+};
+
+}  // namespace engine
