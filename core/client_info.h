@@ -1,22 +1,112 @@
 #pragma once
+// The client configuration: switches read from the platform and engine configuration scripts at
+// start-up, typed readers of single configuration keys, and the values the update server sends.
+// Main thread only.
+//
+// Keys address the Lua table ConfigTable; a dotted key reads a sub-table ("EngineModule.gc_time"
+// reads gc_time of ConfigTable.EngineModule). Booleans are true only for the value 1; numbers
+// keep the caller's value when the entry is 0 or missing.
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
-// The client configuration: switches read from the configuration scripts and values the update
-// server sends.
 class ClientInfo {
 public:
-    // Reads the configuration scripts and reports whether they were read. Until the scripts are
-    // read for real the built-in presets stand and the read succeeds.
-    static void ReadAllConfig(const std::function<void(bool)>& callback) {
-        if (callback) callback(true);
-    }
+    using ReadAllConfigCallback = std::function<void(bool succ)>;
+
+    // ---- server configuration (written by the start-up update) ----
+    static inline std::string resRoot;     // empty when the server gives none
+    static inline std::string resRootBak;  // empty when the server gives none
+    static inline std::int32_t remoteResVersion = 0;
+    static inline std::string forceUpdateUrl;
+    static inline std::string error_url;
+    static inline bool is_open_testin = false;
+    static inline std::string upLoad_clientLog_url;
+    static inline bool upLoad_last_clientLog_flag = true;
+    static inline bool bOpenUrlRewrite = false;
+    static inline bool IsOpenDllUpdate = false;
+    static inline std::int32_t requestExpectedSpeedInKB = 30;
+    static inline std::int32_t requestTimeOutInSecsMin = 10;
+    static inline std::int32_t requestTimeOutInSecsMax = 60;
+    static inline std::int32_t requestRetryTimes = 5;
+
+    // ---- platform configuration (PlatformTable.common); texts are empty when absent ----
+    static inline bool bSceneResDownload = false;
+    static inline bool bPlayResDownload = false;
+    static inline bool bSkipUpdate = false;
+    static inline std::int32_t LoginMode = 0;
+    static inline std::string DitchName;
+    static inline std::string PlatName;
+    static inline std::string PlatUrl;
+    static inline std::string ConfigUrl;
+    static inline std::string ConfigUrl2;
+    static inline std::string StaticUrl;
+    static inline std::string LocalSDKVersion;
+    static inline std::int32_t extAuditDay = 0;
+
+    // ---- engine configuration (ConfigTable) ----
+    static inline std::int32_t threadStackSize = 8192000;  // bytes, download and zip workers
+    static inline bool open_debug_module = true;
+    static inline std::int32_t effectLoadMode = 0;
+    static inline bool openCRC = false;
+    static inline std::int32_t resourceUpdateNoticeMode = 1;
+    static inline std::string loadingBackgroundImages;  // comma-separated
+    static inline std::int32_t loadingBackgroundSwitchInterval = 5;
+
+    // Resource-service settings read from ConfigTable. They live here until the resource service
+    // has its own.
+    static inline bool BResReadOutSide = false;
+    static inline bool BCheckMd5 = true;
+    static inline std::int32_t ResDownloadTimeoutSecond = 120;
+    // Message-layout check of the game-server protocol, kept here until the protocol has it.
+    static inline bool m_is_check_protocol_align = false;
+
+    static inline ReadAllConfigCallback readAllConfigCallback;
+
+    // Reads both configuration scripts and every switch, then calls back: false when the platform
+    // script cannot be read or run (the client must not start), else true. Nothing escapes.
+    static void ReadAllConfig(const ReadAllConfigCallback& callback);
+    // Both throw on a script that cannot be read or run.
+    static void LoadPlatformConfig();
+    static void LoadEngineConfig();  // logs and swallows its own errors
+    static void ReadPlatformConfig();
+    static void ReadDebugConfig();
+    static void ReadPanelSetting();
+
+    // Typed readers: `value` holds the caller's default. A missing table or an unconvertible
+    // entry logs one line and leaves `value` as it was.
+    static void ReadConfigBool(std::string key, bool& value);
+    static void ReadConfigNumber(std::string key, std::int32_t& value);
+    static void ReadConfigString(std::string key, std::string& value);
+    static void ReadConfigDouble(std::string key, double& value);
+    // "ConfigTable" for a plain key; for a dotted key "ConfigTable." + the part before the last
+    // dot, and `key` becomes the part after it.
+    static std::string GetTableName(std::string& key);
+    // `text` becomes LoadingModule[key] when that entry exists.
+    static void ReadLoadingModuleString(const std::string& key, std::string& text);
+
+    // The resource version and levels.
+    static std::int32_t localResVersion() { return sLocalResVersion; }
+    static void SetLocalResVersion(std::int32_t v) { sLocalResVersion = v; }
+    static std::int32_t ResLocalLevel() { return sResLocalLevel; }
+    static void SetResLocalLevel(std::int32_t v) { sResLocalLevel = v; }
+    static std::int32_t ResRemoteLevel() { return sResRemoteLevel; }
+    static void SetResRemoteLevel(std::int32_t v) { sResRemoteLevel = v; }
+    static void SetResLevel(std::int32_t n) { SetResLocalLevel(n); }
 
     static std::string GetOsType() { return "android"; }
     static std::string GetOsTypeForAssetBundle() { return "android"; }
+    static void TestReleaseBuild();
 
-    // Download roots and URL rewriting, from the server's configuration answer.
-    static inline std::string resRoot;
-    static inline std::string resRootBak;  // empty when the server gives none
-    static inline bool bOpenUrlRewrite = false;
+    // root + normalised path + "_" and 16 crc digits (openCRC) or "?v=" crc, or "?v=" version
+    // when there is no crc and the version is positive. The backup root when asked and present.
+    // Without a root: logged, and the empty text.
+    static std::string GetDownloadUrl(std::string_view path, std::uint32_t crc, std::int32_t version,
+                                      bool useBakUrl);
+
+private:
+    static inline std::int32_t sLocalResVersion = 0;
+    static inline std::int32_t sResLocalLevel = 0;
+    static inline std::int32_t sResRemoteLevel = 0;
 };

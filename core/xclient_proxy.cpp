@@ -30,6 +30,7 @@
 #include "resources/shader_manager.h"
 #include "resources/zip_loader.h"
 #include "screenfx/image_effect_manager.h"
+#include "services/heartbeat_thread.h"
 #include "services/http_request.h"
 #include "services/platform_msg_handler.h"
 #include "services/platform_sdk.h"
@@ -238,6 +239,8 @@ void xClientProxy::OnQuitGame(std::string_view) {
         }
         lua->Destroy();
     }
+    // The heartbeat thread must be joined before the process ends.
+    if (HeartbeatThread* heartbeat = HeartbeatThread::GetInstance(0)) heartbeat->Quit();
     ResService::Instance()->OnDestroy();
     MapInstance::GetInstance()->OnDestroy();
     NavMeshInstance::GetInstance()->OnDestroy();
@@ -303,4 +306,3 @@ void xClientProxy::HandleLog(const std::string& logString, const std::string& st
         QLog::LogError(line, QLog::Args{});
 }
 
-void xClientProxy::CheckUnloadUnusedAssets() {}

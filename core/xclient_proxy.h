@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/debug.h"
+#include "engine/lua/reference.h"
 #include "engine/object.h"
 #include "engine/task.h"
 
@@ -27,11 +28,14 @@ public:
     static inline bool mLoadMainLua = false;
 
     // Deferred unload and memory policy.
-    static inline float mGCDelayTime = 3600.0f;
+    static inline double mGCDelayTime = 3600.0;
     static inline int mNeedUnloadUnusedAssetsThreshold = 100000;
     static inline int mNeedUnloadUnusedAssetsWeight = 0;
     static inline bool mNeedUnloadUnusedAssets = false;
     static inline float mLastGcTime = 0.0f;
+    static inline engine::lua::LuaFunction mOnMemoryWarningCallBack;
+    static inline int mOnMemoryWarningCounter = 0;
+    static inline bool mClearCacheHalfConsted = false;
 
     bool mAllConfigInit = false;
     bool mBInit = false;
@@ -62,6 +66,24 @@ public:
 
     // Carries out collected unload requests once their delay has passed.
     static void CheckUnloadUnusedAssets();
+    // Asks for a deferred unload of unused assets; dropped while a scene loads.
+    static void UnloadUnusedAssets(int weight);
+    // Unloads now, or with OnlyDoGcCollect only collects; either way the delay starts again.
+    static void DoUnloadUnusedAssets(bool OnlyDoGcCollect);
+    static void DoGCCollect();
+    static void DoLuaGCCollect();
+    static void SetGCDelayTime(double time);
+    static void SetGCWeightThreshold(int threshold);
+    // Releases unused template factories and model caches now; the first call also halves
+    // their cache times.
+    static void ImmediateClearCache();
+    // The host's memory warning: counted, logged and passed to the Lua callback.
+    static void OnMemoryWarning();
+    static void SetOnMemoryWarningCallback(engine::lua::LuaFunction callback);
+    // Whole MB.
+    static void GetMemoryStatus(int& totalHeapMemoryInMB, int& unallocatedHeapMemoryInMB, int& luaMemoryInMB);
+    static void GetMemoryReserved(int& monoHeapReservedInMB, int& nativeReservedInMB);
+    static void LogMemoryStatus(bool detailed);
 
 protected:
     void Awake() override;

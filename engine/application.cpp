@@ -13,6 +13,7 @@ struct AppState {
     bool debugBuild = false;
     bool editor = false;
     std::string version = "1.0";
+    std::string identifier = "com.xc.demo";
     std::atomic<int> targetFrameRate{-1};
     std::atomic<bool> quitRequested{false};
     int screenWidth = 1280;
@@ -53,6 +54,8 @@ void Application::SetEditor(bool v) { App().editor = v; }
 const std::string& Application::version() { return App().version; }
 void Application::SetVersion(std::string v) { App().version = std::move(v); }
 const char* Application::engineVersion() { return "1.0.0"; }
+const std::string& Application::identifier() { return App().identifier; }
+void Application::SetIdentifier(std::string id) { App().identifier = std::move(id); }
 
 int Application::targetFrameRate() { return App().targetFrameRate.load(); }
 void Application::SetTargetFrameRate(int fps) { App().targetFrameRate.store(fps); }

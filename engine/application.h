@@ -49,6 +49,9 @@ public:
     static const std::string& version();
     static void SetVersion(std::string v);
     static const char* engineVersion();
+    // The application's package id ("com.xc.demo" unless set).
+    static const std::string& identifier();
+    static void SetIdentifier(std::string id);
 
     // Frames per second the player loop aims at; 0 or less means the platform default (30).
     static int targetFrameRate();

@@ -13,4 +13,10 @@ public:
     static inline bool is_open_TestinCrash = false;
     static inline bool is_open_vtcrash = false;
     static inline bool is_pop_window = true;
+
+    // The host's memory warning, passed on to the main loop.
+    static void OnMemoryWarning();
+
+protected:
+    bool OnMessage(std::string_view method, std::string_view arg) override;
 };

@@ -1,9 +1,11 @@
 #pragma once
 // The scene-change component as the other subsystems read it. It is a scene component that may be
-// absent; until scenes are loaded through it, GetInstance answers none.
+// absent; none until one registers.
 class TerrainHelper {
 public:
-    static TerrainHelper* GetInstance() { return nullptr; }
+    static TerrainHelper* GetInstance() { return sInstance; }
+    // The scene's component sets itself here while it lives.
+    static inline TerrainHelper* sInstance = nullptr;
     void OnUpdate() {}
 
     bool mIsLoadingScene = false;

@@ -9,6 +9,7 @@
 
 #include "core/main_start.h"
 #include "engine/application.h"
+#include "engine/camera.h"
 #include "engine/debug.h"
 #include "engine/layer_mask.h"
 #include "engine/object.h"
@@ -117,6 +118,7 @@ int main(int argc, char** argv) {
     engine::Player player(engine::ClockKind::Real);
     engine::SceneObject* camera = engine::SceneObject::Create("Main Camera");
     camera->SetTag("MainCamera");
+    camera->AddComponent<engine::Camera>();
     engine::SceneObject* entry = engine::SceneObject::Create("Main");
     entry->AddComponent<MainStart>();
 

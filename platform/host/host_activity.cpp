@@ -1,11 +1,17 @@
 #include "platform/host/host_activity.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 
+#include "engine/application.h"
 #include "engine/debug.h"
 #include "engine/object.h"
 #include "engine/player.h"
+#include "engine/safe_path.h"
+#include "engine/system_info.h"
 
 namespace platform {
 
@@ -13,6 +19,28 @@ namespace {
 
 std::mutex gHostMutex;
 std::shared_ptr<HostActivity> gHost;
+
+// A phone's asset store only knows names inside the package: relative, "/"-separated, no "." or
+// ".." steps. Anything else names no asset.
+bool IsPackageName(std::string_view name) {
+    return !name.empty() && name.front() != '/' && SafePath::Check(name) == SafePath::Problem::None;
+}
+
+// The bytes of a file of the installed package, by its stored name; nothing when it is missing.
+HostValue ReadPackageAsset(const std::vector<HostValue>& args) {
+    const std::string name = args.empty() ? std::string() : HostActivity::AsString(args.front());
+    if (!IsPackageName(name)) return {};
+    const std::string& root = engine::Application::streamingAssetsPath();
+    if (root.empty()) return {};
+    const std::string path = root + "/" + name;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return {};
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return {};
+    return bytes;
+}
 
 }  // namespace
 
@@ -27,9 +55,14 @@ HostValue HostActivity::Call(std::string_view method, std::vector<HostValue> arg
     return Answer(method, args);
 }
 
-HostValue HostActivity::Answer(std::string_view method, const std::vector<HostValue>& /*args*/) {
+HostValue HostActivity::Answer(std::string_view method, const std::vector<HostValue>& args) {
     // What a phone without any platform service installed answers.
     if (method == "CallPlatformFunc") return std::string();
+    if (method == "readBytesFromAssets") return ReadPackageAsset(args);
+    if (method == "GetBundleID") return engine::Application::identifier();
+    // Device facts agree with what the engine reports of the device.
+    if (method == "getNumberOfCPUCores") return std::int64_t{engine::SystemInfo::Current().processorCount};
+    if (method == "getCPUMaxFreqKHz") return std::int64_t{engine::SystemInfo::Current().processorFrequency} * 1000;
     engine::Debug::LogWarning("HostActivity: no method '" + std::string(method) + "'");
     return {};
 }

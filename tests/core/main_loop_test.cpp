@@ -14,6 +14,7 @@
 #include "engine/player.h"
 #include "engine/time.h"
 #include "foundation/qlog.h"
+#include "tests/core/config_scripts.h"
 #include "tests/engine/engine_test_util.h"
 #include "tests/support/temp_dir.h"
 
@@ -42,6 +43,8 @@ std::string Body(const std::string& line) {
 class MainLoop : public ::testing::Test {
 protected:
     void SetUp() override {
+        config_scripts::ResetTargets();
+        config_scripts::Write(dir / "package");
         engine::Application::SetPersistentDataPath(dir.str());
         engine::Application::SetStreamingAssetsPath(dir.str() + "/package");
         engine::Application::SetTemporaryCachePath(dir.str() + "/cache");
@@ -59,6 +62,7 @@ protected:
         LuaScriptMgr::DestroyInstance();
         QLog::QuitGame();
         xClientProxy::ManagerTicks() = saved;
+        config_scripts::ResetTargets();
     }
 
     // The scene the app makes: the main camera and the entry component.

@@ -1,0 +1,450 @@
+#include "core/client_info.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+
+#include "core/asset_bundle_config.h"
+#include "core/common_const.h"
+#include "core/lua_object_stats.h"
+#include "core/lua_script_mgr.h"
+#include "core/util.h"
+#include "core/xclient_proxy.h"
+#include "diagnostics/performance_module.h"
+#include "diagnostics/stat_helper.h"
+#include "engine/application.h"
+#include "engine/time.h"
+#include "foundation/audit_manager.h"
+#include "foundation/qlog.h"
+#include "foundation/remote_log.h"
+#include "resources/file_helper_ex.h"
+#include "services/platform_msg_handler.h"
+
+namespace {
+
+using engine::lua::LuaTable;
+using engine::lua::LuaValue;
+
+constexpr const char* kPlatformScript = "platform/platform.lua";
+constexpr const char* kEngineScript = "scriptspak/engineconfig.lua";
+constexpr const char* kEngineDebugScript = "scriptspak/engineconfig_debug.lua";
+
+class ConfigError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+const char* KindName(LuaValue::Type t) {
+    switch (t) {
+        case LuaValue::Type::Nil: return "nil";
+        case LuaValue::Type::Boolean: return "boolean";
+        case LuaValue::Type::Number: return "number";
+        case LuaValue::Type::String: return "string";
+        case LuaValue::Type::Table: return "table";
+        case LuaValue::Type::Function: return "function";
+        default: return "userdata";
+    }
+}
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+    return s;
+}
+
+// Numbers round to the nearest integer, halves to the even one; texts are decimal integers; a
+// missing entry is 0.
+std::int32_t ToInt32(const LuaValue& v) {
+    switch (v.type()) {
+        case LuaValue::Type::Nil: return 0;
+        case LuaValue::Type::Boolean: return v.AsBool() ? 1 : 0;
+        case LuaValue::Type::Number: {
+            const double r = std::nearbyint(v.AsNumber());
+            if (!std::isfinite(r) || r < std::numeric_limits<std::int32_t>::min() ||
+                r > std::numeric_limits<std::int32_t>::max())
+                throw ConfigError("value " + v.ToString() + " is out of the 32-bit integer range");
+            return static_cast<std::int32_t>(r);
+        }
+        case LuaValue::Type::String: {
+            std::string_view s = Trim(*v.AsStringPtr());
+            if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+            std::int32_t out = 0;
+            auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+            if (s.empty() || ec != std::errc() || end != s.data() + s.size())
+                throw ConfigError("text '" + *v.AsStringPtr() + "' is not a 32-bit integer");
+            return out;
+        }
+        default: throw ConfigError(std::string("a ") + KindName(v.type()) + " is not a number");
+    }
+}
+
+double ToDouble(const LuaValue& v) {
+    switch (v.type()) {
+        case LuaValue::Type::Nil: return 0.0;
+        case LuaValue::Type::Boolean: return v.AsBool() ? 1.0 : 0.0;
+        case LuaValue::Type::Number: return v.AsNumber();
+        case LuaValue::Type::String: {
+            std::string_view s = Trim(*v.AsStringPtr());
+            if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+            double out = 0.0;
+            auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+            if (s.empty() || ec != std::errc() || end != s.data() + s.size())
+                throw ConfigError("text '" + *v.AsStringPtr() + "' is not a number");
+            return out;
+        }
+        default: throw ConfigError(std::string("a ") + KindName(v.type()) + " is not a number");
+    }
+}
+
+// The text form of a plain value; none for a missing entry.
+std::optional<std::string> TextForm(const LuaValue& v) {
+    switch (v.type()) {
+        case LuaValue::Type::Nil: return std::nullopt;
+        case LuaValue::Type::Boolean:
+        case LuaValue::Type::Number:
+        case LuaValue::Type::String: return v.ToString();
+        default: throw ConfigError(std::string("a ") + KindName(v.type()) + " has no text form");
+    }
+}
+
+LuaScriptMgr* Host() { return LuaScriptMgr::GetInstance(); }
+
+LuaTable FetchTable(const std::string& name) {
+    LuaTable t = Host()->GetLuaTable(name);
+    if (!t.IsAlive()) throw ConfigError("table " + name + " not exists");
+    return t;
+}
+
+// Runs `apply` on the entry the key names; a failure is logged with `errorFormat` (key, error).
+template <class F>
+void ReadEntry(const char* errorFormat, std::string key, F&& apply) {
+    const std::string table = ClientInfo::GetTableName(key);
+    try {
+        LuaTable t = FetchTable(table);
+        apply(t.Get(key));
+    } catch (const std::exception& e) {
+        QLog::LogError(errorFormat, key, e.what());
+    }
+}
+
+// Platform texts must be Lua strings; a missing entry is absent.
+std::string PlatformText(const LuaTable& common, const char* key) {
+    LuaValue v = common.Get(key);
+    if (v.IsNil()) return {};
+    if (v.type() != LuaValue::Type::String)
+        throw ConfigError(std::string("PlatformTable.common.") + key + " is a " + KindName(v.type()) + ", not a string");
+    return *v.AsStringPtr();
+}
+
+std::int32_t PlatformInt(const LuaTable& common, const char* key) {
+    try {
+        return ToInt32(common.Get(key));
+    } catch (const ConfigError& e) {
+        throw ConfigError(std::string("PlatformTable.common.") + key + ": " + e.what());
+    }
+}
+
+// Reads, descrambles and runs one configuration script.
+void RunScript(const std::optional<std::vector<std::uint8_t>>& bytes, const std::string& name) {
+    if (!bytes) throw ConfigError("cannot read " + name);
+    std::vector<std::uint8_t> data = *bytes;
+    std::string text = AssetBundleConfig::DecryptData(data);
+    Host()->DoFile(std::optional<std::string_view>(text), name);
+}
+
+void Bool(const char* key, bool preset, bool& target) {
+    target = preset;
+    ClientInfo::ReadConfigBool(key, target);
+}
+
+void Bool(const char* key, bool preset, std::atomic<bool>& target) {
+    bool v = preset;
+    target.store(v);
+    ClientInfo::ReadConfigBool(key, v);
+    target.store(v);
+}
+
+// A bool without a preset: the target's current value is the default.
+void Bool(const char* key, std::atomic<bool>& target) {
+    bool v = target.load();
+    ClientInfo::ReadConfigBool(key, v);
+    target.store(v);
+}
+
+// A number whose value 1 switches `target` on.
+// The remote log stream, started when the configuration sends the log to a server. Without a
+// usable address there is nothing to connect to.
+void StartRemoteLog(const std::string& host, std::int32_t port) {
+    if (host.empty() || port <= 0 || port > 65535) {
+        QLog::LogWarning("RemoteLog not started: no log server address (host \"{0}\", port {1})", host, port);
+        return;
+    }
+    RemoteLog::Instance()->Start(host, port);
+}
+
+void SwitchOnOne(const char* key, bool& target) {
+    std::int32_t v = 0;
+    ClientInfo::ReadConfigNumber(key, v);
+    target = v == 1;
+}
+
+}  // namespace
+
+// ---- typed readers ----
+
+std::string ClientInfo::GetTableName(std::string& key) {
+    const std::size_t dot = key.rfind('.');
+    if (dot == std::string::npos) return "ConfigTable";
+    std::string table = "ConfigTable." + key.substr(0, dot);
+    key.erase(0, dot + 1);
+    return table;
+}
+
+void ClientInfo::ReadConfigBool(std::string key, bool& value) {
+    ReadEntry("ReadConfigBool {0}, Error: {1}", std::move(key),
+              [&](const LuaValue& v) { value = ToInt32(v) == 1; });
+}
+
+void ClientInfo::ReadConfigNumber(std::string key, std::int32_t& value) {
+    ReadEntry("ReadConfigNumber {0}, Error: {1}", std::move(key), [&](const LuaValue& v) {
+        const std::int32_t n = ToInt32(v);
+        if (n != 0) value = n;
+    });
+}
+
+void ClientInfo::ReadConfigString(std::string key, std::string& value) {
+    ReadEntry("Read Config key:{0} Error {1}", std::move(key), [&](const LuaValue& v) {
+        if (std::optional<std::string> s = TextForm(v)) value = std::move(*s);
+    });
+}
+
+void ClientInfo::ReadConfigDouble(std::string key, double& value) {
+    ReadEntry("ReadConfigDouble {0}, Error: {1}", std::move(key), [&](const LuaValue& v) { value = ToDouble(v); });
+}
+
+void ClientInfo::ReadLoadingModuleString(const std::string& key, std::string& text) {
+    try {
+        LuaTable t = FetchTable("LoadingModule");
+        if (std::optional<std::string> s = TextForm(t.Get(key))) text = std::move(*s);
+    } catch (const std::exception& e) {
+        QLog::LogError("ReadLoadingModuleString {0}, Error: {1}", key, e.what());
+    }
+}
+
+// ---- start-up reading ----
+
+void ClientInfo::ReadAllConfig(const ReadAllConfigCallback& callback) {
+    readAllConfigCallback = callback;
+    bool succ = true;
+    try {
+        LuaScriptMgr* lua = Host();
+        lua->ClearTable("PlatformTable");
+        lua->ClearTable("ConfigTable");
+        LoadPlatformConfig();
+    } catch (const std::exception& e) {
+        // Without the platform script the client must not start.
+        QLog::LogError("Load platform error, stop the game : {0}", e.what());
+        succ = false;
+    } catch (...) {
+        QLog::LogError("Load platform error, stop the game : {0}", "unknown error");
+        succ = false;
+    }
+    if (succ) {
+        try {
+            LoadEngineConfig();
+            ReadPlatformConfig();
+            ReadDebugConfig();
+        } catch (const std::exception& e) {
+            QLog::LogError("ClientInfo Reload Debug Config error : {0}", e.what());
+        } catch (...) {
+            QLog::LogError("ClientInfo Reload Debug Config error : {0}", "unknown error");
+        }
+    }
+    try {
+        if (readAllConfigCallback) readAllConfigCallback(succ);
+    } catch (const std::exception& e) {
+        QLog::LogError("ReadAllConfig callback error : {0}", e.what());
+    } catch (...) {
+        QLog::LogError("ReadAllConfig callback error : {0}", "unknown error");
+    }
+}
+
+void ClientInfo::LoadPlatformConfig() {
+    FileHelperEx* files = FileHelperEx::GetInstance();
+    RunScript(BResReadOutSide ? files->ReadAllBytes(kPlatformScript) : files->ReadAllBytesInStreamingAsset(kPlatformScript),
+              kPlatformScript);
+}
+
+void ClientInfo::LoadEngineConfig() {
+    try {
+        TestReleaseBuild();
+        const bool debug = engine::Application::isDebugBuild() || engine::Application::isEditor();
+        const std::string path = debug ? kEngineDebugScript : kEngineScript;
+        QLog::Log("Load Engine Config, configPath:{0}", path);
+        RunScript(FileHelperEx::GetInstance()->ReadAllBytesInStreamingAsset(path), path);
+    } catch (const std::exception& e) {
+        QLog::LogError("Load engineconfig error, stop the game : {0}", e.what());
+    }
+}
+
+void ClientInfo::ReadPanelSetting() {
+    const std::string path = "misc/" + GetOsType() + "/panel_setting.lua";
+    try {
+        std::optional<std::string> text = FileHelperEx::GetInstance()->ReadAllText(path);
+        if (!text) throw ConfigError("cannot read " + path);
+        Host()->DoFile(std::optional<std::string_view>(*text), path);
+        return;
+    } catch (const std::exception& e) {
+        QLog::LogError("Load panel_setting error, try to reload engineconfig from asset : {0}", e.what());
+    }
+    try {
+        RunScript(FileHelperEx::GetInstance()->ReadAllBytesInStreamingAsset(path), path);
+    } catch (const std::exception& e) {
+        QLog::LogError("Load panel_setting error, stop the game : {0}", e.what());
+    }
+}
+
+void ClientInfo::ReadPlatformConfig() {
+    try {
+        LuaTable common = FetchTable("PlatformTable.common");
+        LoginMode = PlatformInt(common, "login_mode");
+        DitchName = PlatformText(common, "ditch_name");
+        PlatName = PlatformText(common, "plat_name");
+        PlatUrl = PlatformText(common, "plat_url");
+        ConfigUrl = PlatformText(common, "config_url");
+        ConfigUrl2 = PlatformText(common, "config_url2");
+        LocalSDKVersion = PlatformText(common, "sdk_version");
+        bSkipUpdate = PlatformInt(common, "skip_update") == 1;
+        extAuditDay = PlatformInt(common, "audit_day");
+        AuditManager::Instance()->extAuditDay = extAuditDay;
+        bSceneResDownload = PlatformInt(common, "scene_res_download") == 1;
+        bPlayResDownload = PlatformInt(common, "play_res_download") == 1;
+        // Level 9999 is the full package: nothing is fetched on demand.
+        if (ResLocalLevel() == 9999) {
+            bSceneResDownload = false;
+            bPlayResDownload = false;
+        }
+        StaticUrl = PlatformText(common, "plat_url_device_static");
+        QLog::Log("ReadPlatformConfig bSkipUpdate:{0} bSceneResDownload:{1} bPlayResDownload:{2} extAuditDay:{3}",
+                  bSkipUpdate, bSceneResDownload, bPlayResDownload, extAuditDay);
+    } catch (const std::exception& e) {
+        QLog::LogError("Load platform error, stop the game : {0}", e.what());
+    }
+}
+
+void ClientInfo::ReadDebugConfig() {
+    QLog::Log("ClientInfo Reload Debug Config");
+    StatHelper* stats = StatHelper::CreateInstance();
+
+    Bool("PrintModule.error_printer", StatHelper::mErrorPrint);
+    Bool("PrintModule.out_to_console", false, QLog::m_out_to_console);
+    Bool("upload_lua_error", false, StatHelper::m_upload_lua_error);
+    Bool("upload_csharp_error", false, xClientProxy::m_upload_csharp_error);
+    Bool("out_log_to_server", false, QLog::m_out_to_log_server);
+    Bool("open_buggly", false, PlatformMsgHandler::is_open_buggly);
+    Bool("open_testin", false, PlatformMsgHandler::is_open_TestinCrash);
+    Bool("open_vtcrash", false, PlatformMsgHandler::is_open_vtcrash);
+    Bool("pop_window", true, PlatformMsgHandler::is_pop_window);
+    Bool("log_by_stream_write", false, QLog::m_log_by_stream_write);
+    Bool("log_by_agent_write", false, QLog::m_log_by_agent);
+
+    Bool("read_out_res_first", false, BResReadOutSide);
+    QLog::Log("ResService BResReadOutSide: {0}", BResReadOutSide);
+    if (BResReadOutSide) {
+        Host()->ClearTable("PlatformTable");
+        ReadPlatformConfig();
+    }
+
+    Bool("check_md5", true, BCheckMd5);
+    ResDownloadTimeoutSecond = 120;
+    ReadConfigNumber("res_download_timeout_second", ResDownloadTimeoutSecond);
+    Bool("is_check_protocol_align", false, m_is_check_protocol_align);
+    QLog::Log("m_upload_csharp_error = {0}, m_upload_lua_error = {1}", xClientProxy::m_upload_csharp_error,
+              StatHelper::m_upload_lua_error.load());
+
+    if (QLog::m_out_to_log_server.load()) {
+        std::string host;
+        std::int32_t port = 0;
+        ReadConfigString("log_server_host_name", host);
+        ReadConfigNumber("log_server_port", port);
+        StartRemoteLog(host, port);
+    }
+
+    SwitchOnOne("DisplayModule.display_stats", stats->m_enable_gui);
+    SwitchOnOne("DisplayModule.display_stats_detail", stats->m_enable_gui_detail);
+    std::int32_t debugUiCamera = 0;
+    // The UI camera debug view does not exist in this build; the key is read all the same.
+    ReadConfigNumber("EngineModule.debug_ui_camera", debugUiCamera);
+    double gcTime = 0.0;
+    ReadConfigDouble("EngineModule.gc_time", gcTime);
+    // The configuration may lengthen the unload delay, never shorten it.
+    if (gcTime > xClientProxy::mGCDelayTime) xClientProxy::mGCDelayTime = gcTime;
+    SwitchOnOne("DisplayModule.display_stats_performance", stats->m_display_stats_performance);
+    SwitchOnOne("DisplayModule.display_stats_fps_only", stats->m_display_stats_fps_only);
+    SwitchOnOne("DisplayModule.display_stats_mem_only", stats->m_display_stats_mem_only);
+    SwitchOnOne("PerformancePrintModule.print_stats_spf", stats->m_print_stats_spf);
+
+    using StatManager::PerformanceModule;
+    Bool("PerformancePrintModule.print_performance_log", PerformanceModule::print_performance_log);
+    Bool("PerformancePrintModule.print_fps_static", PerformanceModule::fame_static_flag);
+    Bool("PerformancePrintModule.print_mem_static", PerformanceModule::mem_static_flag);
+    std::int32_t interval = PerformanceModule::time_interval.load();
+    ReadConfigNumber("PerformancePrintModule.time_interval_print", interval);
+    PerformanceModule::time_interval.store(interval);
+
+    Bool("PrintModule.out_to_file", false, QLog::m_out_to_file);
+    QLog::Log("QLog.m_out_to_file {0}", QLog::m_out_to_file.load());
+
+    ReadConfigNumber("thread_stack_size", threadStackSize);
+    ReadConfigNumber("effect_load_mode", effectLoadMode);
+    ReadConfigNumber("resource_update_notice_mode", resourceUpdateNoticeMode);
+    ReadConfigString("loading_background_images", loadingBackgroundImages);
+    ReadConfigNumber("loading_background_switch_interval", loadingBackgroundSwitchInterval);
+    std::int32_t luaObjectStatistic = 0;
+    ReadConfigNumber("StatisticModule.lua_object_statistic", luaObjectStatistic);
+    if (luaObjectStatistic == 1) LuaObjectStats::OpenLuaObjectStatistic();
+    ReadConfigBool("EngineModule.open_debug_module", open_debug_module);
+    ReadConfigBool("open_crc", openCRC);
+
+    engine::Time::SetFixedDeltaTime(0.2);
+    QLog::Log("ClientInfo Reload Debug Config Done");
+}
+
+// ---- other ----
+
+void ClientInfo::TestReleaseBuild() {
+    if (!engine::Application::isDebugBuild()) QLog::Log("This is not a DEVELOPMENT_BUILD");
+}
+
+std::string ClientInfo::GetDownloadUrl(std::string_view path, std::uint32_t crc, std::int32_t version,
+                                       bool useBakUrl) {
+    std::string_view root = useBakUrl && !resRootBak.empty() ? resRootBak : resRoot;
+    if (root.empty()) {
+        QLog::LogError("GetDownloadUrl: no resource root for {0}", path);
+        return {};
+    }
+    if (root.back() == '/') root.remove_suffix(1);
+    std::string& buf = CommonConst::StringBuffer;
+    buf.clear();
+    buf += root;
+    buf += Util::NormalizePath(path);
+    if (crc != 0) {
+        if (openCRC) {
+            char digits[24];
+            std::snprintf(digits, sizeof digits, "_%016u", static_cast<unsigned>(crc));
+            buf += digits;
+        } else {
+            buf += "?v=" + std::to_string(crc);
+        }
+    } else if (version > 0) {
+        buf += "?v=" + std::to_string(version);
+    }
+    std::string out = buf;
+    buf.clear();
+    return out;
+}
