@@ -20,6 +20,7 @@
 #include "tests/core/config_scripts.h"
 #include "tests/engine/engine_test_util.h"
 #include "tests/support/temp_dir.h"
+#include "world/terrain_helper.h"
 
 namespace {
 
@@ -137,6 +138,20 @@ TEST_F(MemoryPolicy, ZeroDelayRunsInTheSameFrameAndACollectOnlyRestartsTheDelay)
     EXPECT_EQ(Count(kUnloadLine), 1);
     TickTo(at + 100.5);
     EXPECT_EQ(Count(kUnloadLine), 2);
+}
+
+TEST_F(MemoryPolicy, RequestDuringASceneLoadIsDropped) {
+    TerrainHelper terrain;
+    TerrainHelper::sInstance = &terrain;
+    terrain.mIsLoadingScene = true;
+    xClientProxy::UnloadUnusedAssets(5);
+    EXPECT_FALSE(xClientProxy::mNeedUnloadUnusedAssets);
+    EXPECT_EQ(xClientProxy::mNeedUnloadUnusedAssetsWeight, 0);
+    terrain.mIsLoadingScene = false;
+    xClientProxy::UnloadUnusedAssets(5);
+    EXPECT_TRUE(xClientProxy::mNeedUnloadUnusedAssets);
+    EXPECT_EQ(xClientProxy::mNeedUnloadUnusedAssetsWeight, 5);
+    TerrainHelper::sInstance = nullptr;
 }
 
 TEST_F(MemoryPolicy, ImmediateClearCacheHalvesTheCacheTimesOnlyOnce) {
