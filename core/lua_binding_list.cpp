@@ -8,5 +8,6 @@ XC_LUA_LINK(Protocal)
 XC_LUA_LINK(ProtocalAnalyze)
 XC_LUA_LINK(NetManager)
 XC_LUA_LINK(HeartbeatThread)
+XC_LUA_LINK(CookieManager)
 
 void LuaBindingList::Link() {}

@@ -1,0 +1,480 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/cookie_manager.h"
+#include "core/lua_script_mgr.h"
+#include "foundation/data_deflate.h"
+#include "tests/core/lua_host_test_support.h"
+#include "tests/support/temp_dir.h"
+
+namespace fs = std::filesystem;
+using testing_support::ReadFile;
+using testing_support::WriteFile;
+
+namespace {
+
+std::vector<std::uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+std::string Text(const std::vector<std::uint8_t>& b) { return {b.begin(), b.end()}; }
+
+// A cookie file around any text, the way the client writes one.
+std::string FileOf(const std::string& text) {
+    auto bytes = CookieHandler::EncodeCookieFile(text);
+    return bytes ? Text(*bytes) : std::string();
+}
+
+// Lua helpers shared by the runs of a test: a fixed set of awkward values and a deep compare.
+constexpr const char* kValuesLua = R"(
+function awkward()
+  local bytes = {}
+  for i = 0, 255 do bytes[#bytes + 1] = string.char(i) end
+  return {
+    quote = 'say "hi"', backslash = [[back\slash\]], crlf = "a\r\nb\rc\n", empty = "",
+    all_bytes = table.concat(bytes),
+    int = 42, neg = -7, big = 2^53, float = 0.1, third = 1/3, tiny = 5e-324, huge = 1e300,
+    inf = 1/0, ninf = -1/0, nan = 0/0, yes = true, no = false,
+    [1] = "one", [2.5] = "two and a half", [-3] = "minus three", [1/0] = "infinite key",
+    nested = { a = { b = { c = "deep", [7] = false } }, list = { 1, 2, 3 } },
+  }
+end
+function same(a, b)
+  if type(a) ~= type(b) then return false end
+  if type(a) == "number" then return a == b or (a ~= a and b ~= b) end
+  if type(a) ~= "table" then return a == b end
+  for k, v in pairs(a) do if not same(v, b[k]) then return false end end
+  for k in pairs(b) do if a[k] == nil then return false end end
+  return true
+end
+function noise()
+  local r, s = 12345, {}
+  for i = 1, 2000 do r = (r * 1103515245 + 12345) % 2147483648 s[i] = string.char(r % 256) end
+  return table.concat(s)
+end
+function chain(n)
+  local t = {} local cur = t
+  for i = 1, n do cur.x = {} cur = cur.x end
+  return t
+end
+function wide(n)
+  local t = {}
+  for i = 1, n do t[i] = {} end
+  return t
+end
+)";
+
+// Fails every write of the next `fail_left` calls after writing a few bytes, as a full disk does.
+int fail_left = 0;
+ssize_t FullDiskWrite(int fd, const void* buf, std::size_t count) {
+    if (fail_left > 0) {
+        --fail_left;
+        (void)::write(fd, buf, count < 5 ? count : 5);
+        errno = ENOSPC;
+        return -1;
+    }
+    return ::write(fd, buf, count);
+}
+
+class CookieStore : public LuaHostTest {
+protected:
+    void SetUp() override {
+        LuaHostTest::SetUp();
+        mgr->DoString(kValuesLua);
+        CookieManager::Instance();  // Cookies exists from the store's first use on
+    }
+    void TearDown() override {
+        CookieHandler::s_write = &::write;
+        fail_left = 0;
+        CookieManager::DestroyInstance();
+        LuaHostTest::TearDown();
+    }
+
+    // Closes the Lua host and the store and starts both again, as the next run of the client.
+    void Restart() {
+        CookieManager::DestroyInstance();
+        mgr->Destroy();
+        mgr.reset();
+        mgr = std::make_unique<LuaScriptMgr>();
+        mgr->Start();
+        mgr->DoString(kValuesLua);
+        CookieManager::Instance();
+    }
+
+    // The value of a Lua expression as text ("nil" and so on through tostring).
+    std::string Eval(const std::string& expr) {
+        mgr->DoString("__eval = tostring(" + expr + ")");
+        return GlobalText("__eval");
+    }
+    bool Check(const std::string& expr) { return Eval(expr) == "true"; }
+
+    fs::path CookieDir() const { return dir / "cookies"; }
+    bool LogHas(const std::string& part) const { return ClientLog().find(part) != std::string::npos; }
+
+    CookieManager& store() { return *CookieManager::Instance(); }
+};
+
+TEST_F(CookieStore, AValueWrittenInOneRunIsThereInTheNext) {
+    mgr->DoString(R"(
+        local m = CookieManager.GetInstance()
+        created = m:CreateCookie("settings")
+        Cookies.settings.volume = 3
+        saved = m:WriteSingleCookie("settings", "settings")
+    )");
+    EXPECT_TRUE(Check("created") && Check("saved"));
+
+    const std::string file = ReadFile(CookieDir() / "settings.cfg");
+    ASSERT_GE(file.size(), CookieHeader::kSize);
+    EXPECT_EQ(file.substr(0, 8), std::string("KOOC\x01\x00\x00\x00", 8));
+    std::string error;
+    auto text = CookieHandler::DecodeCookieFile(Bytes(file), &error);
+    ASSERT_TRUE(text) << error;
+    EXPECT_EQ(*text,
+              "Cookies = Cookies or {}\n"
+              "Cookies[\"settings\"] = Cookies[\"settings\"] or {}\n"
+              "Cookies[\"settings\"][\"volume\"] = 3\n");
+    EXPECT_EQ(static_cast<std::size_t>(static_cast<unsigned char>(file[8])), text->size());
+
+    Restart();
+    mgr->DoString("CookieManager.sharedCookieManager():CreateCookie(\"settings\")");
+    EXPECT_EQ(Eval("Cookies.settings.volume"), "3");
+    // The restored table is guarded again.
+    mgr->DoString("Cookies.settings.f = print");
+    EXPECT_EQ(Eval("Cookies.settings.f"), "nil");
+}
+
+TEST_F(CookieStore, AwkwardValuesRoundTrip) {
+    mgr->DoString(R"(
+        local m = CookieManager.GetInstance()
+        m:CreateCookie("data")
+        for k, v in pairs(awkward()) do Cookies.data[k] = v end
+        saved = m:WriteSingleCookie("data", "data")
+    )");
+    ASSERT_TRUE(Check("saved"));
+    Restart();
+    EXPECT_TRUE(store().CreateCookie("data"));
+    EXPECT_TRUE(Check("same(Cookies.data, awkward())"));
+    EXPECT_TRUE(Check("Cookies.data.nan ~= Cookies.data.nan"));
+    EXPECT_TRUE(Check("Cookies.data.ninf == -1/0"));
+}
+
+TEST_F(CookieStore, NumbersAreWrittenSoLuaReadsThemBack) {
+    struct Case {
+        double v;
+        const char* text;
+    };
+    const Case cases[] = {{3, "3"},           {-7, "-7"},         {0.1, "0.1"},         {1e20, "1e+20"},
+                          {1.0 / 0.0, "(1/0)"}, {-1.0 / 0.0, "(-1/0)"}, {0.0 / 0.0, "(0/0)"}};
+    for (const Case& c : cases) EXPECT_EQ(CookieHandler::NumberText(c.v), c.text);
+}
+
+TEST_F(CookieStore, GuardRefusesWhatCannotBeSaved) {
+    store().CreateCookie("g");
+    struct Case {
+        const char* assign;
+        const char* check;  // a Lua expression true after the assignment
+        const char* log;    // "" when nothing is refused
+    };
+    const Case cases[] = {
+        {"Cookies.g.c50 = chain(50)", "Cookies.g.c50 ~= nil", ""},
+        {"Cookies.g.c51 = chain(51)", "Cookies.g.c51 == nil", "Table Has Cycle!"},
+        {"Cookies.g.w50 = wide(50)", "Cookies.g.w50 ~= nil", ""},
+        {"Cookies.g.w51 = wide(51)", "Cookies.g.w51 == nil", "Table Has Cycle!"},
+        {"local t = {} t.me = t Cookies.g.self = t", "Cookies.g.self == nil", "Table Has Cycle!"},
+        {"Cookies.g.fn = print", "Cookies.g.fn == nil", "This Type Cannot Add to Cookies!Need[Table, Number, String]!"},
+        {"Cookies.g[true] = 1", "Cookies.g[true] == nil", "Need Number or String Here!"},
+        {"Cookies.g.holds = { f = print }", "Cookies.g.holds == nil",
+         "Table Contains Unsupported Value! Expected [Number, String, Table]."},
+        {"Cookies.g.boolkey = { [false] = 1 }", "Cookies.g.boolkey == nil", "Need Number or String Here!"},
+        // Every nested table carries the guard, also one holding only plain values.
+        {"Cookies.g.n = { a = { b = 1 } } Cookies.g.n.a.f = print", "Cookies.g.n.a.f == nil",
+         "This Type Cannot Add to Cookies!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.assign);
+        const std::size_t before = ClientLog().size();
+        mgr->DoString(c.assign);
+        EXPECT_TRUE(Check(c.check));
+        const std::string added = ClientLog().substr(before);
+        if (*c.log) {
+            EXPECT_NE(added.find(c.log), std::string::npos) << added;
+        } else {
+            EXPECT_EQ(added.find("Error"), std::string::npos) << added;
+        }
+    }
+    // A refused table does not keep the guard it was checked for.
+    mgr->DoString("refused = chain(51) Cookies.g.c51 = refused refused.f = print");
+    EXPECT_EQ(Eval("type(refused.f)"), "function");
+}
+
+TEST_F(CookieStore, ACycleBuiltPastTheGuardIsNotSaved) {
+    store().CreateCookie("loop");
+    ASSERT_TRUE(store().WriteSingleCookie("loop", "loop"));
+    const std::string before = ReadFile(CookieDir() / "loop.cfg");
+    // Replacing an existing key does not run the guard.
+    mgr->DoString("Cookies.loop.x = 1 Cookies.loop.x = Cookies.loop");
+    EXPECT_FALSE(store().WriteSingleCookie("loop", "loop"));
+    EXPECT_TRUE(LogHas("Table Has Cycle!"));
+    EXPECT_EQ(ReadFile(CookieDir() / "loop.cfg"), before);
+
+    // A table shared along two paths at each of 40 levels would be written 2^40 times.
+    mgr->DoString(R"(
+        local t = {}
+        for i = 1, 40 do t = { a = t, b = t } end
+        Cookies.loop.x = t
+    )");
+    EXPECT_FALSE(store().WriteSingleCookie("loop", "loop"));
+    EXPECT_TRUE(LogHas("Cookie text larger than 16777216 bytes"));
+    EXPECT_EQ(ReadFile(CookieDir() / "loop.cfg"), before);
+}
+
+TEST_F(CookieStore, AFailedSaveKeepsThePreviousFile) {
+    struct Case {
+        int failures;
+        bool saved;
+        const char* volume_next_run;
+    };
+    const Case cases[] = {{1, true, "9"}, {2, false, "3"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failures);
+        store().CreateCookie("settings");
+        mgr->DoString("Cookies.settings.volume = 3");
+        ASSERT_TRUE(store().WriteSingleCookie("settings", "settings"));
+
+        mgr->DoString("Cookies.settings.volume = 9");
+        const std::string previous = ReadFile(CookieDir() / "settings.cfg");
+        const std::size_t before = ClientLog().size();
+        CookieHandler::s_write = &FullDiskWrite;
+        fail_left = c.failures;
+        EXPECT_EQ(store().WriteSingleCookie("settings", "settings"), c.saved);
+        CookieHandler::s_write = &::write;
+        const std::string log = ClientLog().substr(before);
+        EXPECT_NE(log.find("CookieHandler write file failed , error :  No space left on device\n try save again."),
+                  std::string::npos);
+        EXPECT_EQ(log.find("\n Copy back file to source file  ") != std::string::npos, !c.saved);
+        EXPECT_FALSE(fs::exists(CookieDir() / "settings.cfg.tmp"));
+        if (!c.saved) {
+            EXPECT_EQ(ReadFile(CookieDir() / "settings.cfg"), previous);
+        }
+
+        Restart();
+        store().CreateCookie("settings");
+        EXPECT_EQ(Eval("Cookies.settings.volume"), c.volume_next_run);
+        fs::remove_all(CookieDir());
+    }
+}
+
+TEST_F(CookieStore, AFirstSaveThatFailsLeavesNoFile) {
+    store().CreateCookie("fresh");
+    CookieHandler::s_write = &FullDiskWrite;
+    fail_left = 2;
+    EXPECT_FALSE(store().WriteSingleCookie("fresh", "fresh"));
+    EXPECT_FALSE(fs::exists(CookieDir() / "fresh.cfg"));
+    EXPECT_FALSE(fs::exists(CookieDir() / "fresh.cfg.tmp"));
+}
+
+TEST_F(CookieStore, ACorruptFileIsMovedAsideAndTheBackupRead) {
+    store().CreateCookie("settings");
+    mgr->DoString("Cookies.settings.volume = 3");
+    ASSERT_TRUE(store().WriteSingleCookie("settings", "settings"));
+    mgr->DoString("Cookies.settings.volume = 5");
+    ASSERT_TRUE(store().WriteSingleCookie("settings", "settings"));
+    ASSERT_TRUE(fs::exists(CookieDir() / "settings_bak.cfg"));
+
+    std::string file = ReadFile(CookieDir() / "settings.cfg");
+    for (std::size_t i = CookieHeader::kSize; i < file.size(); ++i) file[i] = static_cast<char>(file[i] ^ 0x5A);
+    WriteFile(CookieDir() / "settings.cfg", file);
+
+    Restart();
+    EXPECT_TRUE(store().CreateCookie("settings"));
+    EXPECT_EQ(Eval("Cookies.settings.volume"), "3");  // the save before the last
+    EXPECT_TRUE(LogHas("Read cookie failed , error : cookie DataDeflate.Inflate failed"));
+    EXPECT_FALSE(fs::exists(CookieDir() / "settings.cfg"));
+    EXPECT_EQ(ReadFile(CookieDir() / "settings.cfg.broken"), file);
+
+    // The next run still finds the backup.
+    Restart();
+    store().CreateCookie("settings");
+    EXPECT_EQ(Eval("Cookies.settings.volume"), "3");
+}
+
+TEST_F(CookieStore, BadFilesGiveAnEmptyCookie) {
+    auto header = [](std::uint32_t fourcc, std::uint32_t version, std::uint32_t raw) {
+        std::string h;
+        for (std::uint32_t v : {fourcc, version, raw})
+            for (int i = 0; i < 4; ++i) h.push_back(static_cast<char>(v >> (8 * i)));
+        return h;
+    };
+    const std::string good = FileOf("Cookies.c = Cookies.c or {}\nCookies.c.x = 1\n");
+    const std::string payload = good.substr(CookieHeader::kSize);
+    struct Case {
+        const char* name;
+        std::string file;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"foreign", "NOPE" + good.substr(4), "CookieFile Format Error!"},
+        {"short", "KOOC\x01", "cookie file size is less than CookieHeader's length  "},
+        {"header only", header(0x434F4F4B, 1, 40), "cookie DataDeflate.Inflate failed"},
+        {"newer version", header(0x434F4F4B, 2, 40) + payload, "CookieFile Need Update!"},
+        {"negative size", header(0x434F4F4B, 1, 0xFFFFFFF0u) + payload, "CookieFile Format Error!"},
+        {"huge size", header(0x434F4F4B, 1, 0x7FFFFFFFu) + payload, "CookieFile Format Error!"},
+        {"size too small", header(0x434F4F4B, 1, 10) + payload, "cookie DataDeflate.Inflate failed"},
+        {"size too large", header(0x434F4F4B, 1, 4096) + payload, "cookie DataDeflate.Inflate failed"},
+        {"bad lua", FileOf("Cookies.c = {"), "push cookie table to lua failed [string \"c\"]:1:"},
+        {"precompiled", FileOf("\x1bLua\x51 junk"), "push cookie table to lua failed binary chunk refused"},
+        {"no os", FileOf("os.remove('x')"),
+         "push cookie table to lua failed [string \"c\"]:1: attempt to index global 'os' (a nil value)"},
+        {"no string methods", FileOf("local s = ('x'):rep(100000000)"),
+         "push cookie table to lua failed [string \"c\"]:1: attempt to call method 'rep' (a nil value)"},
+        {"endless", FileOf("while true do end"),
+         "push cookie table to lua failed cookie text runs too long"},
+        {"memory", FileOf("local s = {'xxxxxxxx'} for i = 1, 40 do s[1] = s[1] .. s[1] end"),
+         "push cookie table to lua failed not enough memory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_directories(CookieDir());
+        WriteFile(CookieDir() / "c.cfg", c.file);
+        const std::size_t before = ClientLog().size();
+        EXPECT_TRUE(store().CreateCookie("c"));
+        EXPECT_EQ(Eval("next(Cookies.c)"), "nil");
+        EXPECT_NE(ClientLog().substr(before).find(std::string("Read cookie failed , error : ") + c.message),
+                  std::string::npos)
+            << ClientLog().substr(before);
+        EXPECT_FALSE(fs::exists(CookieDir() / "c.cfg"));
+        EXPECT_EQ(ReadFile(CookieDir() / "c.cfg.broken"), c.file);
+    }
+    // String methods are back once a text has run.
+    EXPECT_EQ(Eval("('x'):rep(3)"), "xxx");
+}
+
+TEST_F(CookieStore, TheTextSeesOnlyCookies) {
+    fs::create_directories(CookieDir());
+    WriteFile(CookieDir() / "c.cfg", FileOf("Cookies.c = Cookies.c or {}\nCookies.c.x = 1\nleaked = true\n"));
+    EXPECT_TRUE(store().CreateCookie("c"));
+    EXPECT_EQ(Eval("Cookies.c.x"), "1");
+    EXPECT_EQ(Eval("leaked"), "nil");
+}
+
+TEST_F(CookieStore, EntriesOnlyInMemoryStayWhenTheFileLoads) {
+    store().CreateCookie("s");
+    mgr->DoString("Cookies.s.saved = 1");
+    store().WriteSingleCookie("s", "s");
+    mgr->DoString("Cookies.s.memory = 2 Cookies.s.saved = 7");
+    store().CreateCookie("s");
+    EXPECT_EQ(Eval("Cookies.s.saved"), "1");
+    EXPECT_EQ(Eval("Cookies.s.memory"), "2");
+    // Without a file the cookie starts over.
+    store().CreateCookie("nofile");
+    mgr->DoString("Cookies.nofile.x = 1");
+    store().CreateCookie("nofile");
+    EXPECT_EQ(Eval("next(Cookies.nofile)"), "nil");
+}
+
+TEST_F(CookieStore, ANewStoreOnTheSameStateKeepsItsCookies) {
+    store().CreateCookie("s");
+    mgr->DoString("Cookies.s.v = 1");
+    CookieManager::DestroyInstance();
+    EXPECT_TRUE(store().WriteSingleCookie("s", "s"));
+    EXPECT_EQ(Eval("Cookies.s.v"), "1");
+    EXPECT_TRUE(fs::exists(CookieDir() / "s.cfg"));
+}
+
+TEST_F(CookieStore, NamesAndFolders) {
+    store().CreateCookie("ok");
+    const char* bad_names[] = {"../evil", "a/b", "a\\b", "c:x", "", "a..b"};
+    for (const char* name : bad_names) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(store().CreateCookie(name));
+        EXPECT_FALSE(store().WriteSingleCookie(name, "ok"));
+    }
+    EXPECT_FALSE(store().WriteSingleCookie(std::string("a\0b", 3), "ok"));
+
+    struct Folder {
+        std::string ext;
+        bool accepted;
+        fs::path where;
+    };
+    const Folder folders[] = {
+        {"sub/dir", true, dir / "sub/dir/ok.cfg"},
+        {"sub\\win\\", true, dir / "sub/win/ok.cfg"},
+        {dir.str() + "/abs", true, dir / "abs/ok.cfg"},
+        {"../outside", false, {}},
+        {"sub/../../outside", false, {}},
+        {"/tmp", false, {}},
+        {dir.str() + "x/y", false, {}},
+        {"c:/x", false, {}},
+    };
+    for (const Folder& f : folders) {
+        SCOPED_TRACE(f.ext);
+        EXPECT_EQ(store().WriteSingleCookie("ok", "ok", f.ext), f.accepted);
+        if (f.accepted) {
+            EXPECT_TRUE(fs::exists(f.where));
+            EXPECT_TRUE(store().CreateCookie("ok", f.ext));
+        }
+    }
+    EXPECT_FALSE(fs::exists(dir.path().parent_path() / "outside"));
+    EXPECT_EQ(store().GetCookiePath(), dir.str() + "/./cookies/");
+}
+
+TEST_F(CookieStore, CapitalsAndWholeStoreWrites) {
+    mgr->DoString(R"(
+        Cookies.Settings = { v = 1 }
+        Cookies.other = { w = "z" }
+        Cookies[5] = { n = 1 }
+        CookieManager.GetInstance():WriteAllCookie()
+    )");
+    EXPECT_TRUE(fs::exists(CookieDir() / "settings.cfg"));
+    EXPECT_TRUE(fs::exists(CookieDir() / "other.cfg"));
+    EXPECT_FALSE(fs::exists(CookieDir() / "5.cfg"));  // "5" names no table
+    // A missing table on the path saves nothing.
+    EXPECT_FALSE(store().WriteSingleCookie("missing", "other.nothere"));
+    EXPECT_FALSE(fs::exists(CookieDir() / "missing.cfg"));
+
+    Restart();
+    store().CreateCookie("Settings");
+    EXPECT_EQ(Eval("Cookies.Settings.v"), "1");  // the text keeps the key as written
+}
+
+TEST_F(CookieStore, ASubTableSavesUnderItsPath) {
+    mgr->DoString("Cookies.a = { b = { c = 'x' }, d = 1 }");
+    ASSERT_TRUE(store().WriteSingleCookie("part", "a.b"));
+    std::string error;
+    auto text = CookieHandler::DecodeCookieFile(Bytes(ReadFile(CookieDir() / "part.cfg")), &error);
+    ASSERT_TRUE(text) << error;
+    EXPECT_EQ(*text,
+              "Cookies = Cookies or {}\n"
+              "Cookies[\"a\"] = Cookies[\"a\"] or {}\n"
+              "Cookies[\"a\"][\"b\"] = Cookies[\"a\"][\"b\"] or {}\n"
+              "Cookies[\"a\"][\"b\"][\"c\"] = \"x\"\n");
+}
+
+TEST_F(CookieStore, TheCipherSeedIsASetting) {
+    const std::string text = "Cookies.c = Cookies.c or {}\n";
+    const std::string file = FileOf(text);
+    ::setenv(SeedSettings::kCookieFileSeedEnv, "0x12345678", 1);
+    std::string error;
+    EXPECT_FALSE(CookieHandler::DecodeCookieFile(Bytes(file), &error));
+    const std::string other = FileOf(text);
+    EXPECT_EQ(CookieHandler::DecodeCookieFile(Bytes(other), &error).value_or(""), text);
+    ::unsetenv(SeedSettings::kCookieFileSeedEnv);
+    EXPECT_NE(other, file);
+    EXPECT_EQ(SeedSettings::CookieFileSeed(), Define::CFGFILE_SEED);
+}
+
+TEST_F(CookieStore, SmallAndIncompressibleCookiesSave) {
+    mgr->DoString("Cookies.t = {} Cookies.noise = { v = noise() }");
+    EXPECT_TRUE(store().WriteSingleCookie("t", "t"));
+    EXPECT_TRUE(store().WriteSingleCookie("noise", "noise"));
+    Restart();
+    store().CreateCookie("noise");
+    store().CreateCookie("t");
+    EXPECT_TRUE(Check("Cookies.noise.v == noise()"));
+    EXPECT_EQ(Eval("type(Cookies.t)"), "table");
+}
+
+}  // namespace
