@@ -1,0 +1,71 @@
+#pragma once
+// What the resource service's download queue drives: interchangeable providers that fetch one
+// resource file per request.
+//
+// The queue hands a provider one request at a time on the main thread. The provider fetches the
+// file of `Path` at `version` (a request with RetryTime above 0 is a repeated attempt), and then,
+// on whatever thread it runs, finishes it through DownloadContract: the digest check, the write
+// to `OutputPath` through a temporary file and a rename, the version record
+// (ResService::UpdateRes, NormalFile only, after the file is in place) and the report
+// (ResService::HttpDownloadComplete), exactly once per request. The service delivers the results
+// to their callers on the main thread from its per-frame step and decides about retries;
+// providers never retry by themselves. No provider lock may be held while it reports.
+//
+// A provider object is one set of workers (the threaded kinds) or one parallel transfer (the
+// thread-pool kind, which the service keeps one object per transfer of).
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "resources/download_types.h"
+
+class ResService;
+
+class IDownloadProvider {
+public:
+    virtual ~IDownloadProvider() = default;
+
+    // Makes the provider run threadNum parallel transfers. A repeated call with the same number
+    // leaves live workers alone (it starts missing ones and replaces ended ones, never more).
+    virtual void Start(int threadNum) = 0;
+    // "normal" unless set; call before Start.
+    virtual void SetName(std::string_view /*name*/) {}
+
+    // Takes one request; the answer is the provider's own request number.
+    virtual int StartRequestGetEx(std::shared_ptr<DownResInfo> request) = 0;
+    // Requests taken and not yet reported back.
+    virtual int GetDownloadingNum() const = 0;
+    // A transfer is running (the thread-pool kind only hands requests to idle objects).
+    virtual bool isDownloading() const { return GetDownloadingNum() > 0; }
+    // Requests waiting inside the provider for a worker.
+    virtual int GetRequestQueueCount() const { return 0; }
+    // Bytes received by all of its transfers so far.
+    virtual std::int64_t GetByteDownloaded() const { return 0; }
+
+    // Per-frame step on the main thread.
+    virtual void OnUpdate() {}
+    // Workers run while the flag is set.
+    virtual void SetThreadStartFlag(bool /*run*/) {}
+    virtual void Stop() {}
+    // Ends the workers. Results of transfers still running may be dropped; the provider must not
+    // report after it returns.
+    virtual void OnDestroy() {}
+};
+
+// The steps every file provider ends a transfer with. Callable from any thread.
+namespace DownloadContract {
+
+// A received body: Buffer and Size are set; with the digest check on (ResService::BCheckMd5), a
+// body whose lower-case md5 differs from the lower-cased `md5` gives MD5_NOT_MATCH and nothing
+// is written; with it off `md5` becomes the body's digest. Then the body is written to
+// OutputPath (a failed write gives FAILED), a NormalFile is recorded with UpdateRes, and the
+// request is reported. checkMd5 is the setting as it was when the request was submitted; unset,
+// the current setting is read.
+void CompleteWithBody(ResService& service, const std::shared_ptr<DownResInfo>& request,
+                      std::vector<std::uint8_t> body, std::optional<bool> checkMd5 = std::nullopt);
+// A transfer that ended without a body (FAILED, TIME_OUT): reported as it is.
+void CompleteWithError(ResService& service, const std::shared_ptr<DownResInfo>& request, DownloadResult result);
+
+}  // namespace DownloadContract
