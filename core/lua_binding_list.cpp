@@ -9,5 +9,6 @@ XC_LUA_LINK(ProtocalAnalyze)
 XC_LUA_LINK(NetManager)
 XC_LUA_LINK(HeartbeatThread)
 XC_LUA_LINK(CookieManager)
+XC_LUA_LINK(LevelZipManager)
 
 void LuaBindingList::Link() {}

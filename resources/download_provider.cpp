@@ -1,5 +1,7 @@
 #include "resources/download_provider.h"
 
+#include "resources/download_providers.h"
+
 #include <algorithm>
 #include <deque>
 #include <mutex>
@@ -95,5 +97,6 @@ private:
 }  // namespace
 
 std::unique_ptr<IDownloadProvider> ResService::CreateBuiltInProvider(ResService& service, DownloadProvider kind) {
+    if (auto p = CreateFileDownloadProvider(service, kind)) return p;
     return std::make_unique<UnavailableProvider>(service, kind);
 }

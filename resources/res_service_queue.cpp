@@ -10,6 +10,7 @@
 #include "foundation/qlog.h"
 #include "platform/host/host_activity.h"
 #include "resources/res_service.h"
+#include "resources/zip_loader.h"
 
 namespace {
 
@@ -139,6 +140,8 @@ void ResService::StopDownloadThread() {
 }
 
 void ResService::OnDestroy() {
+    // The zip thread records versions through this service: it stops before the database closes.
+    if (ZipLoader* zip = ZipLoader::GetInstance(0)) zip->OnDestroy();
     StopDownloadOrWriteFile();
     StopDownLoadResBack();
     DestroyProviders();
