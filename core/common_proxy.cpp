@@ -9,6 +9,7 @@
 #include "core/xclient_proxy.h"
 #include "engine/application.h"
 #include "foundation/md5.h"
+#include "resources/sync_res_loader.h"
 
 namespace {
 
@@ -29,6 +30,9 @@ void Run(const F& slot, A&&... args) {
 void CommonProxy::SetDelegate() {
     StartCoroutineFuncFun = [](engine::Task t) { return xClientProxy::StartCoroutineFunc(std::move(t)); };
     StopCoroutineFuncFun = [](const engine::TaskHandle& h) { xClientProxy::StopCoroutineFunc(h); };
+    LoadTextureFun = [](const std::string& n, bool a, const std::string& d) { return SyncResLoader::LoadTexture(n, a, d); };
+    LoadTextureFromBundleFun = [](const std::string& n) { return SyncResLoader::LoadTextureFromBundle(n); };
+    LoadMaterialFromBundleFun = [](const std::string& n, bool c) { return SyncResLoader::LoadMaterialFromBundle(n, c); };
     GetAssetPathFun = [](const std::string& s) -> Text { return Util::GetAssetPath(s); };
     GetWritablePathFun = [](const std::string& s) -> Text { return Util::GetWritablePath(s); };
     GetReadOnlyPathFun = [](const std::string& s, bool e) -> Text { return Util::GetReadOnlyPath(s, e); };

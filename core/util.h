@@ -1,9 +1,26 @@
 #pragma once
 // Folder roots and path building of the client.
 
+#include <cstdint>
+#include <istream>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "engine/lua/reference.h"
+#include "engine/math.h"
+#include "engine/task.h"
+
+namespace engine {
+class AssetBundle;
+class Camera;
+class SceneObject;
+class Texture2D;
+}  // namespace engine
 
 class Util {
 public:
@@ -52,4 +69,135 @@ public:
     static bool IsLuaSource() { return false; }
     static void AddSearchPath();
     static std::string GetLuaScriptPath();
+
+    // ---- facade for Lua (util_facade.cpp) ----
+
+    using TexturePtr = std::shared_ptr<engine::Texture2D>;
+    using BundlePtr = std::shared_ptr<engine::AssetBundle>;
+
+    // Switches for scripts; nothing native reads them.
+    static inline bool debugUILog = false;
+    static inline bool labelShader = false;
+    static inline bool fixComponent = false;
+
+    // Exact, case-sensitive test against the supported-feature list.
+    static bool IsFunExist(std::string_view funName);
+    static int GetEngineVersion();
+
+    // 32 lower-case hex digits. Failures throw std::runtime_error whose text begins with the
+    // operation's prefix ("md5file() fail, error:" ...).
+    static std::string md5file(const std::string& file);
+    static std::string MD5Buffer(std::span<const std::uint8_t> buffer);
+    // From the stream's position to its end; the stream stays open.
+    static std::string MD5Stream(std::istream& stream);
+    // Writes the digits into `buffer` (cleared first) and returns them.
+    static std::string MD5BufferThreadSafe(std::string& buffer, std::span<const std::uint8_t> bytes);
+
+    // Textures never throw: a failure is a warning and null.
+    static TexturePtr GetPlatformTexture(const std::string& path);
+    static void LoadRawTexture(const std::string& texPath, const engine::lua::LuaFunction& func);
+    static TexturePtr GetPlatformBundleTexture(const std::string& path, const std::string& key);
+    static TexturePtr GetPlatformABTexture(const std::string& path, const std::string& key, bool is_webp);
+    static TexturePtr Base64StringToTexture(const std::optional<std::string>& base64);
+
+    // Unloads the bundle two frames later on the client's root component.
+    static void AsyncUnloadAssetBundle(BundlePtr bundle, bool unloadAllLoadedObjects);
+    static engine::Task UnloadAsync(BundlePtr bundle, bool unloadAllLoadedObjects);
+
+    static void SetObjectAndChildrenLayer(engine::SceneObject* obj, int layer);
+    // The object itself first, then its descendants depth first; includeSelf is not read.
+    static engine::SceneObject* GetChild(engine::SceneObject* obj, const std::string& name, bool includeSelf);
+    static std::tuple<float, float, float> GetPositionXYZ(engine::SceneObject* obj);
+    static std::tuple<float, float, float> GetLocalPositionXYZ(engine::SceneObject* obj);
+    // Four zeros for a missing object.
+    static std::tuple<float, float, float, float> GetRotationXYZ(engine::SceneObject* obj);
+    static void SetPositionXYZ(engine::SceneObject* obj, float x, float y, float z);
+    static void SetLocalPositionXYZ(engine::SceneObject* obj, float x, float y, float z);
+    static void DoPath(engine::SceneObject* obj, const std::vector<engine::Vector3>& points, float duration,
+                       double pathType, double easing, const engine::lua::LuaFunction& onComplete);
+    // The first hit point, or the zero vector.
+    static engine::Vector3 PhysicsLinecast(engine::Vector3 start, engine::Vector3 end, int layerMask);
+    static float GetDeviceScreenSize();
+    static float GetRotFromSeg(engine::Vector2 a, engine::Vector2 b);
+
+    static void StartCoroutineFunc(engine::Task task);
+    static engine::TaskHandle StartCoroutine(engine::Task task);
+    static void StopCoroutine(const engine::TaskHandle& handle);
+
+    // Adds a quit handler; WantsToQuit asks all of them (false from any one cancels).
+    static void SetWantsToQuit(const engine::lua::LuaFunction& func);
+    static bool WantsToQuit();
+    static void ClearWantsToQuit();
+    static std::string StackTrace();
+    static std::string GetCommandLine();
+    static void EditorBreak() {}
+    static bool GetMobileKeyboardSupport() { return false; }
+    static void SetMobileKeyboardSupport(bool support);
+    static bool HasMobileKeyboardSupportBug() { return true; }
+    static void SetParams() {}
+    static void SetScreenResolution() {}
+    static void SetUICameraDebug() {}
+    static void getAvatarByWWW() {}
+    static void createDictionary() {}
+
+    // ---- pass-throughs (util_passthrough.cpp) ----
+
+    static void DoLuaString(const std::string& chunk);
+    static bool ObjectIsExisted(engine::SceneObject* obj);
+    static void OpenLuaIdeDebuger();
+    static int GetLuaObjectCount();
+    static int GetLuaNullObjectCount();
+    static void OpenLuaObjectStatistic();
+    static void PrintLuaObject();
+    static void PrintNullObjectName();
+    static void DoLuaGCCollect();
+    static void DoGCCollect();
+    static void ClearLuaPak();
+
+    static void LogMemoryStatus(bool detailed);
+    static void SetOnMemoryWarningCallback(const engine::lua::LuaFunction& func);
+    static std::tuple<int, int, int> GetMemoryStatus();
+    static std::tuple<int, int> GetMemoryReserved();
+    static void SetGCDelayTime(int seconds);
+    static void ImmediateClearCache();
+    static void DoUnloadUnusedAssets();
+    static float GetMemoryVail();
+
+    static void DownloadManagerPause();
+    static void DownloadManagerResume();
+    static void SetMaxUnHandleResNum(int n);
+    static void SetMaxReqNumPerSecond(int n);
+    static void SetSaveTmpDownloadPerReqNum(int n);
+    static void SetDownloadNormaThreadNum(int n);
+    static void SetDownloadBackThreadNum(int threadNum, int downloadEveryFrameNum, int downloadCheckNumPerFrame);
+    static void SetBackDownloadDiffNumPerFrame(int n);
+    static void UpdateBackDownloadFlag(bool wifiFlag, bool mobileFlag);
+    // {to download, downloaded} of the background download.
+    static std::vector<float> GetDownloadProgress();
+    static void CheckNeedUpdate(const std::string& assetPath, int priority);
+    static void AsyncLoadCommTexture2D(const std::string& texPath, const engine::lua::LuaFunction& func);
+    static void DestroyCommTexture2D(const std::string& texPath);
+
+    static bool PlayVideo(engine::SceneObject* obj, const std::string& videoUrl, bool sound, bool loop);
+    static bool PlayVideoMisc(engine::SceneObject* obj, const std::string& videoUrl, bool sound, bool loop);
+    static bool PreloadVideo(const std::string& videoUrl, int width, int height, bool sound);
+    static void ClearPreloadedVideo();
+    static bool SetVideoStand(engine::SceneObject* obj, const std::string& videoUrl, bool sound);
+
+    static void SetWetSetting(bool flag);
+    static void SetWetEffectIndex(int index);
+    static void OpenWetEffect();
+    static void CloseWetEffect();
+    static void OpenRippleEffect();
+    static void CloseRippleEffect();
+    static void ForceSetWeatherState(bool isRainy, bool immediate);
+    static void SetShadowMapFormat(bool halfRes, bool useMipMap);
+    static void SetShadowMapTargetFPS(int fps);
+    static void SetBloomScale(bool bloomScale);
+    static void OpenPlaneReflection(bool is_open, int textureSize, const std::string& scene_model_name);
+    static void SetSceneWaterReflectionOffset(float offset);
+    static void SetSceneWaterReflectionLayers(int layerMask);
+
+private:
+    static inline std::vector<engine::lua::LuaFunction> quitHandlers_;
 };

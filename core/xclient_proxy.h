@@ -85,6 +85,22 @@ public:
     static void GetMemoryReserved(int& monoHeapReservedInMB, int& nativeReservedInMB);
     static void LogMemoryStatus(bool detailed);
 
+    // The Lua start after the start-up update, and the reload after a reconnect.
+    // Started by the update's finish: loads the script packs, preloads the UI fonts, queues the
+    // model and scene manifests, then starts Lua (first start) or re-runs "reload" (reconnect).
+    static engine::Task Reload(bool hasUpdate);
+    // Waits, one frame per check, for every dependency of the scripts, then runs "main.lua" and
+    // "start".
+    static engine::Task StartLuaAfterDependencyComplete();
+    // Logs a dependency wait, once until another one was reported.
+    static void _CheckDependencyComplete(std::string& wait, const std::string& expect);
+    // Runs "main.lua" once per process.
+    static void LoadMainLua();
+    // "start", the per-frame functions and the game-server receiver.
+    static void StartLua();
+    // The flag that tells the scripts which generation of the binding layer they run on.
+    static constexpr const char* kBindingGenerationFlag = "XC_LUA_BINDING_V1";
+
 protected:
     void Awake() override;
     void Update() override;

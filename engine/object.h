@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/debug.h"
+#include "engine/math.h"
 #include "engine/task.h"
 
 namespace engine {
@@ -23,6 +25,7 @@ namespace engine {
 class Object;
 class SceneObject;
 class Component;
+class Collider;
 class Player;
 
 namespace detail {
@@ -30,6 +33,7 @@ namespace detail {
 struct Liveness {
     bool alive = true;
 };
+struct ComponentEvents;
 }  // namespace detail
 
 // Thrown when a destroyed object is used through a handle.
@@ -156,10 +160,18 @@ protected:
     virtual void OnApplicationQuit() {}
     // A named message (SceneObject::SendMessage). Returns true when the message was handled.
     virtual bool OnMessage(std::string_view /*method*/, std::string_view /*arg*/) { return false; }
+    // Trigger contacts of a collider on this object with `other` (engine/physics.h).
+    virtual void OnTriggerEnter(Collider& /*other*/) {}
+    virtual void OnTriggerStay(Collider& /*other*/) {}
+    virtual void OnTriggerExit(Collider& /*other*/) {}
+    // A renderer on this object started or stopped being seen by a camera (engine/rendering.h).
+    virtual void OnBecameVisible() {}
+    virtual void OnBecameInvisible() {}
 
 private:
     friend class SceneObject;
     friend class Player;
+    friend struct detail::ComponentEvents;
 
     SceneObject* owner_ = nullptr;
     int registryIndex_ = -1;
@@ -204,8 +216,26 @@ public:
     int childCount() const { return static_cast<int>(children_.size()); }
     SceneObject* GetChild(int index) const;
 
+    // Position among its parent's children (or among the root objects).
+    int GetSiblingIndex() const;
+
     // True when the object survives scene changes (see DontDestroyOnLoad).
     bool keptAcrossScenes() const;
+
+    // Placement relative to the parent, or to the world for a root object; there is no scale.
+    // SetParent keeps the local values, so an object moves with its new parent.
+    const Vector3& localPosition() const { return localPosition_; }
+    void SetLocalPosition(Vector3 p) { localPosition_ = p; }
+    const Quaternion& localRotation() const { return localRotation_; }
+    void SetLocalRotation(Quaternion q) { localRotation_ = q; }
+    // World placement.
+    Vector3 position() const;
+    void SetPosition(Vector3 p);
+    Quaternion rotation() const;
+    void SetRotation(Quaternion q);
+    Vector3 TransformPoint(Vector3 local) const { return position() + rotation() * local; }
+    Vector3 InverseTransformPoint(Vector3 world) const { return rotation().Inverse() * (world - position()); }
+    Vector3 forward() const { return rotation() * Vector3::forward(); }
 
     // Awake (and OnEnable) run inside the call when the object is active. Returns null (logged)
     // when the object is being destroyed.
@@ -256,6 +286,7 @@ public:
 private:
     friend class Player;
     friend class Component;
+    friend struct detail::ComponentEvents;
     friend void DontDestroyOnLoad(Object*);
 
     SceneObject(std::string name, Player* player);
@@ -276,6 +307,8 @@ private:
     std::vector<std::unique_ptr<SceneObject>> children_;
     std::vector<std::unique_ptr<Component>> components_;
     std::string tag_ = "Untagged";
+    Vector3 localPosition_;
+    Quaternion localRotation_;
     int layer_ = 0;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
@@ -287,6 +320,48 @@ template <class T>
 T* Component::GetComponent() const {
     return owner_ ? owner_->GetComponent<T>() : nullptr;
 }
+
+namespace detail {
+
+struct ComponentEvents {
+    // Engine events of an object (trigger contacts, visibility) reach every woken component that
+    // is not being destroyed, enabled or not, while the object is active, so a component can
+    // switch itself on in answer. An exception from one component is logged and the others still
+    // get the event. Components added by a receiver get the next event, not this one.
+    template <class F>
+    static void Send(SceneObject& o, F&& f) {
+        if (!o.activeInHierarchy() || o.destroying_) return;
+        const std::size_t n = o.components_.size();
+        for (std::size_t i = 0; i < n && i < o.components_.size(); ++i) {
+            Component* c = o.components_[i].get();
+            if (!c->awoken_ || c->destroying_) continue;
+            try {
+                f(*c);
+            } catch (const std::exception& e) {
+                Debug::LogException(e);
+            } catch (...) {
+                Debug::Write(LogType::Exception, "unknown exception");
+            }
+        }
+    }
+    static void TriggerEnter(SceneObject& o, Collider& other) {
+        Send(o, [&](Component& c) { c.OnTriggerEnter(other); });
+    }
+    static void TriggerStay(SceneObject& o, Collider& other) {
+        Send(o, [&](Component& c) { c.OnTriggerStay(other); });
+    }
+    static void TriggerExit(SceneObject& o, Collider& other) {
+        Send(o, [&](Component& c) { c.OnTriggerExit(other); });
+    }
+    static void BecameVisible(SceneObject& o) {
+        Send(o, [](Component& c) { c.OnBecameVisible(); });
+    }
+    static void BecameInvisible(SceneObject& o) {
+        Send(o, [](Component& c) { c.OnBecameInvisible(); });
+    }
+};
+
+}  // namespace detail
 
 // Destroys at the end of the current frame (a scene object with its children and components).
 void Destroy(Object* obj);

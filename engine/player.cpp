@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "engine/application.h"
+#include "engine/input.h"
+#include "engine/physics.h"
 #include "engine/player_prefs.h"
 #include "engine/web/web_settings.h"
 
@@ -64,6 +66,9 @@ Player::Player(ClockKind clock) : clockKind_(clock) {
     posted_.reserve(16);
     runningPosted_.reserve(16);
     Application::ClearQuitRequest();
+    // A run starts with nothing touched, pressed or in contact.
+    Input::Reset();
+    detail::PhysicsReset();
     // Changes made before the player existed are written where they came from, not lost.
     detail::SavePrefsIfChanged();
     PlayerPrefs::Load();
@@ -143,7 +148,9 @@ void Player::Step() {
     t.time += t.deltaTime;
     t.fixedAccumulator += t.deltaTime;
 
-    // Web requests first, so anything this frame looks at sees the answers that have arrived.
+    // Input and web requests first, so everything in this frame sees the same touches and keys
+    // and the answers that have arrived.
+    detail::InputBeginFrame();
     web::StepAll();
     RunPosted();
     if (scenePending_) {
@@ -163,6 +170,7 @@ void Player::Step() {
             Component* c = registry_[i];
             if (c && c->started_ && c->enableDelivered_) Guard([c] { c->FixedUpdate(); });
         }
+        detail::PhysicsStep();
         t.inFixedStep = false;
     }
     if (t.fixedAccumulator < 0.0) t.fixedAccumulator = 0.0;
@@ -309,6 +317,7 @@ void Player::Shutdown() {
     }
     stepping_ = true;  // no frame may run from inside the teardown
     BroadcastQuit();
+    detail::PhysicsReset();
     DestroyAllRoots(false);
     pendingDestroy_.clear();
     pendingStart_.clear();

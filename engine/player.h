@@ -1,9 +1,9 @@
 #pragma once
 // The frame loop. One Player is current at a time; it owns the scene and the running tasks.
 //
-// Each frame, in order: actions posted for this frame, a pending scene change, Start of newly
-// enabled components, the fixed steps, Update, task steps, LateUpdate, end-of-frame task steps,
-// deferred destruction. An exception from any callback is logged (LogType::Exception) and the
+// Each frame, in order: the frame's input, actions posted for this frame, a pending scene change,
+// Start of newly enabled components, the fixed steps (FixedUpdate, then trigger contacts), Update,
+// task steps, LateUpdate, end-of-frame task steps, deferred destruction. An exception from any callback is logged (LogType::Exception) and the
 // other callbacks still run.
 //
 // Tests use the manual clock: player.Tick(0.016) moves the clock and steps one frame.

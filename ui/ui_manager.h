@@ -1,10 +1,38 @@
 #pragma once
-// The UI root. Its camera, canvas and layer nodes come with the UI framework; until then the main
-// loop's creation step only brings the service up.
+// The UI root: one root object kept across scene changes, the screen canvas that scales the
+// 1440 x 720 design area to the screen, the pointer event system, and the ten layer nodes that
+// views are placed under (0 the lowest, 9 the highest). Main thread only.
+#include <array>
+
+#include "engine/object.h"
 #include "foundation/singleton.h"
+
+namespace engine {
+class Canvas;
+class EventSystem;
+}  // namespace engine
 
 class UIManager : public Singleton<UIManager> {
 public:
-    void Init() { mInit = true; }
+    static constexpr int kLayerCount = 10;
+    static constexpr float kStandardWidth = 1440.0f;
+    static constexpr float kStandardHeight = 720.0f;
+
+    // Builds the root in the current scene; does nothing while the root from an earlier call is
+    // still there. Needs a running player (logged error otherwise).
+    void Init();
     bool mInit = false;
+
+    // The layer node for 0..9; null for other indices or before Init.
+    engine::SceneObject* GetUILayerParentNode(int index) const;
+    engine::Canvas* GetUILayerParentNodeCanvas(int index) const;
+    engine::SceneObject* GetUIRoot() const { return uiRootGo.Get(); }
+    engine::Canvas* GetUICanvas() const;
+    engine::EventSystem* GetEventSystem() const;
+
+private:
+    engine::Ref<engine::SceneObject> uiRootGo;
+    engine::Ref<engine::SceneObject> uiCanvasGo;
+    engine::Ref<engine::SceneObject> eventSystemGo;
+    std::array<engine::Ref<engine::SceneObject>, kLayerCount> layerGos;
 };

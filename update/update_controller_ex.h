@@ -1,13 +1,19 @@
 #pragma once
+// The start-up update as the main loop drives it. Until the resource update itself is built, the
+// controller only knows the platform configuration's skip-update switch: with it on, the update
+// finishes in its first step and hands over to the Lua start; with it off, it waits.
 #include "foundation/singleton.h"
 
-// The start-up update as the main loop drives it.
 class UpdateControllerEx : public Singleton<UpdateControllerEx> {
 public:
     void Init() {}
+    // Back to the first state: the update runs again from the next step.
     void ToShowPanel() { isUpdateFinish = false; }
-    void Update(float /*deltaTime*/) {}
+    void Update(float deltaTime);
 
     bool isUpdateFinish = false;
     bool bHasUpdate = false;
+
+private:
+    bool mWaitLogged = false;
 };

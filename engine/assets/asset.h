@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/math.h"
 #include "engine/task.h"
 
 namespace engine {
@@ -34,16 +35,6 @@ enum class AssetType : std::uint8_t {
 // "Text", "Texture2D", ...; "Unknown" for other values.
 const char* AssetTypeName(AssetType type);
 bool IsKnownAssetType(std::uint8_t value);
-
-struct Color {
-    float r = 0, g = 0, b = 0, a = 0;
-    friend bool operator==(const Color&, const Color&) = default;
-};
-
-struct Vector4 {
-    float x = 0, y = 0, z = 0, w = 0;
-    friend bool operator==(const Vector4&, const Vector4&) = default;
-};
 
 class Asset {
 public:

@@ -1,6 +1,9 @@
 #include "engine/assets/asset_types.h"
 
 #include <algorithm>
+#include <deque>
+#include <map>
+#include <mutex>
 #include <unordered_map>
 
 namespace engine {
@@ -108,6 +111,40 @@ void Shader::Register(const std::shared_ptr<Shader>& shader) {
 int Shader::globalMaximumLOD() { return Shaders().globalMaximumLOD; }
 void Shader::SetGlobalMaximumLOD(int lod) { Shaders().globalMaximumLOD = lod; }
 
+namespace {
+
+struct PropertyIds {
+    std::mutex mutex;
+    std::map<std::string, int, std::less<>> ids;
+    std::deque<std::string> names;  // index = id; a deque keeps handed-out references valid
+};
+
+PropertyIds& Properties() {
+    static PropertyIds p;
+    return p;
+}
+
+}  // namespace
+
+int Shader::PropertyToID(std::string_view name) {
+    PropertyIds& p = Properties();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    auto it = p.ids.find(name);
+    if (it != p.ids.end()) return it->second;
+    int id = static_cast<int>(p.names.size());
+    p.names.emplace_back(name);
+    p.ids.emplace(std::string(name), id);
+    return id;
+}
+
+const std::string& Shader::PropertyName(int id) {
+    static const std::string kNone;
+    PropertyIds& p = Properties();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    if (id < 0 || static_cast<std::size_t>(id) >= p.names.size()) return kNone;
+    return p.names[static_cast<std::size_t>(id)];
+}
+
 // ---- Material ----
 
 Material::Material(const Material& other)
@@ -143,6 +180,22 @@ bool Material::HasProperty(const std::string& property) const {
     return floats_.count(property) || colors_.count(property) || vectors_.count(property) ||
            textures_.count(property);
 }
+
+void Material::SetFloat(int id, float value) {
+    const std::string& name = Shader::PropertyName(id);
+    if (!name.empty()) SetFloat(name, value);
+}
+
+float Material::GetFloat(int id) const { return GetFloat(Shader::PropertyName(id)); }
+
+void Material::SetColor(int id, Color value) {
+    const std::string& name = Shader::PropertyName(id);
+    if (!name.empty()) SetColor(name, value);
+}
+
+Color Material::GetColor(int id) const { return GetColor(Shader::PropertyName(id)); }
+
+bool Material::HasProperty(int id) const { return HasProperty(Shader::PropertyName(id)); }
 
 void Material::ReleaseContent() {
     shader_.reset();

@@ -100,6 +100,12 @@ public:
     static int globalMaximumLOD();
     static void SetGlobalMaximumLOD(int lod);
 
+    // A number for a property name, the same for the whole run (names are case sensitive), so
+    // per-frame code need not pass texts around.
+    static int PropertyToID(std::string_view name);
+    // The name behind an id; "" for an id that PropertyToID never gave.
+    static const std::string& PropertyName(int id);
+
 private:
     bool supported_;
     int maximumLOD_;
@@ -128,6 +134,13 @@ public:
     std::shared_ptr<Texture2D> GetTexture(const std::string& property) const;
     // True when the material has a value of any kind under that name.
     bool HasProperty(const std::string& property) const;
+
+    // The same by property id (Shader::PropertyToID); an unknown id changes nothing and reads zero.
+    void SetFloat(int id, float value);
+    float GetFloat(int id) const;
+    void SetColor(int id, Color value);
+    Color GetColor(int id) const;
+    bool HasProperty(int id) const;
 
     // "_MainTex" and "_Color".
     std::shared_ptr<Texture2D> mainTexture() const { return GetTexture("_MainTex"); }
@@ -174,16 +187,6 @@ protected:
 private:
     std::shared_ptr<Material> material_;
     Bytes fontData_;
-};
-
-struct Rect {
-    float x = 0, y = 0, width = 0, height = 0;
-    friend bool operator==(const Rect&, const Rect&) = default;
-};
-
-struct Vector2 {
-    float x = 0, y = 0;
-    friend bool operator==(const Vector2&, const Vector2&) = default;
 };
 
 // A rectangle of a texture, in pixels; pivot as a fraction of the rectangle; border in pixels

@@ -2,9 +2,12 @@
 
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <system_error>
 #include <utility>
+
+#include "engine/safe_path.h"
 
 namespace engine {
 
@@ -171,25 +174,13 @@ struct BuildError {
 
 [[noreturn]] void Fail(std::string what) { throw BuildError{std::move(what)}; }
 
-// Files named by a description stay below the folder: no absolute form, drive letter, backslash,
-// NUL, empty, "." or ".." segment.
+// Files named by a description stay below the folder: the one checked join, and no leading "/"
+// either (which the join would take as the resource-path form, but here reads as absolute).
 std::filesystem::path CheckedJoin(const std::filesystem::path& folder, const std::string& rel) {
-    auto bad = [&rel](const char* why) { Fail("file \"" + rel + "\": " + why); };
-    if (rel.empty()) bad("empty path");
-    if (rel.find('\0') != std::string::npos) bad("NUL in the path");
-    if (rel.find('\\') != std::string::npos) bad("backslash in the path");
-    if (rel.front() == '/') bad("absolute path");
-    if (rel.size() >= 2 && rel[1] == ':') bad("drive letter");
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t end = rel.find('/', start);
-        std::string_view seg(rel.data() + start, (end == std::string::npos ? rel.size() : end) - start);
-        if (seg.empty()) bad("empty path segment");
-        if (seg == "." || seg == "..") bad("\".\" or \"..\" segment");
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return folder / rel;
+    if (!rel.empty() && rel.front() == '/') Fail("file \"" + rel + "\": absolute path");
+    std::optional<std::string> joined = SafePath::Join(folder.string(), rel);
+    if (!joined) Fail("file \"" + rel + "\": " + SafePath::Describe(SafePath::Check(rel)));
+    return std::filesystem::path(*joined);
 }
 
 Bytes ReadAll(const std::filesystem::path& folder, const std::string& rel) {

@@ -164,10 +164,10 @@ TEST_F(BundleSourceFolder, BadDescriptionsAreRefusedWithAReason) {
         const char* reason;
     };
     const Case cases[] = {
-        {"climbing out", {{"file", "../outside.txt"}}, "\"..\""},
-        {"dot segment", {{"file", "./readme.txt"}}, "\".\""},
+        {"climbing out", {{"file", "../outside.txt"}}, "'..' segment"},
+        {"dot segment", {{"file", "./readme.txt"}}, "'.' segment"},
         {"absolute", {{"file", "/etc/hostname"}}, "absolute"},
-        {"empty segment", {{"file", "images//bg.png"}}, "empty path segment"},
+        {"empty segment", {{"file", "images//bg.png"}}, "empty segment"},
         {"backslash", {{"file", "images\\bg.png"}}, "backslash"},
         {"drive letter", {{"file", "C:readme.txt"}}, "drive letter"},
         {"missing file", {{"file", "nope.txt"}}, "missing"},

@@ -2,12 +2,28 @@
 #include <exception>
 #include <optional>
 
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <span>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/assets/bundle_writer.h"
+#include "resources/file_helper_ex.h"
+#include "resources/version_list.h"
 #include "tools/xpack/xpack.h"
 
 namespace xpack {
 
 const char kHelp[] =
     "usage: xpack package --source DIR --out DIR [options]\n"
+    "       xpack scripts --source DIR --out DIR [--bits 64bit|32bit] [--v2] [--pack NAME]...\n"
+    "                     [--version-list FILE]\n"
+    "       xpack shaders --list FILE --out DIR [--version-list FILE]\n"
+    "       xpack bundle --source DIR --description FILE --out FILE\n"
+    "       xpack versions --out DIR --version N --level N\n"
     "       xpack --help\n"
     "\n"
     "xpack package builds the package folder the client reads, from a source folder. Every\n"
@@ -43,6 +59,24 @@ const char kHelp[] =
     "  xpack package --source demo/src --out build/package --time 1700000000 \\\n"
     "      --text platform/platform.lua --text 'scriptspak/*.lua' --text pack/rawpack/local_res.json \\\n"
     "      --map 'ui/**'\n"
+    "\n"
+    "xpack scripts writes the Lua script packs: DIR holds one folder per pack, named like the\n"
+    "pack (\"game.pak\"), and every .lua file below it becomes a script asset named after the\n"
+    "lower-cased \"assets/_resource/scripts/lua_bytes/{bits}/lua_source/\" + its path. The packs go\n"
+    "to \"scriptspak/android/bytes/{bits}{v2}/{pack}\" below --out. --pack names the packs to write\n"
+    "(empty ones too; default: the eight packs the client loads without a server list).\n"
+    "\n"
+    "xpack shaders writes shader bundles from a JSON list {\"shader/shaderex\": [{\"name\":\n"
+    "\"Z9/Default\", \"supported\": true, \"lod\": 600}, ...], ...} to \"assetbundle/android/{res}\"\n"
+    "below --out.\n"
+    "\n"
+    "--version-list FILE adds each written bundle (version 1 and its MD5) to the plain packaged\n"
+    "version list FILE, made when missing; pack it with --text.\n"
+    "\n"
+    "xpack bundle writes one asset bundle from a source folder and its JSON description\n"
+    "(templates, materials, images kept encoded, WAV sounds, text files; docs/bundle-format.md).\n"
+    "xpack versions writes the packaged version files \"version/version.txt\" and\n"
+    "\"version/rtype.txt\" below --out; pack them with --text.\n"
     "\n"
     "Exit status: 0 done, 1 a file could not be read or written, 2 bad input (the reason is\n"
     "printed).\n";
@@ -102,6 +136,107 @@ PackageOptions ParsePackage(const std::vector<std::string>& args) {
     return o;
 }
 
+ScriptPackOptions ParseScripts(const std::vector<std::string>& args) {
+    ScriptPackOptions o;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& option = args[i];
+        if (option == "--v2") {
+            o.v2 = true;
+            continue;
+        }
+        if (!option.starts_with("--")) throw UsageError("unexpected argument \"" + option + "\"");
+        if (i + 1 >= args.size()) throw UsageError(option + " needs a value");
+        const std::string& value = args[++i];
+        if (option == "--source")
+            o.source = value;
+        else if (option == "--out")
+            o.out = value;
+        else if (option == "--bits")
+            o.bits = value;
+        else if (option == "--pack")
+            o.packs.push_back(value);
+        else if (option == "--version-list")
+            o.versionList = value;
+        else
+            throw UsageError("unknown option \"" + option + "\"");
+    }
+    if (o.source.empty()) throw UsageError("--source is required");
+    if (o.out.empty()) throw UsageError("--out is required");
+    return o;
+}
+
+ShaderBundleOptions ParseShaders(const std::vector<std::string>& args) {
+    ShaderBundleOptions o;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& option = args[i];
+        if (!option.starts_with("--")) throw UsageError("unexpected argument \"" + option + "\"");
+        if (i + 1 >= args.size()) throw UsageError(option + " needs a value");
+        const std::string& value = args[++i];
+        if (option == "--list")
+            o.list = value;
+        else if (option == "--out")
+            o.out = value;
+        else if (option == "--version-list")
+            o.versionList = value;
+        else
+            throw UsageError("unknown option \"" + option + "\"");
+    }
+    if (o.list.empty()) throw UsageError("--list is required");
+    if (o.out.empty()) throw UsageError("--out is required");
+    return o;
+}
+
+// "bundle" and "versions": option pairs only.
+int RunSmall(const std::vector<std::string>& args, std::ostream& out) {
+    std::map<std::string, std::string> o;
+    for (std::size_t i = 1; i < args.size(); i += 2) {
+        if (i + 1 >= args.size()) throw UsageError(args[i] + " needs a value");
+        o[args[i]] = args[i + 1];
+    }
+    auto need = [&](const char* key) -> const std::string& {
+        auto it = o.find(key);
+        if (it == o.end() || it->second.empty()) throw UsageError(std::string(key) + " is required");
+        return it->second;
+    };
+    if (args[0] == "bundle") {
+        for (const auto& [k, v] : o)
+            if (k != "--source" && k != "--description" && k != "--out") throw UsageError("unknown option \"" + k + "\"");
+        std::ifstream in(need("--description"));
+        if (!in) throw std::runtime_error("cannot read " + need("--description"));
+        const nlohmann::json description = nlohmann::json::parse(in, nullptr, false);
+        if (description.is_discarded()) throw UsageError("the description is not JSON");
+        std::string error;
+        std::optional<engine::BundleWriter> writer = engine::BuildBundleFromFolder(need("--source"), description, &error);
+        if (!writer) throw UsageError(error);
+        if (!writer->WriteToFile(need("--out"))) throw std::runtime_error(writer->error());
+        out << "xpack: bundle written to " << need("--out") << "\n";
+        return 0;
+    }
+    for (const auto& [k, v] : o)
+        if (k != "--out" && k != "--version" && k != "--level") throw UsageError("unknown option \"" + k + "\"");
+    auto number = [&](const char* key) {
+        const std::string& text = need(key);
+        std::int32_t n = 0;
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+        if (ec != std::errc() || end != text.data() + text.size() || n < 0) throw UsageError(std::string(key) + " needs a whole number");
+        return n;
+    };
+    const std::filesystem::path root = need("--out");
+    const std::pair<std::string_view, std::int32_t> files[] = {{VersionList::kVersionFile, number("--version")},
+                                                               {VersionList::kLevelFile, number("--level")}};
+    for (const auto& [rel, value] : files) {
+        const std::filesystem::path path = root / std::string(rel);
+        std::filesystem::create_directories(path.parent_path());
+        const std::string text = VersionList::WriteVersionText(value);
+        if (!FileHelperEx::WriteFile(
+                std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                path.string()))
+            throw std::runtime_error("cannot write " + path.string());
+    }
+    out << "xpack: version files written below " << root.string() << "\n";
+    return 0;
+}
+
 }  // namespace
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -111,6 +246,14 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             return 0;
         }
         if (args.empty()) throw UsageError("no command");
+        if (args[0] == "scripts" || args[0] == "shaders") {
+            const bool scripts = args[0] == "scripts";
+            const BundleReport report = scripts ? BuildScriptPacks(ParseScripts(args)) : BuildShaderBundles(ParseShaders(args));
+            out << "xpack: " << report.assetPaths.size() << (scripts ? " script packs (" : " shader bundles (")
+                << report.assets << (scripts ? " scripts)" : " shaders)") << " written\n";
+            return 0;
+        }
+        if (args[0] == "bundle" || args[0] == "versions") return RunSmall(args, out);
         if (args[0] != "package") throw UsageError("unknown command \"" + args[0] + "\"");
         const PackageOptions options = ParsePackage(args);
         const PackageReport report = BuildPackage(options);

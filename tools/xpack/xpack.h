@@ -60,6 +60,47 @@ bool MatchPattern(std::string_view pattern, std::string_view path);
 // The stored name of a mapped asset: the MD5 of its asset path in lower-case hex.
 std::string StoredName(std::string_view assetPath);
 
+// ---- script packs and shader bundles ----
+
+// The eight packs the client loads when the update server names none.
+extern const std::vector<std::string> kDefaultScriptPacks;
+
+struct ScriptPackOptions {
+    // One folder per pack, named like the pack ("game.pak"); every ".lua" file below it is a
+    // script whose path is its path below that folder.
+    std::filesystem::path source;
+    // The package source root; packs go to "scriptspak/{os}/bytes/{bits}{v2}/{pack}" below it.
+    std::filesystem::path out;
+    std::string bits = "64bit";  // "64bit" or "32bit"
+    bool v2 = false;             // the folder of a server-sent pack list
+    // Packs to write, empty ones included; none given: the eight default packs.
+    std::vector<std::string> packs;
+    // When set, a plain packaged version list that gets one entry (version 1) per written file.
+    std::filesystem::path versionList;
+};
+
+struct ShaderBundleOptions {
+    // JSON: {"resource name": [{"name": "Z9/Default", "supported": true, "lod": 600}, ...], ...}
+    std::filesystem::path list;
+    std::filesystem::path out;  // the package source root; bundles go to "assetbundle/{os}/{res}"
+    std::filesystem::path versionList;
+};
+
+struct BundleReport {
+    std::vector<std::string> assetPaths;  // "/..." of every bundle written, in order
+    std::size_t assets = 0;               // scripts or shaders in them
+};
+
+// The asset name of a script inside a pack: the lower case of
+// "assets/_resource/scripts/lua_bytes/{bits}/lua_source" + "/" + its path.
+std::string ScriptAssetName(std::string_view bits, std::string_view scriptPath);
+// Throw UsageError or IoError.
+BundleReport BuildScriptPacks(const ScriptPackOptions& options);
+BundleReport BuildShaderBundles(const ShaderBundleOptions& options);
+// Adds (or replaces) the entries of files below root to the plain packaged list at file.
+void AddToVersionList(const std::filesystem::path& file, const std::filesystem::path& root,
+                      const std::vector<std::string>& assetPaths);
+
 // The command line without the program name; what the tool prints and its exit code.
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 

@@ -1,0 +1,61 @@
+#pragma once
+// Device input as the frame sees it: touches on the screen, keys, and the accelerometer.
+//
+// The device (or a test) reports what happens through the Inject/Set functions at any time on the
+// main thread; a frame sees the state as it was when the frame began. Key presses and releases
+// reported between two frames belong to the next frame: GetKeyDown / GetKeyUp answer true for
+// the whole of that frame and false again in the frame after.
+#include <cstdint>
+#include <vector>
+
+#include "engine/math.h"
+
+namespace engine {
+
+enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
+
+struct Touch {
+    int fingerId = 0;
+    Vector2 position;       // screen pixels, origin bottom left
+    Vector2 deltaPosition;  // since the last frame
+    TouchPhase phase = TouchPhase::Began;
+};
+
+// The keys the client reads. Escape is the back key on a phone.
+enum class KeyCode : std::uint8_t { None = 0, Escape, Return, Space, Menu, Count };
+
+class Input {
+public:
+    static int touchCount();
+    // Touch `index` of this frame; a default touch for an index out of range.
+    static Touch GetTouch(int index);
+    // This frame's touches, in the order the fingers went down.
+    static const std::vector<Touch>& touches();
+
+    static bool GetKey(KeyCode key);
+    static bool GetKeyDown(KeyCode key);
+    static bool GetKeyUp(KeyCode key);
+
+    // In units of gravity, device axes.
+    static Vector3 acceleration();
+
+    // ---- what the device reports ----
+
+    // A finger goes down, moves or leaves. The next frame sees Began / Moved (Stationary when a
+    // finger did not move) / Ended; a finger that ended is gone the frame after.
+    static void InjectTouchDown(int fingerId, Vector2 position);
+    static void InjectTouchMove(int fingerId, Vector2 position);
+    static void InjectTouchUp(int fingerId, Vector2 position);
+    static void InjectKeyDown(KeyCode key);
+    static void InjectKeyUp(KeyCode key);
+    static void SetAcceleration(Vector3 a);
+    // Everything back to no touch, no key, no acceleration.
+    static void Reset();
+};
+
+namespace detail {
+// Called by the player at the start of every frame.
+void InputBeginFrame();
+}  // namespace detail
+
+}  // namespace engine

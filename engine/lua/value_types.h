@@ -1,0 +1,68 @@
+#pragma once
+// Vectors in Lua: value types travel as tables {x = .., y = .., z = ..} whose metatable carries
+// the type's name in its "class" entry. When the scripts define a global table of that name (their
+// vector library) it is the metatable, so its methods work on vectors from the client; otherwise
+// a plain metatable {class = name} is used. A table read back needs numeric x and y (and z).
+#include "engine/lua/stack.h"
+#include "engine/math.h"
+
+namespace engine::lua {
+
+namespace detail {
+// Pushes the metatable of the named value type.
+void PushValueTypeMetatable(lua_State* L, const char* typeName);
+// Reads the raw numeric field `name` of the table at idx; false when it is missing.
+bool RawNumberField(lua_State* L, int idx, const char* name, float& out);
+}  // namespace detail
+
+template <>
+struct Stack<Vector2> {
+    static void Push(lua_State* L, const Vector2& v) {
+        lua_createtable(L, 0, 2);
+        lua_pushnumber(L, v.x);
+        lua_setfield(L, -2, "x");
+        lua_pushnumber(L, v.y);
+        lua_setfield(L, -2, "y");
+        detail::PushValueTypeMetatable(L, "Vector2");
+        lua_setmetatable(L, -2);
+    }
+    static Vector2 Check(lua_State* L, int idx) {
+        Vector2 v;
+        if (!lua_istable(L, idx) || !detail::RawNumberField(L, idx, "x", v.x) || !detail::RawNumberField(L, idx, "y", v.y))
+            detail::ThrowTypeError(L, idx, "Vector2");
+        return v;
+    }
+    static bool Is(lua_State* L, int idx) {
+        float f = 0;
+        return lua_istable(L, idx) && detail::RawNumberField(L, idx, "x", f) && detail::RawNumberField(L, idx, "y", f);
+    }
+};
+
+template <>
+struct Stack<Vector3> {
+    static void Push(lua_State* L, const Vector3& v) {
+        lua_createtable(L, 0, 3);
+        lua_pushnumber(L, v.x);
+        lua_setfield(L, -2, "x");
+        lua_pushnumber(L, v.y);
+        lua_setfield(L, -2, "y");
+        lua_pushnumber(L, v.z);
+        lua_setfield(L, -2, "z");
+        detail::PushValueTypeMetatable(L, "Vector3");
+        lua_setmetatable(L, -2);
+    }
+    static Vector3 Check(lua_State* L, int idx) {
+        Vector3 v;
+        if (!lua_istable(L, idx) || !detail::RawNumberField(L, idx, "x", v.x) ||
+            !detail::RawNumberField(L, idx, "y", v.y) || !detail::RawNumberField(L, idx, "z", v.z))
+            detail::ThrowTypeError(L, idx, "Vector3");
+        return v;
+    }
+    static bool Is(lua_State* L, int idx) {
+        float f = 0;
+        return lua_istable(L, idx) && detail::RawNumberField(L, idx, "x", f) &&
+               detail::RawNumberField(L, idx, "y", f) && detail::RawNumberField(L, idx, "z", f);
+    }
+};
+
+}  // namespace engine::lua

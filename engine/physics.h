@@ -1,0 +1,131 @@
+#pragma once
+// Colliders, ray casts and trigger contacts.
+//
+// Ray casts test every active and enabled collider whose object's layer is in the mask and give
+// the nearest hit. A ray that starts inside a box does not hit that box; planes are hit from
+// their upper (+y) side only; height fields from either side.
+//
+// Trigger contacts are evaluated after the FixedUpdate calls of every fixed step, between any two
+// active and enabled colliders on different objects of which at least one is a trigger and
+// whose world bounds overlap: OnTriggerEnter on the first step of a contact, OnTriggerStay on
+// each later step, OnTriggerExit on the first step without it. Both objects hear of it, each
+// with the other's collider. A contact whose collider is disabled or destroyed ends without an
+// exit call.
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "engine/math.h"
+#include "engine/object.h"
+
+namespace engine {
+
+class Collider;
+
+// World-space axis-aligned box.
+struct Bounds {
+    Vector3 min;
+    Vector3 max;
+    bool Intersects(const Bounds& o) const {
+        return min.x <= o.max.x && max.x >= o.min.x && min.y <= o.max.y && max.y >= o.min.y &&
+               min.z <= o.max.z && max.z >= o.min.z;
+    }
+};
+
+struct RaycastHit {
+    Vector3 point;
+    Vector3 normal;
+    float distance = 0.0f;
+    Collider* collider = nullptr;  // valid until the collider is destroyed
+};
+
+class Collider : public Component {
+public:
+    Collider();
+    ~Collider() override;
+
+    bool isTrigger() const { return trigger_; }
+    void SetTrigger(bool trigger);
+
+    // The nearest hit of `ray` within maxDistance, in world space (Physics::Raycast fills in
+    // hit.collider).
+    virtual bool Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const = 0;
+    virtual Bounds bounds() const = 0;
+
+private:
+    bool trigger_ = false;
+};
+
+// A box in the object's space: centre and full size.
+class BoxCollider : public Collider {
+public:
+    Vector3 center;
+    Vector3 size = Vector3::one();
+
+    bool Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const override;
+    Bounds bounds() const override;
+};
+
+// A flat rectangle through the object's origin with its normal along the object's +y; size is
+// the extent along x and z.
+class PlaneCollider : public Collider {
+public:
+    Vector2 size{10.0f, 10.0f};
+
+    bool Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const override;
+    Bounds bounds() const override;
+};
+
+// Ground from a grid of heights: resolutionX by resolutionZ samples spaced cellSize apart,
+// starting at the object's origin and running along its +x and +z. Each grid cell is two
+// triangles split along the diagonal from its lowest-x, lowest-z corner.
+class TerrainCollider : public Collider {
+public:
+    // heights[z * resolutionX + x]. Fewer than 2 x 2 samples, a size mismatch or a non-positive
+    // cell size is refused with a logged error and leaves the collider empty (it hits nothing).
+    bool SetHeights(int resolutionX, int resolutionZ, float cellSize, std::vector<float> heights);
+    int resolutionX() const { return resX_; }
+    int resolutionZ() const { return resZ_; }
+    float cellSize() const { return cell_; }
+    // The height at grid sample (x, z); 0 outside the grid.
+    float SampleHeight(int x, int z) const;
+
+    bool Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const override;
+    Bounds bounds() const override;
+
+private:
+    int resX_ = 0;
+    int resZ_ = 0;
+    float cell_ = 1.0f;
+    float minH_ = 0.0f;
+    float maxH_ = 0.0f;
+    std::vector<float> heights_;
+};
+
+class Physics {
+public:
+    static constexpr int kAllLayers = -1;
+    static constexpr int kIgnoreRaycastLayer = 2;
+    static constexpr int kDefaultRaycastLayers = ~(1 << kIgnoreRaycastLayer);
+    static constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+    // Whether casts hit trigger colliders.
+    static inline bool queriesHitTriggers = true;
+
+    // The nearest hit within maxDistance on the layers of layerMask.
+    static bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance = kInfinity,
+                        int layerMask = kDefaultRaycastLayers);
+    // The first hit on the segment from start to end.
+    static bool Linecast(Vector3 start, Vector3 end, RaycastHit& hit, int layerMask = kDefaultRaycastLayers);
+    // The mask of one layer; 0 for a layer outside 0..31 (such as a layer name the project lacks).
+    static int LayerBit(int layer) { return layer >= 0 && layer < 32 ? static_cast<int>(1u << layer) : 0; }
+};
+
+namespace detail {
+// Called by the player after the FixedUpdate calls of each fixed step.
+void PhysicsStep();
+// Forgets every contact (a new player starts without any).
+void PhysicsReset();
+}  // namespace detail
+
+}  // namespace engine

@@ -1,0 +1,81 @@
+#include "engine/rendering.h"
+
+namespace engine {
+
+// ---- MaterialPropertyBlock ----
+
+float MaterialPropertyBlock::GetFloat(int id) const {
+    auto it = floats_.find(id);
+    return it == floats_.end() ? 0.0f : it->second;
+}
+
+Color MaterialPropertyBlock::GetColor(int id) const {
+    auto it = colors_.find(id);
+    return it == colors_.end() ? Color{} : it->second;
+}
+
+Vector4 MaterialPropertyBlock::GetVector(int id) const {
+    auto it = vectors_.find(id);
+    return it == vectors_.end() ? Vector4{} : it->second;
+}
+
+std::shared_ptr<Texture2D> MaterialPropertyBlock::GetTexture(int id) const {
+    auto it = textures_.find(id);
+    return it == textures_.end() ? nullptr : it->second;
+}
+
+void MaterialPropertyBlock::Clear() {
+    floats_.clear();
+    colors_.clear();
+    vectors_.clear();
+    textures_.clear();
+}
+
+// ---- Renderer ----
+
+void Renderer::SetSharedMaterials(std::vector<std::shared_ptr<Material>> materials) {
+    materials_ = std::move(materials);
+    ownCopy_.assign(materials_.size(), false);
+}
+
+void Renderer::SetSharedMaterial(std::shared_ptr<Material> material) {
+    if (materials_.empty()) {
+        materials_.push_back(std::move(material));
+        ownCopy_.push_back(false);
+    } else {
+        materials_[0] = std::move(material);
+        ownCopy_[0] = false;
+    }
+}
+
+const std::vector<std::shared_ptr<Material>>& Renderer::materials() {
+    for (std::size_t i = 0; i < materials_.size(); ++i) {
+        if (ownCopy_[i] || !materials_[i]) continue;
+        auto copy = std::make_shared<Material>(*materials_[i]);
+        copy->SetName(materials_[i]->name() + " (Instance)");
+        materials_[i] = std::move(copy);
+        ownCopy_[i] = true;
+    }
+    return materials_;
+}
+
+std::shared_ptr<Material> Renderer::material() {
+    const auto& m = materials();
+    return m.empty() ? nullptr : m[0];
+}
+
+void Renderer::SetVisible(bool visible) {
+    if (visible == visible_) return;
+    if (visible && !isActiveAndEnabled()) return;  // nothing draws a disabled renderer
+    visible_ = visible;
+    SceneObject* o = sceneObject();
+    if (!o) return;
+    if (visible)
+        detail::ComponentEvents::BecameVisible(*o);
+    else
+        detail::ComponentEvents::BecameInvisible(*o);
+}
+
+void Renderer::OnDisable() { SetVisible(false); }
+
+}  // namespace engine

@@ -1,0 +1,113 @@
+#pragma once
+// Renderers and per-renderer material values. Nothing is drawn here: a renderer keeps what a
+// frame would draw it with.
+//
+// Materials: sharedMaterials are the assets as assigned, possibly shared with other renderers.
+// materials() gives this renderer its own copies ("<name> (Instance)") the first time it is
+// asked for each slot and installs them, so later reads of sharedMaterials see the copies too;
+// assigning new materials drops the copies. A property block carries values that override the
+// materials' for this renderer only, without copying any material.
+//
+// Visibility: SetVisible is how culling (or a test) reports whether any camera sees the
+// renderer; each change sends OnBecameVisible / OnBecameInvisible to the components of the
+// renderer's object. A renderer that is disabled (or on an inactive object) is never visible.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/assets/asset_types.h"
+#include "engine/math.h"
+#include "engine/object.h"
+
+namespace engine {
+
+class MaterialPropertyBlock {
+public:
+    // Property ids from Shader::PropertyToID; the name forms look the id up.
+    void SetFloat(int id, float value) { floats_[id] = value; }
+    void SetFloat(const std::string& name, float value) { SetFloat(Shader::PropertyToID(name), value); }
+    void SetColor(int id, Color value) { colors_[id] = value; }
+    void SetVector(int id, Vector4 value) { vectors_[id] = value; }
+    void SetTexture(int id, std::shared_ptr<Texture2D> texture) { textures_[id] = std::move(texture); }
+
+    // A value that is not set reads as zero (a null texture).
+    float GetFloat(int id) const;
+    float GetFloat(const std::string& name) const { return GetFloat(Shader::PropertyToID(name)); }
+    Color GetColor(int id) const;
+    Vector4 GetVector(int id) const;
+    std::shared_ptr<Texture2D> GetTexture(int id) const;
+    bool HasFloat(int id) const { return floats_.count(id) != 0; }
+
+    bool isEmpty() const { return floats_.empty() && colors_.empty() && vectors_.empty() && textures_.empty(); }
+    void Clear();
+
+    friend bool operator==(const MaterialPropertyBlock&, const MaterialPropertyBlock&) = default;
+
+private:
+    std::map<int, float> floats_;
+    std::map<int, Color> colors_;
+    std::map<int, Vector4> vectors_;
+    std::map<int, std::shared_ptr<Texture2D>> textures_;
+};
+
+enum class RendererKind { Mesh, SkinnedMesh, ParticleSystem, Trail };
+
+class Renderer : public Component {
+public:
+    RendererKind kind() const { return kind_; }
+
+    const std::vector<std::shared_ptr<Material>>& sharedMaterials() const { return materials_; }
+    void SetSharedMaterials(std::vector<std::shared_ptr<Material>> materials);
+    // The first slot; null without any.
+    std::shared_ptr<Material> sharedMaterial() const { return materials_.empty() ? nullptr : materials_[0]; }
+    // Replaces the first slot (makes one when there is none).
+    void SetSharedMaterial(std::shared_ptr<Material> material);
+
+    // This renderer's own copies, made on first use (empty slots stay empty).
+    const std::vector<std::shared_ptr<Material>>& materials();
+    std::shared_ptr<Material> material();
+    void SetMaterials(std::vector<std::shared_ptr<Material>> materials) { SetSharedMaterials(std::move(materials)); }
+
+    bool HasPropertyBlock() const { return !block_.isEmpty(); }
+    // Copies this renderer's block into `out`, which is cleared first.
+    void GetPropertyBlock(MaterialPropertyBlock& out) const { out = block_; }
+    // An empty block removes the renderer's block.
+    void SetPropertyBlock(const MaterialPropertyBlock& block) { block_ = block; }
+
+    bool isVisible() const { return visible_; }
+    void SetVisible(bool visible);
+
+protected:
+    explicit Renderer(RendererKind kind) : kind_(kind) {}
+    void OnDisable() override;
+
+private:
+    RendererKind kind_;
+    std::vector<std::shared_ptr<Material>> materials_;
+    std::vector<bool> ownCopy_;  // per slot: the material is this renderer's copy
+    MaterialPropertyBlock block_;
+    bool visible_ = false;
+};
+
+class MeshRenderer : public Renderer {
+public:
+    MeshRenderer() : Renderer(RendererKind::Mesh) {}
+};
+
+class SkinnedMeshRenderer : public Renderer {
+public:
+    SkinnedMeshRenderer() : Renderer(RendererKind::SkinnedMesh) {}
+};
+
+class ParticleSystemRenderer : public Renderer {
+public:
+    ParticleSystemRenderer() : Renderer(RendererKind::ParticleSystem) {}
+};
+
+class TrailRenderer : public Renderer {
+public:
+    TrailRenderer() : Renderer(RendererKind::Trail) {}
+};
+
+}  // namespace engine

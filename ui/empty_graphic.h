@@ -1,0 +1,5 @@
+#pragma once
+// A graphic that draws nothing and still catches pointer input over its rectangle.
+#include "engine/canvas.h"
+
+class EmptyGraphic : public engine::Graphic {};

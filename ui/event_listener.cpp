@@ -1,0 +1,7 @@
+#include "ui/event_listener.h"
+
+EventListener* EventListener::Get(engine::SceneObject* object) {
+    if (object == nullptr) return nullptr;
+    if (auto* l = object->GetComponent<EventListener>()) return l;
+    return object->AddComponent<EventListener>();
+}
