@@ -45,7 +45,7 @@ protected:
         ASSERT_TRUE(xClientProxy::instance && xClientProxy::instance->mBInit);
         // Start-up loads (shaders, script packs) release their loaders over the first frames, and
         // each release asks for an unload; the tests start from a quiet policy.
-        for (int i = 0; i < 10; ++i) player->Tick(kFrame);
+        for (int i = 0; i < 120; ++i) player->Tick(kFrame);
         xClientProxy::mNeedUnloadUnusedAssets = false;
         xClientProxy::mNeedUnloadUnusedAssetsWeight = 0;
     }

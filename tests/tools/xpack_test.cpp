@@ -168,7 +168,7 @@ TEST_F(XpackTest, BadInputExitsWithTwoAndWritesNothing) {
     };
     const std::vector<Case> cases = {
         {{}, "no command"},
-        {{"bundle"}, "unknown command \"bundle\""},
+        {{"frobnicate"}, "unknown command \"frobnicate\""},
         {{"package", "--out", out}, "--source is required"},
         {{"package", "--source", src}, "--out is required"},
         {{"package", "--source", src, "--out"}, "--out needs a value"},
