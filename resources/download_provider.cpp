@@ -1,5 +1,6 @@
 #include "resources/download_provider.h"
 
+#include "resources/asset_bundle_downloader.h"
 #include "resources/download_providers.h"
 
 #include <algorithm>
@@ -98,5 +99,6 @@ private:
 
 std::unique_ptr<IDownloadProvider> ResService::CreateBuiltInProvider(ResService& service, DownloadProvider kind) {
     if (auto p = CreateFileDownloadProvider(service, kind)) return p;
+    if (kind == DownloadProvider::Download_WebRequestManual) return std::make_unique<AssetBundleDownloader>(&service);
     return std::make_unique<UnavailableProvider>(service, kind);
 }
