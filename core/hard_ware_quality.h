@@ -5,14 +5,13 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/math.h"
+
 class HardWareQuality {
 public:
     enum class QualityLevelType : std::int32_t { Low = 0, Medium = 1, High = 2 };
 
-    struct Vector2 {
-        float x = 0.0f;
-        float y = 0.0f;
-    };
+    using Vector2 = engine::Vector2;
 
     // Settings of one quality level. Distances in world units, times in seconds.
     struct QualityInfo {
