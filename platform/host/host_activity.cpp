@@ -60,6 +60,8 @@ HostValue HostActivity::Answer(std::string_view method, const std::vector<HostVa
     if (method == "CallPlatformFunc") return std::string();
     if (method == "readBytesFromAssets") return ReadPackageAsset(args);
     if (method == "GetBundleID") return engine::Application::identifier();
+    // The phone shows its exit confirmation or restarts; headless there is nothing to show.
+    if (method == "exitDialog" || method == "RebootApplication") return {};
     // Device facts agree with what the engine reports of the device.
     if (method == "getNumberOfCPUCores") return std::int64_t{engine::SystemInfo::Current().processorCount};
     if (method == "getCPUMaxFreqKHz") return std::int64_t{engine::SystemInfo::Current().processorFrequency} * 1000;

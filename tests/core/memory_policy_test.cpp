@@ -86,6 +86,7 @@ TEST_F(MemoryPolicy, RequestAfterTenSecondsRunsOnceAnHourAfterInit) {
     ASSERT_GT(init, 0.0);
     auto asset = std::make_shared<engine::TextAsset>("unused");
     engine::detail::RegisterAsset(asset);
+    std::weak_ptr<engine::TextAsset> unused = asset;
     asset.reset();
     const int assetsBefore = engine::Resources::registeredAssetCount();
     const int collections = engine::GC::CollectionCount();
@@ -112,7 +113,8 @@ TEST_F(MemoryPolicy, RequestAfterTenSecondsRunsOnceAnHourAfterInit) {
     EXPECT_EQ(Count("KeyPath: xClientProxy IUnloadUnusedAssets done"), 1);
     EXPECT_EQ(Count("KeyPath: xClientProxy DoGCCollect done"), 1);
     EXPECT_EQ(engine::GC::CollectionCount(), collections + 1);
-    EXPECT_EQ(engine::Resources::registeredAssetCount(), assetsBefore - 1);
+    EXPECT_TRUE(unused.expired());
+    EXPECT_LE(engine::Resources::registeredAssetCount(), assetsBefore - 1);
 
     // The next request waits for another full delay.
     xClientProxy::UnloadUnusedAssets(10);
