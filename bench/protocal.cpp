@@ -150,6 +150,23 @@ void BM_RoundTrip_WriteFmtReadFmt(benchmark::State& state) {
 }
 BENCHMARK(BM_RoundTrip_WriteFmtReadFmt);
 
+// The same, reading into one result vector kept across messages.
+void BM_RoundTrip_WriteFmtReadFmtInto(benchmark::State& state) {
+    const std::vector<Protocal::Value> values = AsValues(Sample());
+    std::vector<Protocal::Value> back;
+    for (auto _ : state) {
+        Protocal::WriteBegin(kType);
+        Protocal::WriteFmt(kFmt, values);
+        Protocal::PutReadMessage(Protocal::g_write_msg, Protocal::g_cur_write_length);
+        benchmark::DoNotOptimize(Protocal::ReadFmt(kFmt, back));
+        benchmark::DoNotOptimize(back.data());
+        benchmark::ClobberMemory();
+    }
+    if (Protocal::g_read_msg_length != static_cast<int32_t>(kMessageSize)) state.SkipWithError("wrong message size");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kMessageSize));
+}
+BENCHMARK(BM_RoundTrip_WriteFmtReadFmtInto);
+
 // ---- the Lua-stack forms, with the values already on a Lua stack ----
 
 void PushValues(lua_State* L, const Typical& t) {
@@ -214,6 +231,19 @@ void BM_ReadBack_ReadFmt(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ReadBack_ReadFmt);
+
+void BM_ReadBack_ReadFmtInto(benchmark::State& state) {
+    Protocal::WriteBegin(kType);
+    Protocal::WriteFmt(kFmt, AsValues(Sample()));
+    Protocal::PutReadMessage(Protocal::g_write_msg, Protocal::g_cur_write_length);
+    std::vector<Protocal::Value> back;
+    for (auto _ : state) {
+        Protocal::g_read_msg_length = 4;
+        benchmark::DoNotOptimize(Protocal::ReadFmt(kFmt, back));
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ReadBack_ReadFmtInto);
 
 void BM_ReadBack_Memcpy(benchmark::State& state) {
     std::array<uint8_t, kMessageSize> wire{};

@@ -1,6 +1,7 @@
 #include "services/protocal.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <system_error>
 
@@ -76,6 +78,100 @@ size_t FieldWidth(char k) {
 }
 
 int32_t Answer(size_t p) { return static_cast<int32_t>(std::min<size_t>(p, std::numeric_limits<int32_t>::max())); }
+
+// ---- parsed formats ----
+
+// A format walked once: its fields up to where a walk stops, and why it stops there.
+struct FieldOp {
+    char kind;
+    uint32_t width;  // bytes; 0 for F
+    size_t end;      // format position just past the field
+};
+
+enum class PlanStop : uint8_t { kEnd, kNotALetter, kBadFormat };
+
+struct Plan {
+    std::string fmt;
+    std::vector<FieldOp> fields;
+    PlanStop stop = PlanStop::kEnd;
+    size_t stop_pos = 0;  // format position of the stop
+    size_t slots = 0;     // letters in the whole format: ReadFmt's result size
+    uint64_t used = 0;
+    int pins = 0;
+};
+
+void Compile(std::string_view fmt, Plan& plan) {
+    plan.fmt.assign(fmt.data(), fmt.size());
+    plan.fields.clear();
+    plan.stop = PlanStop::kEnd;
+    plan.stop_pos = fmt.size();
+    plan.slots = 0;
+    for (char c : fmt)
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) ++plan.slots;
+    for (size_t p = 0; p < fmt.size(); ++p) {
+        int64_t width = 0;
+        const size_t at = p;
+        const char k = ParseField(fmt, p, width);
+        if (k == kFormatError || k == '\0') {
+            plan.stop = k == kFormatError ? PlanStop::kBadFormat : PlanStop::kNotALetter;
+            plan.stop_pos = at;
+            return;
+        }
+        const uint32_t w = k == 's' ? static_cast<uint32_t>(width) : k == 'F' ? 0 : static_cast<uint32_t>(FieldWidth(k));
+        plan.fields.push_back({k, w, p + 1});
+    }
+}
+
+// Messages use a handful of formats over and over; parsing each once keeps the walks to copies.
+// Per thread, so no lock; a plan in use is pinned, since logging or file work inside a walk could
+// reach another format.
+class PlanCache {
+public:
+    class Use {
+    public:
+        Use(Plan& p) : plan_(p) { ++plan_.pins; }
+        ~Use() { --plan_.pins; }
+        Use(const Use&) = delete;
+        Use& operator=(const Use&) = delete;
+        const Plan& operator*() const { return plan_; }
+        const Plan* operator->() const { return &plan_; }
+
+    private:
+        Plan& plan_;
+    };
+
+    static Use Get(std::string_view fmt) {
+        thread_local PlanCache cache;
+        return Use(cache.Find(fmt));
+    }
+
+private:
+    static constexpr size_t kSlots = 16;
+
+    Plan& Find(std::string_view fmt) {
+        ++clock_;
+        Plan* victim = nullptr;
+        for (Plan& p : plans_) {
+            if (p.used != 0 && p.fmt.size() == fmt.size() && std::memcmp(p.fmt.data(), fmt.data(), fmt.size()) == 0) {
+                p.used = clock_;
+                return p;
+            }
+            if (p.pins == 0 && (victim == nullptr || p.used < victim->used)) victim = &p;
+        }
+        if (victim == nullptr) {  // every plan in use: a nested walk this deep keeps its own
+            std::erase_if(spill_, [](const std::unique_ptr<Plan>& p) { return p->pins == 0; });
+            spill_.emplace_back(std::make_unique<Plan>());
+            victim = spill_.back().get();
+        }
+        Compile(fmt, *victim);
+        victim->used = clock_;
+        return *victim;
+    }
+
+    std::array<Plan, kSlots> plans_;
+    std::vector<std::unique_ptr<Plan>> spill_;
+    uint64_t clock_ = 0;
+};
 
 // ---- write buffer ----
 
@@ -549,21 +645,74 @@ int32_t Protocal::WriteBegin(uint32_t msg_type) {
 }
 
 int32_t Protocal::WriteFmt(std::string_view fmt, std::span<const Value> args) {
-    if (fmt.empty()) return 0;
-    size_t p = 0;
+    if (fmt.empty() || args.empty()) return 0;
+    const PlanCache::Use plan = PlanCache::Get(fmt);
+    const std::vector<FieldOp>& fields = plan->fields;
+    const size_t n = std::min(args.size(), fields.size());
+    // The position lives in a local between the plain copies; anything else (conversions,
+    // files, errors) goes through WriteValue with the globals up to date.
+    int32_t start = g_cur_write_length;
+    size_t pos = static_cast<size_t>(start);
+    bool fast = start >= 0 && pos <= kMax;
     std::string why;
-    for (size_t i = 0; i < args.size(); ++i) {
-        int64_t width = 0;
-        const char k = ParseField(fmt, p, width);
-        if (k == kFormatError) {
+    for (size_t i = 0; i < n; ++i) {
+        const FieldOp& f = fields[i];
+        const Value& v = args[i];
+        if (fast) {
+            const size_t room = kMax - pos;
+            bool done = false;
+            switch (f.kind) {
+#define XC_PUT_EXACT(letter, T)                                     \
+    case letter:                                                    \
+        if (const T* x = std::get_if<T>(&v); x && room >= sizeof(T)) { \
+            std::memcpy(g_write_msg + pos, x, sizeof(T));           \
+            pos += sizeof(T);                                       \
+            done = true;                                            \
+        }                                                           \
+        break;
+                XC_PUT_EXACT('C', uint8_t)
+                XC_PUT_EXACT('c', int8_t)
+                XC_PUT_EXACT('H', uint16_t)
+                XC_PUT_EXACT('h', int16_t)
+                XC_PUT_EXACT('I', uint32_t)
+                XC_PUT_EXACT('i', int32_t)
+                XC_PUT_EXACT('L', uint64_t)
+                XC_PUT_EXACT('l', int64_t)
+                XC_PUT_EXACT('f', float)
+                XC_PUT_EXACT('d', double)
+#undef XC_PUT_EXACT
+                case 's':
+                    // The field's bytes after the text are already zero.
+                    if (const auto* s = std::get_if<std::string>(&v); s && room >= f.width && s->size() <= f.width) {
+                        if (!s->empty()) std::memcpy(g_write_msg + pos, s->data(), s->size());
+                        pos += f.width;
+                        done = true;
+                    }
+                    break;
+                default: break;
+            }
+            if (done) continue;
+            g_cur_write_length = static_cast<int32_t>(pos);
+            g_write_high = std::max(g_write_high, pos);
+        }
+        if (!WriteValue(f.kind, f.width, v, why)) ReportWriteFailure(i, v, why);
+        start = g_cur_write_length;
+        pos = static_cast<size_t>(start);
+        fast = start >= 0 && pos <= kMax;
+    }
+    if (fast) {
+        g_cur_write_length = static_cast<int32_t>(pos);
+        g_write_high = std::max(g_write_high, pos);
+    }
+    if (n < args.size() && n == fields.size()) {
+        // More values than fields: the walk ran into the end of the fields.
+        if (plan->stop == PlanStop::kBadFormat) {
             QLog::Log(kFormatErrorLine);
             return 0;
         }
-        if (k == '\0') return Answer(p);
-        if (!WriteValue(k, width, args[i], why)) ReportWriteFailure(i, args[i], why);
-        if (++p >= fmt.size()) break;
+        if (plan->stop == PlanStop::kNotALetter) return Answer(plan->stop_pos);
     }
-    return Answer(p);
+    return Answer(n == 0 ? plan->stop_pos : fields[n - 1].end);
 }
 
 int32_t Protocal::WriteFMT(std::string_view fmt, lua_State* L) {
@@ -704,49 +853,78 @@ bool Protocal::PutReadMessage(const uint8_t* msg, int32_t length) {
     return true;
 }
 
+namespace {
+template <class T>
+[[gnu::always_inline]] inline void Store(Protocal::Value& slot, const uint8_t* at) {
+    if (T* x = std::get_if<T>(&slot))
+        std::memcpy(x, at, sizeof(T));
+    else
+        slot.emplace<T>(Load<T>(at));
+}
+}  // namespace
+
 std::optional<std::vector<Protocal::Value>> Protocal::ReadFmt(std::string_view fmt) {
-    size_t slots = 0;
-    for (char c : fmt)
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) ++slots;
     std::vector<Value> out;
-    out.reserve(slots);
-    for (size_t p = 0; p < fmt.size(); ++p) {
-        int64_t width = 0;
-        const char k = ParseField(fmt, p, width);
-        if (k == kFormatError) {
-            QLog::Log(kFormatErrorLine);
-            return std::nullopt;
-        }
-        if (k == '\0') break;
-        if (k == 'F') {
+    if (!ReadFmt(fmt, out)) return std::nullopt;
+    return out;
+}
+
+bool Protocal::ReadFmt(std::string_view fmt, std::vector<Value>& out) {
+    const PlanCache::Use plan = PlanCache::Get(fmt);
+    const std::vector<FieldOp>& fields = plan->fields;
+    out.resize(plan->slots);
+    const size_t size = Clamp(g_read_msg_size);
+    // The position stays in a local while fields are copied; the globals are brought up to date
+    // before anything that reads them (file fields, the logs).
+    size_t pos = static_cast<size_t>(g_read_msg_length);
+    const bool valid = g_read_msg_length >= 0 && pos <= size;
+    size_t i = 0;
+    for (; i < fields.size(); ++i) {
+        const FieldOp& f = fields[i];
+        Value& slot = out[i];
+        if (f.kind == 'F') {
+            g_read_msg_length = static_cast<int32_t>(pos);
             std::optional<std::string> name = TakeFile("ReadFmt", fmt);
+            pos = static_cast<size_t>(g_read_msg_length);
             if (!name) break;
-            out.emplace_back(std::move(*name));
+            slot = std::move(*name);
             continue;
         }
-        const size_t w = k == 's' ? static_cast<size_t>(width) : FieldWidth(k);
-        if (!Has(w)) {
+        const size_t w = f.width;
+        if (!valid || w > size - pos) {
+            g_read_msg_length = static_cast<int32_t>(pos);
             LogPastEnd("ReadFmt", fmt, w);
             break;
         }
-        const uint8_t* at = g_read_msg + ReadPos();
-        switch (k) {
-            case 'C': out.emplace_back(Load<uint8_t>(at)); break;
-            case 'c': out.emplace_back(Load<int8_t>(at)); break;
-            case 'H': out.emplace_back(Load<uint16_t>(at)); break;
-            case 'h': out.emplace_back(Load<int16_t>(at)); break;
-            case 'I': out.emplace_back(Load<uint32_t>(at)); break;
-            case 'i': out.emplace_back(Load<int32_t>(at)); break;
-            case 'L': out.emplace_back(Load<uint64_t>(at)); break;
-            case 'l': out.emplace_back(Load<int64_t>(at)); break;
-            case 'f': out.emplace_back(Load<float>(at)); break;
-            case 'd': out.emplace_back(Load<double>(at)); break;
-            default: out.emplace_back(std::in_place_type<std::string>, reinterpret_cast<const char*>(at), w); break;
+        const uint8_t* at = g_read_msg + pos;
+        switch (f.kind) {
+            case 'C': Store<uint8_t>(slot, at); break;
+            case 'c': Store<int8_t>(slot, at); break;
+            case 'H': Store<uint16_t>(slot, at); break;
+            case 'h': Store<int16_t>(slot, at); break;
+            case 'I': Store<uint32_t>(slot, at); break;
+            case 'i': Store<int32_t>(slot, at); break;
+            case 'L': Store<uint64_t>(slot, at); break;
+            case 'l': Store<int64_t>(slot, at); break;
+            case 'f': Store<float>(slot, at); break;
+            case 'd': Store<double>(slot, at); break;
+            default:
+                if (auto* s = std::get_if<std::string>(&slot))
+                    s->assign(reinterpret_cast<const char*>(at), w);
+                else
+                    slot.emplace<std::string>(reinterpret_cast<const char*>(at), w);
+                break;
         }
-        g_read_msg_length += static_cast<int32_t>(w);
+        pos += w;
     }
-    out.resize(slots);
-    return out;
+    g_read_msg_length = static_cast<int32_t>(pos);
+    if (i == fields.size() && plan->stop == PlanStop::kBadFormat) {
+        QLog::Log(kFormatErrorLine);
+        out.clear();
+        return false;
+    }
+    for (; i < out.size(); ++i) out[i] = std::monostate{};
+    return true;
 }
 
 namespace {

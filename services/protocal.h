@@ -139,6 +139,9 @@ public:
     // One slot per letter of the format; nullopt on a format error. A field that would end past
     // the message stops the walk (logged); its slot and the later ones stay empty.
     static std::optional<std::vector<Value>> ReadFmt(std::string_view fmt);
+    // The same into out, reusing its slots and the storage of its strings: for a caller reading
+    // many messages. False on a format error, with out emptied.
+    static bool ReadFmt(std::string_view fmt, std::vector<Value>& out);
     // Pushes each field; answers how many were pushed. Stops early, with what it has pushed so
     // far, at a character that is not a letter, a format error or a field past the message.
     static int32_t ReadFMT(std::string_view fmt, lua_State* L);
