@@ -107,6 +107,12 @@ public:
     void EndPCall();
 
 private:
+    // Pushes the function and args and makes the protected call; leaves nresults on the stack of
+    // *L above the returned top, which the caller restores. L is given back because the call may
+    // release this very reference.
+    template <class... A>
+    int CallTyped(lua_State*& L, int nresults, const A&... args) const;
+
     lua_State* pcall_L_ = nullptr;
     int saved_top_ = 0;
     int errfunc_ = 0;

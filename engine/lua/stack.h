@@ -554,10 +554,10 @@ void LuaFunction::PushArg(const T& value) {
 }
 
 template <class... A>
-void LuaFunction::operator()(const A&... args) const {
+int LuaFunction::CallTyped(lua_State*& L, int nresults, const A&... args) const {
     if (!IsAlive()) throw LuaException("attempt to call a released Lua function");
     LuaState* s = node_->owner;
-    lua_State* L = s->L();
+    L = s->L();
     int top = lua_gettop(L);
     if (!lua_checkstack(L, static_cast<int>(sizeof...(A)) + 2)) throw LuaException("Lua stack overflow");
     s->PushErrorHandler();
@@ -568,26 +568,21 @@ void LuaFunction::operator()(const A&... args) const {
         lua_settop(L, top);
         throw;
     }
-    s->PCall(static_cast<int>(sizeof...(A)), 0, top + 1, top);
+    s->PCall(static_cast<int>(sizeof...(A)), nresults, top + 1, top);
+    return top;
+}
+
+template <class... A>
+void LuaFunction::operator()(const A&... args) const {
+    lua_State* L = nullptr;
+    const int top = CallTyped(L, 0, args...);
     lua_settop(L, top);
 }
 
 template <class R, class... A>
 R LuaFunction::Invoke(const A&... args) const {
-    if (!IsAlive()) throw LuaException("attempt to call a released Lua function");
-    LuaState* s = node_->owner;
-    lua_State* L = s->L();
-    int top = lua_gettop(L);
-    if (!lua_checkstack(L, static_cast<int>(sizeof...(A)) + 2)) throw LuaException("Lua stack overflow");
-    s->PushErrorHandler();
-    lua_rawgeti(L, LUA_REGISTRYINDEX, node_->ref);
-    try {
-        (engine::lua::Push(L, args), ...);
-    } catch (...) {
-        lua_settop(L, top);
-        throw;
-    }
-    s->PCall(static_cast<int>(sizeof...(A)), 1, top + 1, top);
+    lua_State* L = nullptr;
+    const int top = CallTyped(L, 1, args...);
     try {
         R r = Stack<R>::Check(L, -1);
         lua_settop(L, top);
