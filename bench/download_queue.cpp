@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "resources/download_provider.h"
+#include "resources/download_contract.h"
 #include "resources/res_service.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include "core/util.h"
 #include "engine/application.h"
 #include "foundation/md5.h"
-#include "resources/download_providers.h"
+#include "resources/www_downloaders.h"
 #include "resources/res_service.h"
 #include "tests/support/http_server.h"
 #include "tests/support/temp_dir.h"
@@ -46,7 +46,7 @@ struct Fixture {
     Fixture() {
         const fs::path writable = dir / "writable";
         fs::create_directories(writable);
-        Util::m_persistent_data_path = writable.string();
+        PathRoots::m_persistent_data_path = writable.string();
         engine::Application::SetPersistentDataPath(writable.string());
         ClientInfo::resRoot = server.Url("/main");
         ClientInfo::resRootBak = server.Url("/main");

@@ -12,6 +12,7 @@
 #include "engine/assets/asset_bundle.h"
 #include "engine/assets/bundle_writer.h"
 #include "engine/player.h"
+#include "core/scene_state.h"
 #include "resources/batch_manager.h"
 #include "resources/bundle_cache_manager.h"
 
@@ -32,11 +33,11 @@ struct World {
             BundleCacheManager::Instance()->ABCache()->AddCache(path, bundles.back());
         }
         // Every unheld loader goes in the one late step after each run.
-        BatchManager::SetSceneLoadingQuery([] { return true; });
+        SceneState::isLoadingScene = [] { return true; };
         manager = BatchManager::Instance();
     }
     ~World() {
-        BatchManager::SetSceneLoadingQuery({});
+        SceneState::isLoadingScene = {};
         player.Shutdown();
         BundleCacheManager::DestroyInstance();
     }

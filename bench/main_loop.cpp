@@ -1,4 +1,4 @@
-// deps: core
+// deps: client
 // One full frame of the running client with every manager idle, beside the engine's empty frame
 // with the same scene objects and no main loop. Counts heap allocations per frame after warm-up.
 #include <benchmark/benchmark.h>
@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 
+#include "client/client_install.h"
 #include "core/main_start.h"
 #include "core/xclient_proxy.h"
 #include "engine/application.h"
@@ -36,6 +37,7 @@ struct Install {
         engine::Application::SetStreamingAssetsPath((root / "package").string());
         engine::Application::SetTemporaryCachePath((root / "cache").string());
         engine::Debug::SetConsoleOutput(false);
+        client::Install();
     }
     ~Install() { std::filesystem::remove_all(root); }
 };

@@ -34,7 +34,7 @@ Scratch& Dir() {
 }
 
 void BM_QLogLine(benchmark::State& state) {
-    Util::m_persistent_data_path = Dir().path.string();
+    PathRoots::m_persistent_data_path = Dir().path.string();
     QLog::m_log_by_agent = true;
     QLog::m_log_by_stream_write = false;
     QLog::OpenLog(0);

@@ -33,8 +33,8 @@ public:
         const std::string writable = root_ + "/w", package = root_ + "/p";
         std::filesystem::create_directories(writable);
         std::filesystem::create_directories(package + "/pack/rawpack");
-        Util::m_persistent_data_path = writable;
-        Util::m_streaming_assets_path = package;
+        PathRoots::m_persistent_data_path = writable;
+        PathRoots::m_streaming_assets_path = package;
         engine::Application::SetPersistentDataPath(writable);
         engine::Application::SetStreamingAssetsPath(package);
         AssetBundleConfig::EncryptSeedTXT = 0;

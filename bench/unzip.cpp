@@ -41,7 +41,7 @@ struct Fixture {
 
     Fixture() {
         fs::create_directories(writable);
-        Util::m_persistent_data_path = writable.string();
+        PathRoots::m_persistent_data_path = writable.string();
         engine::Application::SetPersistentDataPath(writable.string());
 
         // Text-like data from a small alphabet: deflate gets it to roughly half.

@@ -52,7 +52,7 @@ void BM_UpdateResDB(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto folder = std::make_unique<FreshFolder>();
-        Util::m_persistent_data_path = folder->str();
+        PathRoots::m_persistent_data_path = folder->str();
         auto db = std::make_unique<LocalVersionDB>();
         if (!db->Open()) state.SkipWithError("open failed");
         state.ResumeTiming();

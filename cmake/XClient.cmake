@@ -11,6 +11,38 @@ if(XC_SANITIZE)
 endif()
 
 find_package(PkgConfig REQUIRED)
+
+# The layer order, written once in cmake/layers.txt. A library may link only layers below it.
+file(STRINGS ${CMAKE_SOURCE_DIR}/cmake/layers.txt XC_LAYERS REGEX "^[a-z_]+$")
+
+# xc_check_layers(<name> [SAME_OK] <targets...>): a configure error when a target of a layer
+# above <name>'s layer (or of the same layer, unless SAME_OK) is among the targets; other targets,
+# such as system libraries, pass.
+function(xc_check_layers name)
+  cmake_parse_arguments(ARG "SAME_OK" "" "" ${ARGN})
+  list(FIND XC_LAYERS ${name} own)
+  if(own EQUAL -1)
+    return()
+  endif()
+  foreach(dep IN LISTS ARG_UNPARSED_ARGUMENTS)
+    # A library outside the layer folders (a tool's library that tests use as a fixture) names
+    # the layer it stands on.
+    set(layer ${dep})
+    if(TARGET ${dep})
+      get_target_property(declared ${dep} XC_LAYER)
+      if(declared)
+        set(layer ${declared})
+      endif()
+    endif()
+    list(FIND XC_LAYERS ${layer} other)
+    if(other EQUAL -1)
+      continue()
+    endif()
+    if(other GREATER own OR (other EQUAL own AND NOT ARG_SAME_OK))
+      message(FATAL_ERROR "${name} may not link ${dep}: cmake/layers.txt lists ${layer} above ${name}")
+    endif()
+  endforeach()
+endfunction()
 find_package(Threads REQUIRED)
 
 # xc_library(<name> [DEPS <targets...>])
@@ -18,6 +50,7 @@ find_package(Threads REQUIRED)
 # into one static library. The repository root is the include root: #include "engine/object.h".
 function(xc_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  xc_check_layers(${name} ${ARG_DEPS})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   if(NOT srcs)
     # A folder whose code has not been written yet still gives its dependants a target.
@@ -30,8 +63,6 @@ function(xc_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${XC_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads)
-  # Subsystems call each other both ways through narrow interfaces; static cycles need repeats.
-  set_property(TARGET ${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 4)
 endfunction()
 
 # xc_executable(<name> SOURCES <files...> DEPS <targets...>)

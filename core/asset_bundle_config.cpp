@@ -14,8 +14,8 @@
 #include "foundation/data_encrypt.h"
 #include "foundation/json_helper.h"
 #include "foundation/qlog.h"
-#include "resources/file_helper_ex.h"
-#include "services/pakx_helper.h"
+#include "core/core_files.h"
+#include "platform/host/pakx_helper.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ ResourceFile ReadResourceFile(std::string_view fileName) {
         return {true, std::move(bytes)};
     }
     std::optional<std::vector<std::uint8_t>> packaged =
-        FileHelperEx::Instance()->ReadAllBytesInStreamingAsset(fileName);
+        CoreFiles::ReadAllBytesInStreamingAsset(fileName);
     if (!packaged) throw std::runtime_error("no resource file " + std::string(fileName));
     return {false, std::move(*packaged)};
 }
@@ -55,7 +55,7 @@ ResourceFile ReadResourceFile(std::string_view fileName) {
 void AssetBundleConfig::Init() {
     try {
         const std::string id = PakxHelper::GetBundleID();
-        std::optional<std::vector<std::uint8_t>> bytes = FileHelperEx::Instance()->ReadAllBytesInStreamingAsset(id);
+        std::optional<std::vector<std::uint8_t>> bytes = CoreFiles::ReadAllBytesInStreamingAsset(id);
         if (!bytes) throw std::runtime_error("no packaged file \"" + id + "\"");
         bool badSeed = false;
         const std::optional<std::uint32_t> seed = PackageSettings::MapFileSeedOverride(&badSeed);

@@ -11,19 +11,14 @@
 
 #include "core/asset_bundle_config.h"
 #include "core/common_const.h"
+#include "core/core_files.h"
 #include "core/lua_object_stats.h"
 #include "core/lua_script_mgr.h"
 #include "core/util.h"
-#include "core/xclient_proxy.h"
-#include "diagnostics/performance_module.h"
-#include "diagnostics/stat_helper.h"
 #include "engine/application.h"
 #include "engine/time.h"
 #include "foundation/audit_manager.h"
 #include "foundation/qlog.h"
-#include "foundation/remote_log.h"
-#include "resources/file_helper_ex.h"
-#include "services/platform_msg_handler.h"
 
 namespace {
 
@@ -157,42 +152,6 @@ void RunScript(const std::optional<std::vector<std::uint8_t>>& bytes, const std:
     Host()->DoFile(std::optional<std::string_view>(text), name);
 }
 
-void Bool(const char* key, bool preset, bool& target) {
-    target = preset;
-    ClientInfo::ReadConfigBool(key, target);
-}
-
-void Bool(const char* key, bool preset, std::atomic<bool>& target) {
-    bool v = preset;
-    target.store(v);
-    ClientInfo::ReadConfigBool(key, v);
-    target.store(v);
-}
-
-// A bool without a preset: the target's current value is the default.
-void Bool(const char* key, std::atomic<bool>& target) {
-    bool v = target.load();
-    ClientInfo::ReadConfigBool(key, v);
-    target.store(v);
-}
-
-// A number whose value 1 switches `target` on.
-// The remote log stream, started when the configuration sends the log to a server. Without a
-// usable address there is nothing to connect to.
-void StartRemoteLog(const std::string& host, std::int32_t port) {
-    if (host.empty() || port <= 0 || port > 65535) {
-        QLog::LogWarning("RemoteLog not started: no log server address (host \"{0}\", port {1})", host, port);
-        return;
-    }
-    RemoteLog::Instance()->Start(host, port);
-}
-
-void SwitchOnOne(const char* key, bool& target) {
-    std::int32_t v = 0;
-    ClientInfo::ReadConfigNumber(key, v);
-    target = v == 1;
-}
-
 }  // namespace
 
 // ---- typed readers ----
@@ -275,8 +234,8 @@ void ClientInfo::ReadAllConfig(const ReadAllConfigCallback& callback) {
 }
 
 void ClientInfo::LoadPlatformConfig() {
-    FileHelperEx* files = FileHelperEx::GetInstance();
-    RunScript(BResReadOutSide ? files->ReadAllBytes(kPlatformScript) : files->ReadAllBytesInStreamingAsset(kPlatformScript),
+    RunScript(BResReadOutSide ? CoreFiles::ReadAllBytes(kPlatformScript)
+                              : CoreFiles::ReadAllBytesInStreamingAsset(kPlatformScript),
               kPlatformScript);
 }
 
@@ -286,7 +245,7 @@ void ClientInfo::LoadEngineConfig() {
         const bool debug = engine::Application::isDebugBuild() || engine::Application::isEditor();
         const std::string path = debug ? kEngineDebugScript : kEngineScript;
         QLog::Log("Load Engine Config, configPath:{0}", path);
-        RunScript(FileHelperEx::GetInstance()->ReadAllBytesInStreamingAsset(path), path);
+        RunScript(CoreFiles::ReadAllBytesInStreamingAsset(path), path);
     } catch (const std::exception& e) {
         QLog::LogError("Load engineconfig error, stop the game : {0}", e.what());
     }
@@ -295,7 +254,7 @@ void ClientInfo::LoadEngineConfig() {
 void ClientInfo::ReadPanelSetting() {
     const std::string path = "misc/" + GetOsType() + "/panel_setting.lua";
     try {
-        std::optional<std::string> text = FileHelperEx::GetInstance()->ReadAllText(path);
+        std::optional<std::string> text = CoreFiles::ReadAllText(path);
         if (!text) throw ConfigError("cannot read " + path);
         Host()->DoFile(std::optional<std::string_view>(*text), path);
         return;
@@ -303,7 +262,7 @@ void ClientInfo::ReadPanelSetting() {
         QLog::LogError("Load panel_setting error, try to reload engineconfig from asset : {0}", e.what());
     }
     try {
-        RunScript(FileHelperEx::GetInstance()->ReadAllBytesInStreamingAsset(path), path);
+        RunScript(CoreFiles::ReadAllBytesInStreamingAsset(path), path);
     } catch (const std::exception& e) {
         QLog::LogError("Load panel_setting error, stop the game : {0}", e.what());
     }
@@ -339,67 +298,27 @@ void ClientInfo::ReadPlatformConfig() {
 
 void ClientInfo::ReadDebugConfig() {
     QLog::Log("ClientInfo Reload Debug Config");
-    StatHelper* stats = StatHelper::CreateInstance();
+    for (const ClientStep& reader : ConfigReaders()) reader.run();
+    engine::Time::SetFixedDeltaTime(0.2);
+    QLog::Log("ClientInfo Reload Debug Config Done");
+}
 
-    Bool("PrintModule.error_printer", StatHelper::mErrorPrint);
-    Bool("PrintModule.out_to_console", false, QLog::m_out_to_console);
-    Bool("upload_lua_error", false, StatHelper::m_upload_lua_error);
-    Bool("upload_csharp_error", false, xClientProxy::m_upload_csharp_error);
-    Bool("out_log_to_server", false, QLog::m_out_to_log_server);
-    Bool("open_buggly", false, PlatformMsgHandler::is_open_buggly);
-    Bool("open_testin", false, PlatformMsgHandler::is_open_TestinCrash);
-    Bool("open_vtcrash", false, PlatformMsgHandler::is_open_vtcrash);
-    Bool("pop_window", true, PlatformMsgHandler::is_pop_window);
-    Bool("log_by_stream_write", false, QLog::m_log_by_stream_write);
-    Bool("log_by_agent_write", false, QLog::m_log_by_agent);
+std::vector<ClientStep>& ClientInfo::ConfigReaders() {
+    static std::vector<ClientStep> readers;
+    return readers;
+}
 
-    Bool("read_out_res_first", false, BResReadOutSide);
+void ClientInfo::ReadResourceSourceConfig() {
+    BResReadOutSide = false;
+    ReadConfigBool("read_out_res_first", BResReadOutSide);
     QLog::Log("ResService BResReadOutSide: {0}", BResReadOutSide);
     if (BResReadOutSide) {
         Host()->ClearTable("PlatformTable");
         ReadPlatformConfig();
     }
+}
 
-    Bool("check_md5", true, BCheckMd5);
-    ResDownloadTimeoutSecond = 120;
-    ReadConfigNumber("res_download_timeout_second", ResDownloadTimeoutSecond);
-    Bool("is_check_protocol_align", false, m_is_check_protocol_align);
-    QLog::Log("m_upload_csharp_error = {0}, m_upload_lua_error = {1}", xClientProxy::m_upload_csharp_error,
-              StatHelper::m_upload_lua_error.load());
-
-    if (QLog::m_out_to_log_server.load()) {
-        std::string host;
-        std::int32_t port = 0;
-        ReadConfigString("log_server_host_name", host);
-        ReadConfigNumber("log_server_port", port);
-        StartRemoteLog(host, port);
-    }
-
-    SwitchOnOne("DisplayModule.display_stats", stats->m_enable_gui);
-    SwitchOnOne("DisplayModule.display_stats_detail", stats->m_enable_gui_detail);
-    std::int32_t debugUiCamera = 0;
-    // The UI camera debug view does not exist in this build; the key is read all the same.
-    ReadConfigNumber("EngineModule.debug_ui_camera", debugUiCamera);
-    double gcTime = 0.0;
-    ReadConfigDouble("EngineModule.gc_time", gcTime);
-    // The configuration may lengthen the unload delay, never shorten it.
-    if (gcTime > xClientProxy::mGCDelayTime) xClientProxy::mGCDelayTime = gcTime;
-    SwitchOnOne("DisplayModule.display_stats_performance", stats->m_display_stats_performance);
-    SwitchOnOne("DisplayModule.display_stats_fps_only", stats->m_display_stats_fps_only);
-    SwitchOnOne("DisplayModule.display_stats_mem_only", stats->m_display_stats_mem_only);
-    SwitchOnOne("PerformancePrintModule.print_stats_spf", stats->m_print_stats_spf);
-
-    using StatManager::PerformanceModule;
-    Bool("PerformancePrintModule.print_performance_log", PerformanceModule::print_performance_log);
-    Bool("PerformancePrintModule.print_fps_static", PerformanceModule::fame_static_flag);
-    Bool("PerformancePrintModule.print_mem_static", PerformanceModule::mem_static_flag);
-    std::int32_t interval = PerformanceModule::time_interval.load();
-    ReadConfigNumber("PerformancePrintModule.time_interval_print", interval);
-    PerformanceModule::time_interval.store(interval);
-
-    Bool("PrintModule.out_to_file", false, QLog::m_out_to_file);
-    QLog::Log("QLog.m_out_to_file {0}", QLog::m_out_to_file.load());
-
+void ClientInfo::ReadOwnConfig() {
     ReadConfigNumber("thread_stack_size", threadStackSize);
     ReadConfigNumber("effect_load_mode", effectLoadMode);
     ReadConfigNumber("resource_update_notice_mode", resourceUpdateNoticeMode);
@@ -410,9 +329,24 @@ void ClientInfo::ReadDebugConfig() {
     if (luaObjectStatistic == 1) LuaObjectStats::OpenLuaObjectStatistic();
     ReadConfigBool("EngineModule.open_debug_module", open_debug_module);
     ReadConfigBool("open_crc", openCRC);
+}
 
-    engine::Time::SetFixedDeltaTime(0.2);
-    QLog::Log("ClientInfo Reload Debug Config Done");
+void ClientInfo::ReadUICameraDebugConfig() {
+    std::int32_t debugUiCamera = 0;
+    // The UI camera debug view does not exist in this build; the key is read all the same.
+    ReadConfigNumber("EngineModule.debug_ui_camera", debugUiCamera);
+}
+
+void ClientInfo::ReadConfigBool(std::string key, std::atomic<bool>& value) {
+    bool v = value.load();
+    ReadConfigBool(std::move(key), v);
+    value.store(v);
+}
+
+void ClientInfo::ReadConfigSwitch(std::string key, bool& value) {
+    std::int32_t v = 0;
+    ReadConfigNumber(std::move(key), v);
+    value = v == 1;
 }
 
 // ---- other ----

@@ -6,10 +6,14 @@
 // Keys address the Lua table ConfigTable; a dotted key reads a sub-table ("EngineModule.gc_time"
 // reads gc_time of ConfigTable.EngineModule). Booleans are true only for the value 1; numbers
 // keep the caller's value when the entry is 0 or missing.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "core/client_steps.h"
 
 class ClientInfo {
 public:
@@ -54,13 +58,9 @@ public:
     static inline std::string loadingBackgroundImages;  // comma-separated
     static inline std::int32_t loadingBackgroundSwitchInterval = 5;
 
-    // Resource-service settings read from ConfigTable. They live here until the resource service
-    // has its own.
+    // "read_out_res_first": the configuration scripts and the resource service read files from the
+    // writable folder first.
     static inline bool BResReadOutSide = false;
-    static inline bool BCheckMd5 = true;
-    static inline std::int32_t ResDownloadTimeoutSecond = 120;
-    // Message-layout check of the game-server protocol, kept here until the protocol has it.
-    static inline bool m_is_check_protocol_align = false;
 
     static inline ReadAllConfigCallback readAllConfigCallback;
 
@@ -71,7 +71,16 @@ public:
     static void LoadPlatformConfig();
     static void LoadEngineConfig();  // logs and swallows its own errors
     static void ReadPlatformConfig();
+    // Logs, runs every reader of ConfigReaders() in order, sets the fixed time step.
     static void ReadDebugConfig();
+    // The readers of the engine configuration's keys, in the order they run: each owner reads its
+    // own keys through the typed readers below; the composition root puts them in order.
+    static std::vector<ClientStep>& ConfigReaders();
+    // This class's own keys: "read_out_res_first" (reading the platform table again when on), the
+    // block from "thread_stack_size" to "open_crc", and "EngineModule.debug_ui_camera".
+    static void ReadResourceSourceConfig();
+    static void ReadOwnConfig();
+    static void ReadUICameraDebugConfig();
     static void ReadPanelSetting();
 
     // Typed readers: `value` holds the caller's default. A missing table or an unconvertible
@@ -80,6 +89,10 @@ public:
     static void ReadConfigNumber(std::string key, std::int32_t& value);
     static void ReadConfigString(std::string key, std::string& value);
     static void ReadConfigDouble(std::string key, double& value);
+    // The bool reader on a switch read from other threads.
+    static void ReadConfigBool(std::string key, std::atomic<bool>& value);
+    // A number whose value 1 switches `value` on; anything else (a missing key too) off.
+    static void ReadConfigSwitch(std::string key, bool& value);
     // "ConfigTable" for a plain key; for a dotted key "ConfigTable." + the part before the last
     // dot, and `key` becomes the part after it.
     static std::string GetTableName(std::string& key);

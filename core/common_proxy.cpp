@@ -3,13 +3,9 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "core/object_common.h"
-#include "core/script_loader.h"
 #include "core/util.h"
-#include "core/xclient_proxy.h"
 #include "engine/application.h"
 #include "foundation/md5.h"
-#include "resources/sync_res_loader.h"
 
 namespace {
 
@@ -28,30 +24,7 @@ void Run(const F& slot, A&&... args) {
 }  // namespace
 
 void CommonProxy::SetDelegate() {
-    StartCoroutineFuncFun = [](engine::Task t) { return xClientProxy::StartCoroutineFunc(std::move(t)); };
-    StopCoroutineFuncFun = [](const engine::TaskHandle& h) { xClientProxy::StopCoroutineFunc(h); };
-    LoadTextureFun = [](const std::string& n, bool a, const std::string& d) { return SyncResLoader::LoadTexture(n, a, d); };
-    LoadTextureFromBundleFun = [](const std::string& n) { return SyncResLoader::LoadTextureFromBundle(n); };
-    LoadMaterialFromBundleFun = [](const std::string& n, bool c) { return SyncResLoader::LoadMaterialFromBundle(n, c); };
-    GetAssetPathFun = [](const std::string& s) -> Text { return Util::GetAssetPath(s); };
-    GetWritablePathFun = [](const std::string& s) -> Text { return Util::GetWritablePath(s); };
-    GetReadOnlyPathFun = [](const std::string& s, bool e) -> Text { return Util::GetReadOnlyPath(s, e); };
-    GetHTTPDownloadPathFun = [](const std::string& s, int v, bool b) -> Text {
-        return Util::GetHTTPDownloadPath(s, v, b);
-    };
-    GetReadablePathFun = [](const std::string& s, bool e) -> Text { return Util::GetReadablePath(s, e); };
-    GetDownStreamPathFun = [](const std::string& s) -> Text { return Util::GetDownStreamPath(s); };
-    GetDownWritablePathFun = [](const std::string& s) -> Text { return Util::GetDownWritablePath(s); };
-    GetDownReadOnlyPathFun = [](const std::string& s) -> Text { return Util::GetDownReadOnlyPath(s); };
-    // Clearing the packs must not call back into this slot.
-    ClearLuaPakFun = [] {};
-    GetLuaPakCountFun = [] { return 0; };
-    SetObjectAndChildrenLayerFun = [](engine::SceneObject* o, int layer) {
-        ObjectCommon::SetObjectAndChildrenLayer(o, layer, 0);
-    };
-    GetChildFun = [](engine::SceneObject* o, const std::string& name, bool self) {
-        return ObjectCommon::GetChild(o, name, self);
-    };
+    if (mFillSlots) mFillSlots();
 }
 
 void CommonProxy::ClearDelegates() {

@@ -77,8 +77,10 @@ public:
     static inline std::function<float()> GetShowDownSizeFun;                                             // 45
     static inline std::function<float()> GetShowDownSpeedFun;                                            // 46
 
-    // Fills the slots with the running services (the main loop's creation step).
+    // Fills the slots with the running services (the main loop's creation step), through the
+    // filler the composition root installs: the services are all above this layer.
     static void SetDelegate();
+    static inline void (*mFillSlots)() = nullptr;
     // Empties every slot (tests, and a restart of the client in one process).
     static void ClearDelegates();
 

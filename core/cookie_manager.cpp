@@ -308,7 +308,7 @@ bool CookieHandler::IsInitialized(lua_State* L) {
 
 void CookieHandler::Bind(lua_State* lua_state) {
     m_lua_state = lua_state;
-    m_root = Util::m_persistent_data_path;
+    m_root = PathRoots::m_persistent_data_path;
     while (m_root.size() > 1 && (m_root.back() == '/' || m_root.back() == '\\')) m_root.pop_back();
     m_cookie_path = m_root.empty() ? std::string() : NormalizePath(m_root + "/" + Define::COOKIE_FILE_PATH);
     if (m_root.empty()) QLog::LogError("CookieHandler: no writable folder; cookies are neither read nor saved");
@@ -806,51 +806,4 @@ bool CookieManager::WriteSingleCookie(std::string_view file_name, std::string_vi
 std::string CookieManager::GetCookiePath() {
     EnsureState();
     return m_cookie_handler.GetCookiePath();
-}
-
-// ---------------------------------------------------------------------------------------------
-// Lua
-
-namespace {
-
-// Scripts hold the manager by address and reach it only while it is still the instance, so a
-// handle kept past DestroyInstance gives a Lua error instead of a dangling pointer.
-struct CookieManagerRef {
-    CookieManager* p = nullptr;
-};
-
-}  // namespace
-
-namespace engine::lua {
-
-template <>
-struct HandleTraits<CookieManagerRef> {
-    using element_type = CookieManager;
-    static CookieManager* Get(const CookieManagerRef& h) {
-        CookieManager* current = CookieManager::GetInstance(0);
-        return current == h.p ? current : nullptr;
-    }
-    static ObjectKey Key(const CookieManagerRef& h) { return {reinterpret_cast<std::uintptr_t>(h.p), 0}; }
-};
-
-template <>
-struct RawPointerHandle<CookieManager> {
-    static CookieManagerRef Make(CookieManager* p) { return {p}; }
-};
-
-}  // namespace engine::lua
-
-XC_LUA_REGISTER(CookieManager) {
-    using Opt = std::optional<std::string>;
-    engine::lua::ClassBuilder<CookieManager>(L, "CookieManager")
-        .StaticFunction("GetInstance", [] { return CookieManager::GetInstance(); })
-        .StaticFunction("sharedCookieManager", [] { return CookieManager::sharedCookieManager(); })
-        .Method("CreateCookie",
-                [](CookieManager& m, const std::string& name, const Opt& ext) { return m.CreateCookie(name, ext.value_or("")); })
-        .Method("WriteAllCookie", [](CookieManager& m, const Opt& ext) { m.WriteAllCookie(ext.value_or("")); })
-        .Method("WriteSingleCookie",
-                [](CookieManager& m, const std::string& file, const Opt& tables, const Opt& ext) {
-                    return m.WriteSingleCookie(file, tables.value_or(""), ext.value_or(""));
-                })
-        .Method("GetCookiePath", &CookieManager::GetCookiePath);
 }

@@ -12,7 +12,7 @@
 #include "engine/system_info.h"
 #include "foundation/format.h"
 #include "foundation/qlog.h"
-#include "services/pakx_helper.h"
+#include "platform/host/pakx_helper.h"
 
 namespace {
 

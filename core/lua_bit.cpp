@@ -52,5 +52,3 @@ void Bit::Register(lua_State* L) {
         .StaticFunction("lshift", &Bit::lshift)
         .StaticFunction("rshift", &Bit::rshift);
 }
-
-XC_LUA_REGISTER(Bit) { Bit::Register(L); }

@@ -1,6 +1,5 @@
 #include "core/lua_script_mgr.h"
 
-#include "core/lua_binding_list.h"
 
 #include <chrono>
 #include <charconv>
@@ -125,8 +124,7 @@ void LuaScriptMgr::EnsureState() const {
 void LuaScriptMgr::Start() {
     EnsureState();
     lua->Start();
-    LuaBindingList::Link();
-    engine::lua::Registrar::BindAll(lua->L());
+    if (mBindClasses) mBindClasses(lua->L());
     lua_State* L = lua->L();
     lua_pushliteral(L, "print");
     lua_pushcfunction(L, &LuaScriptMgr::EnginePrint);

@@ -52,6 +52,9 @@ public:
     // Lets OpenLuaIdeDebuger open the debugger's socket library. Off: scripts arrive in
     // downloaded packs and must not get raw sockets in a normal build.
     static inline bool mAllowLuaIdeDebuger = false;
+    // Registers the client's classes in the state at Start: installed by the composition root,
+    // which knows every library's bind function.
+    static inline void (*mBindClasses)(lua_State* L) = nullptr;
     // The socket library's open function, installed by a debug build that links one.
     static inline lua_CFunction mSocketCoreOpen = nullptr;
 

@@ -2,6 +2,7 @@
 // Folder roots and path building of the client.
 
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "engine/lua/reference.h"
 #include "engine/math.h"
 #include "engine/task.h"
+#include "foundation/path_roots.h"
 
 namespace engine {
 class AssetBundle;
@@ -24,24 +26,13 @@ class Texture2D;
 
 class Util {
 public:
-    // Roots, written on the main thread at start-up (and by scripts), read from any thread.
-    // They carry no trailing separator.
-    static inline std::string m_data_path;
-    static inline std::string m_persistent_data_path;
-    static inline std::string m_streaming_assets_path;
-    static inline std::string m_temporary_cache_path;
-    static inline std::string m_lua_script_path;
-
-    // "/" in front when missing, then each "//" becomes "/" in one left-to-right pass:
-    // "a/b" -> "/a/b", "a///b" -> "/a//b", "" -> "/".
-    static std::string NormalizePath(std::string_view path);
-    // The writable folder followed by the normalised path; touches no file.
-    static std::string GetWritablePath(std::string_view url);
+    // The roots themselves are PathRoots' (foundation/path_roots.h).
+    static std::string NormalizePath(std::string_view path) { return PathRoots::NormalizePath(path); }
+    static std::string GetWritablePath(std::string_view url) { return PathRoots::GetWritablePath(url); }
+    static std::string StripFirstSplash(std::string_view path) { return PathRoots::StripFirstSplash(path); }
 
     // Reads the four roots from the engine and copies them to the Lua host.
     static void Initpath();
-    // Without one leading "/", then "//" collapsed as above: "/a/b" -> "a/b", "//a" -> "/a".
-    static std::string StripFirstSplash(std::string_view path);
     // The writable path of a relative path that came from outside (server lists, zip entries,
     // names from Lua or the host); nullopt, with a logged error, when it could leave the folder.
     static std::optional<std::string> CheckedWritablePath(std::string_view rel);
@@ -66,6 +57,9 @@ public:
 
     // The Lua host's module path resolver: "" when the loaded packs lack the module.
     static std::string LuaPath(std::string_view name);
+    // Whether the loaded script packs hold a script ("/name.lua"); the script-pack loader installs
+    // it. Unset, no script is found.
+    static inline std::function<bool(const std::string& assetPath)> mLuaFileExists;
     static bool IsLuaSource() { return false; }
     static void AddSearchPath();
     static std::string GetLuaScriptPath();
@@ -93,11 +87,8 @@ public:
     // Writes the digits into `buffer` (cleared first) and returns them.
     static std::string MD5BufferThreadSafe(std::string& buffer, std::span<const std::uint8_t> bytes);
 
-    // Textures never throw: a failure is a warning and null.
-    static TexturePtr GetPlatformTexture(const std::string& path);
-    static void LoadRawTexture(const std::string& texPath, const engine::lua::LuaFunction& func);
-    static TexturePtr GetPlatformBundleTexture(const std::string& path, const std::string& key);
-    static TexturePtr GetPlatformABTexture(const std::string& path, const std::string& key, bool is_webp);
+    // Textures never throw: a failure is a warning and null. (The ones read from the package and
+    // from bundles are UtilPassThrough's, client/util_passthrough.h.)
     static TexturePtr Base64StringToTexture(const std::optional<std::string>& base64);
 
     // Unloads the bundle two frames later on the client's root component.
@@ -140,7 +131,7 @@ public:
     static void getAvatarByWWW() {}
     static void createDictionary() {}
 
-    // ---- pass-throughs (util_passthrough.cpp) ----
+    // ---- pass-throughs to the Lua host and the memory policy (util_passthrough.cpp) ----
 
     static void DoLuaString(const std::string& chunk);
     static bool ObjectIsExisted(engine::SceneObject* obj);
@@ -163,40 +154,7 @@ public:
     static void DoUnloadUnusedAssets();
     static float GetMemoryVail();
 
-    static void DownloadManagerPause();
-    static void DownloadManagerResume();
-    static void SetMaxUnHandleResNum(int n);
-    static void SetMaxReqNumPerSecond(int n);
-    static void SetSaveTmpDownloadPerReqNum(int n);
-    static void SetDownloadNormaThreadNum(int n);
-    static void SetDownloadBackThreadNum(int threadNum, int downloadEveryFrameNum, int downloadCheckNumPerFrame);
-    static void SetBackDownloadDiffNumPerFrame(int n);
-    static void UpdateBackDownloadFlag(bool wifiFlag, bool mobileFlag);
-    // {to download, downloaded} of the background download.
-    static std::vector<float> GetDownloadProgress();
-    static void CheckNeedUpdate(const std::string& assetPath, int priority);
-    static void AsyncLoadCommTexture2D(const std::string& texPath, const engine::lua::LuaFunction& func);
-    static void DestroyCommTexture2D(const std::string& texPath);
-
-    static bool PlayVideo(engine::SceneObject* obj, const std::string& videoUrl, bool sound, bool loop);
-    static bool PlayVideoMisc(engine::SceneObject* obj, const std::string& videoUrl, bool sound, bool loop);
-    static bool PreloadVideo(const std::string& videoUrl, int width, int height, bool sound);
-    static void ClearPreloadedVideo();
-    static bool SetVideoStand(engine::SceneObject* obj, const std::string& videoUrl, bool sound);
-
-    static void SetWetSetting(bool flag);
-    static void SetWetEffectIndex(int index);
-    static void OpenWetEffect();
-    static void CloseWetEffect();
-    static void OpenRippleEffect();
-    static void CloseRippleEffect();
-    static void ForceSetWeatherState(bool isRainy, bool immediate);
-    static void SetShadowMapFormat(bool halfRes, bool useMipMap);
-    static void SetShadowMapTargetFPS(int fps);
-    static void SetBloomScale(bool bloomScale);
-    static void OpenPlaneReflection(bool is_open, int textureSize, const std::string& scene_model_name);
-    static void SetSceneWaterReflectionOffset(float offset);
-    static void SetSceneWaterReflectionLayers(int layerMask);
+    // The downloads, video, weather and reflection pass-throughs are UtilPassThrough's.
 
 private:
     static inline std::vector<engine::lua::LuaFunction> quitHandlers_;

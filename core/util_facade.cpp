@@ -17,21 +17,15 @@
 #include "core/version.h"
 #include "engine/assets/asset_bundle.h"
 #include "engine/image_decode.h"
-#include "engine/lua/bind.h"
 #include "engine/lua/lua.h"
 #include "engine/lua/object_handles.h"
-#include "engine/lua/registrar.h"
 #include "engine/lua/value_types.h"
 #include "engine/physics.h"
 #include "engine/tween.h"
 #include "foundation/md5.h"
 #include "foundation/qlog.h"
-#include "resources/file_helper_ex.h"
-#include "resources/sync_res_loader.h"
 
 namespace {
-
-std::string FileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
 // Standard Base64 with padding; nullopt with the reason for anything else.
 std::optional<std::vector<std::uint8_t>> DecodeBase64(const std::string& text, std::string& error) {
@@ -106,48 +100,6 @@ std::string Util::MD5BufferThreadSafe(std::string& buffer, std::span<const std::
 }
 
 // ---- textures and bundles ----
-
-Util::TexturePtr Util::GetPlatformTexture(const std::string& path) {
-    std::optional<std::vector<std::uint8_t>> bytes = FileHelperEx::Instance()->ReadAllBytesInStreamingAsset(path);
-    if (!bytes || bytes->empty()) {
-        QLog::LogWarning("GetPlatformTexture: Load Texture Failed. filePath = {0}", path);
-        return nullptr;
-    }
-    TexturePtr texture = SyncResLoader::LoadTexture2D(FileName(path), *bytes, false);
-    if (texture) texture->SetName(path);
-    return texture;
-}
-
-void Util::LoadRawTexture(const std::string& texPath, const engine::lua::LuaFunction& func) {
-    if (texPath.empty() || !func) return;
-    std::optional<std::vector<std::uint8_t>> bytes = FileHelperEx::Instance()->ReadAllBytesInStreamingAsset(texPath);
-    if (!bytes || bytes->empty()) {
-        QLog::LogWarning("Load Texture Failed. texPath = {0}", texPath);
-        return;
-    }
-    TexturePtr texture = SyncResLoader::LoadTexture2D(FileName(texPath), *bytes, false);
-    func(texture);
-}
-
-Util::TexturePtr Util::GetPlatformBundleTexture(const std::string& path, const std::string& key) {
-    std::optional<std::vector<std::uint8_t>> bytes = FileHelperEx::Instance()->ReadAllBytesInStreamingAsset(path);
-    if (!bytes || bytes->empty()) return nullptr;
-    BundlePtr bundle = engine::AssetBundle::LoadFromMemory(std::move(*bytes));
-    if (!bundle) return nullptr;
-    std::shared_ptr<engine::Asset> asset = bundle->LoadAsset(key, engine::AssetType::Texture2D);
-    AsyncUnloadAssetBundle(bundle, false);
-    return asset ? std::static_pointer_cast<engine::Texture2D>(asset) : nullptr;
-}
-
-Util::TexturePtr Util::GetPlatformABTexture(const std::string& path, const std::string& key, bool /*is_webp*/) {
-    bool shared = false;
-    BundlePtr bundle = SyncResLoader::LoadBundle(path, &shared);
-    if (!bundle) return nullptr;
-    TexturePtr texture = bundle->LoadAsset<engine::Texture2D>(key);
-    // The bundle cache's bundle stays with its holders.
-    if (!shared) AsyncUnloadAssetBundle(bundle, false);
-    return texture;
-}
 
 Util::TexturePtr Util::Base64StringToTexture(const std::optional<std::string>& base64) {
     if (!base64 || base64->empty()) {
@@ -296,114 +248,4 @@ std::string Util::GetCommandLine() {
 
 void Util::SetMobileKeyboardSupport(bool support) {
     QLog::Log("Util.SetMobileKeyboardSupport {0}", std::string(support ? "True" : "False"));
-}
-
-// ---- Lua ----
-
-namespace {
-
-// Text of one Lua argument without running any Lua code.
-std::string ArgText(lua_State* L, int i) {
-    switch (lua_type(L, i)) {
-        case LUA_TNIL: return "nil";
-        case LUA_TBOOLEAN: return lua_toboolean(L, i) ? "true" : "false";
-        case LUA_TNUMBER:
-        case LUA_TSTRING: {
-            std::size_t n = 0;
-            const char* p = lua_tolstring(L, i, &n);
-            return std::string(p, n);
-        }
-        default: return lua_typename(L, lua_type(L, i));
-    }
-}
-
-int IflogLua(lua_State* L) {
-    if (!lua_toboolean(L, 1) || !lua_isstring(L, 2)) return 0;
-    std::string text = ArgText(L, 2);
-    const int top = lua_gettop(L);
-    for (int i = 3; i <= top; ++i) {
-        const std::string marker = "{" + std::to_string(i - 3) + "}";
-        const std::string value = ArgText(L, i);
-        for (std::size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + value.size()))
-            text.replace(at, marker.size(), value);
-    }
-    QLog::Log("{0}", text);
-    return 0;
-}
-
-int StackTraceLua(lua_State* L) {
-    lua_getglobal(L, "debug");
-    if (!lua_istable(L, -1)) {
-        lua_pushliteral(L, "");
-        return 1;
-    }
-    lua_getfield(L, -1, "traceback");
-    if (!lua_isfunction(L, -1)) {
-        lua_pushliteral(L, "");
-        return 1;
-    }
-    lua_call(L, 0, 1);
-    return 1;
-}
-
-int NoEffectLua(lua_State*) { return 0; }
-
-}  // namespace
-
-XC_LUA_REGISTER(Util) {
-    using engine::lua::LuaFunction;
-    using engine::SceneObject;
-    engine::lua::ClassBuilder<Util>(L, "Util")
-        .StaticProperty("debugUILog", &Util::debugUILog)
-        .StaticProperty("labelShader", &Util::labelShader)
-        .StaticProperty("fixComponent", &Util::fixComponent)
-        .StaticFunction("IsFunExist", [](std::string_view name) { return Util::IsFunExist(name); })
-        .StaticFunction("GetEngineVersion", &Util::GetEngineVersion)
-        .StaticFunction("md5file", [](const std::string& file) { return Util::md5file(file); })
-        .StaticFunction("MD5Buffer", [](std::optional<std::string> bytes) {
-            if (!bytes) throw std::runtime_error("MD5Buffer() fail, error:the buffer is nil");
-            return Util::MD5Buffer(std::span<const std::uint8_t>(
-                reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
-        })
-        .StaticFunction("GetPlatformTexture", [](const std::string& path) { return Util::GetPlatformTexture(path); })
-        .StaticFunction("LoadRawTexture",
-                        [](const std::string& path, LuaFunction fn) { Util::LoadRawTexture(path, fn); })
-        .StaticFunction("GetPlatformBundleTexture", [](const std::string& path, const std::string& key) {
-            return Util::GetPlatformBundleTexture(path, key);
-        })
-        .StaticFunction("GetPlatformABTexture",
-                        [](const std::string& path, const std::string& key, std::optional<bool> webp) {
-                            return Util::GetPlatformABTexture(path, key, webp.value_or(false));
-                        })
-        .StaticFunction("Base64StringToTexture",
-                        [](std::optional<std::string> text) { return Util::Base64StringToTexture(text); })
-        .StaticFunction("SetObjectAndChildrenLayer", [](SceneObject* o, int layer) { Util::SetObjectAndChildrenLayer(o, layer); })
-        .StaticFunction("GetChild", [](SceneObject* o, const std::string& name, std::optional<bool> self) {
-            return Util::GetChild(o, name, self.value_or(true));
-        })
-        .StaticFunction("GetPositionXYZ", [](SceneObject* o) { return Util::GetPositionXYZ(o); })
-        .StaticFunction("GetLocalPositionXYZ", [](SceneObject* o) { return Util::GetLocalPositionXYZ(o); })
-        .StaticFunction("GetRotationXYZ", [](SceneObject* o) { return Util::GetRotationXYZ(o); })
-        .StaticFunction("SetPositionXYZ", [](SceneObject* o, float x, float y, float z) { Util::SetPositionXYZ(o, x, y, z); })
-        .StaticFunction("SetLocalPositionXYZ",
-                        [](SceneObject* o, float x, float y, float z) { Util::SetLocalPositionXYZ(o, x, y, z); })
-        .StaticFunction("DoPath", [](SceneObject* o, std::vector<engine::Vector3> points, float duration, double type,
-                                     double ease, LuaFunction fn) { Util::DoPath(o, points, duration, type, ease, fn); })
-        .StaticFunction("PhysicsLinecast", [](engine::Vector3 a, engine::Vector3 b, int mask) {
-            return Util::PhysicsLinecast(a, b, mask);
-        })
-        .StaticFunction("GetDeviceScreenSize", &Util::GetDeviceScreenSize)
-        .StaticFunction("GetRotFromSeg", [](engine::Vector2 a, engine::Vector2 b) { return Util::GetRotFromSeg(a, b); })
-        .StaticFunction("SetWantsToQuit", [](LuaFunction fn) { Util::SetWantsToQuit(fn); })
-        .StaticFunction("Iflog", &IflogLua)
-        .StaticFunction("StackTrace", &StackTraceLua)
-        .StaticFunction("GetCommandLine", &Util::GetCommandLine)
-        .StaticFunction("EditorBreak", &Util::EditorBreak)
-        .StaticFunction("GetMobileKeyboardSupport", &Util::GetMobileKeyboardSupport)
-        .StaticFunction("SetMobileKeyboardSupport", [](bool v) { Util::SetMobileKeyboardSupport(v); })
-        .StaticFunction("HasMobileKeyboardSupportBug", &Util::HasMobileKeyboardSupportBug)
-        .StaticFunction("SetScreenResolution", &NoEffectLua)
-        .StaticFunction("SetUICameraDebug", &NoEffectLua)
-        .StaticFunction("getAvatarByWWW", &NoEffectLua)
-        .StaticFunction("createDictionary", &NoEffectLua);
 }

@@ -6,7 +6,6 @@
 #include "core/asset_bundle_config.h"
 #include "core/client_info.h"
 #include "core/lua_script_mgr.h"
-#include "core/script_loader.h"
 #include "core/util.h"
 #include "engine/application.h"
 #include "foundation/qlog.h"
@@ -52,39 +51,28 @@ bool EndsWith(std::string_view s, std::string_view suffix) {
 }  // namespace
 
 void Util::Initpath() {
-    m_data_path = engine::Application::dataPath();
-    m_persistent_data_path = engine::Application::persistentDataPath();
-    m_streaming_assets_path = engine::Application::streamingAssetsPath();
-    m_temporary_cache_path = engine::Application::temporaryCachePath();
-    LuaScriptMgr::m_data_path = m_data_path;
-    LuaScriptMgr::m_persistent_data_path = m_persistent_data_path;
-    LuaScriptMgr::m_streaming_assets_path = m_streaming_assets_path;
-    LuaScriptMgr::m_temporary_cache_path = m_temporary_cache_path;
-}
-
-std::string Util::StripFirstSplash(std::string_view path) {
-    if (!path.empty() && path.front() == '/') path.remove_prefix(1);
-    std::string out;
-    out.reserve(path.size());
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        out.push_back(path[i]);
-        if (path[i] == '/' && i + 1 < path.size() && path[i + 1] == '/') ++i;
-    }
-    return out;
+    PathRoots::m_data_path = engine::Application::dataPath();
+    PathRoots::m_persistent_data_path = engine::Application::persistentDataPath();
+    PathRoots::m_streaming_assets_path = engine::Application::streamingAssetsPath();
+    PathRoots::m_temporary_cache_path = engine::Application::temporaryCachePath();
+    LuaScriptMgr::m_data_path = PathRoots::m_data_path;
+    LuaScriptMgr::m_persistent_data_path = PathRoots::m_persistent_data_path;
+    LuaScriptMgr::m_streaming_assets_path = PathRoots::m_streaming_assets_path;
+    LuaScriptMgr::m_temporary_cache_path = PathRoots::m_temporary_cache_path;
 }
 
 std::optional<std::string> Util::CheckedWritablePath(std::string_view rel) {
-    SafePath::Problem p = SafePath::Check(rel);
-    if (p != SafePath::Problem::None) {
-        QLog::LogError("refused path {0}: {1}", std::string(rel), SafePath::Describe(p));
+    engine::SafePath::Problem p = engine::SafePath::Check(rel);
+    if (p != engine::SafePath::Problem::None) {
+        QLog::LogError("refused path {0}: {1}", std::string(rel), engine::SafePath::Describe(p));
         return std::nullopt;
     }
     return GetWritablePath(rel);
 }
 
 std::string Util::GetReadOnlyPath(std::string_view url, bool encrypt) {
-    if (encrypt) return m_streaming_assets_path + NormalizePath(AssetBundleConfig::EncryptFunc(url));
-    return m_streaming_assets_path + NormalizePath(url);
+    if (encrypt) return PathRoots::m_streaming_assets_path + NormalizePath(AssetBundleConfig::EncryptFunc(url));
+    return PathRoots::m_streaming_assets_path + NormalizePath(url);
 }
 
 std::string Util::GetReadablePath(std::string_view url, bool encrypt) {
@@ -96,15 +84,15 @@ std::string Util::GetReadablePath(std::string_view url, bool encrypt) {
 std::string Util::GetDownStreamPath(std::string_view url) {
     std::string writable = GetWritablePath(url);
     if (FileExists(writable)) return "file:///" + writable;
-    return m_streaming_assets_path + NormalizePath(url);
+    return PathRoots::m_streaming_assets_path + NormalizePath(url);
 }
 
 std::string Util::GetDownWritablePath(std::string_view url) {
-    return CachedUrl(url, [&] { return "file:///" + m_persistent_data_path + NormalizePath(url); });
+    return CachedUrl(url, [&] { return "file:///" + PathRoots::m_persistent_data_path + NormalizePath(url); });
 }
 
 std::string Util::GetDownReadOnlyPath(std::string_view url) {
-    return CachedUrl(url, [&] { return m_streaming_assets_path + NormalizePath(url); });
+    return CachedUrl(url, [&] { return PathRoots::m_streaming_assets_path + NormalizePath(url); });
 }
 
 void Util::ClearUrlCache() {
@@ -119,7 +107,7 @@ std::string Util::GetCachePath(std::string_view url) {
 
 std::string Util::GetPersistentDataPath() { return engine::Application::persistentDataPath(); }
 
-std::string Util::GetStreamAssetPath() { return m_streaming_assets_path; }
+std::string Util::GetStreamAssetPath() { return PathRoots::m_streaming_assets_path; }
 
 std::string Util::GetAssetPath(std::string_view resName) {
     std::string key = "/assetbundle/";
@@ -153,7 +141,7 @@ std::string Util::LuaPath(std::string_view name) {
     std::string candidate = "/";
     candidate.append(name);
     if (!asIs) candidate += ".lua";
-    return LuaLoader::Instance()->IsFileExist(candidate) ? candidate : std::string();
+    return mLuaFileExists && mLuaFileExists(candidate) ? candidate : std::string();
 }
 
 void Util::AddSearchPath() {
@@ -163,7 +151,7 @@ void Util::AddSearchPath() {
 }
 
 std::string Util::GetLuaScriptPath() {
-    if (m_lua_script_path.empty())
+    if (PathRoots::m_lua_script_path.empty())
         throw std::runtime_error("load lua script failed, pls check your lua script path in platform.lua");
-    return m_lua_script_path;
+    return PathRoots::m_lua_script_path;
 }

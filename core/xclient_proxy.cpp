@@ -2,88 +2,36 @@
 
 #include <regex>
 
-#include "core/asset_bundle_config.h"
 #include "core/client_info.h"
 #include "core/common_const.h"
 #include "core/common_proxy.h"
 #include "core/hard_ware_quality.h"
-#include "core/input_event_manager.h"
 #include "core/lua_script_mgr.h"
-#include "core/script_loader.h"
-#include "core/smooth_module.h"
+#include "core/main_loop_switches.h"
 #include "core/util.h"
 #include "core/version.h"
-#include "diagnostics/stat_helper.h"
 #include "engine/application.h"
 #include "engine/time.h"
-#include "foundation/qkeyboard.h"
 #include "foundation/qlog.h"
-#include "fx/fx_manager.h"
-#include "model/model_object_manager.h"
-#include "model/model_resource_manager.h"
-#include "model/pool_manager.h"
-#include "model/template_factory_manager.h"
-#include "resources/batch_manager.h"
-#include "resources/bundle_cache_manager.h"
-#include "resources/download_manager.h"
-#include "resources/res_service.h"
-#include "resources/shader_manager.h"
-#include "resources/zip_loader.h"
-#include "screenfx/image_effect_manager.h"
-#include "services/heartbeat_thread.h"
-#include "services/http_request.h"
-#include "services/platform_msg_handler.h"
-#include "services/platform_sdk.h"
-#include "ui/orientation_manager.h"
-#include "ui/ui_manager.h"
-#include "ui/ui_res_manager.h"
-#include "ui/ui_text_gen.h"
-#include "update/ui_load_panel.h"
-#include "update/update_controller_ex.h"
-#include "world/aoi.h"
-#include "world/grass_manager.h"
-#include "world/map_instance.h"
-#include "world/nav_mesh_instance.h"
-#include "world/terrain_helper.h"
 
 namespace {
-
-xClientProxy::ManagerTickTable MakeTicks() {
-    return {{
-        {"BundleCacheManager", [](float) { BundleCacheManager::Instance()->OnUpdate(); }},
-        {"ShaderManager", [](float) { ShaderManager::Instance()->OnUpdate(); }},
-        {"UpdateControllerEx", [](float dt) { UpdateControllerEx::Instance()->Update(dt); }},
-        {"ModelObjectManager", [](float) { ModelObjectManager::Instance()->OnUpdate(); }},
-        {"FxManager", [](float dt) { FxManager::Instance()->OnUpdate(dt); }},
-        {"PoolManager", [](float) { PoolManager::Instance()->OnUpdate(); }},
-        {"InputEventManager", [](float dt) { InputEventManager::Instance()->OnUpdate(dt); }},
-        {"Aoi", [](float) { Aoi::Instance()->OnUpdate(); }},
-        {"HttpRequest", [](float) { HttpRequest::GetInstance()->OnUpdate(); }},
-        {"DownloadManager", [](float) { DownloadManager::Instance()->Update(); }},
-        {"ResService", [](float) { ResService::Instance()->Update(); }},
-        {"ZipLoader", [](float) { ZipLoader::Instance()->Update(); }},
-        {"SmoothModule", [](float) { SmoothModule::Instance()->OnUpdate(); }},
-        {"GrassManager", [](float) { GrassManager::Instance()->Update(); }},
-        {"ImageEffectManager", [](float) { ImageEffectManager::Update(); }},
-        {"TerrainHelper",
-         [](float) {
-             if (TerrainHelper* t = TerrainHelper::GetInstance()) t->OnUpdate();
-         }},
-        {"TemplateFactoryManager", [](float) { TemplateFactoryManager::GetInstance()->OnUpdate(); }},
-        {"ModelResourceManager", [](float) { ModelResourceManager::GetInstance()->OnUpdate(); }},
-        {"CSSleepManager", [](float) { CSSleepManager::Instance()->OnTick(); }},
-        {"UITextGen", [](float) { UITextGen::Instance()->OnUpdate(); }},
-    }};
-}
 
 LuaScriptMgr* LuaHost() { return LuaScriptMgr::Instance; }
 
 }  // namespace
 
-xClientProxy::ManagerTickTable& xClientProxy::ManagerTicks() {
-    static ManagerTickTable table = MakeTicks();
-    return table;
+ClientSteps& xClientProxy::Steps() {
+    static ClientSteps steps;
+    return steps;
 }
+
+namespace {
+
+void Walk(const std::vector<ClientStep>& table) {
+    for (const ClientStep& s : table) s.run();
+}
+
+}  // namespace
 
 void xClientProxy::Awake() {
     engine::Debug::Log(std::string("xClientProxy::Awake ") + engine::Application::engineVersion());
@@ -104,25 +52,11 @@ void xClientProxy::Awake() {
     sQuitDone = false;
     instance = this;
 
-    Util::Initpath();
-    SetDelegate();
-    QLog::OpenLog(5);
-    CommonConst::Init();
-    AssetBundleConfig::Init();
-    BundleCacheManager::Instance()->Init();
-    HardWareQuality::Init();
-    ShaderManager::Instance()->Init();
-    UIResManager::Instance()->Init();
-    UIManager::Instance()->Init();
-    Setting();
-    ReadAllConfig();
-    ResService::Instance()->Reset();
-    PlatformSDK::GetInstance()->Init();
-    NavMeshInstance::GetInstance()->Init(4096);
-    PlatformMsgHandler::Init();
-    UILoadPanel::Instance()->OpenView();
+    Walk(Steps().awake);
+}
+
+void xClientProxy::LogDebugBuild() {
     if (engine::Application::isDebugBuild()) QLog::Log("Awake log : dll is debug model.......");
-    OrientationManager::CreateInstance();
 }
 
 void xClientProxy::SetDelegate() { CommonProxy::SetDelegate(); }
@@ -157,49 +91,60 @@ void xClientProxy::Update() {
 
     const float d = HardWareQuality::scriptUpdateDelta;
     const bool throttled = d > 0.0f && lastUpdateScriptTime > 0.0f && now - lastUpdateScriptTime < d;
-    if (!throttled && StatHelper::Instance()->mLuaMgrUpdate) {
+    if (!throttled && MainLoopSwitches::mLuaMgrUpdate) {
         const float elapsed = now - lastUpdateScriptTime;
         lastUpdateScriptTime = now;
         // A Lua error leaves this frame here; the engine reports it and the next frame runs.
         if (LuaScriptMgr* lua = LuaHost()) lua->Update(elapsed);
     }
 
-    if (StatHelper::Instance()->mXClientUpdate) {
-        for (const ManagerTick& t : ManagerTicks()) t.tick(dt);
+    if (MainLoopSwitches::mXClientUpdate) {
+        for (const ClientTick& t : Steps().ticks) t.tick(dt);
     }
-
-    CheckUnloadUnusedAssets();
-    PlatformSDK::GetInstance()->Update();
+    Walk(Steps().frameEnd);
 }
 
 void xClientProxy::FirstInit() {
     QLog::Log("[keypath] xClientProxy::FirstInit hello");
-    LuaLoader::Instance()->Init();
+    Walk(Steps().firstInit);
+    QLog::Log("[keypath] xClientProxy_FirstInit_end");
+}
+
+void xClientProxy::LogEngineVersion() {
     QLog::Log("[keypath] CS Engine Version: {0}", Version::ENGINE_VERSION);
     QLog::Log("xClientProxy FirstInit ORVEL_ANDROID");
-    LuaCollector::Instance()->Init();
-    engine::DontDestroyOnLoad(sceneObject());
-    UILoadPanel::Instance()->Init();
-    QLog::Log("[keypath] xClientProxy_FirstInit_end");
+}
+
+void xClientProxy::KeepAcrossScenes() {
+    if (instance != nullptr) engine::DontDestroyOnLoad(instance->sceneObject());
 }
 
 void xClientProxy::Init() {
     QLog::Log("[keypath] xClientProxy_Init_begin");
-    HardWareQuality::PrintDeviceInfo();
-    InitLuaScriptPath();
-    if (m_upload_csharp_error) {
-        QLog::Log("Init upload C# error");
-        if (sLogHandlerId >= 0) engine::Application::logMessageReceived.Unsubscribe(sLogHandlerId);
-        sLogHandlerId = engine::Application::logMessageReceived.Subscribe(&xClientProxy::HandleLog);
-    }
-    ResService::CreateInstance();
-    UpdateControllerEx::Instance()->Init();
-    UpdateControllerEx::Instance()->ToShowPanel();
-    ShaderManager::Instance()->ReadAllShader();
-    QKeyboard::SetUIScreenSize();
-    mLastGcTime = static_cast<float>(engine::Time::realtimeSinceStartup());
+    Walk(Steps().init);
     QLog::Log("[keypath] xClientProxy_Init_end");
 }
+
+void xClientProxy::ReadConfig() {
+    m_upload_csharp_error = false;
+    ClientInfo::ReadConfigBool("upload_csharp_error", m_upload_csharp_error);
+}
+
+void xClientProxy::ReadGcConfig() {
+    double gcTime = 0.0;
+    ClientInfo::ReadConfigDouble("EngineModule.gc_time", gcTime);
+    // The configuration may lengthen the unload delay, never shorten it.
+    if (gcTime > mGCDelayTime) mGCDelayTime = gcTime;
+}
+
+void xClientProxy::InstallErrorUpload() {
+    if (!m_upload_csharp_error) return;
+    QLog::Log("Init upload C# error");
+    if (sLogHandlerId >= 0) engine::Application::logMessageReceived.Unsubscribe(sLogHandlerId);
+    sLogHandlerId = engine::Application::logMessageReceived.Subscribe(&xClientProxy::HandleLog);
+}
+
+void xClientProxy::StartGcClock() { mLastGcTime = static_cast<float>(engine::Time::realtimeSinceStartup()); }
 
 void xClientProxy::InitLuaScriptPath() {
     QLog::Log("InitLuaScriptPath current platform: {0}", engine::Application::platformName());
@@ -208,8 +153,7 @@ void xClientProxy::InitLuaScriptPath() {
 void xClientProxy::LateUpdate() {
     if (!Ready()) return;
     const float dt = static_cast<float>(engine::Time::deltaTime());
-    ModelObjectManager::Instance()->OnLateUpdate();
-    BatchManager::Instance()->OnLateUpdate();
+    Walk(Steps().late);
     if (LuaScriptMgr* lua = LuaHost()) lua->LateUpdate(dt);
 }
 
@@ -229,28 +173,26 @@ void xClientProxy::OnQuitGame(std::string_view) {
     if (sQuitDone) return;
     sQuitDone = true;
     QLog::Log("[keypath] xClientProxy_OnQuitGame_begin");
-    PlatformSDK::GetInstance()->QuitGame();
-    if (LuaScriptMgr* lua = LuaHost()) {
-        // A failing "Stop" must not keep the rest of the teardown from running.
-        try {
-            lua->CallLuaFunction("Stop");
-        } catch (const std::exception& e) {
-            QLog::LogError("xClientProxy OnQuitGame Stop error: {0}", e.what());
-        }
-        lua->Destroy();
-    }
-    // The heartbeat thread must be joined before the process ends.
-    if (HeartbeatThread* heartbeat = HeartbeatThread::GetInstance(0)) heartbeat->Quit();
-    ResService::Instance()->OnDestroy();
-    MapInstance::GetInstance()->OnDestroy();
-    NavMeshInstance::GetInstance()->OnDestroy();
-    GrassManager::GetInstance()->OnDestroy();
-    ShaderManager::Instance()->OnDestroy();
+    Walk(Steps().quit);
     QLog::Log("[keypath] xClientProxy_OnQuitGame_end");
     QLog::QuitGame();
 }
 
-void xClientProxy::Restart() { PlatformSDK::GetInstance()->RebootApplication(); }
+void xClientProxy::StopLua() {
+    LuaScriptMgr* lua = LuaHost();
+    if (lua == nullptr) return;
+    // A failing "Stop" must not keep the rest of the teardown from running.
+    try {
+        lua->CallLuaFunction("Stop");
+    } catch (const std::exception& e) {
+        QLog::LogError("xClientProxy OnQuitGame Stop error: {0}", e.what());
+    }
+    lua->Destroy();
+}
+
+void xClientProxy::Restart() {
+    if (Steps().restart) Steps().restart();
+}
 
 void xClientProxy::OnDisable() { engine::Application::RegisterLogCallback({}); }
 

@@ -1,10 +1,11 @@
 #pragma once
 // The one main-loop component: brings every service up in a fixed order, spreads the rest of the
-// start-up over the first frames, then steps the Lua host and ticks the managers every frame.
-#include <array>
+// start-up over the first frames, then steps the Lua host and ticks the managers every frame. The
+// services and their order come from the tables of Steps(), which the composition root fills.
 #include <string>
 #include <string_view>
 
+#include "core/client_steps.h"
 #include "engine/debug.h"
 #include "engine/lua/reference.h"
 #include "engine/object.h"
@@ -12,14 +13,8 @@
 
 class xClientProxy : public engine::Component {
 public:
-    // One manager tick of the frame step, in the order the frame runs them.
-    struct ManagerTick {
-        const char* name;
-        void (*tick)(float dt);
-    };
-    using ManagerTickTable = std::array<ManagerTick, 20>;
-    // The table the frame step walks; tests may swap entries to watch the order.
-    static ManagerTickTable& ManagerTicks();
+    // What the component walks; filled before the first scene starts (tests may swap entries).
+    static ClientSteps& Steps();
 
     static inline xClientProxy* instance = nullptr;
     static inline bool mPaused = false;
@@ -51,7 +46,7 @@ public:
     // The quit teardown; the argument is not read.
     static void OnQuitGame(std::string_view param = {});
     static void OnCancleGameStart() { OnQuitGame(); }
-    // Asks the host activity to reboot the application.
+    // Asks the host activity to reboot the application (through Steps().restart).
     static void Restart();
     static bool IsSetForceCancelQuit() { return false; }
     static void SetDelegate();
@@ -61,7 +56,17 @@ public:
     void ReadAllConfigCallback(bool succ);
     void FirstInit();
     void Init();
-    void InitLuaScriptPath();
+    static void InitLuaScriptPath();
+
+    // The component's own steps, which the composition root places in the tables.
+    static void LogDebugBuild();         // creation step
+    static void LogEngineVersion();      // second counted update
+    static void KeepAcrossScenes();      // second counted update
+    static void InstallErrorUpload();    // third: forwards engine errors when the switch is on
+    static void StartGcClock();          // third: the unload delay counts from here
+    static void StopLua();               // quit: Lua "Stop", then the host goes
+    static void ReadConfig();            // "upload_csharp_error"
+    static void ReadGcConfig();          // "EngineModule.gc_time"
     static void HandleLog(const std::string& logString, const std::string& stackTrace, engine::LogType type);
 
     // Carries out collected unload requests once their delay has passed.

@@ -1,21 +1,13 @@
-// The hand-over to Lua after the start-up update, and the script reload after a reconnect.
+// The hand-over to Lua after the start-up update, and the script reload after a reconnect. What
+// the start waits for comes from the Lua-start entries of xClientProxy::Steps().
 #include <exception>
 #include <string>
 
 #include "core/client_info.h"
 #include "core/lua_script_mgr.h"
-#include "core/script_loader.h"
 #include "core/xclient_proxy.h"
 #include "engine/time.h"
 #include "foundation/qlog.h"
-#include "model/model_object_manager.h"
-#include "model/model_object_spawn.h"
-#include "resources/shader_manager.h"
-#include "services/platform_sdk.h"
-#include "services/protocal_analyze.h"
-#include "ui/ui_res_manager.h"
-#include "world/scene_load_manager.h"
-#include "world/terrain_helper.h"
 
 namespace {
 
@@ -30,17 +22,22 @@ void Guarded(const char* what, F&& f) {
     }
 }
 
+bool PacksLoaded() {
+    const ClientSteps& s = xClientProxy::Steps();
+    return s.packsLoaded == nullptr || s.packsLoaded();
+}
+
 }  // namespace
 
 engine::Task xClientProxy::Reload(bool hasUpdate) {
+    const ClientSteps& steps = Steps();
     QLog::Log("[keypath] xClientProxy_Reload_begin at Time: {0} {1}", Now(), hasUpdate);
-    LuaLoader::Instance()->ReloadPak();
+    if (steps.reloadPacks) steps.reloadPacks();
     co_await engine::NextFrame{};
 
     QLog::Log("[keypath] UIResManager Preload Begin, Time: {0}", Now());
-    UIResManager* ui = UIResManager::Instance();
-    ui->PreLoad();
-    if (ui->IsPreloadComplete()) {
+    if (steps.uiPreload) steps.uiPreload();
+    if (steps.uiPreloadDone == nullptr || steps.uiPreloadDone()) {
         QLog::Log("[keypath] UIResManager Preload End, Time: {0}", Now());
         co_await engine::NextFrame{};
     } else {
@@ -51,14 +48,12 @@ engine::Task xClientProxy::Reload(bool hasUpdate) {
     co_await engine::NextFrame{};
     if (hasUpdate) co_await engine::NextFrame{};
 
-    ModelObjectManager::Instance()->ReadModelManifest();
-    SceneLoadManager::Instance()->ReadSceneManifest();
-    if (TerrainHelper* terrain = TerrainHelper::GetInstance()) terrain->checkUIResource = false;
+    for (const ClientStep& s : steps.manifests) s.run();
 
     if (IsReConnect) {
         // "reload" lives in the packs just requested: without them it cannot even be found.
         std::string wait;
-        while (!LuaLoader::Instance()->CheckDependencyLoadComplete()) {
+        while (!PacksLoaded()) {
             _CheckDependencyComplete(wait, "LuaLoader");
             co_await engine::NextFrame{};
         }
@@ -70,46 +65,35 @@ engine::Task xClientProxy::Reload(bool hasUpdate) {
             lua->CallLuaFunction("ReConnectSuccess");
         });
     } else {
-        if (hasUpdate) ShaderManager::Instance()->ReadAllShader();
+        if (hasUpdate && steps.shaders) steps.shaders();
         StartCoroutineFunc(StartLuaAfterDependencyComplete());
     }
     QLog::Log("[keypath] xClientProxy_Reload_end at Time: {0}", Now());
 }
 
 engine::Task xClientProxy::StartLuaAfterDependencyComplete() {
+    const ClientSteps& steps = Steps();
     std::string wait;
-    while (!ShaderManager::Instance()->CheckDependencyLoadComplete()) {
-        _CheckDependencyComplete(wait, "ShaderManager");
-        co_await engine::NextFrame{};
+    for (const ClientWait& w : steps.luaStartWaits) {
+        while (!w.ready()) {
+            _CheckDependencyComplete(wait, w.name);
+            co_await engine::NextFrame{};
+        }
+        if (w.then) w.then();
     }
-    while (!UIResManager::Instance()->IsPreloadComplete()) {
-        _CheckDependencyComplete(wait, "UIResManager");
-        co_await engine::NextFrame{};
-    }
-    while (!ModelObjectManager::Instance()->CheckDependencyLoadComplete()) {
-        _CheckDependencyComplete(wait, "ModelObjectManager");
-        co_await engine::NextFrame{};
-    }
-    ModelObjectManager::Instance()->InitCircleShadowTemplate();
-    while (!SceneLoadManager::Instance()->CheckDependencyLoadComplete()) {
-        _CheckDependencyComplete(wait, "SceneLoadManager");
-        co_await engine::NextFrame{};
-    }
-    while (!ModelObjectSpawn::CheckDependencyLoadComplete()) {
-        _CheckDependencyComplete(wait, "ModelObjectSpawn");
-        co_await engine::NextFrame{};
-    }
-    while (!mLoadMainLua && !LuaLoader::Instance()->CheckDependencyLoadComplete()) {
+    while (!mLoadMainLua && !PacksLoaded()) {
         _CheckDependencyComplete(wait, "LuaLoader");
         co_await engine::NextFrame{};
     }
 
     QLog::Log("[keypath] xClientProxy LoadMainLua {0}", Now());
     Guarded("LoadMainLua", [] { LoadMainLua(); });
-    UIResManager::Instance()->PreloadAfterLuaLoaded();
-    while (!UIResManager::Instance()->IsPreloadAfterLuaLoadedComplete()) {
-        _CheckDependencyComplete(wait, "UIResManager PreloadAfterLuaLoaded");
-        co_await engine::NextFrame{};
+    for (const ClientWait& w : steps.afterMainLua) {
+        if (w.then) w.then();
+        while (!w.ready()) {
+            _CheckDependencyComplete(wait, w.name);
+            co_await engine::NextFrame{};
+        }
     }
     QLog::Log("[keypath] xClientProxy StartLua {0}", Now());
     Guarded("StartLua", [] { StartLua(); });
@@ -129,8 +113,7 @@ void xClientProxy::LoadMainLua() {
     lua->PushGlobalIndexToLua("OPEN_LUA_GC", true);
     lua->PushGlobalIndexToLua("OPEN_DEBUG_MODULE", ClientInfo::open_debug_module);
     lua->PushGlobalIndexToLua("OPEN_JUDGE_FUNCTION_EXIST", true);
-    LuaLoader::Instance()->Start();
-    LuaLoader::Instance()->RegisterAll();
+    for (const ClientStep& s : Steps().beforeMainLua) s.run();
     QLog::Log("[keypath] xClientProxy_Reload LoadMainLua Begin: {0}", Now());
     lua->DoFile("main.lua");
     QLog::Log("[keypath] xClientProxy_Reload LoadMainLua End: {0}", Now());
@@ -141,6 +124,5 @@ void xClientProxy::StartLua() {
     lua->CallLuaFunction("start");
     lua->SetLuaUpdateFun("update");
     lua->SetLuaLateUpdateFun("OnLateUpdate");
-    ProtocalAnalyze::RegisterRecvCallback();
-    PlatformSDK::GetInstance()->OnStartLuaDone();
+    for (const ClientStep& s : Steps().afterLuaStart) s.run();
 }

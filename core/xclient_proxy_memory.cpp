@@ -7,6 +7,7 @@
 
 #include "core/common_const.h"
 #include "core/lua_script_mgr.h"
+#include "core/scene_state.h"
 #include "core/xclient_proxy.h"
 #include "engine/assets/asset.h"
 #include "engine/profiler.h"
@@ -14,9 +15,6 @@
 #include "engine/time.h"
 #include "foundation/format.h"
 #include "foundation/qlog.h"
-#include "model/model_resource_manager.h"
-#include "model/template_factory_manager.h"
-#include "world/terrain_helper.h"
 
 namespace {
 
@@ -27,11 +25,6 @@ int ToMB(std::int64_t bytes) { return static_cast<int>(bytes / kMB); }
 int LuaHeapMB() {
     LuaScriptMgr* lua = LuaScriptMgr::Instance;
     return lua ? lua->LuaGCCount() / 1024 : 0;
-}
-
-bool SceneLoading() {
-    TerrainHelper* terrain = TerrainHelper::GetInstance();
-    return terrain != nullptr && terrain->mIsLoadingScene;
 }
 
 engine::Task IUnloadUnusedAssets() {
@@ -48,7 +41,7 @@ engine::Task IUnloadUnusedAssets() {
 
 void xClientProxy::UnloadUnusedAssets(int weight) {
     // Dropped, not deferred: the scene change unloads on its own.
-    if (SceneLoading()) return;
+    if (SceneState::IsLoadingScene()) return;
     mNeedUnloadUnusedAssets = true;
     mNeedUnloadUnusedAssetsWeight += weight;
 }
@@ -94,8 +87,7 @@ void xClientProxy::SetGCWeightThreshold(int threshold) { mNeedUnloadUnusedAssets
 
 void xClientProxy::ImmediateClearCache() {
     QLog::Log("KeyPath: xClientProxy ImmediateClearCache {0}", mClearCacheHalfConsted);
-    TemplateFactoryManager::GetInstance()->ImmediateReleaseAllUnUsedFactory();
-    ModelResourceManager::GetInstance()->ImmediateReleaseAllUnUsedCache();
+    for (const ClientStep& step : Steps().memoryClear) step.run();
     if (mClearCacheHalfConsted) return;
     mClearCacheHalfConsted = true;
     CommonConst::TemplateFactoryCacheTime /= 2;

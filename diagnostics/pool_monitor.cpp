@@ -59,6 +59,14 @@ void PoolMonitor::RemoveObjectPoolIns(IMonitoredPool* pool) {
     m->pools_.erase(it);
 }
 
+void PoolMonitor::InstallRegistryListener() {
+    PoolRegistry::SetListeners(
+        [](IMonitoredPool* pool) {
+            if (PoolMonitor* monitor = GetInstance()) monitor->AddObjectPoolIns(pool);
+        },
+        &PoolMonitor::RemoveObjectPoolIns);
+}
+
 void PoolMonitor::RefreshRecords() {
     for (std::size_t i = 0; i < pools_.size(); ++i) records_[i] = Read(*pools_[i]);
 }

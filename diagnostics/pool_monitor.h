@@ -1,21 +1,12 @@
 #pragma once
-// The pool monitor: every object pool registers with it, so the pools' sizes can be watched.
+// The pool monitor: every object pool registers with it (through PoolRegistry), so the pools'
+// sizes can be watched.
 // Lives on the scene object "ObjectPoolMonitor", kept across scene changes. Main thread only.
 #include <string>
 #include <vector>
 
 #include "engine/object.h"
-
-// What the monitor reads of a registered pool.
-class IMonitoredPool {
-public:
-    virtual ~IMonitoredPool() = default;
-    virtual std::string PoolTypeName() const = 0;
-    virtual int IdleObjCount() const = 0;
-    virtual int TotalObjCount() const = 0;
-    virtual int ShrinkPoint() const = 0;
-    virtual void ForceShrinkMin() = 0;
-};
+#include "foundation/pool_registry.h"
 
 class PoolMonitor : public engine::Component {
 public:
@@ -34,6 +25,8 @@ public:
     void AddObjectPoolIns(IMonitoredPool* pool);
     // Called by a pool that goes away; does nothing when there is no monitor.
     static void RemoveObjectPoolIns(IMonitoredPool* pool);
+    // Makes the monitor the listener of PoolRegistry (created with the first pool that is set up).
+    static void InstallRegistryListener();
 
     // Reads every pool again (also once per frame).
     void RefreshRecords();

@@ -1,5 +1,6 @@
 #include "diagnostics/stat_helper.h"
 
+#include "core/client_info.h"
 #include "foundation/qlog.h"
 #include "foundation/singleton.h"
 
@@ -9,7 +10,15 @@ StatHelper* StatHelper::CreateInstance() { return Singleton<StatHelper>::Instanc
 
 void StatHelper::SetOpenLogDebug(bool enable) {
     QLog::Log("set log debug : {0}", enable);
-    m_open_log_debug.store(enable);
+    QLog::m_open_log_debug.store(enable);
+}
+
+bool StatHelper::GetOpenLogDebug() const { return QLog::m_open_log_debug.load(); }
+
+void StatHelper::InstallLogSink() {
+    QLog::SetErrorSink([](const std::string& type, const std::string& content, bool isUpload) {
+        StatHelper::Instance()->AlertWindow(type, content, isUpload);
+    });
 }
 
 void StatHelper::AlertWindow(const std::string& type, const std::string& content, bool isUpload) {
@@ -43,4 +52,26 @@ std::vector<StatHelper::PendingUpload> StatHelper::TakePendingUploads() {
     std::vector<PendingUpload> out;
     out.swap(m_pending_uploads);
     return out;
+}
+
+void StatHelper::ReadErrorPrintConfig() {
+    CreateInstance();
+    ClientInfo::ReadConfigBool("PrintModule.error_printer", mErrorPrint);
+}
+
+void StatHelper::ReadUploadConfig() {
+    m_upload_lua_error.store(false);
+    ClientInfo::ReadConfigBool("upload_lua_error", m_upload_lua_error);
+}
+
+void StatHelper::ReadDisplayConfig() {
+    ClientInfo::ReadConfigSwitch("DisplayModule.display_stats", CreateInstance()->m_enable_gui);
+    ClientInfo::ReadConfigSwitch("DisplayModule.display_stats_detail", CreateInstance()->m_enable_gui_detail);
+}
+
+void StatHelper::ReadStatsDisplayConfig() {
+    ClientInfo::ReadConfigSwitch("DisplayModule.display_stats_performance", CreateInstance()->m_display_stats_performance);
+    ClientInfo::ReadConfigSwitch("DisplayModule.display_stats_fps_only", CreateInstance()->m_display_stats_fps_only);
+    ClientInfo::ReadConfigSwitch("DisplayModule.display_stats_mem_only", CreateInstance()->m_display_stats_mem_only);
+    ClientInfo::ReadConfigSwitch("PerformancePrintModule.print_stats_spf", CreateInstance()->m_print_stats_spf);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The statistics component: run-time switches of the main loop and the debug log, and the error
-// alert window fed by every error line of the log facade (from any thread).
+// The statistics component: display switches, the debug-log switch, and the error alert window fed
+// by every error line of the log facade (from any thread).
 
 #include <atomic>
 #include <cstddef>
@@ -26,14 +26,21 @@ public:
     static StatHelper* Instance();
     static StatHelper* CreateInstance();
 
-    // Read every frame by the main loop.
-    bool mLuaMgrUpdate = true;
-    bool mXClientUpdate = true;
+    // The main loop's switches are core's (core/main_loop_switches.h), where the loop reads them.
 
-    // Debug-log switch, read by QLog::LogDebug on any thread.
-    std::atomic<bool> m_open_log_debug{false};
+    // The debug-log switch is the log facade's (QLog::m_open_log_debug, read on any thread).
     void SetOpenLogDebug(bool enable);
-    bool GetOpenLogDebug() const { return m_open_log_debug.load(); }
+    bool GetOpenLogDebug() const;
+
+    // Makes AlertWindow the log facade's error sink.
+    static void InstallLogSink();
+
+    // The engine-configuration keys of the component, each group where the configuration order
+    // puts it. The first creates the component (on the main thread, before any worker exists).
+    static void ReadErrorPrintConfig();   // "PrintModule.error_printer"
+    static void ReadUploadConfig();       // "upload_lua_error"
+    static void ReadDisplayConfig();      // "DisplayModule.display_stats", "display_stats_detail"
+    static void ReadStatsDisplayConfig(); // the other display switches and "print_stats_spf"
 
     // Display switches set by the configuration reader.
     bool m_enable_gui = false;

@@ -5,8 +5,6 @@
 #include "engine/canvas.h"
 #include "engine/debug.h"
 #include "engine/input.h"
-#include "engine/lua/lua.h"
-#include "engine/lua/value_types.h"
 
 namespace engine {
 
@@ -160,14 +158,3 @@ void EventSystem::PointerUp(int pointerId, Vector2 position) {
 }
 
 }  // namespace engine
-
-// Handlers in Lua get a copy of the record, which stays readable after the event.
-XC_LUA_REGISTER(PointerEventData) {
-    using engine::PointerEventData;
-    engine::lua::ClassBuilder<PointerEventData>(L, "PointerEventData")
-        .Property("pointerId", &PointerEventData::pointerId)
-        .Property("position", &PointerEventData::position)
-        .Property("delta", &PointerEventData::delta)
-        .Property("pressPosition", &PointerEventData::pressPosition)
-        .Property("dragging", &PointerEventData::dragging);
-}

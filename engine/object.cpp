@@ -8,7 +8,6 @@
 
 #include "engine/assets/component_registry.h"
 #include "engine/debug.h"
-#include "engine/lua/lua.h"
 #include "engine/player.h"
 
 namespace engine {
@@ -282,37 +281,3 @@ void DontDestroyOnLoad(Object* obj) {
 }
 
 }  // namespace engine
-
-// Scripts see objects through weak handles: a destroyed object is a Lua error, never a crash.
-// Components are added and found by their registered type names.
-XC_LUA_REGISTER(SceneObject) {
-    using engine::Component;
-    using engine::SceneObject;
-    engine::lua::ClassBuilder<Component>(L, "Component")
-        .Property("enabled", &Component::enabled, &Component::SetEnabled)
-        .Property("sceneObject", [](Component& c) { return c.sceneObject(); })
-        .Method("GetInstanceID", &Component::GetInstanceID);
-    engine::lua::ClassBuilder<SceneObject>(L, "SceneObject")
-        .Property("name", [](SceneObject& o) { return o.name(); },
-                  [](SceneObject& o, const std::string& n) { o.SetName(n); })
-        .Property("tag", [](SceneObject& o) { return o.tag(); },
-                  [](SceneObject& o, const std::string& t) { o.SetTag(t); })
-        .Property("layer", &SceneObject::layer, &SceneObject::SetLayer)
-        .Property("activeSelf", &SceneObject::activeSelf)
-        .Property("activeInHierarchy", &SceneObject::activeInHierarchy)
-        .Method("SetActive", &SceneObject::SetActive)
-        .Method("GetInstanceID", &SceneObject::GetInstanceID)
-        .Method("AddComponent",
-                [](SceneObject& o, const std::string& type) -> Component* {
-                    return engine::ComponentRegistry::AddByName(o, type, nlohmann::json::object());
-                })
-        .Method("GetComponent", [](SceneObject& o, const std::string& type) -> Component* {
-            auto t = engine::ComponentRegistry::Find(type);
-            if (!t) return nullptr;
-            for (int i = 0; i < o.componentCount(); ++i) {
-                Component* c = o.GetComponentAt(i);
-                if (std::type_index(typeid(*c)) == t->type) return c;
-            }
-            return nullptr;
-        });
-}

@@ -1,6 +1,6 @@
 #include "engine/safe_path.h"
 
-namespace SafePath {
+namespace engine::SafePath {
 
 namespace {
 
@@ -73,4 +73,4 @@ bool IsPlainFileName(std::string_view name) {
     return true;
 }
 
-}  // namespace SafePath
+}  // namespace engine::SafePath

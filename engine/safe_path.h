@@ -7,7 +7,7 @@
 // zip entry names, names handed over by Lua or the host. Such a path may only name something
 // below its root, so anything that could climb out or be read differently on another platform is
 // refused rather than repaired.
-namespace SafePath {
+namespace engine::SafePath {
 
 // Why a relative path was refused; None when it is acceptable.
 enum class Problem { None, Empty, Nul, Backslash, DriveLetter, EmptySegment, DotSegment, DotDotSegment };
@@ -26,4 +26,4 @@ std::optional<std::string> Join(std::string_view root, std::string_view rel);
 // no NUL, no drive letter, not empty.
 bool IsPlainFileName(std::string_view name);
 
-}  // namespace SafePath
+}  // namespace engine::SafePath

@@ -20,8 +20,8 @@
 
 #include <cxxabi.h>
 
-#include "diagnostics/pool_monitor.h"
 #include "engine/debug.h"
+#include "foundation/pool_registry.h"
 #include "foundation/qlog.h"
 
 namespace Systool {
@@ -70,13 +70,13 @@ public:
     ObjectPool() = default;
     ObjectPool(const ObjectPool&) = delete;
     ObjectPool& operator=(const ObjectPool&) = delete;
-    ~ObjectPool() override { PoolMonitor::RemoveObjectPoolIns(this); }
+    ~ObjectPool() override { PoolRegistry::Removed(this); }
 
     bool Initialize(std::type_index objType, const std::vector<std::any>& cArgs, int minNum,
                     int shrinkPoint) override {
         if (mInited) return false;
         // Before any field is set: the monitor's first record shows an empty pool.
-        if (PoolMonitor* monitor = PoolMonitor::GetInstance()) monitor->AddObjectPoolIns(this);
+        PoolRegistry::Added(this);
         mDestType = objType;
         mCtorArgs = cArgs;
         mInited = true;

@@ -5,13 +5,12 @@
 #include <map>
 #include <system_error>
 
-#include "core/util.h"
-#include "diagnostics/performance_module.h"
-#include "diagnostics/stat_helper.h"
 #include "foundation/audit_manager.h"
 #include "foundation/log_debugger.h"
 #include "foundation/log_module.h"
 #include "foundation/log_time.h"
+#include "foundation/path_roots.h"
+#include "foundation/performance_module.h"
 #include "foundation/remote_log.h"
 
 namespace fs = std::filesystem;
@@ -171,12 +170,12 @@ void QLog::OpenLog(int /*record_level*/) {
     try {
         if (ReviewPreCheck()) return;
         // Without the path roots the log folder would be the file-system root.
-        if (Util::m_persistent_data_path.empty()) return;
+        if (PathRoots::m_persistent_data_path.empty()) return;
         std::string pending_warning;
         {
             Lock lock(QLogLock());
             State& s = S();
-            s.m_log_path = Util::GetWritablePath("");
+            s.m_log_path = PathRoots::GetWritablePath("");
             s.mErrorMap[1] = "Error";
             s.mErrorMap[4] = "Info";
             s.mErrorMap[5] = "Debug";
@@ -248,7 +247,7 @@ void QLog::EngineLog(int level, std::string_view content, const Args& args) {
         if (ReviewPreCheck()) return;
         std::string text = args.empty() ? std::string(content) : Format(content, args);
         // Outside the log lock: the alert window has its own lock and may log.
-        if (level == 1) StatHelper::Instance()->AlertWindow("c#", text, true);
+        if (level == 1) AlertWindow("c#", text, true);
         if (m_out_to_log_server.load()) ForwardToLogServer(RemoteType(level), text);
         Lock lock(QLogLock());
         if (m_log_by_stream_write.load()) text = StreamPrefix(level) + text;
@@ -262,7 +261,7 @@ void QLog::LuaLog(int level, std::string_view content) {
         if (ReviewPreCheck()) return;
         std::string text(content);
         if (m_out_to_log_server.load()) ForwardToLogServer(RemoteType(level), text);
-        if (level == 1) StatHelper::Instance()->AlertWindow("lua", text, true);
+        if (level == 1) AlertWindow("lua", text, true);
         Lock lock(QLogLock());
         if (m_log_by_stream_write.load()) text = StreamPrefix(level) + text;
         WriteLog(S().m_lua_log_agent.get(), level, text);
@@ -272,7 +271,7 @@ void QLog::LuaLog(int level, std::string_view content) {
 
 void QLog::LogDebug(std::string_view content, const Args& args) {
     try {
-        if (!StatHelper::Instance()->m_open_log_debug.load()) return;
+        if (!m_open_log_debug.load()) return;
         DebugLog(5, content, args);
     } catch (...) {
     }

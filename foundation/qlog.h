@@ -28,6 +28,18 @@ public:
     static inline std::atomic<bool> m_log_by_stream_write{false};
     static inline std::atomic<bool> m_log_by_agent{true};
     static inline std::atomic<int> m_record_level{5};  // lines above this level are not written
+    // The debug-log switch: LogDebug writes only while it is on. The statistics component's
+    // SetOpenLogDebug turns it.
+    static inline std::atomic<bool> m_open_log_debug{false};
+
+    // The alert window of the statistics component, seen from here: every error line (and a few
+    // other errors) is handed to it, from any thread and outside the log lock. The statistics
+    // component installs it at start-up; until then error lines reach only the files.
+    using ErrorSink = void (*)(const std::string& type, const std::string& content, bool isUpload);
+    static void SetErrorSink(ErrorSink sink) { m_error_sink.store(sink); }
+    static void AlertWindow(const std::string& type, const std::string& content, bool isUpload) {
+        if (ErrorSink sink = m_error_sink.load()) sink(type, content, isUpload);
+    }
 
     // Opens the log files in the writable folder. The argument is not used.
     static void OpenLog(int record_level = 0);
@@ -97,4 +109,5 @@ private:
         }
     }
     static void ForwardToLogServer(int type, std::string_view text);
+    static inline std::atomic<ErrorSink> m_error_sink{nullptr};
 };

@@ -3,8 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "core/util.h"
-#include "diagnostics/stat_helper.h"
+#include "foundation/path_roots.h"
 #include "foundation/audit_manager.h"
 #include "foundation/log_time.h"
 #include "foundation/qlog.h"
@@ -31,17 +30,17 @@ QLogThread::~QLogThread() { CloseLog(); }
 void QLogThread::OpenLog(int /*record_level*/, std::string_view log_name) {
     try {
         if (ReviewPreCheck()) return;
-        if (!SafePath::IsPlainFileName(log_name)) {
+        if (!engine::SafePath::IsPlainFileName(log_name)) {
             QLog::LogError("QLogThread.OpenLog refused log file name {0}", std::string(log_name));
             return;
         }
         // Without the path roots the folder would be the file-system root.
-        if (Util::m_persistent_data_path.empty()) return;
+        if (PathRoots::m_persistent_data_path.empty()) return;
         if (m_file) std::fclose(m_file);
         m_file = nullptr;
         m_closed = false;
         m_game_log_path.clear();
-        m_log_path = Util::GetWritablePath("");
+        m_log_path = PathRoots::GetWritablePath("");
         mErrorMap.clear();
         mErrorMap[1] = "Error";
         mErrorMap[4] = "Info";
@@ -80,7 +79,7 @@ void QLogThread::EngineLog(int level, std::string_view content, const Args& args
         else
             mLogStringBuffer = Format(content, args);
         // The alert window queues uploads for the main thread; nothing is sent from here.
-        if (level == 1) StatHelper::Instance()->AlertWindow("c#", mLogStringBuffer, true);
+        if (level == 1) QLog::AlertWindow("c#", mLogStringBuffer, true);
 
         std::string line;
         line.reserve(mLogStringBuffer.size() + 48);

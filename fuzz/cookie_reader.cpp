@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Bad files are the point here; keep the error lines off the disk.
     QLog::m_out_to_file = false;
     static std::string root = (std::filesystem::temp_directory_path() / "xc_fuzz_cookie_reader").string();
-    Util::m_persistent_data_path = root;
+    PathRoots::m_persistent_data_path = root;
     g_lua = new LuaScriptMgr();
     g_lua->Start();
     g_handler = &CookieManager::Instance()->handler();

@@ -25,7 +25,7 @@ struct Setup {
         char tmpl[] = "/tmp/fuzz_protocal_XXXXXX";
         if (mkdtemp(tmpl) == nullptr) std::abort();
         dir = tmpl;
-        Util::m_persistent_data_path = dir.string();
+        PathRoots::m_persistent_data_path = dir.string();
         L = luaL_newstate();
     }
     ~Setup() {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/task.h"
-#include "resources/download_provider.h"
+#include "resources/download_contract.h"
 #include "resources/download_types.h"
 
 class AssetBundleDownloader : public IDownloadProvider {

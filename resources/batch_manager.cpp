@@ -6,20 +6,11 @@
 #include <typeinfo>
 
 #include "core/common_const.h"
+#include "core/common_proxy.h"
+#include "core/scene_state.h"
 #include "core/util.h"
-#include "core/xclient_proxy.h"
 #include "engine/time.h"
 #include "foundation/qlog.h"
-#include "world/terrain_helper.h"
-
-namespace {
-
-std::function<bool()>& SceneLoadingQuery() {
-    static std::function<bool()> query;
-    return query;
-}
-
-}  // namespace
 
 // ---- the instance ----
 
@@ -43,13 +34,7 @@ void BatchManager::OnDestroy() {
     if (_Instance == this) _Instance = nullptr;
 }
 
-void BatchManager::SetSceneLoadingQuery(std::function<bool()> query) { SceneLoadingQuery() = std::move(query); }
-
-bool BatchManager::IsSceneLoading() {
-    if (const auto& query = SceneLoadingQuery()) return query();
-    TerrainHelper* terrain = TerrainHelper::GetInstance();
-    return terrain != nullptr && terrain->mIsLoadingScene;
-}
+bool BatchManager::IsSceneLoading() { return SceneState::IsLoadingScene(); }
 
 // ---- pools ----
 
@@ -336,7 +321,7 @@ void BatchManager::UnloadUnheldLoaders() {
         --budget;
     }
     for (const std::string& path : mTmpList) mWWWAssetLoaderQueue_TotalDict.erase(path);
-    if (unloaded > 0) xClientProxy::UnloadUnusedAssets(1);
+    if (unloaded > 0) CommonProxy::UnloadUnusedAssets(1);
 }
 
 void BatchManager::RunDeferredCallbacks() {

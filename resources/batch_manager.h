@@ -29,9 +29,6 @@ public:
     // The manager when there is one; never creates it.
     static BatchManager* Existing() { return _Instance; }
 
-    // Whether a scene change is under way (the late step then unloads every unheld loader at
-    // once). The default asks the scene service.
-    static void SetSceneLoadingQuery(std::function<bool()> query);
 
     BatchManager() = default;
 

@@ -18,8 +18,8 @@
 
 #include "engine/time.h"
 #include "foundation/qlog.h"
-#include "ui/ui_list_pool.h"
-#include "ui/ui_resource_user.h"
+#include "foundation/ui_list_pool.h"
+#include "resources/ui_resource_user.h"
 
 namespace bundle_cache {
 

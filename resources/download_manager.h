@@ -11,7 +11,7 @@
 
 #include "foundation/singleton.h"
 #include "resources/download_types.h"
-#include "update/diff_file_list.h"
+#include "resources/diff_file_list.h"
 
 class DownloadManager : public Singleton<DownloadManager> {
 public:

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "update/diff_file_list.h"
+#include "resources/diff_file_list.h"
 
 enum class DownloadResult : std::int32_t { UNHANDLE = 0, SUCCESS = 1, FAILED = 2, TIME_OUT = 3, MD5_NOT_MATCH = 4 };
 

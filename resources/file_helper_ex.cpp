@@ -17,7 +17,7 @@
 #include "core/util.h"
 #include "foundation/qlog.h"
 #include "engine/safe_path.h"
-#include "services/pakx_helper.h"
+#include "platform/host/pakx_helper.h"
 
 namespace fs = std::filesystem;
 
@@ -201,8 +201,8 @@ void LogUnzipError(const std::string& zipFile, const std::string& target, const 
 const char* RefuseEntryName(std::string_view name) {
     if (!name.empty() && name.back() == '/') name.remove_suffix(1);
     if (!name.empty() && name.front() == '/') return "absolute entry name";
-    SafePath::Problem p = SafePath::Check(name);
-    return p == SafePath::Problem::None ? nullptr : SafePath::Describe(p);
+    engine::SafePath::Problem p = engine::SafePath::Check(name);
+    return p == engine::SafePath::Problem::None ? nullptr : engine::SafePath::Describe(p);
 }
 
 std::string AsText(const FileHelperEx::Bytes& b) { return std::string(b.begin(), b.end()); }
@@ -461,7 +461,7 @@ bool FileHelperEx::UnzipToDirectory(const std::string& targetPath, const std::st
                 continue;
             }
             const bool isFolder = name.back() == '/';
-            const std::string out = *SafePath::Join(targetPath, isFolder ? name.substr(0, name.size() - 1) : name);
+            const std::string out = *engine::SafePath::Join(targetPath, isFolder ? name.substr(0, name.size() - 1) : name);
             if (isFolder) {
                 fs::create_directories(out, ec);
                 if (ec) {

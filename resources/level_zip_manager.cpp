@@ -9,7 +9,6 @@
 #include "core/client_info.h"
 #include "core/util.h"
 #include "engine/lua/bind.h"
-#include "engine/lua/registrar.h"
 #include "foundation/qlog.h"
 #include "resources/file_helper_ex.h"
 #include "resources/zip_loader.h"
@@ -62,59 +61,3 @@ void LevelZipManager::StopZipFile(bool flag) { ZipLoader::Instance()->StopZipFil
 std::int32_t LevelZipManager::DownloadLevelZip(std::string_view, std::string_view, const ExtractFn&) { return 0; }
 
 std::int64_t LevelZipManager::GetByteDownloaded(std::int32_t) { return 0; }
-
-namespace {
-
-// Reaches the service only while it is still the instance, so a script holding it past
-// DestroyInstance gets a Lua error instead of a dangling pointer.
-struct LevelZipManagerRef {
-    LevelZipManager* p = nullptr;
-};
-
-}  // namespace
-
-namespace engine::lua {
-
-template <>
-struct HandleTraits<LevelZipManagerRef> {
-    using element_type = LevelZipManager;
-    static LevelZipManager* Get(const LevelZipManagerRef& h) {
-        LevelZipManager* current = LevelZipManager::GetInstance(0);
-        return current == h.p ? current : nullptr;
-    }
-    static ObjectKey Key(const LevelZipManagerRef& h) { return {reinterpret_cast<std::uintptr_t>(h.p), 0}; }
-};
-
-template <>
-struct RawPointerHandle<LevelZipManager> {
-    static LevelZipManagerRef Make(LevelZipManager* p) { return {p}; }
-};
-
-}  // namespace engine::lua
-
-XC_LUA_REGISTER(LevelZipManager) {
-    using engine::lua::LuaFunction;
-    engine::lua::ClassBuilder<LevelZipManager>(L, "LevelZipManager")
-        .StaticFunction("GetInstance", [] { return LevelZipManager::GetInstance(); })
-        .Method("SaveAvailableJson", [](LevelZipManager& m, const std::string& text) { m.SaveAvailableJson(std::string_view(text)); })
-        .Method("SaveLocalPackInfo", [](LevelZipManager& m, const std::string& text) { m.SaveLocalPackInfo(text); })
-        .Method("GetLocalPackInfo", &LevelZipManager::GetLocalPackInfo)
-        .Method("GetAvailableZip",
-                [](LevelZipManager& m, const LuaFunction& fn) {
-                    m.GetAvailableZip([fn](const std::string& json, bool ok) { fn(json, ok); });
-                })
-        .Method("SetLocalLevel", &LevelZipManager::SetLocalLevel)
-        .Method("ExtractZip",
-                [](LevelZipManager& m, const std::vector<std::string>& paths, const LuaFunction& fn) {
-                    return m.ExtractZip(paths, [fn](bool ok) {
-                        if (fn.IsAlive()) fn(ok);
-                    });
-                })
-        .Method("GetUnzipBytes", &LevelZipManager::GetUnzipBytes)
-        .Method("StopZipFile", &LevelZipManager::StopZipFile)
-        .Method("DownloadLevelZip",
-                [](LevelZipManager& m, const std::string& url, const std::string& md5, const LuaFunction&) {
-                    return m.DownloadLevelZip(url, md5, nullptr);
-                })
-        .Method("GetByteDownloaded", &LevelZipManager::GetByteDownloaded);
-}

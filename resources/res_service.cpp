@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "core/asset_bundle_config.h"
+#include "core/client_info.h"
 #include "core/util.h"
 #include "engine/player_prefs.h"
 #include "engine/time.h"
@@ -13,7 +14,7 @@
 #include "foundation/md5.h"
 #include "foundation/qlog.h"
 #include "resources/file_helper_ex.h"
-#include "update/export_file_state.h"
+#include "resources/export_file_state.h"
 
 namespace {
 
@@ -81,6 +82,13 @@ std::string ResService::ResLoadInfo::ToString() const {
 }
 
 // ---- start-up and shutdown ----
+
+void ResService::ReadConfig() {
+    BCheckMd5 = true;
+    ClientInfo::ReadConfigBool("check_md5", BCheckMd5);
+    ResDownloadTimeoutSecond = 120;
+    ClientInfo::ReadConfigNumber("res_download_timeout_second", ResDownloadTimeoutSecond);
+}
 
 void ResService::Reset() {
     m_db.Open(LocalVersionDB::kDbFileName);
@@ -157,7 +165,7 @@ void ResService::ClearResourceStatusCache() {
 }
 
 std::optional<ResService::Bytes> ResService::ReadFileWithVersion(std::string_view path) {
-    if (BResReadOutSide) return FileHelperEx::Instance()->ReadFileByPath(Util::NormalizePath(path));
+    if (ClientInfo::BResReadOutSide) return FileHelperEx::Instance()->ReadFileByPath(Util::NormalizePath(path));
     TryExportPackageResOnDemand(path);
     return ReadFileWithVersion(path, GetLocalResourceStatus(path));
 }
@@ -167,7 +175,7 @@ std::optional<ResService::Bytes> ResService::ReadFileWithVersion(std::string_vie
     const std::string normalized = Util::NormalizePath(rawPath);
     const std::string_view path = normalized;
     FileHelperEx* files = FileHelperEx::Instance();
-    if (BResReadOutSide) return files->ReadFileByPath(path);
+    if (ClientInfo::BResReadOutSide) return files->ReadFileByPath(path);
     switch (status) {
         case LocalResourceStatus::RESOURCE_NOT_FOUND:
             QLog::Log("[KeyPath]ResService->ReadFileWithVersion: Local resource {0} not found", path);
@@ -181,7 +189,7 @@ std::optional<ResService::Bytes> ResService::ReadFileWithVersion(std::string_vie
 }
 
 std::optional<std::string> ResService::GetFilePathWithVersion(std::string_view path) {
-    if (BResReadOutSide) return Util::GetReadablePath(Util::NormalizePath(path), true);
+    if (ClientInfo::BResReadOutSide) return Util::GetReadablePath(Util::NormalizePath(path), true);
     TryExportPackageResOnDemand(path);
     return GetFilePathWithVersion(path, GetLocalResourceStatus(path));
 }
@@ -189,7 +197,7 @@ std::optional<std::string> ResService::GetFilePathWithVersion(std::string_view p
 std::optional<std::string> ResService::GetFilePathWithVersion(std::string_view rawPath, LocalResourceStatus status) {
     const std::string normalized = Util::NormalizePath(rawPath);
     const std::string_view path = normalized;
-    if (BResReadOutSide) return Util::GetReadablePath(path, true);
+    if (ClientInfo::BResReadOutSide) return Util::GetReadablePath(path, true);
     if (status == LocalResourceStatus::RESOURCE_NOT_FOUND) {
         QLog::Log("[KeyPath]ResService->GetFilePathWithVersion: Local resource {0} not found", path);
         return std::nullopt;

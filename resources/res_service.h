@@ -24,7 +24,7 @@
 #include "core/client_info.h"
 #include "engine/task.h"
 #include "foundation/singleton.h"
-#include "resources/download_provider.h"
+#include "resources/download_contract.h"
 #include "resources/download_types.h"
 #include "resources/local_version_db.h"
 #include "resources/version_list.h"
@@ -105,11 +105,13 @@ public:
     };
     using BatchStartFn = std::function<void(std::int32_t totalSize, const std::vector<std::string>& toDownload)>;
 
-    // Settings the client configuration writes ("read_out_res_first", "check_md5",
-    // "res_download_timeout_second"); they are kept with the rest of the configuration.
-    static inline bool& BResReadOutSide = ClientInfo::BResReadOutSide;
-    static inline bool& BCheckMd5 = ClientInfo::BCheckMd5;
-    static inline std::int32_t& ResDownloadTimeoutSecond = ClientInfo::ResDownloadTimeoutSecond;
+    // Downloads check their digest; a transfer ends after this many seconds. Read from the
+    // configuration ("check_md5", "res_download_timeout_second") by ReadConfig. Whether files are
+    // read from the writable folder first ("read_out_res_first") is ClientInfo::BResReadOutSide,
+    // which the configuration reader itself needs.
+    static inline bool BCheckMd5 = true;
+    static inline std::int32_t ResDownloadTimeoutSecond = 120;
+    static void ReadConfig();
 
     // The script packs of the other processor width, dropped from every remote list loaded. Unset,
     // no pack is dropped.

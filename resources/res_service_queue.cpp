@@ -4,7 +4,7 @@
 #include <set>
 
 #include "core/util.h"
-#include "core/xclient_proxy.h"
+#include "core/common_proxy.h"
 #include "engine/time.h"
 #include "foundation/binary_heap.h"
 #include "foundation/qlog.h"
@@ -62,8 +62,8 @@ bool ResService::BatchEnsureInfo::IsComplete() const {
 }
 
 ResService::ResService() {
-    taskRunner_.start = [](engine::Task task) { return xClientProxy::StartCoroutineFunc(std::move(task)); };
-    taskRunner_.stop = [](const engine::TaskHandle& h) { xClientProxy::StopCoroutineFunc(h); };
+    taskRunner_.start = [](engine::Task task) { return CommonProxy::StartCoroutineFunc(std::move(task)); };
+    taskRunner_.stop = [](const engine::TaskHandle& h) { CommonProxy::StopCoroutineFunc(h); };
 }
 
 ResService::~ResService() {

@@ -11,17 +11,13 @@
 
 #include "core/util.h"
 #include "engine/lua/bind.h"
-#include "engine/lua/registrar.h"
 #include "engine/time.h"
 #include "foundation/qlog.h"
 #include "foundation/res_common.h"
 #include "resources/batch_manager.h"
 #include "resources/bundle_cache_manager.h"
 #include "resources/www_loader_batch.h"
-#include "services/lua_singleton_ref.h"
 
-template <>
-struct LuaSingletonHandle<ShaderManager> : std::true_type {};
 
 namespace {
 
@@ -257,26 +253,4 @@ void ShaderManager::OnDestroy() {
     QLog::Log("[keypath] ShaderManager OnDestroy");
     SetGlobalModelMipmapBias(-10);
     SetGlobalNormalMipmapBias(-10);
-}
-
-XC_LUA_REGISTER(ShaderManager) {
-    using Opt = std::optional<std::vector<std::string>>;
-    engine::lua::ClassBuilder<ShaderManager>(L, "ShaderManager")
-        .StaticFunction("GetInstance", [] { return ShaderManager::GetInstance(); })
-        .Method("EnsureAllShaderLoaded", &ShaderManager::EnsureAllShaderLoaded)
-        .Method("RegisterAllShadersLoadedCallback",
-                [](ShaderManager& m, engine::lua::LuaFunction f) { m.RegisterAllShadersLoadedCallback(std::move(f)); })
-        .Method("WarmupShader",
-                [](ShaderManager& m, const std::string& name, int passType, const Opt& keywords) {
-                    return m.WarmupShader(name, passType, keywords.value_or(std::vector<std::string>{}));
-                })
-        // Scripts only learn whether the shader is there; shaders are not handed to Lua.
-        .Method("FindShader",
-                [](ShaderManager& m, const std::string& name, bool useDefault) {
-                    return m.FindShader(name, useDefault) != nullptr;
-                })
-        .Method("SetGlobalShaderLOD", &ShaderManager::SetGlobalShaderLOD)
-        .Method("SetSingleShaderLOD", &ShaderManager::SetSingleShaderLOD)
-        .Method("SetGlobalModelMipmapBias", &ShaderManager::SetGlobalModelMipmapBias)
-        .Method("SetGlobalNormalMipmapBias", &ShaderManager::SetGlobalNormalMipmapBias);
 }

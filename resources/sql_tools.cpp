@@ -74,7 +74,7 @@ bool SQLTools::OpenOrCreateDB(DbHandle& handle, const std::string& fileName, boo
                 if (ec) {
                     QLog::LogError(
                         "[KeyPath] OpenOrCreateDB create directory error\tWritablePath[{0}]\tdbPath[{1}]\terror[{2}]",
-                        Util::m_persistent_data_path, dbPath, ec.message());
+                        PathRoots::m_persistent_data_path, dbPath, ec.message());
                     return false;
                 }
             }

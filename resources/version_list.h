@@ -18,7 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "update/diff_file_list.h"
+#include "resources/diff_file_list.h"
 
 // Version and md5 of one file.
 class PathInfo {

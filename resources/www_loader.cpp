@@ -7,7 +7,7 @@
 #include "core/asset_bundle_config.h"
 #include "core/client_info.h"
 #include "core/util.h"
-#include "core/xclient_proxy.h"
+#include "core/common_proxy.h"
 #include "engine/assets/game_object_template.h"
 #include "foundation/qlog.h"
 #include "resources/batch_manager.h"
@@ -25,7 +25,7 @@ WWWLoader::TaskRunner& Runner() {
 
 engine::TaskHandle StartTask(engine::Task task) {
     const WWWLoader::TaskRunner& r = Runner();
-    return r.start ? r.start(std::move(task)) : xClientProxy::StartCoroutineFunc(std::move(task));
+    return r.start ? r.start(std::move(task)) : CommonProxy::StartCoroutineFunc(std::move(task));
 }
 
 void StopTask(const engine::TaskHandle& handle) {
@@ -34,7 +34,7 @@ void StopTask(const engine::TaskHandle& handle) {
     if (r.stop)
         r.stop(handle);
     else
-        xClientProxy::StopCoroutineFunc(handle);
+        CommonProxy::StopCoroutineFunc(handle);
 }
 
 BundleCacheManager::ABCacheManager* BundleCache() { return BundleCacheManager::GetInstance()->ABCache(); }

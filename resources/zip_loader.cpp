@@ -44,8 +44,8 @@ EntryFile OpenEntry(zip_t* archive, zip_uint64_t index) {
 // Why an entry name may not become a file; nullptr when it may.
 const char* RefuseEntryName(std::string_view name) {
     if (!name.empty() && name.front() == '/') return "absolute entry name";
-    const SafePath::Problem p = SafePath::Check(name);
-    return p == SafePath::Problem::None ? nullptr : SafePath::Describe(p);
+    const engine::SafePath::Problem p = engine::SafePath::Check(name);
+    return p == engine::SafePath::Problem::None ? nullptr : engine::SafePath::Describe(p);
 }
 
 bool IsDirectoryEntry(std::string_view name) { return !name.empty() && name.back() == '/'; }

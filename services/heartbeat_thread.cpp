@@ -9,11 +9,8 @@
 
 #include "engine/lua/lua.h"
 #include "foundation/qlog.h"
-#include "services/lua_singleton_ref.h"
 #include "services/protocal.h"
 
-template <>
-struct LuaSingletonHandle<HeartbeatThread> : std::true_type {};
 
 namespace {
 
@@ -229,21 +226,4 @@ void HeartbeatThread::JoinWorkers(bool all) {
         workers_.erase(keep, workers_.end());
     }
     for (auto& w : finished) pthread_join(w->thread, nullptr);
-}
-
-XC_LUA_REGISTER(HeartbeatThread) {
-    engine::lua::ClassBuilder<HeartbeatThread>(L, "HeartbeatThread")
-        .StaticFunction("GetInstance", [] { return HeartbeatThread::GetInstance(); })
-        .Method("Run",
-                [](HeartbeatThread& h, uint32_t msgType, uint32_t netID, std::optional<int32_t> threadLifeTime) {
-                    if (threadLifeTime)
-                        h.Run(msgType, netID, *threadLifeTime);
-                    else
-                        h.Run(msgType, netID);
-                })
-        .Method("Stop", &HeartbeatThread::Stop)
-        .Method("GetHBThreadState", &HeartbeatThread::GetHBThreadState)
-        .StaticProperty(
-            "heartbeat_lifetime", [] { return HeartbeatThread::heartbeat_lifetime.load(); },
-            [](int32_t seconds) { HeartbeatThread::heartbeat_lifetime.store(seconds); });
 }

@@ -1,6 +1,8 @@
 #include "services/platform_msg_handler.h"
 
-#include "core/xclient_proxy.h"
+#include <tuple>
+
+#include "core/client_info.h"
 #include "platform/host/host_activity.h"
 
 void PlatformMsgHandler::Init() {
@@ -13,7 +15,19 @@ void PlatformMsgHandler::Init() {
     if (gameMain->GetComponent<PlatformMsgHandler>() == nullptr) gameMain->AddComponent<PlatformMsgHandler>();
 }
 
-void PlatformMsgHandler::OnMemoryWarning() { xClientProxy::OnMemoryWarning(); }
+void PlatformMsgHandler::ReadConfig() {
+    for (auto [key, target, preset] : {std::tuple{"open_buggly", &is_open_buggly, false},
+                                       std::tuple{"open_testin", &is_open_TestinCrash, false},
+                                       std::tuple{"open_vtcrash", &is_open_vtcrash, false},
+                                       std::tuple{"pop_window", &is_pop_window, true}}) {
+        *target = preset;
+        ClientInfo::ReadConfigBool(key, *target);
+    }
+}
+
+void PlatformMsgHandler::OnMemoryWarning() {
+    if (onMemoryWarning) onMemoryWarning();
+}
 
 bool PlatformMsgHandler::OnMessage(std::string_view method, std::string_view /*arg*/) {
     if (method == "OnMemoryWarning") {

@@ -13,9 +13,9 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "core/client_info.h"
 #include "core/lua_script_mgr.h"
 #include "core/util.h"
-#include "diagnostics/stat_helper.h"
 #include "engine/lua/lua.h"
 #include "engine/time.h"
 #include "foundation/format.h"
@@ -419,7 +419,7 @@ void ReportWriteFailure(size_t index, const Protocal::Value& v, const std::strin
     const std::string value = ValueText(v);
     QLog::LogError("WriteFmt Exception, msg_type {0}, index {1} value {2}, reason {3}", type, index, value, why);
     const std::string alert = Format("msg_type {0}, index {1}, value {2}, reason {3}", type, index, value, why);
-    StatHelper::Instance()->AlertWindow("WriteFmt Exception", alert, true);
+    QLog::AlertWindow("WriteFmt Exception", alert, true);
 }
 
 // ---- Lua values for the writers ----
@@ -584,11 +584,11 @@ std::optional<std::string> TakeFile(const char* who, std::string_view fmt) {
     Protocal::g_read_msg_length += 4 + n;
 
     const std::string& chosen = Protocal::g_cur_savefile_path;
-    const fs::path folder = chosen.empty() ? fs::path(Util::m_persistent_data_path) : fs::path(chosen);
+    const fs::path folder = chosen.empty() ? fs::path(PathRoots::m_persistent_data_path) : fs::path(chosen);
     const auto stamp = static_cast<int64_t>(static_cast<float>(engine::Time::time()) * 1000000.0f);
     const std::string ext = Protocal::g_cur_savefile_format;
     std::string name = Format("file_{0}.{1}", stamp, ext);
-    if (!SafePath::IsPlainFileName(name)) {
+    if (!engine::SafePath::IsPlainFileName(name)) {
         QLog::LogError("{0}: refused file name {1}", who, name);
         return std::string();
     }
@@ -1053,7 +1053,7 @@ int32_t Protocal::ReadFileHelp(lua_State* L) {
 }
 
 void Protocal::SetFileSavePath(std::string_view file_path) {
-    std::optional<std::string> folder = file_path.empty() ? std::optional<std::string>(Util::m_persistent_data_path)
+    std::optional<std::string> folder = file_path.empty() ? std::optional<std::string>(PathRoots::m_persistent_data_path)
                                                           : Util::CheckedWritablePath(file_path);
     if (!folder) {
         QLog::LogError("SetFileSavePath: refused {0}; files keep going to {1}", file_path, g_cur_savefile_path);
@@ -1104,47 +1104,9 @@ bool Protocal::FilterProtocol() {
     }
 }
 
-// ---- Lua ----
+// ---- Lua values ----
 
-namespace {
-
-namespace lb = engine::lua;
-
-template <int32_t (*Body)(lua_State*)>
-int Raw(lua_State* L) {
-    return lb::detail::Protected(L, [L] { return static_cast<int>(Body(L)); });
-}
-
-int LuaWriteFMT(lua_State* L) {
-    const std::string_view fmt = LuaBytes(L, 1);
-    lua_pushnumber(L, Protocal::WriteFMT(fmt, L));
-    return 1;
-}
-
-int LuaReadFMT(lua_State* L) {
-    const std::string_view fmt = LuaBytes(L, 1);
-    // The format stays at 1 and the values go above it; Lua takes the top ones as the results.
-    return Protocal::ReadFMT(fmt, L);
-}
-
-int LuaWriteFmt(lua_State* L) {
-    const std::string_view fmt = LuaBytes(L, 1);
-    std::vector<Protocal::Value> args;
-    const int top = lua_gettop(L);
-    args.reserve(top > 1 ? static_cast<size_t>(top - 1) : 0);
-    for (int i = 2; i <= top; ++i) {
-        switch (lua_type(L, i)) {
-            case LUA_TNUMBER: args.emplace_back(static_cast<double>(lua_tonumber(L, i))); break;
-            case LUA_TBOOLEAN: args.emplace_back(lua_toboolean(L, i) != 0); break;
-            case LUA_TSTRING: args.emplace_back(std::string(LuaBytes(L, i))); break;
-            default: args.emplace_back(std::monostate{}); break;
-        }
-    }
-    lua_pushnumber(L, Protocal::WriteFmt(fmt, args));
-    return 1;
-}
-
-void PushValue(lua_State* L, const Protocal::Value& v) {
+void Protocal::PushValue(lua_State* L, const Value& v) {
     std::visit(
         [L](const auto& x) {
             using X = std::decay_t<decltype(x)>;
@@ -1160,39 +1122,10 @@ void PushValue(lua_State* L, const Protocal::Value& v) {
         v);
 }
 
-int LuaReadFmt(lua_State* L) {
-    const std::string_view fmt = LuaBytes(L, 1);
-    std::optional<std::vector<Protocal::Value>> values = Protocal::ReadFmt(fmt);
-    if (!values) {
-        lua_pushnil(L);
-        return 1;
-    }
-    lua_createtable(L, static_cast<int>(values->size()), 0);
-    for (size_t i = 0; i < values->size(); ++i) {
-        PushValue(L, (*values)[i]);
-        lua_rawseti(L, -2, static_cast<int>(i + 1));
-    }
-    return 1;
-}
-
-template <int32_t (*At)(lua_State*, int)>
-int32_t WriteFromFirst(lua_State* L) {
-    lua_pushnumber(L, At(L, 1));
-    return 1;
-}
-
-int32_t ReadStringLua(lua_State* L) {
-    const auto len = lb::Read<int32_t>(L, 1);
-    return Protocal::ReadString(L, len);
-}
-
-int32_t PcurMsgToHexString(lua_State* L) {
-    lua_pushnil(L);
-    return Protocal::pcur_msg_to_hex_string(L);
-}
-
 // The buffers reach Lua as strings of all their bytes. A string set from Lua replaces the start
 // of the buffer; the rest is cleared so no older bytes stay readable behind it.
+namespace {
+
 std::string_view ReplaceBuffer(uint8_t* buffer, std::string_view bytes) {
     const size_t n = std::min(bytes.size(), kMax);
     std::memcpy(buffer, bytes.data(), n);
@@ -1200,90 +1133,19 @@ std::string_view ReplaceBuffer(uint8_t* buffer, std::string_view bytes) {
     return bytes.substr(0, n);
 }
 
-using StackFn = int32_t (*)(lua_State*);
-// A Lua-stack function as a Lua C function whose C++ errors become Lua errors.
-template <StackFn F>
-constexpr lua_CFunction kLua = &Raw<F>;
-template <int32_t (*At)(lua_State*, int)>
-constexpr lua_CFunction kWrite = &Raw<WriteFromFirst<At>>;
-
 }  // namespace
 
-XC_LUA_REGISTER(Protocal) {
-    using P = Protocal;
-    lb::ClassBuilder<P>(L, "Protocal")
-        .StaticFunction("WriteBegin", &P::WriteBegin)
-        .StaticFunction("WriteFmt", kLua<LuaWriteFmt>)
-        .StaticFunction("WriteFMT", kLua<LuaWriteFMT>)
-        .StaticFunction("WriteChar", kWrite<&P::WriteCharAt>)
-        .StaticFunction("WriteUchar", kWrite<&P::WriteUcharAt>)
-        .StaticFunction("WriteShort", kWrite<&P::WriteShortAt>)
-        .StaticFunction("WriteUshort", kWrite<&P::WriteUshortAt>)
-        .StaticFunction("WriteInt", kWrite<&P::WriteIntAt>)
-        .StaticFunction("WriteUint", kWrite<&P::WriteUintAt>)
-        .StaticFunction("WriteLong", kWrite<&P::WriteLongAt>)
-        .StaticFunction("WriteUlong", kWrite<&P::WriteUlongAt>)
-        .StaticFunction("WriteFloat", kWrite<&P::WriteFloatAt>)
-        .StaticFunction("WriteDouble", kWrite<&P::WriteDoubleAt>)
-        .StaticFunction("WriteString", static_cast<lua_CFunction>(+[](lua_State* L) -> int {
-            return lb::detail::Protected(L, [L] {
-                const auto len = lb::Read<int32_t>(L, 2);
-                lua_pushnumber(L, P::WriteStringAt(L, 1, len));
-                return 1;
-            });
-        }))
-        .StaticFunction("WriteFileHelp", static_cast<lua_CFunction>(+[](lua_State* L) -> int {
-            return lb::detail::Protected(L, [L] {
-                P::WriteFileHelpAt(L, 1);
-                lua_pushnumber(L, 0);
-                return 1;
-            });
-        }))
-        .StaticFunction("Send", &P::Send)
-        .StaticFunction("ReadFmt", kLua<LuaReadFmt>)
-        .StaticFunction("ReadFMT", kLua<LuaReadFMT>)
-        .StaticFunction("ReadChar", kLua<static_cast<StackFn>(&P::ReadChar)>)
-        .StaticFunction("ReadUchar", kLua<static_cast<StackFn>(&P::ReadUchar)>)
-        .StaticFunction("ReadShort", kLua<static_cast<StackFn>(&P::ReadShort)>)
-        .StaticFunction("ReadUshort", kLua<static_cast<StackFn>(&P::ReadUshort)>)
-        .StaticFunction("ReadInt", kLua<static_cast<StackFn>(&P::ReadInt)>)
-        .StaticFunction("ReadUint", kLua<static_cast<StackFn>(&P::ReadUint)>)
-        .StaticFunction("ReadLong", kLua<static_cast<StackFn>(&P::ReadLong)>)
-        .StaticFunction("ReadUlong", kLua<static_cast<StackFn>(&P::ReadUlong)>)
-        .StaticFunction("ReadFloat", kLua<static_cast<StackFn>(&P::ReadFloat)>)
-        .StaticFunction("ReadDouble", kLua<static_cast<StackFn>(&P::ReadDouble)>)
-        .StaticFunction("ReadString", kLua<ReadStringLua>)
-        .StaticFunction("ReadFileHelp", kLua<static_cast<StackFn>(&P::ReadFileHelp)>)
-        .StaticFunction("SetFileSavePath", [](std::string_view path) { P::SetFileSavePath(path); })
-        .StaticFunction("SetFileSaveFormate", [](std::string_view f) { P::SetFileSaveFormate(f); })
-        .StaticFunction("StartEncode", &P::StartEncode)
-        .StaticFunction("StopEncode", &P::StopEncode)
-        .StaticFunction("EncodeSupported", &P::EncodeSupported)
-        .StaticFunction("pset_gs_id", kLua<&P::pset_gs_id>)
-        .StaticFunction("pcur_msg_to_hex_string", kLua<PcurMsgToHexString>)
-        .StaticProperty("g_read_msg_type", &P::g_read_msg_type)
-        .StaticProperty("g_read_msg_length", &P::g_read_msg_length)
-        .StaticProperty(
-            "g_read_msg",
-            [] { return std::string_view(reinterpret_cast<const char*>(P::g_read_msg), kMax); },
-            [](std::string_view bytes) {
-                P::g_read_msg_size = static_cast<int32_t>(ReplaceBuffer(P::g_read_msg, bytes).size());
-            })
-        .StaticProperty("g_cur_read_length", &P::g_cur_read_length)
-        .StaticProperty(
-            "g_write_msg",
-            [] { return std::string_view(reinterpret_cast<const char*>(P::g_write_msg), kMax); },
-            [](std::string_view bytes) {
-                g_write_high = std::max(g_write_high, ReplaceBuffer(P::g_write_msg, bytes).size());
-            })
-        .StaticProperty("g_write_msg_type", &P::g_write_msg_type)
-        .StaticProperty("g_cur_write_length", &P::g_cur_write_length)
-        .StaticProperty("g_write_msg_length", &P::g_write_msg_length)
-        .StaticProperty("m_reader_SByte", &P::m_reader_SByte)
-        .StaticProperty("m_reader_byte", &P::m_reader_byte)
-        .StaticProperty("m_reader_Int16", &P::m_reader_Int16)
-        .StaticProperty("m_reader_UInt16", &P::m_reader_UInt16)
-        .StaticProperty("g_gs_id", &P::g_gs_id)
-        .StaticProperty("g_cur_savefile_path", &P::g_cur_savefile_path)
-        .StaticProperty("g_cur_savefile_format", &P::g_cur_savefile_format);
+void Protocal::ReplaceReadBuffer(std::string_view bytes) {
+    g_read_msg_size = static_cast<int32_t>(ReplaceBuffer(g_read_msg, bytes).size());
+}
+
+void Protocal::ReplaceWriteBuffer(std::string_view bytes) {
+    g_write_high = std::max(g_write_high, ReplaceBuffer(g_write_msg, bytes).size());
+}
+
+std::string_view Protocal::LuaBytes(lua_State* L, int pos) { return ::LuaBytes(L, pos); }
+
+void Protocal::ReadConfig() {
+    m_is_check_protocol_align = false;
+    ClientInfo::ReadConfigBool("is_check_protocol_align", m_is_check_protocol_align);
 }

@@ -43,6 +43,9 @@ public:
     alignas(8) static inline uint8_t g_write_msg[kMaxMsgLength] = {};
     alignas(8) static inline uint8_t g_encode_msg[kMaxMsgLength] = {};
     static inline int32_t g_read_msg_type = 0;
+    // Message-layout check switch of the engine configuration ("is_check_protocol_align").
+    static inline bool m_is_check_protocol_align = false;
+    static void ReadConfig();
     static inline int32_t g_read_msg_length = 0;  // read position
     static inline uint32_t g_write_msg_type = 0;
     static inline int32_t g_cur_write_length = 0;  // write position
@@ -193,4 +196,12 @@ public:
     static bool FilterProtocol();
     static int32_t pset_gs_id(lua_State*) { return 0; }
     static int32_t pcur_msg_to_hex_string(lua_State*) { return 1; }
+
+    // ---- shared with the Lua binding ----
+    // A Lua string's bytes; anything else is a Lua argument error.
+    static std::string_view LuaBytes(lua_State* L, int pos);
+    static void PushValue(lua_State* L, const Value& v);
+    // A string set from Lua replaces the start of the buffer and clears the rest.
+    static void ReplaceReadBuffer(std::string_view bytes);
+    static void ReplaceWriteBuffer(std::string_view bytes);
 };

@@ -100,9 +100,3 @@ void ProtocalAnalyze::OnConnect(bool is_suc, int32_t handle, uint32_t net_id, ui
         CallLua("OnNetAsyncConnected", {is_suc, handle, net_id});
     });
 }
-
-XC_LUA_REGISTER(ProtocalAnalyze) {
-    engine::lua::ClassBuilder<ProtocalAnalyze>(L, "ProtocalAnalyze")
-        .StaticFunction("RegisterRecvCallback", &ProtocalAnalyze::RegisterRecvCallback)
-        .StaticFunction("Init", &ProtocalAnalyze::Init);
-}

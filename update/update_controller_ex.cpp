@@ -1,7 +1,6 @@
 #include "update/update_controller_ex.h"
 
 #include "core/client_info.h"
-#include "core/xclient_proxy.h"
 #include "foundation/qlog.h"
 
 void UpdateControllerEx::Update(float /*deltaTime*/) {
@@ -15,7 +14,7 @@ void UpdateControllerEx::Update(float /*deltaTime*/) {
     }
     QLog::Log("[keypath] UpdateControllerEx skip update, finish");
     // The finish starts the Lua start before it marks the update done.
-    if (!xClientProxy::StartCoroutineFunc(xClientProxy::Reload(bHasUpdate))) {
+    if (mStartLuaReload == nullptr || !mStartLuaReload(bHasUpdate)) {
         if (!mWaitLogged) {
             mWaitLogged = true;
             QLog::LogError("UpdateControllerEx: no main loop to run the Lua start on");

@@ -14,6 +14,10 @@ public:
     bool isUpdateFinish = false;
     bool bHasUpdate = false;
 
+    // Starts the main loop's reload task (the hand-over to Lua); false when there is no main loop
+    // to run it on. Installed by the composition root.
+    static inline bool (*mStartLuaReload)(bool hasUpdate) = nullptr;
+
 private:
     bool mWaitLogged = false;
 };

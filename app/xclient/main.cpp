@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "client/client_install.h"
 #include "core/main_start.h"
 #include "engine/application.h"
 #include "engine/camera.h"
@@ -114,6 +115,7 @@ int main(int argc, char** argv) {
     engine::Application::SetTargetFrameRate(fps);
     engine::Debug::SetConsoleOutput(!quiet);
     ApplyProjectLayers();
+    client::Install();
 
     engine::Player player(engine::ClockKind::Real);
     engine::SceneObject* camera = engine::SceneObject::Create("Main Camera");

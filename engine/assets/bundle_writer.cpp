@@ -178,8 +178,8 @@ struct BuildError {
 // either (which the join would take as the resource-path form, but here reads as absolute).
 std::filesystem::path CheckedJoin(const std::filesystem::path& folder, const std::string& rel) {
     if (!rel.empty() && rel.front() == '/') Fail("file \"" + rel + "\": absolute path");
-    std::optional<std::string> joined = SafePath::Join(folder.string(), rel);
-    if (!joined) Fail("file \"" + rel + "\": " + SafePath::Describe(SafePath::Check(rel)));
+    std::optional<std::string> joined = engine::SafePath::Join(folder.string(), rel);
+    if (!joined) Fail("file \"" + rel + "\": " + engine::SafePath::Describe(engine::SafePath::Check(rel)));
     return std::filesystem::path(*joined);
 }
 

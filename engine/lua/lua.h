@@ -5,7 +5,6 @@
 #include "engine/lua/exception.h"
 #include "engine/lua/object_handles.h"
 #include "engine/lua/reference.h"
-#include "engine/lua/registrar.h"
 #include "engine/lua/stack.h"
 #include "engine/lua/state.h"
 #include "engine/lua/translator.h"

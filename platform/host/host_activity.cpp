@@ -23,7 +23,7 @@ std::shared_ptr<HostActivity> gHost;
 // A phone's asset store only knows names inside the package: relative, "/"-separated, no "." or
 // ".." steps. Anything else names no asset.
 bool IsPackageName(std::string_view name) {
-    return !name.empty() && name.front() != '/' && SafePath::Check(name) == SafePath::Problem::None;
+    return !name.empty() && name.front() != '/' && engine::SafePath::Check(name) == engine::SafePath::Problem::None;
 }
 
 // The bytes of a file of the installed package, by its stored name; nothing when it is missing.

@@ -50,13 +50,16 @@ TEST_F(Bridge, EmptySlotsGiveTheirFixedAnswers) {
     EXPECT_FALSE(static_cast<bool>(CommonProxy::StartCoroutineFunc(engine::Task{})));
     ExpectUnfilledFallbacks();
 
+    // Without a filler installed, SetDelegate leaves every slot as it is.
     CommonProxy::SetDelegate();
-    Util::m_persistent_data_path = "/w";
-    EXPECT_EQ(CommonProxy::GetWritablePath("a/b"), "/w/a/b");
-    EXPECT_EQ(CommonProxy::GetAssetPath("map/map"), "/assetbundle/android/map/map");
-    EXPECT_EQ(CommonProxy::GetLuaPakCount(), 0);
-    CommonProxy::ClearLuaPak();  // returns without recursing
-    ExpectUnfilledFallbacks();
+    EXPECT_FALSE(CommonProxy::GetWritablePath("x").has_value());
+    int fills = 0;
+    static int* counter = nullptr;
+    counter = &fills;
+    CommonProxy::mFillSlots = [] { ++*counter; };
+    CommonProxy::SetDelegate();
+    EXPECT_EQ(fills, 1);
+    CommonProxy::mFillSlots = nullptr;
 }
 
 TEST_F(Bridge, EmptyPathNeverReachesTheResourceService) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/core_lua.h"
+#include "engine/engine_lua.h"
 #include "core/cookie_manager.h"
 #include "core/lua_script_mgr.h"
 #include "foundation/data_deflate.h"
@@ -99,6 +101,10 @@ protected:
         mgr->Destroy();
         mgr.reset();
         mgr = std::make_unique<LuaScriptMgr>();
+        LuaScriptMgr::mBindClasses = [](lua_State* L) {
+            BindEngineLua(L);
+            BindCoreLua(L);
+        };
         mgr->Start();
         mgr->DoString(kValuesLua);
         CookieManager::Instance();

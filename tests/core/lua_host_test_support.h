@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "core/core_lua.h"
 #include "core/lua_script_mgr.h"
+#include "engine/engine_lua.h"
 #include "core/util.h"
 #include "foundation/qlog.h"
 #include "tests/support/temp_dir.h"
@@ -16,7 +18,7 @@
 class LuaHostTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Util::m_persistent_data_path = dir.str();
+        PathRoots::m_persistent_data_path = dir.str();
         QLog::OpenLog(0);
         LuaScriptMgr::mLuaPath = nullptr;
         LuaScriptMgr::mLuaGetBuf = [this](const std::string& name) -> std::optional<std::string> {
@@ -25,6 +27,7 @@ protected:
             if (it == scripts.end()) return std::nullopt;
             return it->second;
         };
+        LuaScriptMgr::mBindClasses = Binder();
         mgr = std::make_unique<LuaScriptMgr>();
         mgr->Start();
     }
@@ -33,7 +36,16 @@ protected:
         mgr.reset();
         LuaScriptMgr::mLuaGetBuf = nullptr;
         LuaScriptMgr::mLuaPath = nullptr;
+        LuaScriptMgr::mBindClasses = nullptr;
         QLog::QuitGame();
+    }
+    // The classes the host binds at Start: those of the core and below, unless a fixture of a
+    // higher layer binds more.
+    virtual void (*Binder())(lua_State*) {
+        return [](lua_State* L) {
+            BindEngineLua(L);
+            BindCoreLua(L);
+        };
     }
     std::string ClientLog() const { return testing_support::ReadFile(dir / "client.log"); }
     double Global(const char* name) {

@@ -13,8 +13,8 @@ namespace {
 class PathBuilders : public ::testing::Test {
 protected:
     void SetUp() override {
-        Util::m_persistent_data_path = dir.str() + "/data";
-        Util::m_streaming_assets_path = dir.str() + "/package";
+        PathRoots::m_persistent_data_path = dir.str() + "/data";
+        PathRoots::m_streaming_assets_path = dir.str() + "/package";
         Util::ClearUrlCache();
         AssetBundleConfig::nameMap.clear();
     }
@@ -98,21 +98,21 @@ TEST_F(PathBuilders, BuildersAreSafeFromSeveralThreads) {
         threads.emplace_back([t] {
             for (int i = 0; i < 500; ++i) {
                 std::string rel = "t" + std::to_string(t) + "/f" + std::to_string(i);
-                EXPECT_EQ(Util::GetWritablePath(rel), Util::m_persistent_data_path + "/" + rel);
+                EXPECT_EQ(Util::GetWritablePath(rel), PathRoots::m_persistent_data_path + "/" + rel);
                 Util::GetDownReadOnlyPath(rel);
             }
         });
     }
     for (auto& th : threads) th.join();
-    EXPECT_EQ(Util::GetDownReadOnlyPath("t3/f499"), Util::m_streaming_assets_path + "/t3/f499");
+    EXPECT_EQ(Util::GetDownReadOnlyPath("t3/f499"), PathRoots::m_streaming_assets_path + "/t3/f499");
 }
 
 TEST_F(PathBuilders, LuaScriptPathNeedsASetting) {
-    Util::m_lua_script_path.clear();
+    PathRoots::m_lua_script_path.clear();
     EXPECT_THROW(Util::GetLuaScriptPath(), std::runtime_error);
-    Util::m_lua_script_path = "/scripts";
+    PathRoots::m_lua_script_path = "/scripts";
     EXPECT_EQ(Util::GetLuaScriptPath(), "/scripts");
-    Util::m_lua_script_path.clear();
+    PathRoots::m_lua_script_path.clear();
     EXPECT_FALSE(Util::IsLuaSource());
     EXPECT_EQ(Util::LuaPath("main"), "");  // no script pack holds it
 }

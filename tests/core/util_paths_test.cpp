@@ -14,12 +14,12 @@ TEST(UtilPaths, NormalizePath) {
 }
 
 TEST(UtilPaths, WritablePathIsTheRootAndTheNormalisedPath) {
-    std::string saved = Util::m_persistent_data_path;
-    Util::m_persistent_data_path = "/data/app";
+    std::string saved = PathRoots::m_persistent_data_path;
+    PathRoots::m_persistent_data_path = "/data/app";
     EXPECT_EQ(Util::GetWritablePath(""), "/data/app/");
     EXPECT_EQ(Util::GetWritablePath("pack/x.data"), "/data/app/pack/x.data");
     EXPECT_EQ(Util::GetWritablePath("/pack//x.data"), "/data/app/pack/x.data");
-    Util::m_persistent_data_path = saved;
+    PathRoots::m_persistent_data_path = saved;
 }
 
 }  // namespace

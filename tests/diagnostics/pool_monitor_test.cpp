@@ -25,6 +25,7 @@ TEST(PoolMonitor, NeedsAPlayerAndLivesOnAKeptSceneObject) {
 }
 
 TEST(PoolMonitor, APoolRegistersBeforeItIsSetUpAndIsReadAgainEachFrame) {
+    PoolMonitor::InstallRegistryListener();
     engine::Player player;
     auto pool = std::make_unique<Systool::ObjectPool<Gadget>>();
     ASSERT_TRUE(pool->Initialize(typeid(Gadget), {}, 3, 8));
@@ -56,6 +57,7 @@ TEST(PoolMonitor, APoolRegistersBeforeItIsSetUpAndIsReadAgainEachFrame) {
 }
 
 TEST(PoolMonitor, PoolsOutlivingTheMonitorLeaveQuietly) {
+    PoolMonitor::InstallRegistryListener();
     auto pool = std::make_unique<Systool::ObjectPool<Gadget>>();
     {
         engine::Player player;

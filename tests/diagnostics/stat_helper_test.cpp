@@ -26,8 +26,6 @@ protected:
 TEST_F(StatHelperTest, CreateInstanceAndInstanceAreTheSameObject) {
     StatHelper* s = StatHelper::CreateInstance();
     EXPECT_EQ(s, StatHelper::Instance());
-    EXPECT_TRUE(s->mLuaMgrUpdate);
-    EXPECT_TRUE(s->mXClientUpdate);
     EXPECT_FALSE(s->GetOpenLogDebug());
 }
 
@@ -87,12 +85,12 @@ TEST_F(StatHelperTest, AlertsFromManyThreads) {
 
 TEST_F(StatHelperTest, SetOpenLogDebugLogsFirst) {
     testing_support::TempDir dir;
-    Util::m_persistent_data_path = dir.str();
+    PathRoots::m_persistent_data_path = dir.str();
     QLog::OpenLog(0);
     StatHelper::Instance()->SetOpenLogDebug(true);
     StatHelper::Instance()->SetOpenLogDebug(false);
     QLog::QuitGame();
-    Util::m_persistent_data_path.clear();
+    PathRoots::m_persistent_data_path.clear();
     std::string text = testing_support::ReadFile(dir / "client.log");
     auto on = text.find("] Engine (Info): set log debug : True\n");
     auto off = text.find("] Engine (Info): set log debug : False\n");

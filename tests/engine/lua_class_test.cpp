@@ -247,17 +247,4 @@ TEST_F(LuaClassTest, TranslatorCountsSlotsAndReusesThem) {
     EXPECT_EQ(s.translator()->GetObjCnt(), 2);
 }
 
-XC_LUA_REGISTER(LuaClassTestProbe) {
-    lua_pushboolean(L, 1);
-    lua_setglobal(L, "probe_registered");
-}
-
-TEST(LuaRegistrarTest, BindAllRunsRegistrationsMadeNextToTheirClasses) {
-    lua::LuaState s;
-    EXPECT_GE(lua::Registrar::Count(), 1u);
-    lua::Registrar::BindAll(s.L());
-    lua_getglobal(s.L(), "probe_registered");
-    EXPECT_TRUE(lua_toboolean(s.L(), -1));
-}
-
 }  // namespace

@@ -6,11 +6,11 @@ namespace {
 
 struct Case {
     std::string rel;
-    SafePath::Problem expected;
+    engine::SafePath::Problem expected;
 };
 
 TEST(SafePath, ChecksEveryFormThatCouldLeaveTheRoot) {
-    using P = SafePath::Problem;
+    using P = engine::SafePath::Problem;
     const Case cases[] = {
         {"a/b.txt", P::None},
         {"/assetbundle/android/ui/main", P::None},
@@ -33,23 +33,23 @@ TEST(SafePath, ChecksEveryFormThatCouldLeaveTheRoot) {
         {std::string("a\0b", 3), P::Nul},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(SafePath::Check(c.rel), c.expected) << "path: " << c.rel;
+        EXPECT_EQ(engine::SafePath::Check(c.rel), c.expected) << "path: " << c.rel;
     }
 }
 
 TEST(SafePath, JoinsUnderRootOrRefuses) {
-    EXPECT_EQ(SafePath::Join("/data", "/a/b"), "/data/a/b");
-    EXPECT_EQ(SafePath::Join("/data/", "a/b"), "/data/a/b");
-    EXPECT_FALSE(SafePath::Join("/data", "../x").has_value());
-    EXPECT_FALSE(SafePath::Join("/data", "").has_value());
+    EXPECT_EQ(engine::SafePath::Join("/data", "/a/b"), "/data/a/b");
+    EXPECT_EQ(engine::SafePath::Join("/data/", "a/b"), "/data/a/b");
+    EXPECT_FALSE(engine::SafePath::Join("/data", "../x").has_value());
+    EXPECT_FALSE(engine::SafePath::Join("/data", "").has_value());
 }
 
 TEST(SafePath, PlainFileNames) {
-    EXPECT_TRUE(SafePath::IsPlainFileName("config.pak"));
+    EXPECT_TRUE(engine::SafePath::IsPlainFileName("config.pak"));
     for (const char* bad : {"", ".", "..", "a/b", "a\\b", "C:x", "../x"}) {
-        EXPECT_FALSE(SafePath::IsPlainFileName(bad)) << bad;
+        EXPECT_FALSE(engine::SafePath::IsPlainFileName(bad)) << bad;
     }
-    EXPECT_FALSE(SafePath::IsPlainFileName(std::string("a\0", 2)));
+    EXPECT_FALSE(engine::SafePath::IsPlainFileName(std::string("a\0", 2)));
 }
 
 }  // namespace

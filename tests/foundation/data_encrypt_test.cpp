@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/util.h"
+#include "foundation/path_roots.h"
 #include "foundation/qlog.h"
 #include "tests/support/temp_dir.h"
 
@@ -160,8 +160,8 @@ TEST(DataEncryptTest, XorTransformTouchesWholeWordsWithinDataLenOnly) {
 
 TEST(DataEncryptTest, ToUInt32ReadsLittleEndianWordsAndWarnsOnShortReads) {
     testing_support::TempDir dir;
-    const std::string savedRoot = Util::m_persistent_data_path;
-    Util::m_persistent_data_path = dir.str();
+    const std::string savedRoot = PathRoots::m_persistent_data_path;
+    PathRoots::m_persistent_data_path = dir.str();
     QLog::OpenLog();
 
     const std::vector<std::uint8_t> bytes = {0x78, 0x56, 0x34, 0x12, 0xAA, 0xBB};
@@ -190,7 +190,7 @@ TEST(DataEncryptTest, ToUInt32ReadsLittleEndianWordsAndWarnsOnShortReads) {
     EXPECT_NE(testing_support::ReadFile(dir / "client.log").find("ToUInt32 value is null"), std::string::npos);
 
     QLog::QuitGame();
-    Util::m_persistent_data_path = savedRoot;
+    PathRoots::m_persistent_data_path = savedRoot;
 }
 
 }  // namespace

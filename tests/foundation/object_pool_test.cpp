@@ -8,7 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "core/util.h"
+#include "foundation/path_roots.h"
 #include "foundation/qlog.h"
 #include "tests/engine/engine_test_util.h"
 #include "tests/support/temp_dir.h"
@@ -46,12 +46,12 @@ class PoolLog : public ::testing::Test {
 protected:
     void SetUp() override {
         QLog::QuitGame();
-        Util::m_persistent_data_path = dir.str();
+        PathRoots::m_persistent_data_path = dir.str();
         QLog::OpenLog(0);
     }
     void TearDown() override {
         QLog::QuitGame();
-        Util::m_persistent_data_path.clear();
+        PathRoots::m_persistent_data_path.clear();
     }
     std::vector<std::string> Lines() const {
         std::vector<std::string> out;

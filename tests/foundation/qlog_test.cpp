@@ -12,9 +12,9 @@
 #include <sstream>
 #include <thread>
 
-#include "core/util.h"
-#include "diagnostics/performance_module.h"
-#include "diagnostics/stat_helper.h"
+#include "foundation/path_roots.h"
+#include "foundation/performance_module.h"
+#include "tests/foundation/alert_recorder.h"
 #include "foundation/log_debugger.h"
 #include "foundation/log_module.h"
 #include "foundation/singleton.h"
@@ -66,15 +66,15 @@ protected:
     void SetUp() override {
         QLog::QuitGame();
         Defaults();
-        Util::m_persistent_data_path = dir.str();
-        Singleton<StatHelper>::DestroyInstance();
+        PathRoots::m_persistent_data_path = dir.str();
+        AlertRecorder::Install();
         Debugger::traceback_provider = nullptr;
     }
     void TearDown() override {
         QLog::QuitGame();
         Defaults();
-        Util::m_persistent_data_path.clear();
-        Singleton<StatHelper>::DestroyInstance();
+        PathRoots::m_persistent_data_path.clear();
+        AlertRecorder::Uninstall();
         Debugger::traceback_provider = nullptr;
     }
     static void Defaults() {
@@ -83,8 +83,6 @@ protected:
         QLog::m_log_by_agent = true;
         QLog::m_record_level = 5;
         QLog::m_out_to_log_server = false;
-        StatHelper::mErrorPrint = false;
-        StatHelper::m_upload_lua_error = false;
         StatManager::PerformanceModule::mem_static_flag = false;
     }
     fs::path Client() const { return dir / "client.log"; }
@@ -316,7 +314,7 @@ TEST_F(QLogTest, OpenLogFinishesWhenLastClientLogCannotBeReplaced) {
 }
 
 TEST_F(QLogTest, OpenLogWithoutPathRootsOpensNothing) {
-    Util::m_persistent_data_path.clear();
+    PathRoots::m_persistent_data_path.clear();
     QLog::OpenLog(0);
     EXPECT_EQ(QLog::GetLogPath(), "");
     QLog::Log("nowhere");
@@ -346,7 +344,7 @@ TEST_F(QLogTest, SwitchesDecideWhatIsWritten) {
 }
 
 TEST_F(QLogTest, DebugLinesReachAFileOnlyInStreamMode) {
-    StatHelper::Instance()->m_open_log_debug = true;
+    QLog::m_open_log_debug = true;
     QLog::OpenLog(0);
     QLog::LogDebug("debug {0}", 1);
     EXPECT_EQ(ReadFile(Client()), "");
@@ -355,7 +353,7 @@ TEST_F(QLogTest, DebugLinesReachAFileOnlyInStreamMode) {
     QLog::m_log_by_stream_write = true;
     QLog::LogDebug("debug {0}", 2);
     QLog::DebugLog(5, "LuaLog {0}", "a", "b");  // scripts' debug lines are not formatted
-    StatHelper::Instance()->m_open_log_debug = false;
+    QLog::m_open_log_debug = false;
     QLog::LogDebug("switch off");
     EXPECT_EQ(ReadFile(Client()), "debug 2\nLuaLog {0} a b\n");
     EXPECT_EQ(ReadFile(dir / "game_debug.log"), "");
@@ -416,18 +414,11 @@ TEST_F(QLogTest, DebuggerBridge) {
 }
 
 TEST_F(QLogTest, ErrorLinesRaiseTheAlertOutsideTheLogLock) {
-    StatHelper::mErrorPrint = true;
-    StatHelper::m_upload_lua_error = true;
     QLog::OpenLog(0);
     QLog::LogError("boom {0}", 7);
     QLog::LogWarning("warnings raise nothing");
     QLog::LuaLog(1, "lua boom");
-    EXPECT_EQ(StatHelper::Instance()->GetErrorList(), (std::vector<std::string>{"boom 7", "lua boom"}));
-    auto uploads = StatHelper::Instance()->TakePendingUploads();
-    ASSERT_EQ(uploads.size(), 2u);
-    EXPECT_EQ(uploads[0].type, "c#");
-    EXPECT_EQ(uploads[1].type, "lua");
-    EXPECT_EQ(uploads[1].content, "lua boom");
+    EXPECT_EQ(AlertRecorder::Take(), (std::vector<AlertRecorder::Alert>{{"c#", "boom 7", true}, {"lua", "lua boom", true}}));
 
     // Another thread holds the log lock: the error still reaches the alert list, and its line is
     // written once the lock is free.
@@ -443,8 +434,7 @@ TEST_F(QLogTest, ErrorLinesRaiseTheAlertOutsideTheLogLock) {
     bool alerted = false;
     for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
          !alerted && std::chrono::steady_clock::now() < until;) {
-        auto list = StatHelper::Instance()->GetErrorList();
-        alerted = std::find(list.begin(), list.end(), "while locked") != list.end();
+        alerted = AlertRecorder::Contains("while locked");
         if (!alerted) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     release.count_down();

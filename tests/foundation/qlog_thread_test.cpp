@@ -11,8 +11,8 @@
 #include <sstream>
 #include <thread>
 
-#include "core/util.h"
-#include "diagnostics/stat_helper.h"
+#include "foundation/path_roots.h"
+#include "tests/foundation/alert_recorder.h"
 #include "foundation/log_module.h"
 #include "foundation/qlog.h"
 #include "foundation/singleton.h"
@@ -61,16 +61,12 @@ std::vector<std::string> Rests(const fs::path& file) {
 class QLogThreadTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Util::m_persistent_data_path = dir.str();
-        Singleton<StatHelper>::DestroyInstance();
-        StatHelper::mErrorPrint = false;
-        StatHelper::m_upload_lua_error = false;
+        PathRoots::m_persistent_data_path = dir.str();
+        AlertRecorder::Install();
     }
     void TearDown() override {
-        Util::m_persistent_data_path.clear();
-        Singleton<StatHelper>::DestroyInstance();
-        StatHelper::mErrorPrint = false;
-        StatHelper::m_upload_lua_error = false;
+        PathRoots::m_persistent_data_path.clear();
+        AlertRecorder::Uninstall();
     }
     fs::path File(int worker = 0) const { return dir / ("client_download_normal_" + std::to_string(worker) + ".log"); }
 
@@ -126,9 +122,6 @@ TEST_F(QLogThreadTest, LevelNamesAndTheRecordLevel) {
 }
 
 TEST_F(QLogThreadTest, ErrorsOnAWorkerReachTheAlertAndQueueTheirUploadForTheMainThread) {
-    StatHelper::mErrorPrint = true;
-    StatHelper::m_upload_lua_error = true;
-    StatHelper::Instance();
     std::thread worker([&] {
         QLogThread log;
         log.OpenLog(5, "client_download_normal_0.log");
@@ -138,12 +131,8 @@ TEST_F(QLogThreadTest, ErrorsOnAWorkerReachTheAlertAndQueueTheirUploadForTheMain
         log.LogError("after close: nothing");
     });
     worker.join();
-    EXPECT_EQ(StatHelper::Instance()->GetErrorList(),
-              (std::vector<std::string>{"http request WebException http://res/a.bin error timed out"}));
-    auto uploads = StatHelper::Instance()->TakePendingUploads();
-    ASSERT_EQ(uploads.size(), 1u);
-    EXPECT_EQ(uploads[0].type, "c#");
-    EXPECT_EQ(uploads[0].content, "http request WebException http://res/a.bin error timed out");
+    EXPECT_EQ(AlertRecorder::Take(), (std::vector<AlertRecorder::Alert>{
+                                         {"c#", "http request WebException http://res/a.bin error timed out", true}}));
     EXPECT_EQ(Rests(File()).size(), 2u);
 }
 

@@ -1,4 +1,6 @@
 #include "resources/async_res_loader.h"
+#include "engine/engine_lua.h"
+#include "resources/resources_lua.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +57,8 @@ protected:
         WWWLoader::SetTaskRunner({start, stop});
         ClientInfo::resRoot = server.Url("/res");
         lua.Start();
-        engine::lua::Registrar::BindAll(lua.L());
+        BindEngineLua(lua.L());
+        BindResourcesLua(lua.L());
         engine::lua::ClassBuilder<engine::Texture2D>(lua.L(), "Texture2D")
             .Method("GetName", [](engine::Texture2D& t) { return t.name(); })
             .Method("GetWidth", [](engine::Texture2D& t) { return t.width(); });
@@ -221,7 +224,7 @@ TEST_F(AsyncResLoaderTest, A404CallsNothingAndReleasesTheEntry) {
 TEST_F(AsyncResLoaderTest, SharedRemoteImagesByFileName) {
     server.Route("/res/img/banner.jpg", testing_support::HttpRoute::Body(ToString(EncodePng(4, 4))));
     server.Route("/res/img/junk.png", testing_support::HttpRoute::Body("not an image"));
-    lua.DoString("Util.AsyncLoadCommTexture2D('img/banner.jpg', recorder('banner'))");
+    AsyncResLoader::AsyncLoadCommTexture2D("img/banner.jpg", Recorder("banner"));
     ASSERT_TRUE(FrameUntil([&] { return Calls("banner") > 0; }));
     auto shared = CommonAssetTables::GetCommTexture2D("banner.jpg");
     ASSERT_TRUE(shared);
@@ -236,7 +239,7 @@ TEST_F(AsyncResLoaderTest, SharedRemoteImagesByFileName) {
     EXPECT_EQ(Lua("got.junk"), "nil");
     EXPECT_EQ(CommonAssetTables::GetCommTexture2D("junk.png"), nullptr);
 
-    lua.DoString("Util.DestroyCommTexture2D('banner.jpg')");
+    AsyncResLoader::DestroyCommTexture2D("banner.jpg");
     EXPECT_TRUE(shared->destroyed());
     EXPECT_EQ(CommonAssetTables::GetCommTexture2D("banner.jpg"), nullptr);
 }

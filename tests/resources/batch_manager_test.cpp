@@ -11,9 +11,10 @@
 #include "core/asset_bundle_config.h"
 #include "core/client_info.h"
 #include "core/common_const.h"
-#include "core/xclient_proxy.h"
 #include "engine/assets/bundle_writer.h"
 #include "foundation/audit_manager.h"
+#include "core/common_proxy.h"
+#include "core/scene_state.h"
 #include "resources/batch_manager.h"
 #include "resources/bundle_cache_manager.h"
 #include "tests/resources/res_test_support.h"
@@ -39,8 +40,6 @@ protected:
         ClientInfo::bPlayResDownload = false;
         AuditManager::Instance()->SetAuditState(AuditState::NotSure);
         CommonConst::BatchCallBackCntEachFrame = 1;
-        xClientProxy::mNeedUnloadUnusedAssetsWeight = 0;
-        xClientProxy::mNeedUnloadUnusedAssets = false;
         engine::Ref<TaskHost> host(env.host);
         WWWLoader::SetTaskRunner({[host](engine::Task t) { return host ? host->StartCoroutine(std::move(t)) : engine::TaskHandle{}; },
                                   [host](const engine::TaskHandle& h) {
@@ -51,11 +50,9 @@ protected:
     }
     ~BatchManagerTest() override {
         WWWLoader::SetTaskRunner({});
-        BatchManager::SetSceneLoadingQuery({});
+        SceneState::isLoadingScene = {};
         BundleCacheManager::DestroyInstance();
         CommonConst::BatchCallBackCntEachFrame = 1;
-        xClientProxy::mNeedUnloadUnusedAssetsWeight = 0;
-        xClientProxy::mNeedUnloadUnusedAssets = false;
     }
 
     // Packaged bundles named n0, n1, ... (or the given names).
@@ -246,7 +243,10 @@ TEST_F(BatchManagerTest, FiveUnreferencedLoadersUnloadTwoAFrameOrAllAtOnceWhileA
     auto batch = Loaded(names);
     ASSERT_EQ(manager->loaderCount(), 5);
     const int idle = manager->loaderPool()->idleObjCount();
-    xClientProxy::mNeedUnloadUnusedAssetsWeight = 0;
+    // The manager asks for the deferred unload through the delegate bridge.
+    static int weight = 0;
+    weight = 0;
+    CommonProxy::UnloadUnusedAssetsFun = [](int w) { weight += w; };
 
     // The frame that releases the batch already unloads.
     batch.SetBatchRefCount(0);
@@ -255,7 +255,7 @@ TEST_F(BatchManagerTest, FiveUnreferencedLoadersUnloadTwoAFrameOrAllAtOnceWhileA
     for (int i = 0; i < 4; ++i) {
         Frame();
         left.push_back(manager->loaderCount());
-        weights.push_back(xClientProxy::mNeedUnloadUnusedAssetsWeight);
+        weights.push_back(weight);
     }
     EXPECT_EQ(left, (std::vector<int>{3, 1, 0, 0}));
     EXPECT_EQ(weights, (std::vector<int>{1, 2, 3, 3}));
@@ -265,10 +265,11 @@ TEST_F(BatchManagerTest, FiveUnreferencedLoadersUnloadTwoAFrameOrAllAtOnceWhileA
     // Loaded again (from the cache) and let go while a scene loads: all in one frame.
     auto again = Loaded(names);
     ASSERT_EQ(manager->loaderCount(), 5);
-    BatchManager::SetSceneLoadingQuery([] { return true; });
+    SceneState::isLoadingScene = [] { return true; };
     again.SetBatchRefCount(0);
     Frame();
     EXPECT_EQ(manager->loaderCount(), 0);
+    CommonProxy::UnloadUnusedAssetsFun = {};
 }
 
 TEST_F(BatchManagerTest, TwoFinishedBatchesAtCountZeroAreReleasedInConsecutiveFrames) {

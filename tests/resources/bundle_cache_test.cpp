@@ -32,13 +32,13 @@ std::shared_ptr<engine::AssetBundle> MakeBundle(const std::string& name) {
 // The client log in a folder of its own for the life of the object.
 class LogFile {
 public:
-    LogFile() : saved_(Util::m_persistent_data_path) {
-        Util::m_persistent_data_path = dir_.path().string();
+    LogFile() : saved_(PathRoots::m_persistent_data_path) {
+        PathRoots::m_persistent_data_path = dir_.path().string();
         QLog::OpenLog();
     }
     ~LogFile() {
         QLog::QuitGame();
-        Util::m_persistent_data_path = saved_;
+        PathRoots::m_persistent_data_path = saved_;
     }
     std::string Text() {
         QLog::QuitGame();

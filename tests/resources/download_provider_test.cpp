@@ -10,9 +10,9 @@
 
 #include <atomic>
 
-#include "diagnostics/stat_helper.h"
 #include "foundation/worker_thread.h"
-#include "resources/download_providers.h"
+#include "resources/www_downloaders.h"
+#include "tests/foundation/alert_recorder.h"
 #include "tests/resources/res_test_support.h"
 #include "tests/support/http_server.h"
 
@@ -392,17 +392,15 @@ TEST_F(DownloadProviderTest, NoCredentialsAreSent) {
 }
 
 TEST_F(DownloadProviderTest, WorkerErrorsQueueTheirUploadForTheMainThread) {
-    const bool savedUpload = StatHelper::m_upload_lua_error.load();
-    StatHelper::m_upload_lua_error = true;
-    StatHelper::Instance()->TakePendingUploads();
+    AlertRecorder::Install();
     server.Route(On("bak", "/res/missing"), HttpRoute::Body("gone").WithStatus(404));
     ResService* s = Start(Kind::Download_TheadManual, 1);
     auto o = Queue(s, "/res/missing", "00", 1, ResService::kMaxRetry);
     ASSERT_TRUE(Delivered(o));
-    const auto pending = StatHelper::Instance()->TakePendingUploads();
-    StatHelper::m_upload_lua_error = savedUpload;
+    const auto pending = AlertRecorder::Take();
+    AlertRecorder::Uninstall();
     bool found = false;
-    for (const auto& p : pending) found |= p.content.find("http request WebException") != std::string::npos;
+    for (const auto& p : pending) found |= p.isUpload && p.content.find("http request WebException") != std::string::npos;
     EXPECT_TRUE(found);
     // Nothing was sent from the worker: the only request is the download itself.
     for (const auto& r : server.Requests()) EXPECT_EQ(r.method, "GET");

@@ -41,8 +41,8 @@ std::vector<std::string> Listing(const fs::path& root) {
 class FileHelperExTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Util::m_persistent_data_path = Data().string();
-        Util::m_streaming_assets_path = Package().string();
+        PathRoots::m_persistent_data_path = Data().string();
+        PathRoots::m_streaming_assets_path = Package().string();
         engine::Application::SetStreamingAssetsPath(Package().string());
         fs::create_directories(Data());
         fs::create_directories(Package());
@@ -55,8 +55,8 @@ protected:
         AssetBundleConfig::nameMap.clear();
         AssetBundleConfig::EncryptSeed = 0;
         engine::Application::SetStreamingAssetsPath("");
-        Util::m_persistent_data_path.clear();
-        Util::m_streaming_assets_path.clear();
+        PathRoots::m_persistent_data_path.clear();
+        PathRoots::m_streaming_assets_path.clear();
     }
     fs::path Data() const { return dir / "data"; }
     fs::path Package() const { return dir / "package"; }

@@ -5,8 +5,8 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/lua/registrar.h"
 #include "engine/lua/state.h"
+#include "resources/resources_lua.h"
 #include "resources/level_zip_manager.h"
 #include "resources/zip_loader.h"
 #include "tests/resources/res_test_support.h"
@@ -129,7 +129,7 @@ TEST_F(LevelPackTest, ScriptsReachEveryOperation) {
     Service({{"/lv/s", "scripted"}});
     const auto zip = Zip("/pack/s.zip", {{"lv/s", "scripted"}});
     engine::lua::LuaState lua;
-    engine::lua::Registrar::BindAll(lua.L());
+    BindResourcesLua(lua.L());
     lua.DoString(R"(
         local m = LevelZipManager.GetInstance()
         m:SaveLocalPackInfo("{\"packs\":[1]}")

@@ -270,13 +270,13 @@ TEST_F(ResServiceTest, ReadingOutsideFirstIgnoresStatusAndNeverExports) {
     AssetBundleConfig::nameMap = {{"/other", "x"}};
     ResService* s = env.Service();
     s->Reset();
-    ResService::BResReadOutSide = true;
+    ClientInfo::BResReadOutSide = true;
     EXPECT_EQ(s->ReadFileWithVersion(bundle), ToBytes("packaged"));
     EXPECT_EQ(s->GetFilePathWithVersion(bundle), (env.package / "assetbundle/android/b").string());
     EXPECT_EQ(s->ReadFileWithVersion("/nowhere/at/all"), std::nullopt);
     EXPECT_FALSE(env.HasWritable(bundle));
     EXPECT_EQ(s->GetLocalDBResVersion(bundle), 0);
-    ResService::BResReadOutSide = false;
+    ClientInfo::BResReadOutSide = false;
 }
 
 TEST_F(ResServiceTest, WebCacheComparesStoredCrcBitPatterns) {

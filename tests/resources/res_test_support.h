@@ -27,7 +27,7 @@
 #include "foundation/md5.h"
 #include "foundation/qlog.h"
 #include "resources/download_manager.h"
-#include "resources/download_provider.h"
+#include "resources/download_contract.h"
 #include "resources/local_version_db.h"
 #include "resources/res_service.h"
 #include "resources/version_list.h"
@@ -247,16 +247,16 @@ public:
     ResEnv() {
         fs::create_directories(writable);
         fs::create_directories(package);
-        savedWritable_ = Util::m_persistent_data_path;
-        savedPackage_ = Util::m_streaming_assets_path;
-        Util::m_persistent_data_path = writable.string();
-        Util::m_streaming_assets_path = package.string();
+        savedWritable_ = PathRoots::m_persistent_data_path;
+        savedPackage_ = PathRoots::m_streaming_assets_path;
+        PathRoots::m_persistent_data_path = writable.string();
+        PathRoots::m_streaming_assets_path = package.string();
         engine::Application::SetPersistentDataPath(writable.string());
         engine::Application::SetStreamingAssetsPath(package.string());
         AssetBundleConfig::EncryptSeedTXT = kTextSeed;
         AssetBundleConfig::EncryptSeed = 0;
         AssetBundleConfig::nameMap.clear();
-        ResService::BResReadOutSide = false;
+        ClientInfo::BResReadOutSide = false;
         ResService::BCheckMd5 = true;
         ResService::OtherBitPaks = nullptr;
         DownloadManager::DestroyInstance();
@@ -274,8 +274,8 @@ public:
         AssetBundleConfig::EncryptSeed = 0;
         AssetBundleConfig::nameMap.clear();
         ResService::OtherBitPaks = nullptr;
-        Util::m_persistent_data_path = savedWritable_;
-        Util::m_streaming_assets_path = savedPackage_;
+        PathRoots::m_persistent_data_path = savedWritable_;
+        PathRoots::m_streaming_assets_path = savedPackage_;
         engine::Application::SetPersistentDataPath(savedWritable_);
         engine::Application::SetStreamingAssetsPath(savedPackage_);
     }

@@ -23,10 +23,10 @@ namespace {
 class VersionDbTest : public testing::Test {
 protected:
     void SetUp() override {
-        saved_root_ = Util::m_persistent_data_path;
-        Util::m_persistent_data_path = dir_.str();
+        saved_root_ = PathRoots::m_persistent_data_path;
+        PathRoots::m_persistent_data_path = dir_.str();
     }
-    void TearDown() override { Util::m_persistent_data_path = saved_root_; }
+    void TearDown() override { PathRoots::m_persistent_data_path = saved_root_; }
 
     fs::path DbPath() const { return dir_ / "pack/rawpack/update_res.data"; }
     std::string DbPathStr() const { return DbPath().string(); }

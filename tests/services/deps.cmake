@@ -1,1 +1,1 @@
-set(XC_TEST_DEPS gameserver_lib core diagnostics)
+set(XC_TEST_DEPS gameserver_lib)

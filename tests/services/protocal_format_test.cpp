@@ -90,7 +90,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProtocalFormatTest, HalvesRoundToEvenAndOutOfRangeFieldsAreLeftOut) {
-    StatHelper::mErrorPrint = true;
     Protocal::WriteBegin(9);
     EXPECT_EQ(Protocal::WriteFmt("IIic", {V(2.5), V(3.5), V(-0.5), V(-1.5)}), 4);
     EXPECT_EQ(Written(), Cat(Cat(LE32(9), LE32(2)), Cat(Cat(LE32(4), LE32(0)), B({0xFE}))));
@@ -101,17 +100,14 @@ TEST_F(ProtocalFormatTest, HalvesRoundToEvenAndOutOfRangeFieldsAreLeftOut) {
     EXPECT_EQ(Written(), LE32(9));
     EXPECT_EQ(LogCount("WriteFmt Exception, msg_type 9"), 5u);
     EXPECT_TRUE(Logged("WriteFmt Exception, msg_type 9, index 0 value 300, reason value out of range"));
-    auto alerts = StatHelper::Instance()->GetErrorList();
-    EXPECT_THAT(alerts, ::testing::Contains("msg_type 9, index 0, value 300, reason value out of range"));
+    EXPECT_TRUE(AlertRecorder::Contains("msg_type 9, index 0, value 300, reason value out of range"));
 }
 
 TEST_F(ProtocalFormatTest, WrongKindsFailTheirFieldAndTheRestIsWritten) {
-    StatHelper::mErrorPrint = true;
     Protocal::WriteBegin(1);
     EXPECT_EQ(Protocal::WriteFmt("s4IH", {V(42), V(5), V(6)}), 4);
     EXPECT_EQ(Written(), Cat(Cat(LE32(1), LE32(5)), B({6, 0})));
-    EXPECT_THAT(StatHelper::Instance()->GetErrorList(),
-                ::testing::Contains("msg_type 1, index 0, value 42, reason int is not text"));
+    EXPECT_TRUE(AlertRecorder::Contains("msg_type 1, index 0, value 42, reason int is not text"));
 
     Protocal::WriteBegin(1);
     EXPECT_EQ(Protocal::WriteFmt("IfdF", {V(std::string("5")), V(std::monostate{}), V(true), V(7)}), 4);

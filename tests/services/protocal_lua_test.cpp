@@ -123,7 +123,6 @@ TEST_F(ProtocalLuaTest, SingleFieldFunctionsAndTheirErrors) {
 }
 
 TEST_F(ProtocalLuaTest, WriteFmtAndReadFmtArrayForms) {
-    StatHelper::mErrorPrint = true;
     Run("Protocal.WriteBegin(7); n = Protocal.WriteFmt('s4IH', 42, 5, 6)");
     EXPECT_EQ(Number("n"), 4);
     EXPECT_EQ(Written(), Cat(LE32(7), Cat(LE32(5), B({6, 0}))));

@@ -14,12 +14,15 @@
 #include <thread>
 #include <vector>
 
+#include "core/core_lua.h"
+#include "engine/engine_lua.h"
+#include "services/services_lua.h"
 #include "core/lua_script_mgr.h"
 #include "core/util.h"
-#include "diagnostics/stat_helper.h"
 #include "foundation/qlog.h"
 #include "services/protocal.h"
 #include "services/protocal_analyze.h"
+#include "tests/foundation/alert_recorder.h"
 #include "tests/support/temp_dir.h"
 
 namespace servicestest {
@@ -72,17 +75,16 @@ inline bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limi
 class ServicesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Util::m_persistent_data_path = dir.str();
+        PathRoots::m_persistent_data_path = dir.str();
         QLog::OpenLog(0);
         ResetProtocal();
-        StatHelper::mErrorPrint = false;
+        AlertRecorder::Install();
     }
     void TearDown() override {
         ResetProtocal();
-        StatHelper::mErrorPrint = false;
-        Singleton<StatHelper>::DestroyInstance();
+        AlertRecorder::Uninstall();
         QLog::QuitGame();
-        Util::m_persistent_data_path.clear();
+        PathRoots::m_persistent_data_path.clear();
     }
 
     std::string Log() const { return testing_support::ReadFile(dir / "client.log"); }
@@ -105,6 +107,11 @@ protected:
         LuaScriptMgr::mLuaPath = nullptr;
         LuaScriptMgr::mLuaGetBuf = nullptr;
         mgr = std::make_unique<LuaScriptMgr>();
+        LuaScriptMgr::mBindClasses = [](lua_State* L) {
+            BindEngineLua(L);
+            BindCoreLua(L);
+            BindServicesLua(L);
+        };
         mgr->Start();
     }
     void TearDown() override {

@@ -79,9 +79,9 @@ std::vector<std::string> SourceFiles(const fs::path& source) {
         if (ec) throw IoError("cannot list " + source.string() + ": " + ec.message());
         if (!it->is_regular_file(ec)) continue;
         std::string rel = it->path().lexically_relative(source).generic_string();
-        SafePath::Problem problem = SafePath::Check(rel);
-        if (problem != SafePath::Problem::None)
-            throw UsageError("source file \"" + rel + "\" cannot be packaged: " + SafePath::Describe(problem));
+        engine::SafePath::Problem problem = engine::SafePath::Check(rel);
+        if (problem != engine::SafePath::Problem::None)
+            throw UsageError("source file \"" + rel + "\" cannot be packaged: " + engine::SafePath::Describe(problem));
         paths.push_back(std::move(rel));
     }
     if (ec) throw IoError("cannot list " + source.string() + ": " + ec.message());
@@ -139,7 +139,7 @@ PackageReport BuildPackage(const PackageOptions& o) {
     if (o.source.empty() || !fs::is_directory(o.source, ec))
         throw UsageError("source folder \"" + o.source.string() + "\" is not a folder");
     if (o.out.empty()) throw UsageError("no output folder");
-    if (!SafePath::IsPlainFileName(o.id)) throw UsageError("package id \"" + o.id + "\" is not a plain file name");
+    if (!engine::SafePath::IsPlainFileName(o.id)) throw UsageError("package id \"" + o.id + "\" is not a plain file name");
     if (!o.raw.empty() && o.rawSeed == 0) throw UsageError("--raw needs a non-zero --seed");
     if (Inside(o.out, o.source)) throw UsageError("output folder lies inside the source folder");
     if (fs::exists(o.out, ec) && (!fs::is_directory(o.out, ec) || !fs::is_empty(o.out, ec)))

@@ -64,7 +64,7 @@ BundleReport BuildScriptPacks(const ScriptPackOptions& o) {
     const std::vector<std::string>& packs = o.packs.empty() ? kDefaultScriptPacks : o.packs;
     std::set<std::string> wanted;
     for (const std::string& p : packs) {
-        if (!SafePath::IsPlainFileName(p)) throw UsageError("pack name \"" + p + "\" is not a plain file name");
+        if (!engine::SafePath::IsPlainFileName(p)) throw UsageError("pack name \"" + p + "\" is not a plain file name");
         if (!wanted.insert(p).second) throw UsageError("pack \"" + p + "\" is named twice");
     }
     for (const auto& entry : fs::directory_iterator(o.source, ec)) {
@@ -98,7 +98,7 @@ BundleReport BuildScriptPacks(const ScriptPackOptions& o) {
                 if (ec) break;
                 if (!it->is_regular_file()) continue;
                 const std::string rel = it->path().lexically_relative(dir).generic_string();
-                if (SafePath::Check(rel) != SafePath::Problem::None)
+                if (engine::SafePath::Check(rel) != engine::SafePath::Problem::None)
                     throw UsageError("script \"" + rel + "\" of " + pack + " has a path the client cannot name");
                 if (it->path().extension() != ".lua") throw UsageError("\"" + rel + "\" of " + pack + " is not a .lua file");
                 scripts.push_back(rel);
@@ -131,7 +131,7 @@ BundleReport BuildShaderBundles(const ShaderBundleOptions& o) {
     if (!list.is_object() || list.empty()) throw UsageError("the shader list must be an object of resource names");
     BundleReport report;
     for (const auto& [res, shaders] : list.items()) {
-        if (SafePath::Check(res) != SafePath::Problem::None || res.starts_with("/"))
+        if (engine::SafePath::Check(res) != engine::SafePath::Problem::None || res.starts_with("/"))
             throw UsageError("resource name \"" + res + "\" is not a plain relative path");
         if (!shaders.is_array()) throw UsageError("shaders of " + res + " must be an array");
         const std::string assetPath = Util::GetAssetPath(res);

@@ -1,0 +1,302 @@
+#include "client/client_install.h"
+
+#include <utility>
+
+#include "client/client_lua.h"
+#include "client/input_event_manager.h"
+#include "client/object_event_relay.h"
+#include "client/smooth_module.h"
+#include "core/asset_bundle_config.h"
+#include "core/client_info.h"
+#include "core/common_const.h"
+#include "core/common_proxy.h"
+#include "core/core_files.h"
+#include "core/hard_ware_quality.h"
+#include "core/log_config.h"
+#include "core/lua_script_mgr.h"
+#include "core/object_common.h"
+#include "core/scene_state.h"
+#include "core/util.h"
+#include "core/xclient_proxy.h"
+#include "diagnostics/pool_monitor.h"
+#include "diagnostics/stat_helper.h"
+#include "foundation/qkeyboard.h"
+#include "foundation/qlog.h"
+#include "fx/fx_manager.h"
+#include "model/material_property.h"
+#include "model/model_object_manager.h"
+#include "model/model_object_spawn.h"
+#include "model/model_resource_manager.h"
+#include "model/pool_manager.h"
+#include "model/template_factory_manager.h"
+#include "resources/batch_manager.h"
+#include "resources/bundle_cache_manager.h"
+#include "resources/download_manager.h"
+#include "resources/file_helper_ex.h"
+#include "resources/res_service.h"
+#include "resources/script_loader.h"
+#include "resources/shader_manager.h"
+#include "resources/sync_res_loader.h"
+#include "resources/zip_loader.h"
+#include "screenfx/image_effect_manager.h"
+#include "services/heartbeat_thread.h"
+#include "services/http_request.h"
+#include "services/platform_msg_handler.h"
+#include "services/platform_sdk.h"
+#include "services/protocal.h"
+#include "services/protocal_analyze.h"
+#include "services/x_device.h"
+#include "ui/orientation_manager.h"
+#include "ui/ui_manager.h"
+#include "ui/ui_res_manager.h"
+#include "ui/ui_text_gen.h"
+#include "update/ui_load_panel.h"
+#include "update/update_controller_ex.h"
+#include "world/aoi.h"
+#include "world/grass_manager.h"
+#include "world/map_instance.h"
+#include "world/nav_mesh_instance.h"
+#include "world/scene_load_manager.h"
+#include "world/terrain_helper.h"
+
+namespace client {
+
+namespace {
+
+using Text = CommonProxy::Text;
+
+xClientProxy* Proxy() { return xClientProxy::instance; }
+
+void InstallStartUp(ClientSteps& s) {
+    s.awake = {
+        {"Util.Initpath", &Util::Initpath},
+        {"SetDelegate", &xClientProxy::SetDelegate},
+        {"QLog.OpenLog", [] { QLog::OpenLog(5); }},
+        {"CommonConst.Init", &CommonConst::Init},
+        {"AssetBundleConfig.Init", &AssetBundleConfig::Init},
+        {"BundleCacheManager.Init", [] { BundleCacheManager::Instance()->Init(); }},
+        {"HardWareQuality.Init", &HardWareQuality::Init},
+        {"ShaderManager.Init", [] { ShaderManager::Instance()->Init(); }},
+        {"UIResManager.Init", [] { UIResManager::Instance()->Init(); }},
+        {"UIManager.Init", [] { UIManager::Instance()->Init(); }},
+        {"Setting", [] { Proxy()->Setting(); }},
+        {"ReadAllConfig", [] { Proxy()->ReadAllConfig(); }},
+        {"ResService.Reset", [] { ResService::Instance()->Reset(); }},
+        {"PlatformSDK.Init", [] { PlatformSDK::GetInstance()->Init(); }},
+        {"NavMeshInstance.Init", [] { NavMeshInstance::GetInstance()->Init(4096); }},
+        {"PlatformMsgHandler.Init", &PlatformMsgHandler::Init},
+        {"UILoadPanel.OpenView", [] { UILoadPanel::Instance()->OpenView(); }},
+        {"debug build", &xClientProxy::LogDebugBuild},
+        {"OrientationManager", [] { OrientationManager::CreateInstance(); }},
+    };
+    s.firstInit = {
+        {"LuaLoader.Init", [] { LuaLoader::Instance()->Init(); }},
+        {"engine version", &xClientProxy::LogEngineVersion},
+        {"LuaCollector.Init", [] { LuaCollector::Instance()->Init(); }},
+        {"DontDestroyOnLoad", &xClientProxy::KeepAcrossScenes},
+        {"UILoadPanel.Init", [] { UILoadPanel::Instance()->Init(); }},
+    };
+    s.init = {
+        {"HardWareQuality.PrintDeviceInfo", &HardWareQuality::PrintDeviceInfo},
+        {"InitLuaScriptPath", &xClientProxy::InitLuaScriptPath},
+        {"upload C# error", &xClientProxy::InstallErrorUpload},
+        {"ResService", [] { ResService::CreateInstance(); }},
+        {"UpdateControllerEx.Init", [] { UpdateControllerEx::Instance()->Init(); }},
+        {"UpdateControllerEx.ToShowPanel", [] { UpdateControllerEx::Instance()->ToShowPanel(); }},
+        {"ShaderManager.ReadAllShader", [] { ShaderManager::Instance()->ReadAllShader(); }},
+        {"QKeyboard.SetUIScreenSize", &QKeyboard::SetUIScreenSize},
+        {"GC clock", &xClientProxy::StartGcClock},
+    };
+}
+
+void InstallFrame(ClientSteps& s) {
+    s.ticks = {
+        {"BundleCacheManager", [](float) { BundleCacheManager::Instance()->OnUpdate(); }},
+        {"ShaderManager", [](float) { ShaderManager::Instance()->OnUpdate(); }},
+        {"UpdateControllerEx", [](float dt) { UpdateControllerEx::Instance()->Update(dt); }},
+        {"ModelObjectManager", [](float) { ModelObjectManager::Instance()->OnUpdate(); }},
+        {"FxManager", [](float dt) { FxManager::Instance()->OnUpdate(dt); }},
+        {"PoolManager", [](float) { PoolManager::Instance()->OnUpdate(); }},
+        {"InputEventManager", [](float dt) { InputEventManager::Instance()->OnUpdate(dt); }},
+        {"Aoi", [](float) { Aoi::Instance()->OnUpdate(); }},
+        {"HttpRequest", [](float) { HttpRequest::GetInstance()->OnUpdate(); }},
+        {"DownloadManager", [](float) { DownloadManager::Instance()->Update(); }},
+        {"ResService", [](float) { ResService::Instance()->Update(); }},
+        {"ZipLoader", [](float) { ZipLoader::Instance()->Update(); }},
+        {"SmoothModule", [](float) { SmoothModule::Instance()->OnUpdate(); }},
+        {"GrassManager", [](float) { GrassManager::Instance()->Update(); }},
+        {"ImageEffectManager", [](float) { ImageEffectManager::Update(); }},
+        {"TerrainHelper",
+         [](float) {
+             if (TerrainHelper* t = TerrainHelper::GetInstance()) t->OnUpdate();
+         }},
+        {"TemplateFactoryManager", [](float) { TemplateFactoryManager::GetInstance()->OnUpdate(); }},
+        {"ModelResourceManager", [](float) { ModelResourceManager::GetInstance()->OnUpdate(); }},
+        {"CSSleepManager", [](float) { CSSleepManager::Instance()->OnTick(); }},
+        {"UITextGen", [](float) { UITextGen::Instance()->OnUpdate(); }},
+    };
+    s.frameEnd = {
+        {"CheckUnloadUnusedAssets", &xClientProxy::CheckUnloadUnusedAssets},
+        {"PlatformSDK.Update", [] { PlatformSDK::GetInstance()->Update(); }},
+    };
+    s.late = {
+        {"ModelObjectManager", [] { ModelObjectManager::Instance()->OnLateUpdate(); }},
+        {"BatchManager", [] { BatchManager::Instance()->OnLateUpdate(); }},
+    };
+    s.quit = {
+        {"PlatformSDK.QuitGame", [] { PlatformSDK::GetInstance()->QuitGame(); }},
+        {"Lua", &xClientProxy::StopLua},
+        // The heartbeat thread must be joined before the process ends.
+        {"HeartbeatThread",
+         [] {
+             if (HeartbeatThread* heartbeat = HeartbeatThread::GetInstance(0)) heartbeat->Quit();
+         }},
+        {"ResService", [] { ResService::Instance()->OnDestroy(); }},
+        {"MapInstance", [] { MapInstance::GetInstance()->OnDestroy(); }},
+        {"NavMeshInstance", [] { NavMeshInstance::GetInstance()->OnDestroy(); }},
+        {"GrassManager", [] { GrassManager::GetInstance()->OnDestroy(); }},
+        {"ShaderManager", [] { ShaderManager::Instance()->OnDestroy(); }},
+    };
+    s.restart = [] { PlatformSDK::GetInstance()->RebootApplication(); };
+}
+
+void InstallLuaStart(ClientSteps& s) {
+    s.reloadPacks = [] { LuaLoader::Instance()->ReloadPak(); };
+    s.uiPreload = [] { UIResManager::Instance()->PreLoad(); };
+    s.uiPreloadDone = [] { return UIResManager::Instance()->IsPreloadComplete(); };
+    s.manifests = {
+        {"ModelObjectManager.ReadModelManifest", [] { ModelObjectManager::Instance()->ReadModelManifest(); }},
+        {"SceneLoadManager.ReadSceneManifest", [] { SceneLoadManager::Instance()->ReadSceneManifest(); }},
+        {"TerrainHelper.checkUIResource",
+         [] {
+             if (TerrainHelper* terrain = TerrainHelper::GetInstance()) terrain->checkUIResource = false;
+         }},
+    };
+    s.shaders = [] { ShaderManager::Instance()->ReadAllShader(); };
+    s.packsLoaded = [] { return LuaLoader::Instance()->CheckDependencyLoadComplete(); };
+    s.luaStartWaits = {
+        {"ShaderManager", [] { return ShaderManager::Instance()->CheckDependencyLoadComplete(); }, nullptr},
+        {"UIResManager", [] { return UIResManager::Instance()->IsPreloadComplete(); }, nullptr},
+        {"ModelObjectManager", [] { return ModelObjectManager::Instance()->CheckDependencyLoadComplete(); },
+         [] { ModelObjectManager::Instance()->InitCircleShadowTemplate(); }},
+        {"SceneLoadManager", [] { return SceneLoadManager::Instance()->CheckDependencyLoadComplete(); }, nullptr},
+        {"ModelObjectSpawn", [] { return ModelObjectSpawn::CheckDependencyLoadComplete(); }, nullptr},
+    };
+    s.beforeMainLua = {
+        {"LuaLoader.Start", [] { LuaLoader::Instance()->Start(); }},
+        {"LuaLoader.RegisterAll", [] { LuaLoader::Instance()->RegisterAll(); }},
+    };
+    s.afterMainLua = {
+        {"UIResManager PreloadAfterLuaLoaded", [] { return UIResManager::Instance()->IsPreloadAfterLuaLoadedComplete(); },
+         [] { UIResManager::Instance()->PreloadAfterLuaLoaded(); }},
+    };
+    s.afterLuaStart = {
+        {"ProtocalAnalyze.RegisterRecvCallback", &ProtocalAnalyze::RegisterRecvCallback},
+        {"PlatformSDK.OnStartLuaDone", [] { PlatformSDK::GetInstance()->OnStartLuaDone(); }},
+    };
+    s.memoryClear = {
+        {"TemplateFactoryManager", [] { TemplateFactoryManager::GetInstance()->ImmediateReleaseAllUnUsedFactory(); }},
+        {"ModelResourceManager", [] { ModelResourceManager::GetInstance()->ImmediateReleaseAllUnUsedCache(); }},
+    };
+}
+
+// The slots of the delegate bridge that have a running service behind them.
+void FillDelegateSlots() {
+    using CP = CommonProxy;
+    CP::StartCoroutineFuncFun = [](engine::Task t) { return xClientProxy::StartCoroutineFunc(std::move(t)); };
+    CP::StopCoroutineFuncFun = [](const engine::TaskHandle& h) { xClientProxy::StopCoroutineFunc(h); };
+    CP::LoadTextureFun = [](const std::string& n, bool a, const std::string& d) { return SyncResLoader::LoadTexture(n, a, d); };
+    CP::LoadTextureFromBundleFun = [](const std::string& n) { return SyncResLoader::LoadTextureFromBundle(n); };
+    CP::LoadMaterialFromBundleFun = [](const std::string& n, bool c) { return SyncResLoader::LoadMaterialFromBundle(n, c); };
+    CP::GetAssetPathFun = [](const std::string& s) -> Text { return Util::GetAssetPath(s); };
+    CP::GetWritablePathFun = [](const std::string& s) -> Text { return Util::GetWritablePath(s); };
+    CP::GetReadOnlyPathFun = [](const std::string& s, bool e) -> Text { return Util::GetReadOnlyPath(s, e); };
+    CP::GetHTTPDownloadPathFun = [](const std::string& s, int v, bool b) -> Text {
+        return Util::GetHTTPDownloadPath(s, v, b);
+    };
+    CP::GetReadablePathFun = [](const std::string& s, bool e) -> Text { return Util::GetReadablePath(s, e); };
+    CP::GetDownStreamPathFun = [](const std::string& s) -> Text { return Util::GetDownStreamPath(s); };
+    CP::GetDownWritablePathFun = [](const std::string& s) -> Text { return Util::GetDownWritablePath(s); };
+    CP::GetDownReadOnlyPathFun = [](const std::string& s) -> Text { return Util::GetDownReadOnlyPath(s); };
+    // Clearing the packs must not call back into this slot.
+    CP::ClearLuaPakFun = [] {};
+    CP::GetLuaPakCountFun = [] { return 0; };
+    CP::SetObjectAndChildrenLayerFun = [](engine::SceneObject* o, int layer) {
+        ObjectCommon::SetObjectAndChildrenLayer(o, layer, 0);
+    };
+    CP::GetChildFun = [](engine::SceneObject* o, const std::string& name, bool self) {
+        return ObjectCommon::GetChild(o, name, self);
+    };
+    // The loader batches ask for a deferred unload when they let bundles go.
+    CP::UnloadUnusedAssetsFun = [](int weight) { xClientProxy::UnloadUnusedAssets(weight); };
+}
+
+// The engine configuration's keys, owner by owner, in the order they are read.
+void InstallConfigReaders() {
+    ClientInfo::ConfigReaders() = {
+        {"PrintModule.error_printer", &StatHelper::ReadErrorPrintConfig},
+        {"PrintModule.out_to_console", &LogConfig::ReadConsole},
+        {"upload_lua_error", &StatHelper::ReadUploadConfig},
+        {"upload_csharp_error", &xClientProxy::ReadConfig},
+        {"out_log_to_server", &LogConfig::ReadLogServer},
+        {"crash services", &PlatformMsgHandler::ReadConfig},
+        {"log writers", &LogConfig::ReadWriters},
+        {"read_out_res_first", &ClientInfo::ReadResourceSourceConfig},
+        {"resource downloads", &ResService::ReadConfig},
+        {"is_check_protocol_align", &Protocal::ReadConfig},
+        {"upload switches",
+         [] {
+             QLog::Log("m_upload_csharp_error = {0}, m_upload_lua_error = {1}", xClientProxy::m_upload_csharp_error,
+                       StatHelper::m_upload_lua_error.load());
+         }},
+        {"remote log", &LogConfig::StartRemoteLog},
+        {"statistics panel", &StatHelper::ReadDisplayConfig},
+        {"EngineModule.debug_ui_camera", &ClientInfo::ReadUICameraDebugConfig},
+        {"EngineModule.gc_time", &xClientProxy::ReadGcConfig},
+        {"statistics display", &StatHelper::ReadStatsDisplayConfig},
+        {"PerformancePrintModule", &LogConfig::ReadPerformance},
+        {"PrintModule.out_to_file", &LogConfig::ReadFile},
+        {"client", &ClientInfo::ReadOwnConfig},
+    };
+}
+
+// Where a lower layer leaves a hook for a higher one.
+void InstallHooks() {
+    CoreFiles::readAllBytes = [](std::string_view path) { return FileHelperEx::Instance()->ReadAllBytes(path); };
+    CoreFiles::readAllBytesInStreamingAsset = [](std::string_view path) {
+        return FileHelperEx::Instance()->ReadAllBytesInStreamingAsset(path);
+    };
+    SceneState::isLoadingScene = [] {
+        TerrainHelper* terrain = TerrainHelper::GetInstance();
+        return terrain != nullptr && terrain->mIsLoadingScene;
+    };
+    LuaLoader::mIs64BitSystem = [] { return XDevice::GetInstance()->Is64BitSystem(); };
+    PlatformMsgHandler::onMemoryWarning = &xClientProxy::OnMemoryWarning;
+    UpdateControllerEx::mStartLuaReload = [](bool hasUpdate) {
+        return static_cast<bool>(xClientProxy::StartCoroutineFunc(xClientProxy::Reload(hasUpdate)));
+    };
+    StatHelper::InstallLogSink();
+    PoolMonitor::InstallRegistryListener();
+    LuaScriptMgr::mBindClasses = &BindAllLua;
+}
+
+void RegisterComponents() {
+    RegisterMaterialPropertyComponents();
+    RegisterObjectEventRelayComponents();
+}
+
+}  // namespace
+
+void Install() {
+    ClientSteps& steps = xClientProxy::Steps();
+    steps = ClientSteps{};
+    InstallStartUp(steps);
+    InstallFrame(steps);
+    InstallLuaStart(steps);
+    CommonProxy::mFillSlots = &FillDelegateSlots;
+    InstallConfigReaders();
+    InstallHooks();
+    RegisterComponents();
+}
+
+}  // namespace client

@@ -1,0 +1,11 @@
+#pragma once
+// The composition root: the one place that names every subsystem. Install fills the tables of the
+// client core (start-up steps, manager ticks, late and quit steps, the Lua-start waits, the
+// memory-clear steps, the delegate slots, the configuration readers), the hooks that lower layers
+// leave for higher ones, and the Lua binder, in the order the client runs them. Call it once
+// before the first scene starts (again is harmless: each table is replaced, not appended to).
+namespace client {
+
+void Install();
+
+}  // namespace client

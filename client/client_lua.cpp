@@ -1,0 +1,35 @@
+#include "client/client_lua.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "core/core_lua.h"
+#include "engine/engine_lua.h"
+#include "engine/lua/lua_api.h"
+#include "model/model_lua.h"
+#include "resources/resources_lua.h"
+#include "services/services_lua.h"
+
+void BindClientLua(lua_State* L) {
+    BindInputEventManagerLua(L);
+    BindSmoothModuleLua(L);
+    BindObjectEventRelayLua(L);
+    BindUtilPassThroughLua(L);
+}
+
+void BindAllLua(lua_State* L) {
+    struct Library {
+        const char* name;
+        void (*bind)(lua_State*);
+    };
+    static constexpr Library kLibraries[] = {
+        {"engine", &BindEngineLua},       {"core", &BindCoreLua},     {"resources", &BindResourcesLua},
+        {"services", &BindServicesLua},   {"model", &BindModelLua},   {"client", &BindClientLua},
+    };
+    for (const Library& lib : kLibraries) {
+        const int top = lua_gettop(L);
+        lib.bind(L);
+        if (lua_gettop(L) != top)
+            throw std::logic_error(std::string("Lua bindings of ") + lib.name + " left the Lua stack unbalanced");
+    }
+}

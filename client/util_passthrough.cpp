@@ -1,0 +1,126 @@
+#include "client/util_passthrough.h"
+
+#include <filesystem>
+
+#include "core/client_info.h"
+#include "core/util.h"
+#include "engine/assets/asset_bundle.h"
+#include "engine/assets/asset_types.h"
+#include "engine/lua/lua.h"
+#include "foundation/qlog.h"
+#include "resources/async_res_loader.h"
+#include "resources/download_manager.h"
+#include "resources/file_helper_ex.h"
+#include "resources/res_service.h"
+#include "resources/sync_res_loader.h"
+
+namespace {
+
+std::string FileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+}  // namespace
+
+// ---- textures and bundles ----
+
+UtilPassThrough::TexturePtr UtilPassThrough::GetPlatformTexture(const std::string& path) {
+    std::optional<std::vector<std::uint8_t>> bytes = FileHelperEx::Instance()->ReadAllBytesInStreamingAsset(path);
+    if (!bytes || bytes->empty()) {
+        QLog::LogWarning("GetPlatformTexture: Load Texture Failed. filePath = {0}", path);
+        return nullptr;
+    }
+    TexturePtr texture = SyncResLoader::LoadTexture2D(FileName(path), *bytes, false);
+    if (texture) texture->SetName(path);
+    return texture;
+}
+
+void UtilPassThrough::LoadRawTexture(const std::string& texPath, const engine::lua::LuaFunction& func) {
+    if (texPath.empty() || !func) return;
+    std::optional<std::vector<std::uint8_t>> bytes = FileHelperEx::Instance()->ReadAllBytesInStreamingAsset(texPath);
+    if (!bytes || bytes->empty()) {
+        QLog::LogWarning("Load Texture Failed. texPath = {0}", texPath);
+        return;
+    }
+    TexturePtr texture = SyncResLoader::LoadTexture2D(FileName(texPath), *bytes, false);
+    func(texture);
+}
+
+UtilPassThrough::TexturePtr UtilPassThrough::GetPlatformBundleTexture(const std::string& path, const std::string& key) {
+    std::optional<std::vector<std::uint8_t>> bytes = FileHelperEx::Instance()->ReadAllBytesInStreamingAsset(path);
+    if (!bytes || bytes->empty()) return nullptr;
+    Util::BundlePtr bundle = engine::AssetBundle::LoadFromMemory(std::move(*bytes));
+    if (!bundle) return nullptr;
+    std::shared_ptr<engine::Asset> asset = bundle->LoadAsset(key, engine::AssetType::Texture2D);
+    Util::AsyncUnloadAssetBundle(bundle, false);
+    return asset ? std::static_pointer_cast<engine::Texture2D>(asset) : nullptr;
+}
+
+UtilPassThrough::TexturePtr UtilPassThrough::GetPlatformABTexture(const std::string& path, const std::string& key, bool /*is_webp*/) {
+    bool shared = false;
+    Util::BundlePtr bundle = SyncResLoader::LoadBundle(path, &shared);
+    if (!bundle) return nullptr;
+    TexturePtr texture = bundle->LoadAsset<engine::Texture2D>(key);
+    // The bundle cache's bundle stays with its holders.
+    if (!shared) Util::AsyncUnloadAssetBundle(bundle, false);
+    return texture;
+}
+
+// ---- downloads and loading ----
+
+void UtilPassThrough::DownloadManagerPause() { DownloadManager::Instance()->Pause(); }
+void UtilPassThrough::DownloadManagerResume() { DownloadManager::Instance()->Resume(); }
+void UtilPassThrough::SetMaxUnHandleResNum(int n) { DownloadManager::Instance()->SetMaxUnHandleResNum(n); }
+void UtilPassThrough::SetMaxReqNumPerSecond(int n) { DownloadManager::Instance()->SetMaxReqNumPerSecond(n); }
+void UtilPassThrough::SetSaveTmpDownloadPerReqNum(int n) { DownloadManager::Instance()->SetSaveTmpDownloadPerReqNum(n); }
+void UtilPassThrough::SetDownloadNormaThreadNum(int n) { ResService::Instance()->SetNormalThreadNum(n); }
+
+void UtilPassThrough::SetDownloadBackThreadNum(int threadNum, int downloadEveryFrameNum, int downloadCheckNumPerFrame) {
+    ResService::Instance()->SetBackThreadNum(threadNum, downloadEveryFrameNum, downloadCheckNumPerFrame);
+}
+
+void UtilPassThrough::SetBackDownloadDiffNumPerFrame(int n) { ResService::Instance()->SetBackDownloadDiffNumPerFrame(n); }
+
+void UtilPassThrough::UpdateBackDownloadFlag(bool wifiFlag, bool mobileFlag) {
+    ResService::Instance()->UpdateBackDownloadFlag(wifiFlag, mobileFlag);
+}
+
+std::vector<float> UtilPassThrough::GetDownloadProgress() {
+    ResService* s = ResService::Instance();
+    return {static_cast<float>(s->GetBackToDownloadSize()), static_cast<float>(s->GetBackDownloadedSize())};
+}
+
+void UtilPassThrough::CheckNeedUpdate(const std::string& assetPath, int priority) {
+    // Given without a leading "/"; the key is taken as written.
+    const std::string path = "/assetbundle/android/" + assetPath;
+    if (!ClientInfo::bPlayResDownload) return;
+    ResService* s = ResService::Instance();
+    if (s->CheckIsNeedUpdate(path)) s->CreateNewLoadQuest(path, priority, nullptr);
+}
+
+void UtilPassThrough::AsyncLoadCommTexture2D(const std::string& texPath, const engine::lua::LuaFunction& func) {
+    AsyncResLoader::AsyncLoadCommTexture2D(texPath, func);
+}
+
+void UtilPassThrough::DestroyCommTexture2D(const std::string& texPath) { AsyncResLoader::DestroyCommTexture2D(texPath); }
+
+// ---- video, screen effects and reflections ----
+// The video player, the wet-weather and post-render effects, the plane reflection and the water
+// reflection are not part of this build; with their service absent each call does nothing.
+
+bool UtilPassThrough::PlayVideo(engine::SceneObject*, const std::string&, bool, bool) { return true; }
+bool UtilPassThrough::PlayVideoMisc(engine::SceneObject*, const std::string&, bool, bool) { return true; }
+bool UtilPassThrough::PreloadVideo(const std::string&, int, int, bool) { return false; }
+void UtilPassThrough::ClearPreloadedVideo() {}
+bool UtilPassThrough::SetVideoStand(engine::SceneObject*, const std::string&, bool) { return false; }
+void UtilPassThrough::SetWetSetting(bool) {}
+void UtilPassThrough::SetWetEffectIndex(int) {}
+void UtilPassThrough::OpenWetEffect() {}
+void UtilPassThrough::CloseWetEffect() {}
+void UtilPassThrough::OpenRippleEffect() {}
+void UtilPassThrough::CloseRippleEffect() {}
+void UtilPassThrough::ForceSetWeatherState(bool, bool) {}
+void UtilPassThrough::SetShadowMapFormat(bool, bool) {}
+void UtilPassThrough::SetShadowMapTargetFPS(int) {}
+void UtilPassThrough::SetBloomScale(bool) {}
+void UtilPassThrough::OpenPlaneReflection(bool, int, const std::string&) {}
+void UtilPassThrough::SetSceneWaterReflectionOffset(float) {}
+void UtilPassThrough::SetSceneWaterReflectionLayers(int) {}

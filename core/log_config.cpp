@@ -1,0 +1,57 @@
+#include "core/log_config.h"
+
+#include <cstdint>
+#include <string>
+
+#include "core/client_info.h"
+#include "foundation/performance_module.h"
+#include "foundation/qlog.h"
+#include "foundation/remote_log.h"
+
+namespace {
+
+// The bool keys whose switch is stored off just before its reader runs.
+void PresetOff(const char* key, std::atomic<bool>& target) {
+    target.store(false);
+    ClientInfo::ReadConfigBool(key, target);
+}
+
+}  // namespace
+
+void LogConfig::ReadConsole() { PresetOff("PrintModule.out_to_console", QLog::m_out_to_console); }
+
+void LogConfig::ReadLogServer() { PresetOff("out_log_to_server", QLog::m_out_to_log_server); }
+
+void LogConfig::ReadWriters() {
+    PresetOff("log_by_stream_write", QLog::m_log_by_stream_write);
+    PresetOff("log_by_agent_write", QLog::m_log_by_agent);
+}
+
+void LogConfig::StartRemoteLog() {
+    if (!QLog::m_out_to_log_server.load()) return;
+    std::string host;
+    std::int32_t port = 0;
+    ClientInfo::ReadConfigString("log_server_host_name", host);
+    ClientInfo::ReadConfigNumber("log_server_port", port);
+    // Without a usable address there is nothing to connect to.
+    if (host.empty() || port <= 0 || port > 65535) {
+        QLog::LogWarning("RemoteLog not started: no log server address (host \"{0}\", port {1})", host, port);
+        return;
+    }
+    RemoteLog::Instance()->Start(host, port);
+}
+
+void LogConfig::ReadPerformance() {
+    using StatManager::PerformanceModule;
+    ClientInfo::ReadConfigBool("PerformancePrintModule.print_performance_log", PerformanceModule::print_performance_log);
+    ClientInfo::ReadConfigBool("PerformancePrintModule.print_fps_static", PerformanceModule::fame_static_flag);
+    ClientInfo::ReadConfigBool("PerformancePrintModule.print_mem_static", PerformanceModule::mem_static_flag);
+    std::int32_t interval = PerformanceModule::time_interval.load();
+    ClientInfo::ReadConfigNumber("PerformancePrintModule.time_interval_print", interval);
+    PerformanceModule::time_interval.store(interval);
+}
+
+void LogConfig::ReadFile() {
+    PresetOff("PrintModule.out_to_file", QLog::m_out_to_file);
+    QLog::Log("QLog.m_out_to_file {0}", QLog::m_out_to_file.load());
+}

@@ -1,0 +1,10 @@
+#pragma once
+// The engine classes scripts see, registered in a Lua state by BindEngineLua.
+
+struct lua_State;
+
+void BindSceneObjectLua(lua_State* L);
+void BindPointerEventDataLua(lua_State* L);
+
+// Every engine class above, in order.
+void BindEngineLua(lua_State* L);

@@ -1,0 +1,24 @@
+#pragma once
+// The storage roots of the client and the normalising of resource paths. The roots are written on
+// the main thread at start-up (Util::Initpath, and by scripts) and read from any thread; they
+// carry no trailing separator. They live here, below everything that builds a path, so the log
+// writers can find the writable folder too.
+#include <string>
+#include <string_view>
+
+class PathRoots {
+public:
+    static inline std::string m_data_path;
+    static inline std::string m_persistent_data_path;
+    static inline std::string m_streaming_assets_path;
+    static inline std::string m_temporary_cache_path;
+    static inline std::string m_lua_script_path;
+
+    // "/" in front when missing, then each "//" becomes "/" in one left-to-right pass:
+    // "a/b" -> "/a/b", "a///b" -> "/a//b", "" -> "/".
+    static std::string NormalizePath(std::string_view path);
+    // Without one leading "/", then "//" collapsed as above: "/a/b" -> "a/b", "//a" -> "/a".
+    static std::string StripFirstSplash(std::string_view path);
+    // The writable folder followed by the normalised path; touches no file.
+    static std::string GetWritablePath(std::string_view url);
+};

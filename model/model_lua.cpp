@@ -1,0 +1,3 @@
+#include "model/model_lua.h"
+
+void BindModelLua(lua_State* L) { BindPropertyManagerLua(L); }

@@ -1,0 +1,9 @@
+#pragma once
+// The model layer's classes in Lua, registered by BindModelLua.
+
+struct lua_State;
+
+void BindPropertyManagerLua(lua_State* L);
+
+// Every class above, in order.
+void BindModelLua(lua_State* L);

@@ -1,0 +1,8 @@
+#include "services/services_lua.h"
+
+void BindServicesLua(lua_State* L) {
+    BindProtocalLua(L);
+    BindProtocalAnalyzeLua(L);
+    BindNetManagerLua(L);
+    BindHeartbeatThreadLua(L);
+}

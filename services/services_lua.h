@@ -1,0 +1,12 @@
+#pragma once
+// The services' classes in Lua, registered by BindServicesLua.
+
+struct lua_State;
+
+void BindProtocalLua(lua_State* L);
+void BindProtocalAnalyzeLua(lua_State* L);
+void BindNetManagerLua(lua_State* L);
+void BindHeartbeatThreadLua(lua_State* L);
+
+// Every class above, in order.
+void BindServicesLua(lua_State* L);

@@ -1,0 +1,114 @@
+#pragma once
+// Configuration scripts for tests that run the client: a package folder with
+// "platform/platform.lua" and "scriptspak/engineconfig.lua", plain (text seed 0) unless a seed is
+// given, and the reset of every switch the configuration writes.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/asset_bundle_config.h"
+#include "core/client_info.h"
+#include "core/lua_object_stats.h"
+#include "core/xclient_proxy.h"
+#include "diagnostics/stat_helper.h"
+#include "engine/application.h"
+#include "foundation/audit_manager.h"
+#include "foundation/data_encrypt.h"
+#include "foundation/performance_module.h"
+#include "foundation/qlog.h"
+#include "resources/res_service.h"
+#include "services/platform_msg_handler.h"
+#include "services/protocal.h"
+#include "tests/support/temp_dir.h"
+
+namespace config_scripts {
+
+// A platform script with every key of PlatformTable.common, and the table clearing function the
+// client calls before it reads a table again.
+inline constexpr std::string_view kPlatform = R"(
+PlatformTable = { common = {
+    login_mode = 2, ditch_name = "test_ditch", plat_name = "test_plat", plat_url = "http://plat.test",
+    config_url = "http://config.test/a", config_url2 = "http://config.test/b", sdk_version = "9.1",
+    skip_update = 1, audit_day = 3, scene_res_download = 1, play_res_download = 1,
+    plat_url_device_static = "http://static.test",
+} }
+function DeleteTable(name) _G[name] = nil end
+)";
+
+// An engine script that keeps the client log and Lua's print on, followed by `extra` table fields.
+inline std::string Engine(std::string_view extra = {}) {
+    return "ConfigTable = { log_by_agent_write = 1, open_lua_print = 1, PrintModule = { out_to_file = 1 }, " +
+           std::string(extra) + " }\n";
+}
+
+inline void WriteScript(const std::filesystem::path& file, std::string_view text, std::uint32_t seed) {
+    std::vector<std::uint8_t> bytes(text.begin(), text.end());
+    if (seed != 0) DataEncrypt::EncryptDataSimplified(bytes, static_cast<std::uint32_t>(bytes.size()), seed);
+    std::filesystem::create_directories(file.parent_path());
+    testing_support::WriteFile(file, std::string(bytes.begin(), bytes.end()));
+}
+
+// Writes both scripts into the package folder; an empty text leaves that script out.
+inline void Write(const std::filesystem::path& package, std::string_view platform = kPlatform,
+                  std::string_view engine = {}, std::uint32_t seed = 0) {
+    if (!platform.empty()) WriteScript(package / "platform/platform.lua", platform, seed);
+    const std::string e = engine.empty() ? Engine() : std::string(engine);
+    WriteScript(package / "scriptspak/engineconfig.lua", e, seed);
+}
+
+// Every switch the configuration reader writes, back to its start-up value.
+inline void ResetTargets() {
+    ClientInfo::bSceneResDownload = ClientInfo::bPlayResDownload = ClientInfo::bSkipUpdate = false;
+    ClientInfo::LoginMode = 0;
+    for (std::string* s : {&ClientInfo::DitchName, &ClientInfo::PlatName, &ClientInfo::PlatUrl, &ClientInfo::ConfigUrl,
+                           &ClientInfo::ConfigUrl2, &ClientInfo::StaticUrl, &ClientInfo::LocalSDKVersion,
+                           &ClientInfo::loadingBackgroundImages, &ClientInfo::resRoot, &ClientInfo::resRootBak})
+        s->clear();
+    ClientInfo::extAuditDay = 0;
+    ClientInfo::threadStackSize = 8192000;
+    ClientInfo::open_debug_module = true;
+    ClientInfo::effectLoadMode = 0;
+    ClientInfo::openCRC = false;
+    ClientInfo::resourceUpdateNoticeMode = 1;
+    ClientInfo::loadingBackgroundSwitchInterval = 5;
+    ClientInfo::BResReadOutSide = false;
+    ResService::BCheckMd5 = true;
+    ResService::ResDownloadTimeoutSecond = 120;
+    Protocal::m_is_check_protocol_align = false;
+    ClientInfo::SetResLocalLevel(0);
+    ClientInfo::readAllConfigCallback = nullptr;
+
+    xClientProxy::mGCDelayTime = 3600.0;
+    xClientProxy::m_upload_csharp_error = false;
+
+    QLog::m_out_to_console = false;
+    QLog::m_out_to_file = true;
+    QLog::m_out_to_log_server = false;
+    QLog::m_log_by_stream_write = false;
+    QLog::m_log_by_agent = true;
+
+    StatHelper::mErrorPrint = false;
+    StatHelper::m_upload_lua_error = false;
+    StatHelper* stats = StatHelper::Instance();
+    stats->m_enable_gui = stats->m_enable_gui_detail = stats->m_display_stats_performance = false;
+    stats->m_display_stats_fps_only = stats->m_display_stats_mem_only = stats->m_print_stats_spf = true;
+
+    PlatformMsgHandler::is_open_buggly = PlatformMsgHandler::is_open_TestinCrash = false;
+    PlatformMsgHandler::is_open_vtcrash = false;
+    PlatformMsgHandler::is_pop_window = true;
+
+    StatManager::PerformanceModule::print_performance_log = false;
+    StatManager::PerformanceModule::fame_static_flag = false;
+    StatManager::PerformanceModule::mem_static_flag = false;
+    StatManager::PerformanceModule::time_interval = 25;
+
+    LuaObjectStats::openLuaNilDebug = false;
+    AuditManager::Instance()->extAuditDay = 0;
+    AssetBundleConfig::EncryptSeedTXT = 0;
+    engine::Application::SetDebugBuild(false);
+    engine::Application::SetEditor(false);
+}
+
+}  // namespace config_scripts

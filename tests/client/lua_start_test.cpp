@@ -1,0 +1,250 @@
+// The hand-over to Lua on the running client (manual clock, real configuration, real script packs
+// and shader bundles written by xpack): the frames "start" takes, the dependency waits, the main
+// script run once, and the reload after a reconnect.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "client/client_install.h"
+#include "core/hard_ware_quality.h"
+#include "core/lua_script_mgr.h"
+#include "core/main_loop_switches.h"
+#include "core/main_start.h"
+#include "resources/script_loader.h"
+#include "core/xclient_proxy.h"
+#include "diagnostics/stat_helper.h"
+#include "engine/assets/bundle_writer.h"
+#include "engine/player.h"
+#include "resources/bundle_cache_manager.h"
+#include "resources/shader_manager.h"
+#include "tests/client/config_scripts.h"
+#include "tests/engine/engine_test_util.h"
+#include "tests/support/temp_dir.h"
+#include "tools/xpack/xpack.h"
+#include "services/protocal_analyze.h"
+#include "update/update_controller_ex.h"
+
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+
+constexpr const char* kMain = R"(
+main_runs = (main_runs or 0) + 1
+require("game.hero")
+started, frames, late = false, 0, 0
+function start() started = true end
+function update(dt) frames = frames + 1 end
+function OnLateUpdate(dt) late = late + 1 end
+function OnNetRecv(msg, id) end
+function ReConnectSuccess() reconnected = (reconnected or 0) + 1 end
+function get(name) return _G[name] end
+)";
+
+class LuaStart : public ::testing::Test {
+protected:
+    void SetUp() override {
+        config_scripts::ResetTargets();
+        LuaLoader::DestroyInstance();
+        ShaderManager::DestroyInstance();
+        UpdateControllerEx::DestroyInstance();
+        BundleCacheManager::DestroyInstance();
+        engine::Application::SetPersistentDataPath(dir.str());
+        engine::Application::SetStreamingAssetsPath(pkg().string());
+        engine::Application::SetTemporaryCachePath(dir.str() + "/cache");
+        engine::Application::SetDataPath(pkg().string());
+        HardWareQuality::scriptUpdateDelta = 0.0f;
+        MainLoopSwitches::mLuaMgrUpdate = true;
+        MainLoopSwitches::mXClientUpdate = true;
+    }
+
+    void TearDown() override {
+        if (player) player->Shutdown();
+        player.reset();
+        if (LuaScriptMgr::Instance) LuaScriptMgr::Instance->Destroy();
+        LuaScriptMgr::DestroyInstance();
+        LuaScriptMgr::SetLuaPath(nullptr);
+        LuaScriptMgr::SetLuaGetBuf(nullptr);
+        QLog::QuitGame();
+        LuaLoader::DestroyInstance();
+        ShaderManager::DestroyInstance();
+        UpdateControllerEx::DestroyInstance();
+        BundleCacheManager::DestroyInstance();
+        config_scripts::ResetTargets();
+    }
+
+    std::filesystem::path pkg() const { return dir.path() / "package"; }
+
+    // The package: configuration (skip-update as given), the eight script packs, the shader
+    // bundles of the list, and the packaged version list naming them.
+    // With a server list the packs are the two that hold scripts, in the "v2" folder.
+    void Package(bool skipUpdate, bool withSceneShaders = true, bool serverList = false) {
+        std::string platform(config_scripts::kPlatform);
+        if (!skipUpdate) platform.replace(platform.find("skip_update = 1"), 15, "skip_update = 0");
+        config_scripts::Write(pkg(), platform);
+        const std::filesystem::path list = pkg() / "pack/rawpack/local_res.json";
+
+        const std::filesystem::path scripts = dir.path() / "scripts";
+        testing_support::WriteFile(scripts / "game.pak/main.lua", kMain);
+        testing_support::WriteFile(scripts / "gameplay.pak/game/hero.lua", "hero = true");
+        testing_support::WriteFile(scripts / "gameplay.pak/reload.lua", "reload_runs = (reload_runs or 0) + 1");
+        xpack::ScriptPackOptions s;
+        s.source = scripts;
+        s.out = pkg();
+        s.versionList = list;
+        if (serverList) {
+            s.packs = {"game.pak", "gameplay.pak"};
+            s.v2 = true;
+            LuaLoader::Instance()->SetLuaPaks(s.packs);
+        }
+        xpack::BuildScriptPacks(s);
+
+        std::string shaders = R"({"shader/shaderex": [{"name": "Z9/Default"}],
+            "model_and_effect/model/model_shader": [{"name": "Z9/Model"}],
+            "model_and_effect/effect/effect_shader": [{"name": "Z9/Effect"}])";
+        if (withSceneShaders) shaders += R"(, "map/sceneshader": [{"name": "Z9/Scene"}])";
+        shaders += "}";
+        testing_support::WriteFile(dir.path() / "shaders.json", shaders);
+        xpack::ShaderBundleOptions b;
+        b.list = dir.path() / "shaders.json";
+        b.out = pkg();
+        b.versionList = list;
+        xpack::BuildShaderBundles(b);
+    }
+
+    void StartClient() {
+        player = std::make_unique<engine::Player>(engine::ClockKind::Manual);
+        engine::SceneObject::Create("Main Camera")->SetTag("MainCamera");
+        engine::SceneObject::Create("Main")->AddComponent<MainStart>();
+        player->Tick(kFrame);
+    }
+    void Tick(int n = 1) {
+        for (int i = 0; i < n; ++i) player->Tick(kFrame);
+    }
+    // Ticks until the update hands over; false when it never does.
+    bool TickUntilHandOver(int max = 30) {
+        for (int i = 0; i < max && !UpdateControllerEx::Instance()->isUpdateFinish; ++i) Tick();
+        return UpdateControllerEx::Instance()->isUpdateFinish;
+    }
+
+    engine::lua::LuaValue Get(const char* name) {
+        auto r = LuaScriptMgr::Instance->CallLuaFunction("get", {engine::lua::LuaValue(name)});
+        return r && !r->empty() ? (*r)[0] : engine::lua::LuaValue();
+    }
+    bool Started() {
+        LuaScriptMgr* lua = LuaScriptMgr::Instance;
+        if (!lua || !lua->IsFuncExists("get")) return false;
+        return Get("started").AsBool();
+    }
+    double Num(const char* name) { return Get(name).AsNumber(); }
+
+    std::string Log() { return testing_support::ReadFile(dir.path() / "client.log"); }
+    static int Count(const std::string& text, const std::string& what) {
+        int n = 0;
+        for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + what.size())) ++n;
+        return n;
+    }
+
+    testing_support::TempDir dir;
+    engine_test::LogCapture capture;
+    std::unique_ptr<engine::Player> player;
+};
+
+TEST_F(LuaStart, WithEveryDependencyReadyStartRunsThreeFramesAfterReloadBegan) {
+    Package(/*skipUpdate=*/false, /*withSceneShaders=*/true, /*serverList=*/true);
+    StartClient();
+    for (int i = 0; i < 30 && !ShaderManager::Instance()->CheckDependencyLoadComplete(); ++i) Tick();
+    ASSERT_TRUE(ShaderManager::Instance()->CheckDependencyLoadComplete());
+    Tick(3);
+    EXPECT_FALSE(UpdateControllerEx::Instance()->isUpdateFinish);  // skip-update off: it waits
+
+    ClientInfo::bSkipUpdate = true;
+    Tick();  // frame F: the update finishes and Reload begins
+    ASSERT_TRUE(UpdateControllerEx::Instance()->isUpdateFinish);
+    EXPECT_NE(Log().find("[keypath] xClientProxy_Reload_begin at Time: "), std::string::npos);
+    std::vector<bool> started;
+    for (int i = 0; i < 4; ++i) {
+        started.push_back(Started());
+        Tick();
+    }
+    started.push_back(Started());
+    EXPECT_EQ(started, (std::vector<bool>{false, false, false, true, true}));  // F+3
+    const std::string log = Log();
+    EXPECT_EQ(log.find("dependency not loaded yet"), std::string::npos);
+    EXPECT_EQ(Count(log, "[keypath] xClientProxy_Reload_end at Time: "), 1);
+    for (const char* line : {"[keypath] UIResManager Preload Begin, Time: ", "[keypath] UIResManager Preload End, Time: ",
+                             "[keypath] xClientProxy LoadMainLua ", "[keypath] xClientProxy_Reload LoadMainLua Begin: ",
+                             "[keypath] xClientProxy_Reload LoadMainLua End: ", "[keypath] xClientProxy StartLua "})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+
+    // The globals came before main.lua; the frame functions run from the next frame on.
+    EXPECT_TRUE(Get(xClientProxy::kBindingGenerationFlag).AsBool());
+    EXPECT_TRUE(Get("OPEN_LUA_GC").AsBool());
+    EXPECT_EQ(Get("OPEN_DEBUG_MODULE").AsBool(), ClientInfo::open_debug_module);
+    EXPECT_TRUE(Get("OPEN_JUDGE_FUNCTION_EXIST").AsBool());
+    EXPECT_TRUE(Get("hero").AsBool());
+    const double before = Num("frames");
+    Tick(5);
+    EXPECT_EQ(Num("frames"), before + 5);
+    EXPECT_GE(Num("late"), 5);
+    EXPECT_TRUE(ProtocalAnalyze::onNetRecv.IsAlive());
+
+    // A second run does nothing: no globals, no main.lua.
+    LuaScriptMgr::Instance->DoString("OPEN_LUA_GC = false");
+    xClientProxy::LoadMainLua();
+    EXPECT_FALSE(Get("OPEN_LUA_GC").AsBool());
+    EXPECT_EQ(Num("main_runs"), 1);
+}
+
+TEST_F(LuaStart, AShaderRegistryStillLoadingIsLoggedOnceWhileTheStartWaits) {
+    Package(/*skipUpdate=*/true, /*withSceneShaders=*/false);
+    StartClient();
+    ASSERT_TRUE(TickUntilHandOver());
+    Tick(10);
+    EXPECT_FALSE(Started());
+    const std::string wait = "ShaderManager dependency not loaded yet, can't start lua!!!";
+    EXPECT_EQ(Count(Log(), wait), 1);
+
+    // The last bundle arrives: the start goes on.
+    engine::BundleWriter w("late_scene_shaders");
+    w.AddShader("Z9/Scene");
+    auto bundle = engine::AssetBundle::LoadFromMemory(*w.ToBytes());
+    ShaderManager::Instance()->mShaderSceneAB = bundle;
+    for (int i = 0; i < 5 && !Started(); ++i) Tick();
+    EXPECT_TRUE(Started());
+    EXPECT_EQ(Count(Log(), wait), 1);
+}
+
+TEST_F(LuaStart, TheReconnectPathWaitsForThePacksRunsReloadAndSelectsUpdateAgain) {
+    Package(/*skipUpdate=*/true);
+    StartClient();
+    ASSERT_TRUE(TickUntilHandOver());
+    for (int i = 0; i < 20 && !Started(); ++i) Tick();
+    ASSERT_TRUE(Started());
+
+    // What the game's restart of the resource update does.
+    xClientProxy::IsReConnect = true;
+    LuaScriptMgr* lua = LuaScriptMgr::Instance;
+    lua->SetLuaUpdateFun("");
+    lua->SetLuaLateUpdateFun("");
+    UpdateControllerEx::Instance()->ToShowPanel();
+    const double stopped = Num("frames");
+    Tick();  // the update finishes again: Reload takes the reconnect path
+    EXPECT_EQ(Num("frames"), stopped);
+    for (int i = 0; i < 20 && Get("reconnected").AsNumber() < 1; ++i) Tick();
+    EXPECT_EQ(Num("reconnected"), 1);
+    // "reload" could only run with the packs back: once, then again after the module reset.
+    EXPECT_EQ(Num("reload_runs"), 2);
+    EXPECT_EQ(Num("main_runs"), 1);
+    EXPECT_TRUE(LuaLoader::Instance()->CheckDependencyLoadComplete());
+    const double resumed = Num("frames");
+    Tick(3);
+    EXPECT_EQ(Num("frames"), resumed + 3);
+    const std::string log = Log();
+    EXPECT_EQ(Count(log, "[keypath] xClientProxy_Reload_end at Time: "), 2);
+    EXPECT_EQ(Count(log, "[keypath] xClientProxy StartLua "), 1);
+    // Once on the first start (eight packs load a few per frame), once more on the reconnect.
+    EXPECT_EQ(Count(log, "LuaLoader dependency not loaded yet, can't start lua!!!"), 2);
+}
+
+}  // namespace

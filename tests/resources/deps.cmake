@@ -1,0 +1,1 @@
+set(XC_TEST_DEPS xpack_lib)
