@@ -178,21 +178,15 @@ private:
     // The per-frame callbacks; a component overrides the ones it runs in (protected or public
     // there). The player keeps a list per callback and calls only the components on it. It
     // cannot ask whether a type overrides one, so every component starts on all three lists and
-    // these defaults mark it as not implementing the callback the first time they run; the
-    // player then drops it from that list. They are private so that an override cannot call
-    // them: reaching one always means the type has no override of its own.
-    virtual void FixedUpdate() { lacksPhases_ |= PhaseBit(ComponentPhase::FixedUpdate); }
-    virtual void Update() { lacksPhases_ |= PhaseBit(ComponentPhase::Update); }
-    virtual void LateUpdate() { lacksPhases_ |= PhaseBit(ComponentPhase::LateUpdate); }
-
-    static constexpr std::uint8_t PhaseBit(ComponentPhase p) {
-        return static_cast<std::uint8_t>(1u << static_cast<unsigned>(p));
-    }
+    // these defaults, the first time they run, take it off theirs for good. They are private so
+    // that an override cannot call them: reaching one always means the type has no override.
+    virtual void FixedUpdate();
+    virtual void Update();
+    virtual void LateUpdate();
 
     SceneObject* owner_ = nullptr;
     int registryIndex_ = -1;
-    int phaseIndex_[kComponentPhaseCount] = {-1, -1, -1};  // place in the player's phase lists
-    std::uint8_t lacksPhases_ = 0;                         // PhaseBit of callbacks not overridden
+    int phaseIndex_[kComponentPhaseCount] = {-1, -1, -1};  // place in the player's lists; -1: off
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;

@@ -27,6 +27,16 @@ double SteadySeconds() {
 // Float sums of frame times should not miss a step or a deadline by a rounding error.
 constexpr double kTimeEpsilon = 1e-9;
 
+// Clears c's slot in `list` (when the slot is c's) and forgets the index. The slot stays, as
+// null, until the end of the frame, so that a walk of the list going on is not disturbed.
+bool ClearSlot(std::vector<Component*>& list, int& index, const Component* c) {
+    const bool held = index >= 0 && static_cast<std::size_t>(index) < list.size() &&
+                      list[static_cast<std::size_t>(index)] == c;
+    if (held) list[static_cast<std::size_t>(index)] = nullptr;
+    index = -1;
+    return held;
+}
+
 // Steps of one phase (or the resets), in running order. A system first used by a step of the
 // list being walked may register into it: `next` is kept on the entry that was due, so no step
 // runs twice or is skipped.
@@ -216,17 +226,17 @@ void Player::Step() {
         t.fixedAccumulator -= t.fixedDeltaTime;
         t.fixedTime += t.fixedDeltaTime;
         t.inFixedStep = true;
-        RunComponents(ComponentPhase::FixedUpdate);
+        RunComponents<ComponentPhase::FixedUpdate>();
         RunSystems(FramePhase::AfterFixedStep);
         t.inFixedStep = false;
     }
     if (t.fixedAccumulator < 0.0) t.fixedAccumulator = 0.0;
 
     RunStarts();
-    RunComponents(ComponentPhase::Update);
+    RunComponents<ComponentPhase::Update>();
     RunTaskPhase(false);
     RunSystems(FramePhase::BeforeLateUpdate);
-    RunComponents(ComponentPhase::LateUpdate);
+    RunComponents<ComponentPhase::LateUpdate>();
     RunSystems(FramePhase::EndOfFrame);
     endPhaseSerial_ = frameSerial_;
     RunTaskPhase(true);
@@ -265,28 +275,28 @@ void Player::RunSystems(FramePhase phase) {
 }
 
 // Components added meanwhile wait for the next walk (they have not started yet); components
-// destroyed meanwhile have left the list. A component whose call reached the default callback
-// leaves the list for good.
-void Player::RunComponents(ComponentPhase phase) {
-    static constexpr void (Component::*kCallbacks[kComponentPhaseCount])() = {
-        &Component::FixedUpdate, &Component::Update, &Component::LateUpdate};
-    const auto p = static_cast<std::size_t>(phase);
-    const auto callback = kCallbacks[p];
-    const std::uint8_t bit = Component::PhaseBit(phase);
-    std::vector<Component*>& list = phaseLists_[p];
+// destroyed meanwhile, or whose call reached a default callback, have left the list.
+template <ComponentPhase Phase>
+void Player::RunComponents() {
+    std::vector<Component*>& list = phaseLists_[static_cast<std::size_t>(Phase)];
     const std::size_t n = list.size();
     for (std::size_t i = 0; i < n; ++i) {
         Component* c = list[i];
         if (!c || !c->started_ || !c->enableDelivered_) continue;
-        Guard([c, callback] { (c->*callback)(); });
-        // A component destroyed by its own callback is still in memory until the frame ends,
-        // but is no longer in the list.
-        if ((c->lacksPhases_ & bit) && list[i] == c) {
-            list[i] = nullptr;
-            c->phaseIndex_[p] = -1;
-            registryDirty_ = true;
-        }
+        Guard([c] {
+            if constexpr (Phase == ComponentPhase::FixedUpdate)
+                c->FixedUpdate();
+            else if constexpr (Phase == ComponentPhase::Update)
+                c->Update();
+            else
+                c->LateUpdate();
+        });
     }
+}
+
+void Player::LeavePhase(Component* c, ComponentPhase phase) {
+    const auto p = static_cast<std::size_t>(phase);
+    if (ClearSlot(phaseLists_[p], c->phaseIndex_[p], c)) registryDirty_ = true;
 }
 
 void Player::RunPosted() {
@@ -439,19 +449,6 @@ std::unique_ptr<SceneObject> Player::DetachObject(SceneObject* o) {
     list.erase(it);
     return self;
 }
-
-namespace {
-
-// Clears c's slot in `list` (a slot that is c's) and forgets the index.
-bool ClearSlot(std::vector<Component*>& list, int& index, const Component* c) {
-    const bool held = index >= 0 && static_cast<std::size_t>(index) < list.size() &&
-                      list[static_cast<std::size_t>(index)] == c;
-    if (held) list[static_cast<std::size_t>(index)] = nullptr;
-    index = -1;
-    return held;
-}
-
-}  // namespace
 
 void Player::Register(Component* c) {
     c->registryIndex_ = static_cast<int>(registry_.size());

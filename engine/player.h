@@ -155,7 +155,9 @@ private:
     void Guard(F&& f);
     void RunStarts();
     void RunSystems(FramePhase phase);
-    void RunComponents(ComponentPhase phase);
+    template <ComponentPhase Phase>
+    void RunComponents();
+    void LeavePhase(Component* c, ComponentPhase phase);
     void RunPosted();
     template <class F>
     void ForEachAppEventTarget(F&& f);
