@@ -1,6 +1,9 @@
 // deps: engine
-// An empty frame of the player with 100 idle components, beside the bare cost of calling
-// Update on 100 objects. Also counts heap allocations per frame after warm-up (should be 0).
+// An empty frame of the player with 100 components, beside the bare cost of calling the three
+// frame callbacks on 100 objects. Two kinds of component: ones that override FixedUpdate, Update
+// and LateUpdate with empty bodies (the player's cost per callback, against the bare loop), and
+// ones that implement none of them (what a scene full of passive components costs per frame).
+// Both count heap allocations per frame after warm-up (should be 0).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -21,12 +24,22 @@ namespace {
 
 constexpr int kComponents = 100;
 
+// Implements no frame callback.
 class Idle : public engine::Component {};
 
-void BM_PlayerEmptyFrame(benchmark::State& state) {
+// Implements all three with nothing in them.
+class Busy : public engine::Component {
+protected:
+    void FixedUpdate() override {}
+    void Update() override {}
+    void LateUpdate() override {}
+};
+
+template <class T>
+void PlayerFrame(benchmark::State& state) {
     engine::Debug::SetConsoleOutput(false);
     engine::Player player;
-    for (int i = 0; i < kComponents; ++i) engine::SceneObject::Create("idle")->AddComponent<Idle>();
+    for (int i = 0; i < kComponents; ++i) engine::SceneObject::Create("c")->AddComponent<T>();
     for (int i = 0; i < 10; ++i) player.Tick(1.0 / 60);  // warm-up: Start calls, vector growth
     const long long before = gAllocations.load();
     for (auto _ : state) player.Tick(1.0 / 60);
@@ -35,7 +48,12 @@ void BM_PlayerEmptyFrame(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
     state.counters["components"] = kComponents;
 }
+
+void BM_PlayerEmptyFrame(benchmark::State& state) { PlayerFrame<Idle>(state); }
 BENCHMARK(BM_PlayerEmptyFrame);
+
+void BM_PlayerFrameAllPhases(benchmark::State& state) { PlayerFrame<Busy>(state); }
+BENCHMARK(BM_PlayerFrameAllPhases);
 
 // Baseline: one virtual call per component per pass (fixed, update, late), nothing else; the
 // pointers are hidden from the optimizer as the player's registry hides them.

@@ -1,5 +1,7 @@
 #include "engine/input.h"
 
+#include "engine/player.h"
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -34,11 +36,16 @@ struct InputState {
     Vector3 frameAcceleration;
 };
 
+void BeginFrame();
+
 InputState& State() {
     static InputState s = [] {
         InputState init;
         init.fingers.reserve(10);
         init.frameTouches.reserve(10);
+        // Registered with the state itself, so input is stepped from its first use on.
+        detail::RegisterSystemStep(FramePhase::BeginFrame, system_order::kInput, &BeginFrame);
+        detail::RegisterSystemReset(&Input::Reset);
         return init;
     }();
     return s;
@@ -135,7 +142,10 @@ void Input::Reset() {
     s.frameAcceleration = {};
 }
 
-void detail::InputBeginFrame() {
+namespace {
+
+// The frame sees what was reported up to its start.
+void BeginFrame() {
     InputState& s = State();
     s.frameHeld = s.held;
     s.frameDown = s.downPending;
@@ -174,5 +184,7 @@ void detail::InputBeginFrame() {
     }
     std::erase_if(s.fingers, [](const Finger& f) { return !f.inFrame && !f.beganPending; });
 }
+
+}  // namespace
 
 }  // namespace engine

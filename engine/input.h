@@ -2,7 +2,8 @@
 // Device input as the frame sees it: touches on the screen, keys, and the accelerometer.
 //
 // The device (or a test) reports what happens through the Inject/Set functions at any time on the
-// main thread; a frame sees the state as it was when the frame began. Key presses and releases
+// main thread; a frame sees the state as it was when the frame began (input is a BeginFrame
+// system of the player, reset when a player starts and when it shuts down). Key presses and releases
 // reported between two frames belong to the next frame: GetKeyDown / GetKeyUp answer true for
 // the whole of that frame and false again in the frame after.
 #include <cstdint>
@@ -52,10 +53,5 @@ public:
     // Everything back to no touch, no key, no acceleration.
     static void Reset();
 };
-
-namespace detail {
-// Called by the player at the start of every frame.
-void InputBeginFrame();
-}  // namespace detail
 
 }  // namespace engine

@@ -41,6 +41,16 @@ Object::~Object() { life_->alive = false; }
 
 Component::~Component() = default;
 
+void Component::FixedUpdate() {
+    if (owner_) owner_->player_->LeavePhase(this, ComponentPhase::FixedUpdate);
+}
+void Component::Update() {
+    if (owner_) owner_->player_->LeavePhase(this, ComponentPhase::Update);
+}
+void Component::LateUpdate() {
+    if (owner_) owner_->player_->LeavePhase(this, ComponentPhase::LateUpdate);
+}
+
 const std::string& Component::name() const { return owner_ ? owner_->name() : Object::name(); }
 
 void Component::SetName(std::string name) {

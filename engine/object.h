@@ -8,6 +8,7 @@
 // itself is released only at the end of the frame, so a callback that destroys its own object
 // can still return safely.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -35,6 +36,10 @@ struct Liveness {
 };
 struct ComponentEvents;
 }  // namespace detail
+
+// The per-frame callbacks of a component, in the order a frame calls them.
+enum class ComponentPhase : std::uint8_t { FixedUpdate, Update, LateUpdate };
+inline constexpr int kComponentPhaseCount = 3;
 
 // Thrown when a destroyed object is used through a handle.
 class MissingReferenceError : public std::runtime_error {
@@ -150,9 +155,6 @@ protected:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void FixedUpdate() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnApplicationPause(bool /*paused*/) {}
@@ -173,8 +175,18 @@ private:
     friend class Player;
     friend struct detail::ComponentEvents;
 
+    // The per-frame callbacks; a component overrides the ones it runs in (protected or public
+    // there). The player keeps a list per callback and calls only the components on it. It
+    // cannot ask whether a type overrides one, so every component starts on all three lists and
+    // these defaults, the first time they run, take it off theirs for good. They are private so
+    // that an override cannot call them: reaching one always means the type has no override.
+    virtual void FixedUpdate();
+    virtual void Update();
+    virtual void LateUpdate();
+
     SceneObject* owner_ = nullptr;
     int registryIndex_ = -1;
+    int phaseIndex_[kComponentPhaseCount] = {-1, -1, -1};  // place in the player's lists; -1: off
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;

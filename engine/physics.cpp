@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "engine/player.h"
+
 namespace engine {
 
 namespace {
@@ -23,8 +25,17 @@ struct World {
     int triggers = 0;                  // colliders that are triggers, enabled or not
 };
 
+void Step();
+void Reset();
+
 World& TheWorld() {
-    static World w;
+    static World w = [] {
+        World init;
+        // Registered with the world itself: the first collider or cast brings physics into the frame.
+        detail::RegisterSystemStep(FramePhase::AfterFixedStep, system_order::kPhysics, &Step);
+        detail::RegisterSystemReset(&Reset);
+        return init;
+    }();
     return w;
 }
 
@@ -313,7 +324,9 @@ bool Physics::Linecast(Vector3 start, Vector3 end, RaycastHit& hit, int layerMas
 
 // ---- trigger contacts ----
 
-void detail::PhysicsStep() {
+namespace {
+
+void Step() {
     World& w = TheWorld();
     if (w.triggers == 0 && w.contacts.empty()) return;
 
@@ -349,19 +362,21 @@ void detail::PhysicsStep() {
         bool fresh = i >= known;
         if (!Usable(a.Get()) || !Usable(b.Get())) continue;
         if (seen && fresh) {
-            ComponentEvents::TriggerEnter(*a->sceneObject(), *b);
-            if (Usable(a.Get()) && Usable(b.Get())) ComponentEvents::TriggerEnter(*b->sceneObject(), *a);
+            detail::ComponentEvents::TriggerEnter(*a->sceneObject(), *b);
+            if (Usable(a.Get()) && Usable(b.Get())) detail::ComponentEvents::TriggerEnter(*b->sceneObject(), *a);
         } else if (seen) {
-            ComponentEvents::TriggerStay(*a->sceneObject(), *b);
-            if (Usable(a.Get()) && Usable(b.Get())) ComponentEvents::TriggerStay(*b->sceneObject(), *a);
+            detail::ComponentEvents::TriggerStay(*a->sceneObject(), *b);
+            if (Usable(a.Get()) && Usable(b.Get())) detail::ComponentEvents::TriggerStay(*b->sceneObject(), *a);
         } else {
-            ComponentEvents::TriggerExit(*a->sceneObject(), *b);
-            if (Usable(a.Get()) && Usable(b.Get())) ComponentEvents::TriggerExit(*b->sceneObject(), *a);
+            detail::ComponentEvents::TriggerExit(*a->sceneObject(), *b);
+            if (Usable(a.Get()) && Usable(b.Get())) detail::ComponentEvents::TriggerExit(*b->sceneObject(), *a);
         }
     }
     std::erase_if(w.contacts, [](const Contact& k) { return !k.seen || !Usable(k.a.Get()) || !Usable(k.b.Get()); });
 }
 
-void detail::PhysicsReset() { TheWorld().contacts.clear(); }
+void Reset() { TheWorld().contacts.clear(); }
+
+}  // namespace
 
 }  // namespace engine

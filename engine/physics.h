@@ -10,7 +10,8 @@
 // whose world bounds overlap: OnTriggerEnter on the first step of a contact, OnTriggerStay on
 // each later step, OnTriggerExit on the first step without it. Both objects hear of it, each
 // with the other's collider. A contact whose collider is disabled or destroyed ends without an
-// exit call.
+// exit call. Physics is an AfterFixedStep system of the player; contacts are forgotten when a
+// player starts and when it shuts down.
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -120,12 +121,5 @@ public:
     // The mask of one layer; 0 for a layer outside 0..31 (such as a layer name the project lacks).
     static int LayerBit(int layer) { return layer >= 0 && layer < 32 ? static_cast<int>(1u << layer) : 0; }
 };
-
-namespace detail {
-// Called by the player after the FixedUpdate calls of each fixed step.
-void PhysicsStep();
-// Forgets every contact (a new player starts without any).
-void PhysicsReset();
-}  // namespace detail
 
 }  // namespace engine

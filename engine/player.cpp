@@ -7,10 +7,7 @@
 #include <thread>
 
 #include "engine/application.h"
-#include "engine/input.h"
-#include "engine/physics.h"
 #include "engine/player_prefs.h"
-#include "engine/web/web_settings.h"
 
 namespace engine {
 
@@ -30,7 +27,69 @@ double SteadySeconds() {
 // Float sums of frame times should not miss a step or a deadline by a rounding error.
 constexpr double kTimeEpsilon = 1e-9;
 
+// Clears c's slot in `list` (when the slot is c's) and forgets the index. The slot stays, as
+// null, until the end of the frame, so that a walk of the list going on is not disturbed.
+bool ClearSlot(std::vector<Component*>& list, int& index, const Component* c) {
+    const bool held = index >= 0 && static_cast<std::size_t>(index) < list.size() &&
+                      list[static_cast<std::size_t>(index)] == c;
+    if (held) list[static_cast<std::size_t>(index)] = nullptr;
+    index = -1;
+    return held;
+}
+
+// Steps of one phase (or the resets), in running order. A system first used by a step of the
+// list being walked may register into it: `next` is kept on the entry that was due, so no step
+// runs twice or is skipped.
+struct SystemList {
+    struct Entry {
+        int order;
+        detail::SystemHook hook;
+    };
+    std::vector<Entry> entries;
+    std::size_t next = 0;  // while walked: the entry to run next
+
+    void Add(int order, detail::SystemHook hook) {
+        if (!hook) return;
+        for (const Entry& e : entries)
+            if (e.hook == hook) return;
+        auto at = std::upper_bound(entries.begin(), entries.end(), order,
+                                   [](int o, const Entry& e) { return o < e.order; });
+        const auto pos = static_cast<std::size_t>(at - entries.begin());
+        entries.insert(at, Entry{order, hook});
+        if (pos < next) ++next;
+    }
+
+    template <class G>
+    void Walk(G&& guard) {
+        for (next = 0; next < entries.size();) {
+            detail::SystemHook hook = entries[next++].hook;
+            guard(hook);
+        }
+        next = 0;
+    }
+};
+
+struct Systems {
+    SystemList phases[kFramePhaseCount];
+    SystemList resets;
+};
+
+// Never destroyed: a player that outlives static destruction still finds it.
+Systems& TheSystems() {
+    static Systems* s = new Systems;
+    return *s;
+}
+
 }  // namespace
+
+void detail::RegisterSystemStep(FramePhase phase, int order, SystemHook step) {
+    TheSystems().phases[static_cast<std::size_t>(phase)].Add(order, step);
+}
+
+void detail::RegisterSystemReset(SystemHook reset) {
+    // One order for all: resets are independent of one another and run as registered.
+    TheSystems().resets.Add(0, reset);
+}
 
 struct Player::TaskRecord {
     std::uint64_t id = 0;
@@ -61,14 +120,14 @@ Player::Player(ClockKind clock) : clockKind_(clock) {
         throw std::logic_error("engine::Player: another player is current");
     if (clockKind_ == ClockKind::Real) clockStart_ = SteadySeconds();
     registry_.reserve(256);
+    for (auto& list : phaseLists_) list.reserve(256);
     pendingStart_.reserve(64);
     pendingDestroy_.reserve(64);
     posted_.reserve(16);
     runningPosted_.reserve(16);
     Application::ClearQuitRequest();
-    // A run starts with nothing touched, pressed or in contact.
-    Input::Reset();
-    detail::PhysicsReset();
+    // A run starts with nothing left by the last one in any system.
+    TheSystems().resets.Walk([this](detail::SystemHook h) { Guard(h); });
     // Changes made before the player existed are written where they came from, not lost.
     detail::SavePrefsIfChanged();
     PlayerPrefs::Load();
@@ -85,6 +144,11 @@ Player* Player::Current() { return gCurrent.load(std::memory_order_acquire); }
 SceneObject* Player::GetRoot(int index) const {
     if (index < 0 || index >= rootCount()) return nullptr;
     return roots_[static_cast<std::size_t>(index)].get();
+}
+
+int Player::phaseComponentCount(ComponentPhase phase) const {
+    const auto& list = phaseLists_[static_cast<std::size_t>(phase)];
+    return static_cast<int>(std::count_if(list.begin(), list.end(), [](const Component* c) { return c; }));
 }
 
 // ---- clock ----
@@ -148,10 +212,7 @@ void Player::Step() {
     t.time += t.deltaTime;
     t.fixedAccumulator += t.deltaTime;
 
-    // Input and web requests first, so everything in this frame sees the same touches and keys
-    // and the answers that have arrived.
-    detail::InputBeginFrame();
-    web::StepAll();
+    RunSystems(FramePhase::BeginFrame);
     RunPosted();
     if (scenePending_) {
         scenePending_ = false;
@@ -165,32 +226,18 @@ void Player::Step() {
         t.fixedAccumulator -= t.fixedDeltaTime;
         t.fixedTime += t.fixedDeltaTime;
         t.inFixedStep = true;
-        const std::size_t n = registry_.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            Component* c = registry_[i];
-            if (c && c->started_ && c->enableDelivered_) Guard([c] { c->FixedUpdate(); });
-        }
-        detail::PhysicsStep();
+        RunComponents<ComponentPhase::FixedUpdate>();
+        RunSystems(FramePhase::AfterFixedStep);
         t.inFixedStep = false;
     }
     if (t.fixedAccumulator < 0.0) t.fixedAccumulator = 0.0;
 
     RunStarts();
-    {
-        const std::size_t n = registry_.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            Component* c = registry_[i];
-            if (c && c->started_ && c->enableDelivered_) Guard([c] { c->Update(); });
-        }
-    }
+    RunComponents<ComponentPhase::Update>();
     RunTaskPhase(false);
-    {
-        const std::size_t n = registry_.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            Component* c = registry_[i];
-            if (c && c->started_ && c->enableDelivered_) Guard([c] { c->LateUpdate(); });
-        }
-    }
+    RunSystems(FramePhase::BeforeLateUpdate);
+    RunComponents<ComponentPhase::LateUpdate>();
+    RunSystems(FramePhase::EndOfFrame);
     endPhaseSerial_ = frameSerial_;
     RunTaskPhase(true);
     RunDeferredDestruction();
@@ -221,6 +268,35 @@ int Player::Run(int maxFrames) {
         ++frames;
     }
     return frames;
+}
+
+void Player::RunSystems(FramePhase phase) {
+    TheSystems().phases[static_cast<std::size_t>(phase)].Walk([this](detail::SystemHook h) { Guard(h); });
+}
+
+// Components added meanwhile wait for the next walk (they have not started yet); components
+// destroyed meanwhile, or whose call reached a default callback, have left the list.
+template <ComponentPhase Phase>
+void Player::RunComponents() {
+    std::vector<Component*>& list = phaseLists_[static_cast<std::size_t>(Phase)];
+    const std::size_t n = list.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Component* c = list[i];
+        if (!c || !c->started_ || !c->enableDelivered_) continue;
+        Guard([c] {
+            if constexpr (Phase == ComponentPhase::FixedUpdate)
+                c->FixedUpdate();
+            else if constexpr (Phase == ComponentPhase::Update)
+                c->Update();
+            else
+                c->LateUpdate();
+        });
+    }
+}
+
+void Player::LeavePhase(Component* c, ComponentPhase phase) {
+    const auto p = static_cast<std::size_t>(phase);
+    if (ClearSlot(phaseLists_[p], c->phaseIndex_[p], c)) registryDirty_ = true;
 }
 
 void Player::RunPosted() {
@@ -258,6 +334,11 @@ void Player::Compact() {
     if (registryDirty_) {
         registry_.erase(std::remove(registry_.begin(), registry_.end(), nullptr), registry_.end());
         for (std::size_t i = 0; i < registry_.size(); ++i) registry_[i]->registryIndex_ = static_cast<int>(i);
+        for (std::size_t p = 0; p < kComponentPhaseCount; ++p) {
+            auto& list = phaseLists_[p];
+            list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
+            for (std::size_t i = 0; i < list.size(); ++i) list[i]->phaseIndex_[p] = static_cast<int>(i);
+        }
         registryDirty_ = false;
     }
     if (tasksDirty_) {
@@ -317,7 +398,7 @@ void Player::Shutdown() {
     }
     stepping_ = true;  // no frame may run from inside the teardown
     BroadcastQuit();
-    detail::PhysicsReset();
+    TheSystems().resets.Walk([this](detail::SystemHook h) { Guard(h); });
     DestroyAllRoots(false);
     pendingDestroy_.clear();
     pendingStart_.clear();
@@ -372,15 +453,18 @@ std::unique_ptr<SceneObject> Player::DetachObject(SceneObject* o) {
 void Player::Register(Component* c) {
     c->registryIndex_ = static_cast<int>(registry_.size());
     registry_.push_back(c);
+    // Until a default callback says otherwise, a component may implement every phase.
+    for (std::size_t p = 0; p < kComponentPhaseCount; ++p) {
+        c->phaseIndex_[p] = static_cast<int>(phaseLists_[p].size());
+        phaseLists_[p].push_back(c);
+    }
 }
 
 void Player::Unregister(Component* c) {
-    if (c->registryIndex_ >= 0 && static_cast<std::size_t>(c->registryIndex_) < registry_.size() &&
-        registry_[static_cast<std::size_t>(c->registryIndex_)] == c) {
-        registry_[static_cast<std::size_t>(c->registryIndex_)] = nullptr;
-        registryDirty_ = true;
-    }
-    c->registryIndex_ = -1;
+    bool cleared = ClearSlot(registry_, c->registryIndex_, c);
+    for (std::size_t p = 0; p < kComponentPhaseCount; ++p)
+        cleared = ClearSlot(phaseLists_[p], c->phaseIndex_[p], c) || cleared;
+    if (cleared) registryDirty_ = true;
 }
 
 // Brings a component's callbacks in line with its state: Awake once its object is active,

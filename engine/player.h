@@ -1,10 +1,23 @@
 #pragma once
 // The frame loop. One Player is current at a time; it owns the scene and the running tasks.
 //
-// Each frame, in order: the frame's input, actions posted for this frame, a pending scene change,
-// Start of newly enabled components, the fixed steps (FixedUpdate, then trigger contacts), Update,
-// task steps, LateUpdate, end-of-frame task steps, deferred destruction. An exception from any callback is logged (LogType::Exception) and the
-// other callbacks still run.
+// Each frame, in order:
+//   1. BeginFrame systems
+//   2. actions posted for this frame, a pending scene change, Start of newly enabled components
+//   3. each fixed step: FixedUpdate, then AfterFixedStep systems
+//   4. Start of components enabled meanwhile, Update, task steps
+//   5. BeforeLateUpdate systems, LateUpdate
+//   6. EndOfFrame systems, end-of-frame task steps, deferred destruction
+// An exception from any callback or system step is logged (LogType::Exception) and the others
+// still run.
+//
+// The engine's systems (input, web requests, physics, ...) are not known to the player: each one
+// registers the steps it runs in a phase, and a reset, with RegisterSystemStep and
+// RegisterSystemReset below. A system does so when its state is first made, that is on its first
+// use, so a system that is used is always stepped, and one that is not costs nothing.
+//
+// Components are called only in the phases their type implements (see the frame callbacks of
+// Component in engine/object.h).
 //
 // Tests use the manual clock: player.Tick(0.016) moves the clock and steps one frame.
 #include <atomic>
@@ -22,6 +35,39 @@
 namespace engine {
 
 enum class ClockKind { Manual, Real };
+
+// Where in a frame a system step runs (see the frame order above).
+enum class FramePhase : std::uint8_t {
+    BeginFrame,        // before anything else: what every callback of the frame must see
+    AfterFixedStep,    // after the FixedUpdate calls of each fixed step
+    BeforeLateUpdate,  // after Update and the task steps, before LateUpdate
+    EndOfFrame,        // after LateUpdate, before the end-of-frame task steps
+};
+inline constexpr int kFramePhaseCount = 4;
+
+// Where each engine system runs among the others of its phase, lower first. Kept in one list so
+// the order of a whole frame reads in one place.
+namespace system_order {
+// BeginFrame: the frame's touches and keys first, so everything in the frame sees the same ones.
+inline constexpr int kInput = 100;
+// BeginFrame: answers that have arrived, before posted actions and Update; completion handlers
+// already see this frame's input.
+inline constexpr int kWebRequests = 200;
+// AfterFixedStep: trigger contacts of the positions the FixedUpdate calls left.
+inline constexpr int kPhysics = 100;
+}  // namespace system_order
+
+namespace detail {
+using SystemHook = void (*)();
+// Runs `step` in `phase` of every frame from the next walk of that phase on (later in the walk
+// going on, when it lands after the step running now). Steps of one phase run by ascending
+// order, equal orders in the order they were registered. Registering a step again does nothing.
+// Main thread only; the registration lasts for the process, across players.
+void RegisterSystemStep(FramePhase phase, int order, SystemHook step);
+// Runs `reset` when a player is created and when it shuts down, so that each run starts without
+// what the last one left (pressed keys, contacts). Registering a reset again does nothing.
+void RegisterSystemReset(SystemHook reset);
+}  // namespace detail
 
 class Player {
 public:
@@ -72,6 +118,9 @@ public:
     int rootCount() const { return static_cast<int>(roots_.size()); }
     SceneObject* GetRoot(int index) const;
 
+    // Components the player still calls in `phase`: those not yet known to lack it.
+    int phaseComponentCount(ComponentPhase phase) const;
+
 private:
     friend class Object;
     friend class SceneObject;
@@ -105,6 +154,10 @@ private:
     template <class F>
     void Guard(F&& f);
     void RunStarts();
+    void RunSystems(FramePhase phase);
+    template <ComponentPhase Phase>
+    void RunComponents();
+    void LeavePhase(Component* c, ComponentPhase phase);
     void RunPosted();
     template <class F>
     void ForEachAppEventTarget(F&& f);
@@ -145,11 +198,13 @@ private:
     TimeState time_;
 
     std::vector<std::unique_ptr<SceneObject>> roots_;
-    std::vector<Component*> registry_;
+    std::vector<Component*> registry_;  // every component, in registration order
+    // Per ComponentPhase, in registration order: the components not known to lack it.
+    std::vector<Component*> phaseLists_[kComponentPhaseCount];
     std::vector<Ref<Component>> pendingStart_;
     std::vector<Ref<Object>> pendingDestroy_;
     std::vector<std::unique_ptr<Object>> graveyard_;
-    bool registryDirty_ = false;
+    bool registryDirty_ = false;  // registry_ or a phase list holds nulls
 
     std::vector<std::unique_ptr<TaskRecord>> tasks_;
     TaskRecord* currentTask_ = nullptr;

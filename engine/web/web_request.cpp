@@ -32,7 +32,11 @@ struct MultiState {
 };
 
 MultiState& M() {
-    static MultiState m;
+    static MultiState m = [] {
+        // Registered with the state itself, so requests are stepped from the first one on.
+        detail::RegisterSystemStep(FramePhase::BeginFrame, system_order::kWebRequests, &web::StepAll);
+        return MultiState{};
+    }();
     return m;
 }
 

@@ -6,7 +6,7 @@
 //   co_await *request.SendWebRequest();          // inside an engine::Task
 //   if (request.result() == engine::WebResult::Success) Use(request.text());
 //
-// Every running request is advanced by engine::web::StepAll(), which the player calls at the start
+// Every running request is advanced by engine::web::StepAll(), which the player runs at the start
 // of each frame, so a request completes at the earliest in the frame after it was sent. Time-outs
 // are measured on the player's clock (Time::realtimeSinceStartup), which tests drive by hand.
 //

@@ -15,8 +15,8 @@ public:
     static void SetCaFile(std::string path);
 };
 
-// Steps every running frame-stepped request once. The player calls it at the start of each frame;
-// it does nothing (and allocates nothing) while no request runs.
+// Steps every running frame-stepped request once. It is a BeginFrame system of the player from the
+// first request on; it does nothing (and allocates nothing) while no request runs.
 void StepAll();
 
 // Frame-stepped requests currently running.
