@@ -776,7 +776,7 @@ bool CookieHandler::SaveToFile(const std::string& file_name, const std::string& 
 CookieManager::CookieManager() { EnsureState(); }
 
 bool CookieManager::EnsureState() {
-    LuaScriptMgr* mgr = LuaScriptMgr::Instance;
+    LuaScriptMgr* mgr = LuaScriptMgr::Current();
     if (mgr == nullptr || !mgr->lua || mgr->lua->disposed()) {
         QLog::LogError("CookieManager: the Lua host is not running");
         return false;

@@ -12,7 +12,7 @@
 namespace {
 
 std::string CurrentTraceback() {
-    LuaScriptMgr* m = LuaScriptMgr::Instance;
+    LuaScriptMgr* m = LuaScriptMgr::Current();
     if (m == nullptr || !m->lua || m->lua->disposed()) return {};
     try {
         auto r = m->lua->CallGlobal("traceback", std::initializer_list<LuaScriptMgr::LuaValue>{LuaScriptMgr::LuaValue("")});
@@ -25,7 +25,7 @@ std::string CurrentTraceback() {
 // Lets Lua drop what it no longer holds and releases those slots, so the dump shows what is
 // really still referenced.
 void CollectFirst() {
-    LuaScriptMgr* m = LuaScriptMgr::Instance;
+    LuaScriptMgr* m = LuaScriptMgr::Current();
     if (m == nullptr || !m->lua || m->lua->disposed()) return;
     try {
         m->DoString("collectgarbage(\"collect\")");

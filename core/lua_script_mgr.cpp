@@ -77,7 +77,7 @@ bool PrintAllowed(lua_State* L) {
 }  // namespace
 
 LuaScriptMgr::LuaScriptMgr() {
-    Instance = this;
+    sCurrent = this;
     lua = std::make_unique<LuaState>();
     _translator = lua->translator();
     lua->SetLoader([this](const std::string& name) { return Loader(name); });
@@ -95,7 +95,7 @@ LuaScriptMgr::LuaScriptMgr() {
     lua_rawset(lua->L(), LUA_GLOBALSINDEX);
     // Error lines of the Lua-log bridge carry the Lua traceback from here on.
     Debugger::traceback_provider = [] {
-        LuaScriptMgr* m = Instance;
+        LuaScriptMgr* m = sCurrent;
         if (m == nullptr || !m->lua || m->lua->disposed()) return std::string();
         auto r = m->lua->CallGlobal("traceback", std::initializer_list<LuaValue>{LuaValue("")});
         if (!r || r->empty() || r->front().AsStringPtr() == nullptr) return std::string();
@@ -104,7 +104,7 @@ LuaScriptMgr::LuaScriptMgr() {
 }
 
 LuaScriptMgr::~LuaScriptMgr() {
-    if (Instance == this) Instance = nullptr;
+    if (sCurrent == this) sCurrent = nullptr;
     if (lua) {
         updateFunc.Dispose();
         lateUpdateFunc.Dispose();
@@ -136,7 +136,7 @@ void LuaScriptMgr::Start() {
 }
 
 void LuaScriptMgr::Destroy() {
-    Instance = nullptr;
+    sCurrent = nullptr;
     SafeRelease(updateFunc);
     SafeRelease(lateUpdateFunc);
     SafeRelease(fixedUpdateFunc);

@@ -39,7 +39,9 @@ public:
     using LuaGetBufProvider = std::function<std::optional<std::string>(const std::string& resolved)>;
 
     // ---- class-wide ----
-    static inline LuaScriptMgr* Instance = nullptr;  // set by the constructor, cleared by Destroy
+    // The host while it lives (set by the constructor, cleared by Destroy), or null; unlike the
+    // singleton's Instance() it never creates one.
+    static LuaScriptMgr* Current() { return sCurrent; }
     static inline std::string m_data_path;
     static inline std::string m_persistent_data_path;
     static inline std::string m_streaming_assets_path;
@@ -195,6 +197,7 @@ public:
     static int registerindex_count(lua_State* L);
 
 private:
+    static inline LuaScriptMgr* sCurrent = nullptr;
     void EnsureState() const;
     [[noreturn]] static void ThrowDestroyed();
     static void FunctionMissing(std::string_view name, std::optional<std::vector<LuaValue>>& r);

@@ -249,7 +249,7 @@ void LuaScriptMgr::ThrowLuaException(lua_State* L) {
         Debugger::LuaLog(1, "Unknown Lua Error");
 }
 
-LuaScriptMgr* LuaScriptMgr::GetMgrFromLuaState(lua_State*) { return Instance; }
+LuaScriptMgr* LuaScriptMgr::GetMgrFromLuaState(lua_State*) { return sCurrent; }
 
 engine::lua::ObjectTranslator* LuaScriptMgr::GetTranslator(lua_State* L) {
     return engine::lua::ObjectTranslator::From(L);

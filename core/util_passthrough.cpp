@@ -9,13 +9,13 @@
 // ---- Lua host and Lua objects ----
 
 void Util::DoLuaString(const std::string& chunk) {
-    if (LuaScriptMgr::Instance) LuaScriptMgr::Instance->DoString(chunk);
+    if (LuaScriptMgr::Current()) LuaScriptMgr::Current()->DoString(chunk);
 }
 
 bool Util::ObjectIsExisted(engine::SceneObject* obj) { return LuaScriptMgr::ObjectIsExist(obj); }
 
 void Util::OpenLuaIdeDebuger() {
-    if (LuaScriptMgr::Instance) LuaScriptMgr::Instance->OpenLuaIdeDebuger();
+    if (LuaScriptMgr::Current()) LuaScriptMgr::Current()->OpenLuaIdeDebuger();
 }
 
 int Util::GetLuaObjectCount() { return LuaObjectStats::GetObjCnt(LuaScriptMgr::_translator); }

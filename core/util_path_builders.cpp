@@ -135,7 +135,7 @@ std::string Util::GetHTTPDownloadPath(std::string_view url, int version, bool us
 }
 
 std::string Util::LuaPath(std::string_view name) {
-    LuaScriptMgr* host = LuaScriptMgr::Instance;
+    LuaScriptMgr* host = LuaScriptMgr::Current();
     const int loginMode = host ? host->mLoginMode : 0;
     const bool asIs = EndsWith(name, ".lua") || (loginMode == 3 && EndsWith(name, ".dll"));
     std::string candidate = "/";
@@ -147,7 +147,7 @@ std::string Util::LuaPath(std::string_view name) {
 void Util::AddSearchPath() {
     const std::string folder = GetWritablePath("");
     QLog::Log("AddSearchPath : {0}", folder);
-    if (LuaScriptMgr* host = LuaScriptMgr::Instance) host->AddSearchPath(folder);
+    if (LuaScriptMgr* host = LuaScriptMgr::Current()) host->AddSearchPath(folder);
 }
 
 std::string Util::GetLuaScriptPath() {

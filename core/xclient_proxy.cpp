@@ -16,7 +16,7 @@
 
 namespace {
 
-LuaScriptMgr* LuaHost() { return LuaScriptMgr::Instance; }
+LuaScriptMgr* LuaHost() { return LuaScriptMgr::Current(); }
 
 }  // namespace
 

@@ -23,7 +23,7 @@ constexpr std::int64_t kMB = 1048576;
 int ToMB(std::int64_t bytes) { return static_cast<int>(bytes / kMB); }
 
 int LuaHeapMB() {
-    LuaScriptMgr* lua = LuaScriptMgr::Instance;
+    LuaScriptMgr* lua = LuaScriptMgr::Current();
     return lua ? lua->LuaGCCount() / 1024 : 0;
 }
 
@@ -75,7 +75,7 @@ void xClientProxy::DoGCCollect() {
 
 void xClientProxy::DoLuaGCCollect() {
     QLog::Log("KeyPath: xClientProxy DoLuaGCCollect");
-    if (LuaScriptMgr* lua = LuaScriptMgr::Instance) lua->LuaGC();
+    if (LuaScriptMgr* lua = LuaScriptMgr::Current()) lua->LuaGC();
 }
 
 void xClientProxy::SetGCDelayTime(double time) {

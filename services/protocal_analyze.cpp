@@ -28,7 +28,7 @@ void Guarded(const char* what, F&& f) noexcept {
 }
 
 void CallLua(const char* name, std::initializer_list<engine::lua::LuaValue> args) {
-    LuaScriptMgr* lua = LuaScriptMgr::Instance;
+    LuaScriptMgr* lua = LuaScriptMgr::Current();
     if (lua == nullptr || !lua->lua || lua->lua->disposed()) {
         QLog::LogWarning("Lua function {0} not exists", name);
         return;
@@ -41,7 +41,7 @@ void CallLua(const char* name, std::initializer_list<engine::lua::LuaValue> args
 void ProtocalAnalyze::RegisterRecvCallback() {
     onNetRecv = {};
     Guarded("ProtocalAnalyze.RegisterRecvCallback", [] {
-        LuaScriptMgr* lua = LuaScriptMgr::Instance;
+        LuaScriptMgr* lua = LuaScriptMgr::Current();
         if (lua == nullptr) throw std::runtime_error("no Lua host");
         onNetRecv = lua->GetLuaFunction("OnNetRecv");
     });

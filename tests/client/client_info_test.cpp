@@ -67,7 +67,7 @@ protected:
     }
 
     void TearDown() override {
-        if (LuaScriptMgr::Instance) LuaScriptMgr::Instance->Destroy();
+        if (LuaScriptMgr::Current()) LuaScriptMgr::Current()->Destroy();
         LuaScriptMgr::DestroyInstance();
         QLog::QuitGame();
         config_scripts::ResetTargets();
@@ -388,7 +388,7 @@ TEST_F(ClientConfig, LoadingModuleTextsReplaceTheDefaultWhenPresent) {
     ClientInfo::ReadLoadingModuleString("tip", text);
     EXPECT_EQ(text, "default");
     EXPECT_EQ(CountLines("ReadLoadingModuleString tip, Error: table LoadingModule not exists"), 1);
-    LuaScriptMgr::Instance->DoString("LoadingModule = { tip = 'Loading...' }");
+    LuaScriptMgr::Current()->DoString("LoadingModule = { tip = 'Loading...' }");
     ClientInfo::ReadLoadingModuleString("tip", text);
     EXPECT_EQ(text, "Loading...");
     ClientInfo::ReadLoadingModuleString("other", text);
@@ -401,7 +401,7 @@ TEST_F(ClientConfig, PanelSettingFallsBackToThePackagedCopy) {
     config_scripts::WriteScript(package / "misc/android/panel_setting.lua", "panel = 'packaged'", 0);
     ClientInfo::ReadPanelSetting();
     EXPECT_EQ(CountPrefix("Load panel_setting error, try to reload engineconfig from asset : "), 1);
-    auto r = LuaScriptMgr::Instance->lua->GetTable("_G").Get("panel");
+    auto r = LuaScriptMgr::Current()->lua->GetTable("_G").Get("panel");
     EXPECT_EQ(r.ToString(), "packaged");
 
     fs::remove(package / "misc/android/panel_setting.lua");

@@ -61,7 +61,7 @@ protected:
     void TearDown() override {
         if (player) player->Shutdown();
         player.reset();
-        if (LuaScriptMgr::Instance) LuaScriptMgr::Instance->Destroy();
+        if (LuaScriptMgr::Current()) LuaScriptMgr::Current()->Destroy();
         LuaScriptMgr::DestroyInstance();
         LuaScriptMgr::SetLuaPath(nullptr);
         LuaScriptMgr::SetLuaGetBuf(nullptr);
@@ -128,11 +128,11 @@ protected:
     }
 
     engine::lua::LuaValue Get(const char* name) {
-        auto r = LuaScriptMgr::Instance->CallLuaFunction("get", {engine::lua::LuaValue(name)});
+        auto r = LuaScriptMgr::Current()->CallLuaFunction("get", {engine::lua::LuaValue(name)});
         return r && !r->empty() ? (*r)[0] : engine::lua::LuaValue();
     }
     bool Started() {
-        LuaScriptMgr* lua = LuaScriptMgr::Instance;
+        LuaScriptMgr* lua = LuaScriptMgr::Current();
         if (!lua || !lua->IsFuncExists("get")) return false;
         return Get("started").AsBool();
     }
@@ -190,7 +190,7 @@ TEST_F(LuaStart, WithEveryDependencyReadyStartRunsThreeFramesAfterReloadBegan) {
     EXPECT_TRUE(ProtocalAnalyze::onNetRecv.IsAlive());
 
     // A second run does nothing: no globals, no main.lua.
-    LuaScriptMgr::Instance->DoString("OPEN_LUA_GC = false");
+    LuaScriptMgr::Current()->DoString("OPEN_LUA_GC = false");
     xClientProxy::LoadMainLua();
     EXPECT_FALSE(Get("OPEN_LUA_GC").AsBool());
     EXPECT_EQ(Num("main_runs"), 1);
@@ -224,7 +224,7 @@ TEST_F(LuaStart, TheReconnectPathWaitsForThePacksRunsReloadAndSelectsUpdateAgain
 
     // What the game's restart of the resource update does.
     xClientProxy::IsReConnect = true;
-    LuaScriptMgr* lua = LuaScriptMgr::Instance;
+    LuaScriptMgr* lua = LuaScriptMgr::Current();
     lua->SetLuaUpdateFun("");
     lua->SetLuaLateUpdateFun("");
     UpdateControllerEx::Instance()->ToShowPanel();

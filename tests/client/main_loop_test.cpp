@@ -60,7 +60,7 @@ protected:
     void TearDown() override {
         player->Shutdown();
         player.reset();
-        if (LuaScriptMgr::Instance) LuaScriptMgr::Instance->Destroy();
+        if (LuaScriptMgr::Current()) LuaScriptMgr::Current()->Destroy();
         LuaScriptMgr::DestroyInstance();
         QLog::QuitGame();
         config_scripts::ResetTargets();
@@ -98,11 +98,11 @@ protected:
     }
 
     int StepCount() {
-        auto r = LuaScriptMgr::Instance->CallLuaFunction("stepCount");
+        auto r = LuaScriptMgr::Current()->CallLuaFunction("stepCount");
         return r && !r->empty() ? static_cast<int>((*r)[0].AsNumber()) : -1;
     }
     double StepAt(int i) {
-        auto r = LuaScriptMgr::Instance->CallLuaFunction("stepAt", {i});
+        auto r = LuaScriptMgr::Current()->CallLuaFunction("stepAt", {i});
         return r && !r->empty() ? (*r)[0].AsNumber() : -1.0;
     }
 
@@ -284,7 +284,7 @@ TEST_F(MainLoop, QuitTearsDownInOrderAndClosesTheLog) {
     lua->DoString("stopped = false function Stop() stopped = true print('lua stop') end");
     TickUntilRunning();
     player->Shutdown();
-    EXPECT_EQ(LuaScriptMgr::Instance, nullptr);
+    EXPECT_EQ(LuaScriptMgr::Current(), nullptr);
     auto body = LogBodies();
     auto pos = [&](const std::string& s) { return std::find(body.begin(), body.end(), s) - body.begin(); };
     const long begin = pos("[keypath] xClientProxy_OnQuitGame_begin");

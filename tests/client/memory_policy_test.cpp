@@ -56,7 +56,7 @@ protected:
         xClientProxy::mOnMemoryWarningCallBack = {};
         player->Shutdown();
         player.reset();
-        if (LuaScriptMgr::Instance) LuaScriptMgr::Instance->Destroy();
+        if (LuaScriptMgr::Current()) LuaScriptMgr::Current()->Destroy();
         LuaScriptMgr::DestroyInstance();
         QLog::QuitGame();
         config_scripts::ResetTargets();
@@ -192,7 +192,7 @@ TEST_F(MemoryPolicy, ImmediateClearCacheHalvesTheCacheTimesOnlyOnce) {
 }
 
 TEST_F(MemoryPolicy, HostMemoryWarningsReachTheLuaCallbackWithTheirCount) {
-    LuaScriptMgr* lua = LuaScriptMgr::Instance;
+    LuaScriptMgr* lua = LuaScriptMgr::Current();
     ASSERT_NE(lua, nullptr);
     lua->DoString("seen = {} function onWarn(n) seen[#seen + 1] = n; if n == 4 then error('full') end end");
     xClientProxy::SetOnMemoryWarningCallback(lua->GetLuaFunction("onWarn"));
@@ -231,7 +231,7 @@ TEST_F(MemoryPolicy, MemoryFiguresAreWholeMebibytes) {
     xClientProxy::GetMemoryStatus(total, unallocated, luaMB);
     EXPECT_EQ(total, 0);
     EXPECT_EQ(unallocated, 0);
-    EXPECT_EQ(luaMB, LuaScriptMgr::Instance->LuaGCCount() / 1024);
+    EXPECT_EQ(luaMB, LuaScriptMgr::Current()->LuaGCCount() / 1024);
 
     xClientProxy::LogMemoryStatus(true);
     xClientProxy::LogMemoryStatus(false);
@@ -245,7 +245,7 @@ TEST_F(MemoryPolicy, MemoryFiguresAreWholeMebibytes) {
 }
 
 TEST_F(MemoryPolicy, LuaCollectionFreesLuaGarbage) {
-    LuaScriptMgr* lua = LuaScriptMgr::Instance;
+    LuaScriptMgr* lua = LuaScriptMgr::Current();
     lua->DoString("collectgarbage('stop') local t = {} for i = 1, 200000 do t[i] = {} end t = nil");
     const int before = lua->LuaGCCount();
     xClientProxy::DoLuaGCCollect();

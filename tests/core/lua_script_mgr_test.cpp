@@ -267,7 +267,7 @@ TEST_F(LuaHostTest, DestroyLeavesNoReferenceOrUserdataBehind) {
     EXPECT_GT(engine::lua::LiveUserdataTotal(), 0u);
 
     mgr->Destroy();
-    EXPECT_EQ(LuaScriptMgr::Instance, nullptr);
+    EXPECT_EQ(LuaScriptMgr::Current(), nullptr);
     EXPECT_EQ(LuaScriptMgr::_translator, nullptr);
     EXPECT_EQ(engine::lua::LuaState::LiveReferencesTotal(), 0u);
     EXPECT_EQ(engine::lua::LiveUserdataTotal(), 0u);

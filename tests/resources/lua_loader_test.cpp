@@ -34,7 +34,7 @@ protected:
         QLog::OpenLog();
     }
     ~LuaLoaderTest() override {
-        if (LuaScriptMgr::Instance) LuaScriptMgr::Instance->Destroy();
+        if (LuaScriptMgr::Current()) LuaScriptMgr::Current()->Destroy();
         LuaScriptMgr::DestroyInstance();
         LuaScriptMgr::SetLuaPath(nullptr);
         LuaScriptMgr::SetLuaGetBuf(nullptr);
@@ -141,7 +141,7 @@ TEST_F(LuaLoaderTest, LoadsEveryPackThenServesScriptsToTheLuaHost) {
     EXPECT_FALSE(loader->IsFileExist("/nope.lua"));
     EXPECT_FALSE(loader->GetFileBuff("/nope.lua").has_value());
 
-    LuaScriptMgr* lua = LuaScriptMgr::Instance;
+    LuaScriptMgr* lua = LuaScriptMgr::Current();
     lua->Start();
     lua->DoFile("main.lua");
     lua->DoString("assert(main_ran == 1 and hero == 'ready')");
