@@ -15,6 +15,40 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <vector>
+
+// Every service type that has made its instance, in the order they were made, so that all of them
+// can be destroyed at once: a test starts from a fresh process state that way.
+class SingletonRegistry {
+public:
+    using Destroy = void (*)();
+    static void Add(Destroy destroy) {
+        std::lock_guard<std::mutex> lock(Mutex());
+        for (Destroy d : List())
+            if (d == destroy) return;
+        List().push_back(destroy);
+    }
+    // Destroys every live instance, the last made first (a service made by another's constructor
+    // may be used by that other's destructor). Main thread, with no worker using a service.
+    static void DestroyAll() {
+        std::vector<Destroy> all;
+        {
+            std::lock_guard<std::mutex> lock(Mutex());
+            all.swap(List());
+        }
+        for (auto it = all.rbegin(); it != all.rend(); ++it) (*it)();
+    }
+
+private:
+    static std::mutex& Mutex() {
+        static std::mutex m;
+        return m;
+    }
+    static std::vector<Destroy>& List() {
+        static std::vector<Destroy> list;
+        return list;
+    }
+};
 
 template <class T>
 class Singleton {
@@ -77,6 +111,7 @@ private:
         } clear{s};
         p = new T();
         s.ptr.store(p, std::memory_order_release);
+        SingletonRegistry::Add(&Singleton<T>::DestroyInstance);
         return p;
     }
 };

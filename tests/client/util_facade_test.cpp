@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <png.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -26,28 +24,17 @@
 #include "engine/player.h"
 #include "foundation/qlog.h"
 #include "resources/sync_res_loader.h"
+#include "tests/support/images.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-constexpr const char* kEmptyMd5 = "d41d8cd98f00b204e9800998ecf8427e";
 
-Bytes EncodePng(int w, int h) {
-    Bytes rgba(static_cast<std::size_t>(w) * h * 4, 200);
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(w);
-    image.height = static_cast<png_uint_32>(h);
-    image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr);
-    Bytes out(size);
-    png_image_write_to_memory(&image, out.data(), &size, 0, rgba.data(), 0, nullptr);
-    out.resize(size);
-    return out;
-}
+// One grey value in every channel.
+Bytes EncodePng(int w, int h) { return testing_support::EncodePng(w, h, std::uint8_t{200}); }
+
+constexpr const char* kEmptyMd5 = "d41d8cd98f00b204e9800998ecf8427e";
 
 std::string Base64(const Bytes& bytes) {
     std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');

@@ -1,9 +1,8 @@
 #include "engine/image_decode.h"
+#include "tests/support/images.h"
 
 #include <gtest/gtest.h>
 
-#include <jpeglib.h>
-#include <png.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -13,54 +12,10 @@
 
 namespace {
 
+using testing_support::EncodeJpeg;
+using testing_support::EncodePng;
+
 using Bytes = std::vector<std::uint8_t>;
-
-Bytes EncodePng(int w, int h, const Bytes& rgba) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(w);
-    image.height = static_cast<png_uint_32>(h);
-    image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    EXPECT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr));
-    Bytes out(size);
-    EXPECT_TRUE(png_image_write_to_memory(&image, out.data(), &size, 0, rgba.data(), 0, nullptr));
-    out.resize(size);
-    return out;
-}
-
-Bytes EncodeJpeg(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    jpeg_compress_struct info;
-    jpeg_error_mgr err;
-    info.err = jpeg_std_error(&err);
-    jpeg_create_compress(&info);
-    unsigned char* mem = nullptr;
-    unsigned long memSize = 0;
-    jpeg_mem_dest(&info, &mem, &memSize);
-    info.image_width = static_cast<JDIMENSION>(w);
-    info.image_height = static_cast<JDIMENSION>(h);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 95, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(w) * 3);
-    for (int x = 0; x < w; ++x) {
-        row[static_cast<std::size_t>(x) * 3] = r;
-        row[static_cast<std::size_t>(x) * 3 + 1] = g;
-        row[static_cast<std::size_t>(x) * 3 + 2] = b;
-    }
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW p = row.data();
-        jpeg_write_scanlines(&info, &p, 1);
-    }
-    jpeg_finish_compress(&info);
-    Bytes out(mem, mem + memSize);
-    jpeg_destroy_compress(&info);
-    std::free(mem);
-    return out;
-}
 
 // Rewrites the size in the header chunk and its crc, leaving the pixel data as it was.
 Bytes WithPngSize(Bytes png, std::uint32_t w, std::uint32_t h) {

@@ -123,4 +123,30 @@ TEST(Singleton, ThreadsAskingAtOnceGetOneInstance) {
     for (S* s : seen) EXPECT_EQ(s, seen[0]);
 }
 
+// The first made uses the later one in its destructor: it must go first.
+struct Later : Singleton<Later> {
+    static inline std::vector<const char*>* order = nullptr;
+    ~Later() { order->push_back("later"); }
+};
+struct Earlier : Singleton<Earlier> {
+    static inline std::vector<const char*>* order = nullptr;
+    Earlier() { Later::Instance(); }
+    ~Earlier() {
+        EXPECT_NE(Later::GetInstance(0), nullptr);
+        order->push_back("earlier");
+    }
+};
+
+TEST(Singleton, DestroyAllEndsEveryInstanceTheLastMadeFirst) {
+    std::vector<const char*> order;
+    Earlier::order = Later::order = &order;
+    Earlier::Instance();  // its constructor makes Later, which is finished first
+    SingletonRegistry::DestroyAll();
+    EXPECT_EQ(order, (std::vector<const char*>{"earlier", "later"}));
+    EXPECT_EQ(Earlier::GetInstance(0), nullptr);
+    EXPECT_EQ(Later::GetInstance(0), nullptr);
+    SingletonRegistry::DestroyAll();  // nothing left: nothing happens
+    EXPECT_EQ(order.size(), 2u);
+}
+
 }  // namespace

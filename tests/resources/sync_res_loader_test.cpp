@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <png.h>
-
 #include <cstring>
 
 #include "core/common_proxy.h"
@@ -12,26 +10,16 @@
 #include "resources/bundle_cache_manager.h"
 #include "resources/lua_script_holder.h"
 #include "tests/resources/res_test_support.h"
+#include "tests/support/images.h"
 
 namespace {
 
-using namespace res_test;
+using Bytes = std::vector<std::uint8_t>;
 
-Bytes EncodePng(int w, int h) {
-    Bytes rgba(static_cast<std::size_t>(w) * h * 4, 90);
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(w);
-    image.height = static_cast<png_uint_32>(h);
-    image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr);
-    Bytes out(size);
-    png_image_write_to_memory(&image, out.data(), &size, 0, rgba.data(), 0, nullptr);
-    out.resize(size);
-    return out;
-}
+// One grey value in every channel.
+Bytes EncodePng(int w, int h) { return testing_support::EncodePng(w, h, std::uint8_t{90}); }
+
+using namespace res_test;
 
 class SyncResLoaderTest : public testing::Test {
 protected:

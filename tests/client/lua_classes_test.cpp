@@ -1,0 +1,57 @@
+// The classes scripts see in the running client: the client's own binder, in a real Lua state.
+// A library whose bind call goes missing from the composition root fails here.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "client/client_lua.h"
+#include "core/lua_script_mgr.h"
+#include "engine/lua/lua.h"
+
+namespace {
+
+TEST(ClientLuaClasses, EveryLibrarysClassesAreBoundOnceByTheClientBinder) {
+    engine::lua::LuaState lua;
+    lua.Start();
+    BindAllLua(lua.L());
+    const std::vector<std::string> classes = {
+        // engine
+        "SceneObject", "Component", "PointerEventData",
+        // core
+        "Bit", "CookieManager", "Util",
+        // resources
+        "ShaderManager", "AsyncResLoader", "LevelZipManager",
+        // services
+        "Protocal", "ProtocalAnalyze", "NetManager", "HeartbeatThread",
+        // model
+        "PropertyManager",
+        // client
+        "InputEventManager", "SmoothModule", "CSSleepManager", "ObjectEventRelay", "VisibilityReporter"};
+    for (const std::string& name : classes) {
+        lua_getglobal(lua.L(), name.c_str());
+        EXPECT_TRUE(lua_istable(lua.L(), -1)) << name << " is not bound";
+        lua_pop(lua.L(), 1);
+    }
+    // Members that each library adds to the shared Util table.
+    for (const char* member : {"IsFunExist", "DoLuaString", "GetPlatformTexture", "DownloadManagerPause"}) {
+        lua.DoString(std::string("probe = type(Util.") + member + ")");
+        lua_getglobal(lua.L(), "probe");
+        EXPECT_STREQ(lua_tostring(lua.L(), -1), "function") << "Util." << member;
+        lua_pop(lua.L(), 1);
+    }
+    EXPECT_EQ(lua_gettop(lua.L()), 0);
+}
+
+TEST(ClientLuaClasses, TheHostBindsThroughTheInstalledBinder) {
+    // client::Install (run before each test of the whole client) made the client binder the
+    // host's, so a started host has the classes without any test-side registration.
+    engine::lua::LuaState lua;
+    lua.Start();
+    ASSERT_NE(LuaScriptMgr::mBindClasses, nullptr);
+    LuaScriptMgr::mBindClasses(lua.L());
+    lua_getglobal(lua.L(), "InputEventManager");
+    EXPECT_TRUE(lua_istable(lua.L(), -1));
+}
+
+}  // namespace

@@ -1,0 +1,18 @@
+#pragma once
+// Image files for tests that feed decoders: encoded with libpng and libjpeg, so the client's own
+// decoding is what the test exercises.
+#include <cstdint>
+#include <vector>
+
+namespace testing_support {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// RGBA rows, top row first; `rgba` holds w * h * 4 bytes.
+Bytes EncodePng(int w, int h, const Bytes& rgba);
+// Every pixel the same RGBA value.
+Bytes EncodePng(int w, int h, std::uint8_t value = 200);
+// A baseline JPEG of one colour at quality 95.
+Bytes EncodeJpeg(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b);
+
+}  // namespace testing_support
