@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <new>
 
@@ -17,6 +18,7 @@
 #include "engine/object.h"
 #include "engine/player.h"
 #include "foundation/qlog.h"
+#include "foundation/singleton.h"
 
 #include "bench/alloc_counter.h"
 
@@ -26,20 +28,36 @@ namespace {
 
 constexpr double kFrame = 1.0 / 60.0;
 
+void Write(const std::filesystem::path& file, const char* text) {
+    std::ofstream out(file, std::ios::binary);
+    out << text;
+}
+
 struct Install {
     std::filesystem::path root;
     Install() {
         root = std::filesystem::temp_directory_path() / "xc-bench-main-loop";
         std::filesystem::remove_all(root);
         std::filesystem::create_directories(root / "data");
-        std::filesystem::create_directories(root / "package");
+        std::filesystem::create_directories(root / "package" / "platform");
+        std::filesystem::create_directories(root / "package" / "scriptspak");
+        // Plain configuration scripts (the package's text seed is 0): the client reads them and
+        // reaches its running state; the update is skipped, so every manager stays idle.
+        Write(root / "package" / "platform" / "platform.lua",
+              "PlatformTable = { common = { skip_update = 1, plat_name = \"bench\" } }\n");
+        Write(root / "package" / "scriptspak" / "engineconfig.lua",
+              "ConfigTable = { log_by_agent_write = 1, PrintModule = { out_to_file = 1 } }\n");
         engine::Application::SetPersistentDataPath((root / "data").string());
         engine::Application::SetStreamingAssetsPath((root / "package").string());
         engine::Application::SetTemporaryCachePath((root / "cache").string());
         engine::Debug::SetConsoleOutput(false);
         client::Install();
     }
-    ~Install() { std::filesystem::remove_all(root); }
+    // Each run is a fresh client, as a new process would be.
+    ~Install() {
+        SingletonRegistry::DestroyAll();
+        std::filesystem::remove_all(root);
+    }
 };
 
 void Measure(benchmark::State& state, engine::Player& player) {
@@ -67,7 +85,7 @@ void BM_ClientFrameAllManagersIdle(benchmark::State& state) {
     Measure(state, player);
     player.Shutdown();
 }
-BENCHMARK(BM_ClientFrameAllManagersIdle);
+BENCHMARK(BM_ClientFrameAllManagersIdle)->Iterations(200000);
 
 // Baseline: the same scene objects, no main loop.
 void BM_EngineFrameWithoutClient(benchmark::State& state) {
@@ -78,7 +96,7 @@ void BM_EngineFrameWithoutClient(benchmark::State& state) {
     Measure(state, player);
     player.Shutdown();
 }
-BENCHMARK(BM_EngineFrameWithoutClient);
+BENCHMARK(BM_EngineFrameWithoutClient)->Iterations(200000);
 
 }  // namespace
 
