@@ -323,7 +323,18 @@ void PlatformMsgHandler::StartPostUpload(const std::string& platUserName) {
         QLog::LogError("upload log ===> refused: the upload address is not https");
         return;
     }
-    const engine::WebFormFields fields = {
+    std::vector<engine::WebFormFile> files;
+    if (std::optional<std::string> log = ReadWhole(Util::GetWritablePath("last_client.log")))
+        files.push_back({"clientLog", "clientLog.dat", "application/octet-stream", std::move(*log)});
+    auto request = std::make_shared<engine::WebRequest>(
+        engine::WebRequest::PostMultipart(url, ClientLogFields(platUserName), std::move(files)));
+    if (!StartCoroutine(PostData(request))) QLog::LogError("upload log ===> the upload could not start");
+    is_upload_last_log = true;
+    QLog::Log("upload log ===> StartPostUpload");
+}
+
+engine::WebFormFields PlatformMsgHandler::ClientLogFields(const std::string& platUserName) {
+    return {
         {"appName", "nelq_game"},
         {"appVersion", std::to_string(ClientInfo::localResVersion())},
         {"client_uid", XDevice::GetInstance()->getDeviceId()},
@@ -335,13 +346,6 @@ void PlatformMsgHandler::StartPostUpload(const std::string& platUserName) {
         {"problemMsg", "log upload"},
         {"platUserName", platUserName},
     };
-    std::vector<engine::WebFormFile> files;
-    if (std::optional<std::string> log = ReadWhole(Util::GetWritablePath("last_client.log")))
-        files.push_back({"clientLog", "clientLog.dat", "application/octet-stream", std::move(*log)});
-    auto request = std::make_shared<engine::WebRequest>(engine::WebRequest::PostMultipart(url, fields, std::move(files)));
-    if (!StartCoroutine(PostData(request))) QLog::LogError("upload log ===> the upload could not start");
-    is_upload_last_log = true;
-    QLog::Log("upload log ===> StartPostUpload");
 }
 
 // ---- crash reports and the crash configuration ----

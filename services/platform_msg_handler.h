@@ -10,6 +10,7 @@
 
 #include "engine/lua/reference.h"
 #include "engine/object.h"
+#include "engine/web/web_request.h"
 
 class PlatformMsgHandler : public engine::Component {
 public:
@@ -49,6 +50,8 @@ public:
     static void HttpGetResponse(std::string_view response);
     // Uploads the previous run's client log, at most once per process, over https only.
     void StartPostUpload(const std::string& platUserName);
+    // The text fields of that upload, in the order they are sent.
+    static engine::WebFormFields ClientLogFields(const std::string& platUserName);
 
     // A crash report the crash reporter hands over.
     struct CrashReport {
