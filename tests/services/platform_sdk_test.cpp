@@ -178,8 +178,11 @@ TEST_F(PlatformSDKTest, TheGenericRequestsAreSentForTheirEffectAlone) {
     sdk->DoPostRequest(server.Url("/post"), std::nullopt);
     sdk->DoPostRequest(server.Url("/post"), PlatformSDK::Params{{"b", "2"}, {"a", "1 &"}});
     ASSERT_TRUE(FrameUntil([&] { return server.RequestCount() == 3; }));
+    // The three travel side by side: sorted, GET first, then the POSTs by body length.
     auto requests = server.Requests();
-    std::sort(requests.begin(), requests.end(), [](const auto& a, const auto& b) { return a.body.size() < b.body.size(); });
+    std::sort(requests.begin(), requests.end(), [](const auto& a, const auto& b) {
+        return std::make_pair(a.method, a.body.size()) < std::make_pair(b.method, b.body.size());
+    });
     EXPECT_EQ(requests[0].method, "GET");
     EXPECT_EQ(requests[0].Param("x"), "1");
     EXPECT_EQ(requests[1].method, "POST");
