@@ -102,22 +102,6 @@ std::optional<std::string> CrashConfigText() {
     return FileHelperEx::Instance()->ReadAllTextInStreamingAsset(kCrashConfig);
 }
 
-// True when `path` is `root` or lies below it, after resolving links and "..".
-bool IsAtOrBelow(const fs::path& path, const std::string& root) {
-    if (root.empty()) return false;
-    std::error_code ec;
-    const fs::path p = fs::weakly_canonical(path, ec);
-    if (ec) return false;
-    const fs::path r = fs::weakly_canonical(root, ec);
-    if (ec) return false;
-    auto pi = p.begin();
-    for (auto ri = r.begin(); ri != r.end(); ++ri, ++pi) {
-        if (ri->empty()) continue;
-        if (pi == p.end() || *pi != *ri) return false;
-    }
-    return true;
-}
-
 // "MM/dd/yyyy HH:mm:ss", the invariant date-and-time form, in local time.
 std::string TimeText(std::chrono::system_clock::time_point t) {
     const std::time_t secs = std::chrono::system_clock::to_time_t(t);
@@ -431,8 +415,8 @@ void PlatformMsgHandler::TeaDecodeOrvelStr(std::string_view filename) {
 void PlatformMsgHandler::DeleteDir(std::string_view path) {
     try {
         const fs::path folder{std::string(path)};
-        if (!IsAtOrBelow(folder, PathRoots::m_persistent_data_path) &&
-            !IsAtOrBelow(folder, PathRoots::m_temporary_cache_path)) {
+        if (!engine::SafePath::IsWithin(path, PathRoots::m_persistent_data_path) &&
+            !engine::SafePath::IsWithin(path, PathRoots::m_temporary_cache_path)) {
             QLog::LogError("PlatformMsgHandler DeleteDir refused, not in the writable or cache folder: {0}", path);
             return;
         }

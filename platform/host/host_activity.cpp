@@ -127,28 +127,12 @@ HostValue ReadPackageAsset(const std::string& name) {
     return bytes;
 }
 
-// True when `path` is `root` or lies below it, after resolving links and "..".
-bool IsAtOrBelow(const fs::path& path, const std::string& root) {
-    if (root.empty()) return false;
-    std::error_code ec;
-    const fs::path p = fs::weakly_canonical(path, ec);
-    if (ec) return false;
-    const fs::path r = fs::weakly_canonical(root, ec);
-    if (ec) return false;
-    auto pi = p.begin();
-    for (auto ri = r.begin(); ri != r.end(); ++ri, ++pi) {
-        if (ri->empty()) continue;  // the empty last element of a root with a trailing "/"
-        if (pi == p.end() || *pi != *ri) return false;
-    }
-    return true;
-}
-
 // The phone's cache clearing: the contents of one of the application's own folders go; the folder
 // stays. The count of entries removed, -1 for a folder that is not the application's.
 std::int64_t ClearFolder(const std::string& path) {
     const fs::path folder(path);
-    if (!IsAtOrBelow(folder, engine::Application::persistentDataPath()) &&
-        !IsAtOrBelow(folder, engine::Application::temporaryCachePath())) {
+    if (!engine::SafePath::IsWithin(path, engine::Application::persistentDataPath()) &&
+        !engine::SafePath::IsWithin(path, engine::Application::temporaryCachePath())) {
         engine::Debug::LogWarning("HostActivity: clearCache refused outside the application's folders");
         return -1;
     }

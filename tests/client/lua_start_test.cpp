@@ -227,6 +227,7 @@ TEST_F(LuaStart, AShaderRegistryStillLoadingIsLoggedOnceWhileTheStartWaits) {
 }
 
 TEST_F(LuaStart, TheHostBridgeIsInPlaceFromTheCreationStep) {
+    platform::SetHost(nullptr);  // a phone that has not shown its privacy terms yet
     Package(/*skipUpdate=*/true);
     StartClient();
     engine::SceneObject* gameMain = engine::SceneObject::Find("GameMain");
