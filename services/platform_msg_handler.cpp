@@ -1,6 +1,5 @@
 #include "services/platform_msg_handler.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
