@@ -5,6 +5,7 @@
 #include <map>
 #include <system_error>
 
+#include "engine/atomic_file.h"
 #include "foundation/audit_manager.h"
 #include "foundation/log_debugger.h"
 #include "foundation/log_module.h"
@@ -192,12 +193,8 @@ void QLog::OpenLog(int /*record_level*/) {
                     fs::remove(last, ec);
                     if (ec) pending_warning = Format(" delete {0} failed  {1} ", last, ec.message());
                 }
-                // Copy beside it and rename into place, so last_client.log is never half a file.
-                const std::string tmp = last + ".tmp";
-                std::error_code cec;
-                if (fs::copy_file(client, tmp, fs::copy_options::overwrite_existing, cec))
-                    fs::rename(tmp, last, cec);
-                if (cec) fs::remove(tmp, cec);
+                // Never half a file; not synced, as the log it copies is not either.
+                engine::CopyFileAtomic(client, last, {engine::Durability::kRename});
             }
 
             Debugger::log = [](std::string_view c, const Args& a) { QLog::Log(c, a); };
