@@ -216,6 +216,8 @@ TEST_F(QLogTest, LongTextsAreSplitIntoPiecesOf2048Utf16Units) {
         // A pair that would straddle the cut moves whole into the next piece.
         {"a" + repeat(emoji, 1024), {"a" + repeat(emoji, 1023), emoji}},
         {std::string(2047, 'a') + "\xE2\x82\xAC" + "b", {std::string(2047, 'a') + "\xE2\x82\xAC", "b"}},
+        // A cut-off sequence is one unit (one U+FFFD) and is not split either.
+        {std::string(2047, 'a') + "\xE2\x82" + "b", {std::string(2047, 'a') + "\xE2\x82", "b"}},
     };
     for (const auto& c : cases) {
         QLog::QuitGame();
