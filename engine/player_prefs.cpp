@@ -160,7 +160,8 @@ std::string SaveLocked(Prefs& p) {
     if (p.file.empty()) p.file = FileFor(Application::persistentDataPath());
     if (p.file.empty()) return "PlayerPrefs: no writable folder is set; settings not saved";
     const AtomicWriteResult r = WriteFileAtomic(p.file, Encode(p.values), {Durability::kSyncFile, 0644});
-    if (r.step == AtomicWriteResult::Step::kCreate) return "PlayerPrefs: cannot write '" + r.tempPath + "': " + r.Message();
+    if (r.step == AtomicWriteResult::Step::kCreate)
+        return "PlayerPrefs: cannot write '" + r.tempPath + "': " + r.Message();
     if (!r) return "PlayerPrefs: cannot save '" + p.file + "': " + r.Message();
     p.dirty = false;
     return {};

@@ -222,7 +222,8 @@ TEST_F(AtomicFileTest, DurabilitySyncsWhatTheCallerAskedFor) {
 
     // The folder sync comes after the rename: when it fails, the new file is in place already.
     g_failSyncOf = S_IFDIR;
-    const AtomicWriteResult r = engine::WriteFileAtomic(Path("d"), std::string_view("new"), {Durability::kSyncFileAndFolder});
+    const AtomicWriteResult r =
+        engine::WriteFileAtomic(Path("d"), std::string_view("new"), {Durability::kSyncFileAndFolder});
     EXPECT_EQ(r.step, Step::kSyncFolder);
     EXPECT_EQ(r.Describe(), "fsync folder: Input/output error");
     EXPECT_EQ(ReadFile(dir / "d"), "new");
