@@ -1,12 +1,8 @@
 #include "services/platform_msg_handler.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -24,9 +20,11 @@
 #include "engine/application.h"
 #include "engine/safe_path.h"
 #include "engine/system_info.h"
+#include "engine/atomic_file.h"
+#include "engine/utf.h"
 #include "engine/web/web_request.h"
 #include "foundation/data_encrypt.h"
-#include "foundation/format.h"
+#include "foundation/guard.h"
 #include "foundation/md5.h"
 #include "foundation/path_roots.h"
 #include "foundation/qlog.h"
@@ -111,39 +109,20 @@ std::string TimeText(std::chrono::system_clock::time_point t) {
     return buf;
 }
 
-// Writes `text` to a new file `path`, never over an existing one: the bytes go to a temporary
-// file in the same folder, which is then linked in under the final name (failing when that name
-// exists) and removed, so a reader never sees a half-written report.
+// A report never replaces one written before: the name must be free, then the bytes go in
+// through the one atomic write, so a reader never sees half a report.
 void WriteNewFile(const fs::path& path, std::string_view text) {
-    const fs::path tmp = path.parent_path() / ("." + path.filename().string() + ".tmp");
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) throw std::runtime_error("cannot create " + tmp.string());
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.flush();
-        if (!out) {
-            std::error_code ec;
-            fs::remove(tmp, ec);
-            throw std::runtime_error("cannot write " + tmp.string());
-        }
-    }
-    const int linked = link(tmp.c_str(), path.c_str());
-    const int err = errno;
     std::error_code ec;
-    fs::remove(tmp, ec);
-    if (linked != 0) throw std::runtime_error("cannot create " + path.string() + ": " + std::strerror(err));
+    if (fs::exists(path, ec)) throw std::runtime_error(path.string() + " already exists");
+    const engine::AtomicWriteResult r = engine::WriteFileAtomic(
+        path.string(), std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+        {engine::Durability::kSyncFile});
+    if (!r) throw std::runtime_error(path.string() + ": " + r.Describe());
 }
 
 // Host messages and engine notifications are entry points: a failure (a Lua error in a callback,
-// a host call that fails) is logged here and goes no further.
-template <class F>
-void Guarded(std::string_view what, F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        QLog::LogError("PlatformMsgHandler {0} error: {1}", what, e.what());
-    }
-}
+// a host call that fails) is logged and goes no further.
+constexpr const char* kEntryFailed = "PlatformMsgHandler {0} error: {1}";
 
 // The host's messages and what each does; one row per message.
 using MessageHandler = void (*)(PlatformMsgHandler& self, std::string_view arg);
@@ -228,11 +207,8 @@ void PlatformMsgHandler::ReadConfig() {
 }
 
 void PlatformMsgHandler::ReadPlatformConfigBool(const std::string& key, bool& flag) {
-    try {
-        flag = ClientInfo::ConfigInt32(Table("PlatformTable.common").Get(key)) != 0;
-    } catch (const std::exception& e) {
-        QLog::LogError("ReadPlatformConfigBool {0}, Error: {1}", key, e.what());
-    }
+    GuardCall([&] { flag = ClientInfo::ConfigInt32(Table("PlatformTable.common").Get(key)) != 0; },
+              "ReadPlatformConfigBool {0}, Error: {1}", key);
 }
 
 // ---- the device beacon ----
@@ -278,7 +254,7 @@ void PlatformMsgHandler::HttpGetResponse(std::string_view response) {
     }
     const engine::lua::LuaFunction callback = call_back;
     if (callback.IsAlive())
-        callback.Call({LuaValue(status), LuaValue(text), LuaValue(Utf16Length(text)), LuaValue(true)});
+        callback.Call({LuaValue(status), LuaValue(text), LuaValue(engine::utf::Utf16Length(text)), LuaValue(true)});
 }
 
 // ---- the client-log upload ----
@@ -335,35 +311,38 @@ engine::WebFormFields PlatformMsgHandler::ClientLogFields(const std::string& pla
 
 void PlatformMsgHandler::BackUpDumpFile(const CrashReport& report) {
     if (report.text.empty()) return;
-    try {
-        const fs::path folder = Util::GetWritablePath("dump");
-        fs::create_directories(folder);
-        std::string stamp = TimeText(report.time);
-        std::replace_if(stamp.begin(), stamp.end(), [](char c) { return c == '/' || c == ' ' || c == ':'; }, '_');
-        WriteNewFile(folder / ("dump" + stamp + ".plcrash"), report.text);
-    } catch (const std::exception& e) {
-        QLog::LogError("PlatformMsgHandler BackUpDumpFile error: {0}", e.what());
-    }
+    GuardCall(
+        [&] {
+            const fs::path folder = Util::GetWritablePath("dump");
+            fs::create_directories(folder);
+            std::string stamp = TimeText(report.time);
+            std::replace_if(stamp.begin(), stamp.end(), [](char c) { return c == '/' || c == ' ' || c == ':'; }, '_');
+            WriteNewFile(folder / ("dump" + stamp + ".plcrash"), report.text);
+        },
+        kEntryFailed, "BackUpDumpFile");
 }
 
 void PlatformMsgHandler::ReadCrashConfig() {
-    try {
-        const std::optional<std::string> text = CrashConfigText();
-        if (!text) throw std::runtime_error(std::string("cannot read ") + kCrashConfig);
-        LuaHost().DoFile(std::optional<std::string_view>(*text), kCrashConfig);
+    const bool ran = GuardCall(
+        [] {
+            const std::optional<std::string> text = CrashConfigText();
+            if (!text) throw std::runtime_error(std::string("cannot read ") + kCrashConfig);
+            LuaHost().DoFile(std::optional<std::string_view>(*text), kCrashConfig);
+        },
+        "Load crashConfig error, try to reload crashConfig from asset : {0}");
+    if (ran) {
         hasReadCrashConfig = true;
-    } catch (const std::exception& e) {
-        QLog::LogError("Load crashConfig error, try to reload crashConfig from asset : {0}", e.what());
-        try {
+        return;
+    }
+    GuardCall(
+        [] {
             const std::optional<std::vector<std::uint8_t>> bytes =
                 FileHelperEx::Instance()->ReadAllBytesInStreamingAsset(kCrashConfig);
             if (!bytes) throw std::runtime_error(std::string("no packaged ") + kCrashConfig);
             const std::string text(bytes->begin(), bytes->end());
             LuaHost().DoFile(std::optional<std::string_view>(text), kCrashConfig);
-        } catch (const std::exception& again) {
-            QLog::LogError("Load crashConfig error, stop the game : {0}", again.what());
-        }
-    }
+        },
+        "Load crashConfig error, stop the game : {0}");
 }
 
 void PlatformMsgHandler::initData() {
@@ -381,13 +360,13 @@ std::string PlatformMsgHandler::GetTableName(std::string& key) {
 
 void PlatformMsgHandler::ReadConfigString(std::string key, std::string& value) {
     const std::string table = GetTableName(key);
-    try {
-        std::optional<std::string> text = ClientInfo::ConfigText(Table(table).Get(key));
-        if (!text) throw std::runtime_error("value not exists");
-        value = std::move(*text);
-    } catch (const std::exception& e) {
-        QLog::LogError("ReadConfigString {0}, Error: {1}", key, e.what());
-    }
+    GuardCall(
+        [&] {
+            std::optional<std::string> text = ClientInfo::ConfigText(Table(table).Get(key));
+            if (!text) throw std::runtime_error("value not exists");
+            value = std::move(*text);
+        },
+        "ReadConfigString {0}, Error: {1}", key);
 }
 
 // ---- package files and folders for the host ----
@@ -408,25 +387,27 @@ void PlatformMsgHandler::TeaDecodeOrvelStr(std::string_view filename) {
     }
     const std::uint32_t len = bytes->size() > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(bytes->size());
     DataEncrypt::DecryptDataSimplified(*bytes, len, PackageSettings::MapFileSeed());
-    PlatformSDK::GetInstance()->CallPlatformFunc("TeaDecodeOrvelStr", std::string(bytes->begin(), bytes->end()), "");
+    // Read as UTF-8 text: a malformed sequence reaches the host as U+FFFD.
+    const std::string_view raw(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    const std::string text = engine::utf::Utf16ToUtf8(engine::utf::Utf8ToUtf16(raw));
+    PlatformSDK::GetInstance()->CallPlatformFunc("TeaDecodeOrvelStr", text, "");
 }
 
 void PlatformMsgHandler::DeleteDir(std::string_view path) {
-    try {
-        const fs::path folder{std::string(path)};
-        if (!engine::SafePath::IsWithin(path, PathRoots::m_persistent_data_path) &&
-            !engine::SafePath::IsWithin(path, PathRoots::m_temporary_cache_path)) {
-            QLog::LogError("PlatformMsgHandler DeleteDir refused, not in the writable or cache folder: {0}", path);
-            return;
-        }
-        std::vector<fs::path> folders, files;
-        for (const fs::directory_entry& e : fs::directory_iterator(folder))
-            (e.is_directory() && !e.is_symlink() ? folders : files).push_back(e.path());
-        for (const fs::path& f : folders) fs::remove_all(f);
-        for (const fs::path& f : files) fs::remove(f);
-    } catch (const std::exception& e) {
-        QLog::LogError("PlatformMsgHandler DeleteDir error: {0}", e.what());
+    if (!engine::SafePath::IsWithin(path, PathRoots::m_persistent_data_path) &&
+        !engine::SafePath::IsWithin(path, PathRoots::m_temporary_cache_path)) {
+        QLog::LogError("PlatformMsgHandler DeleteDir refused, not in the writable or cache folder: {0}", path);
+        return;
     }
+    GuardCall(
+        [&] {
+            std::vector<fs::path> folders, files;
+            for (const fs::directory_entry& e : fs::directory_iterator(fs::path(std::string(path))))
+                (e.is_directory() && !e.is_symlink() ? folders : files).push_back(e.path());
+            for (const fs::path& f : folders) fs::remove_all(f);
+            for (const fs::path& f : files) fs::remove(f);
+        },
+        kEntryFailed, "DeleteDir");
 }
 
 void PlatformMsgHandler::OnMemoryWarning() {
@@ -443,15 +424,20 @@ void PlatformMsgHandler::OnEnable() {
 void PlatformMsgHandler::OnApplicationPause(bool pauseStatus) {
     isPause = pauseStatus;
     QLog::Log("OnApplicationPause {0} {1}", isPause, isFocus);
-    Guarded("OnApplicationPause", [this] {
-        if (LuaScriptMgr* lua = LuaScriptMgr::Current()) lua->CallLuaFunction("OnBackstageFlag", {LuaValue(isPause)});
-    });
-    Guarded("OnApplicationPause", [this] {
-        if (isPause)
-            PlatformSDK::GetInstance()->CallPauseEvent();
-        else
-            PlatformSDK::GetInstance()->CallReBackEvent();
-    });
+    GuardCall(
+        [this] {
+            if (LuaScriptMgr* lua = LuaScriptMgr::Current())
+                lua->CallLuaFunction("OnBackstageFlag", {LuaValue(isPause)});
+        },
+        kEntryFailed, "OnApplicationPause");
+    GuardCall(
+        [this] {
+            if (isPause)
+                PlatformSDK::GetInstance()->CallPauseEvent();
+            else
+                PlatformSDK::GetInstance()->CallReBackEvent();
+        },
+        kEntryFailed, "OnApplicationPause");
 }
 
 void PlatformMsgHandler::OnApplicationFocus(bool focus) { isFocus = focus; }
@@ -459,7 +445,7 @@ void PlatformMsgHandler::OnApplicationFocus(bool focus) { isFocus = focus; }
 bool PlatformMsgHandler::OnMessage(std::string_view method, std::string_view arg) {
     for (const HostMessage& m : kHostMessages) {
         if (m.name != method) continue;
-        Guarded(method, [&] { m.handle(*this, arg); });
+        GuardCall([&] { m.handle(*this, arg); }, kEntryFailed, method);
         return true;
     }
     return false;

@@ -1,6 +1,7 @@
 #include "services/x_device.h"
 
 #include <filesystem>
+#include <stdexcept>
 #include <system_error>
 
 #include "core/client_info.h"
@@ -8,6 +9,7 @@
 #include "core/util.h"
 #include "engine/safe_path.h"
 #include "engine/system_info.h"
+#include "foundation/guard.h"
 #include "foundation/path_roots.h"
 #include "foundation/qlog.h"
 #include "platform/host/pakx_helper.h"
@@ -68,26 +70,26 @@ bool XDevice::IsIos512M() {
 
 bool XDevice::CreateDirectory(const std::string& _path) {
     const std::string full = Util::GetWritablePath(_path);
-    try {
-        // The last part names a file; only the folders above it are made.
-        const std::size_t slash = _path.rfind('/');
-        const std::string folder = slash == std::string::npos ? std::string() : _path.substr(0, slash);
-        if (!folder.empty()) {
-            const engine::SafePath::Problem p = engine::SafePath::Check(folder);
-            if (p != engine::SafePath::Problem::None)
-                throw std::runtime_error(std::string("refused path: ") + engine::SafePath::Describe(p));
-        }
-        const std::filesystem::path dir = std::filesystem::path(full).parent_path();
-        std::error_code ec;
-        if (!std::filesystem::is_directory(dir, ec)) {
-            std::filesystem::create_directories(dir, ec);
-            if (ec) throw std::system_error(ec);
-        }
-        return true;
-    } catch (const std::exception& e) {
-        QLog::LogError("CreateDirectory error   file[{0}]    error[{1}]", full, e.what());
-        return false;
-    }
+    return Guard(
+        false,
+        [&] {
+            // The last part names a file; only the folders above it are made.
+            const std::size_t slash = _path.rfind('/');
+            const std::string folder = slash == std::string::npos ? std::string() : _path.substr(0, slash);
+            if (!folder.empty()) {
+                const engine::SafePath::Problem p = engine::SafePath::Check(folder);
+                if (p != engine::SafePath::Problem::None)
+                    throw std::runtime_error(std::string("refused path: ") + engine::SafePath::Describe(p));
+            }
+            const std::filesystem::path dir = std::filesystem::path(full).parent_path();
+            std::error_code ec;
+            if (!std::filesystem::is_directory(dir, ec)) {
+                std::filesystem::create_directories(dir, ec);
+                if (ec) throw std::system_error(ec);
+            }
+            return true;
+        },
+        "CreateDirectory error   file[{0}]    error[{1}]", full);
 }
 
 void XDevice::ClearCache() { PakxHelper::ClearCache(); }

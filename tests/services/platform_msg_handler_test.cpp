@@ -342,9 +342,17 @@ TEST_F(MsgHandlerTest, TeaDecodeOrvelStrAnswersTheDescrambledTextAndRefusesNames
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0].args, (std::vector<HostValue>{S("TeaDecodeOrvelStr"), S(text), S("")}));
 
+    // Read as UTF-8 text: a byte that is none reaches the host as U+FFFD.
+    std::vector<std::uint8_t> odd = {'o', 'k', 0xFF, '!'};
+    DataEncrypt::EncryptDataSimplified(odd, static_cast<std::uint32_t>(odd.size()), PackageSettings::MapFileSeed());
+    host->QueueAnswer("readBytesFromAssets", HostValue(platform::Bytes(odd)));
+    Send("TeaDecodeOrvelStr", "odd.txt");
+    ASSERT_EQ(host->CallsTo("CallPlatformFunc").size(), 2u);
+    EXPECT_EQ(host->CallsTo("CallPlatformFunc")[1].args[1], S("ok\xEF\xBF\xBD!"));
+
     // Nothing there: logged, nothing handed to the host.
     Send("TeaDecodeOrvelStr", "missing.txt");
-    EXPECT_EQ(host->CallsTo("CallPlatformFunc").size(), 1u);
+    EXPECT_EQ(host->CallsTo("CallPlatformFunc").size(), 2u);
     EXPECT_TRUE(Logged("TeaDecodeOrvelStr cannot read missing.txt"));
 }
 
