@@ -1,5 +1,6 @@
 #pragma once
-// A loopback HTTP(S) server for tests, with scripted answers per path.
+// A loopback HTTP(S) server for tests, with scripted answers per path (on the shared loopback
+// server of tools/httpserve).
 //
 //   testing_support::HttpServer server;
 //   server.Route("/a.txt", HttpRoute::Body("hello"));
@@ -74,6 +75,7 @@ struct RecordedRequest {
     };
     std::string method;
     std::string path;
+    std::string target;  // path and query as sent
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers;
     // Query parameters and url-encoded form fields.
