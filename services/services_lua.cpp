@@ -5,4 +5,6 @@ void BindServicesLua(lua_State* L) {
     BindProtocalAnalyzeLua(L);
     BindNetManagerLua(L);
     BindHeartbeatThreadLua(L);
+    BindHttpManagerLua(L);
+    BindUploadFileLua(L);
 }
