@@ -232,4 +232,21 @@ TEST_F(HttpRequestQueue, WithoutTheMainLoopComponentARequestIsDroppedWithALogLin
     EXPECT_TRUE(AnyContains(Errors(), "HttpRequest: no main-loop component, request to " + server.Url("/a") + "?uid=* dropped"));
 }
 
+TEST_F(HttpRequestQueue, HttpsIsVerifiedAgainstTheCaFile) {
+    testing_support::HttpServer secure(testing_support::HttpServer::Mode::Https);
+    secure.Route("/s", HttpRoute::Body("secure"));
+    std::vector<Answer> answers;
+    Queue()->Request(secure.Url("/s"), Into(answers));
+    ASSERT_TRUE(FrameUntil([&] { return Idle(); }));
+    EXPECT_TRUE(answers.empty());
+    EXPECT_EQ(secure.RequestCount(), 0u);
+    EXPECT_TRUE(AnyContains(Errors(), "url:" + secure.Url("/s") + " failed, code:0, tryCount:-1"));
+
+    engine::web::Settings::SetCaFile(secure.caFile());
+    Queue()->Request(secure.Url("/s"), Into(answers));
+    ASSERT_TRUE(FrameUntil([&] { return Idle(); }));
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].text, "secure");
+}
+
 }  // namespace
