@@ -70,6 +70,9 @@ LoopbackServer::LoopbackServer(Mode mode, const std::string& caFile, bool keepAl
         server_ = std::make_unique<httplib::Server>();
     }
     if (!server_->is_valid()) throw std::runtime_error("LoopbackServer: server set-up failed");
+    // Headers and body go out in separate writes; without this, delayed acknowledgements hold
+    // every answer on a kept-alive connection for tens of milliseconds.
+    server_->set_tcp_nodelay(true);
     if (keepAlive)
         server_->set_keep_alive_timeout(1);  // bounds the wait for idle connections at shutdown
     else
