@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/common_proxy.h"
+#include "engine/web/url.h"
 #include "foundation/qlog.h"
 
 namespace platform_requests {
@@ -12,9 +13,9 @@ std::string WithQuery(std::string_view url, const Params& params) {
     char sep = out.find('?') == std::string::npos ? '?' : '&';
     for (const auto& [name, value] : params) {
         out.push_back(sep);
-        out += engine::WebRequest::EscapeURL(name);
+        out += engine::web::EscapeUrlComponent(name);
         out.push_back('=');
-        out += engine::WebRequest::EscapeURL(value);
+        out += engine::web::EscapeUrlComponent(value);
         sep = '&';
     }
     return out;

@@ -7,4 +7,6 @@ void BindServicesLua(lua_State* L) {
     BindHeartbeatThreadLua(L);
     BindPlatformSDKLua(L);
     BindXDeviceLua(L);
+    BindHttpManagerLua(L);
+    BindUploadFileLua(L);
 }

@@ -9,6 +9,8 @@ void BindNetManagerLua(lua_State* L);
 void BindHeartbeatThreadLua(lua_State* L);
 void BindPlatformSDKLua(lua_State* L);
 void BindXDeviceLua(lua_State* L);
+void BindHttpManagerLua(lua_State* L);
+void BindUploadFileLua(lua_State* L);
 
 // Every class above, in order.
 void BindServicesLua(lua_State* L);

@@ -15,14 +15,17 @@
 #include "engine/layer_mask.h"
 #include "engine/object.h"
 #include "engine/player.h"
+#include "engine/web/web_settings.h"
 
 namespace {
 
 const char kUsage[] =
-    "usage: xclient --package DIR --data DIR [--cache DIR] [--frames N] [--fps N] [--debug] [--quiet]\n"
+    "usage: xclient --package DIR --data DIR [--cache DIR] [--ca-file PEM] [--frames N] [--fps N] [--debug]\n"
+    "               [--quiet]\n"
     "  --package DIR  the read-only application package (its streaming assets)\n"
     "  --data DIR     the writable data folder (made when missing)\n"
     "  --cache DIR    the temporary cache folder (default: DATA/../cache)\n"
+    "  --ca-file PEM  trust the CAs of this file for https (default: the system's)\n"
     "  --frames N     stop after N frames (default: run until the client quits)\n"
     "  --fps N        target frame rate (default 60)\n"
     "  --debug        run as a debug build\n"
@@ -61,7 +64,7 @@ int main(int argc, char** argv) {
     int fps = 60;
     bool debug = false;
     bool quiet = false;
-    std::string package, data, cache;
+    std::string package, data, cache, caFile;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -76,13 +79,16 @@ int main(int argc, char** argv) {
             quiet = true;
             continue;
         }
-        if (arg != "--frames" && arg != "--fps" && arg != "--package" && arg != "--data" && arg != "--cache")
+        if (arg != "--frames" && arg != "--fps" && arg != "--package" && arg != "--data" && arg != "--cache" &&
+            arg != "--ca-file")
             return Fail("unknown option '" + std::string(arg) + "'");
         if (i + 1 >= argc) return Fail(std::string(arg) + " needs a value");
         std::string_view value = argv[++i];
         if (arg == "--frames" || arg == "--fps") {
             if (!ParsePositive(value, arg == "--frames" ? frames : fps))
                 return Fail(std::string(arg) + " needs a positive whole number");
+        } else if (arg == "--ca-file") {
+            caFile = std::string(value);
         } else {
             (arg == "--package" ? package : arg == "--data" ? data : cache) = std::string(value);
         }
@@ -91,6 +97,7 @@ int main(int argc, char** argv) {
 
     std::error_code ec;
     if (!fs::is_directory(package, ec)) return Fail("package folder '" + package + "' does not exist");
+    if (!caFile.empty() && !fs::is_regular_file(caFile, ec)) return Fail("CA file '" + caFile + "' does not exist");
     if (cache.empty()) cache = (fs::path(data).parent_path() / "cache").string();
     for (const std::string& dir : {data, cache}) {
         fs::create_directories(dir, ec);
@@ -114,6 +121,8 @@ int main(int argc, char** argv) {
     engine::Application::SetDebugBuild(debug);
     engine::Application::SetTargetFrameRate(fps);
     engine::Debug::SetConsoleOutput(!quiet);
+    // Certificates are always verified; this only chooses whom to trust.
+    if (!caFile.empty()) engine::web::Settings::SetCaFile(absolute(caFile));
     ApplyProjectLayers();
     client::Install();
 

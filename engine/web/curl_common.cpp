@@ -1,5 +1,7 @@
 #include "engine/web/curl_common.h"
 
+#include <algorithm>
+#include <cctype>
 #include <mutex>
 
 #include "engine/web/web_settings.h"
@@ -48,6 +50,27 @@ void ApplyCommonOptions(CURL* easy, const std::string& caFile) {
 curl_slist* AppendNoExpect(curl_slist* list) {
     curl_slist* next = curl_slist_append(list, "Expect:");
     return next ? next : list;
+}
+
+bool IsSendableHeader(std::string_view name, std::string_view value) {
+    constexpr std::string_view kBreaks("\r\n\0", 3);
+    return !name.empty() && name.find(':') == std::string_view::npos &&
+           name.find_first_of(kBreaks) == std::string_view::npos &&
+           value.find_first_of(kBreaks) == std::string_view::npos;
+}
+
+void PutHeaderLine(std::vector<std::string>& lines, std::string_view name, std::string_view value) {
+    auto sameName = [&](const std::string& line) {
+        return line.size() > name.size() && line[name.size()] == ':' &&
+               std::equal(name.begin(), name.end(), line.begin(), [](char a, char b) {
+                   return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+               });
+    };
+    lines.erase(std::remove_if(lines.begin(), lines.end(), sameName), lines.end());
+    std::string line(name);
+    line += ": ";
+    line += value;
+    lines.push_back(std::move(line));
 }
 
 std::string_view StatusLineOf(std::string_view line) {

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine::web::detail {
 
@@ -17,6 +18,12 @@ void ApplyCommonOptions(CURL* easy, const std::string& caFile);
 
 // Adds the header line that keeps curl from sending "Expect: 100-continue".
 curl_slist* AppendNoExpect(curl_slist* list);
+
+// A request header that may be sent: a name without ":" and neither part breaking the line.
+bool IsSendableHeader(std::string_view name, std::string_view value);
+
+// Puts "name: value" into a list of header lines, in place of a line of the same name (any case).
+void PutHeaderLine(std::vector<std::string>& lines, std::string_view name, std::string_view value);
 
 // A "HTTP/1.1 404 Not Found" line from a raw header line, or empty when it is not a status line.
 std::string_view StatusLineOf(std::string_view headerLine);

@@ -84,6 +84,8 @@ HttpResult HttpClient::Get(const std::string& url, const Sink& sink) {
     t.result = &r;
     char errbuf[CURL_ERROR_SIZE] = {};
     curl_slist* headers = detail::AppendNoExpect(nullptr);
+    for (const std::string& h : headers_)
+        if (curl_slist* next = curl_slist_append(headers, h.c_str())) headers = next;
 
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     detail::ApplyCommonOptions(easy, Settings::caFile());
@@ -177,6 +179,12 @@ HttpResult HttpClient::Get(const std::string& url, const Sink& sink) {
             r.message = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(code));
     }
     return r;
+}
+
+bool HttpClient::SetRequestHeader(const std::string& name, const std::string& value) {
+    if (!detail::IsSendableHeader(name, value)) return false;
+    detail::PutHeaderLine(headers_, name, value);
+    return true;
 }
 
 void HttpClient::Abort() {

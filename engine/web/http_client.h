@@ -6,7 +6,8 @@
 //   auto r = client.Get(url, [&](const char* p, std::size_t n) { body.append(p, n); return true; });
 //   if (!r.ok()) Log(r.message);
 //
-// One request at a time per client; Abort may be called from any other thread. Never sends
+// One request at a time per client, set up and run on one thread; Abort may be called from any
+// other thread. Never sends
 // credentials, never uses a proxy, never asks for "100-continue"; TLS is verified.
 #include <atomic>
 #include <cstddef>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace engine::web {
 
@@ -54,6 +56,11 @@ public:
     // Longest silence while waiting for the answer or its body; 0: no limit.
     void SetReadTimeoutMs(long ms) { readTimeoutMs_ = ms; }
 
+    // A header sent with every later Get; a later value replaces an earlier one of the same name
+    // (any case). A name with ":" or a part with a line break is refused (false).
+    bool SetRequestHeader(const std::string& name, const std::string& value);
+    void ClearRequestHeaders() { headers_.clear(); }
+
     // The body of a non-2xx answer is not handed to the sink.
     HttpResult Get(const std::string& url, const Sink& sink);
 
@@ -68,6 +75,7 @@ private:
     long timeoutMs_ = 120000;
     long connectTimeoutMs_ = 10000;
     long readTimeoutMs_ = 10000;
+    std::vector<std::string> headers_;  // "Name: value" lines
     std::mutex runMutex_;  // guards running_ and the wake-up of the running transfer
     bool running_ = false;
     std::atomic<bool> abort_{false};

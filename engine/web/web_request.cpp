@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "engine/player.h"
 #include "engine/time.h"
 #include "engine/web/curl_common.h"
+#include "engine/web/url.h"
 #include "engine/web/web_settings.h"
 
 namespace fs = std::filesystem;
@@ -55,18 +57,6 @@ double Now() {
     if (Player::Current()) return Time::realtimeSinceStartup();
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-bool BreaksHeaderLine(const std::string& s) {
-    return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos;
-}
-
-std::string UrlEncode(const std::string& s) {
-    char* e = curl_easy_escape(nullptr, s.data(), static_cast<int>(s.size()));
-    if (!e) return {};
-    std::string out(e);
-    curl_free(e);
-    return out;
 }
 
 std::string Hex8(std::uint32_t v) {
@@ -348,15 +338,14 @@ WebRequest WebRequest::Post(std::string url, const WebFormFields& fields) {
     impl->hasPostBody = true;
     for (const auto& [name, value] : fields) {
         if (!impl->postBody.empty()) impl->postBody.push_back('&');
-        impl->postBody += UrlEncode(name);
+        impl->postBody += web::EscapeUrlComponent(name);
         impl->postBody.push_back('=');
-        impl->postBody += UrlEncode(value);
+        impl->postBody += web::EscapeUrlComponent(value);
     }
     impl->headers.push_back("Content-Type: application/x-www-form-urlencoded");
     return WebRequest(std::move(impl));
 }
 
-std::string WebRequest::EscapeURL(std::string_view s) { return UrlEncode(std::string(s)); }
 
 WebRequest WebRequest::PostMultipart(std::string url, const WebFormFields& fields, std::vector<WebFormFile> files) {
     auto impl = std::make_unique<Impl>();
@@ -366,6 +355,11 @@ WebRequest WebRequest::PostMultipart(std::string url, const WebFormFields& field
     impl->mimeFields = fields;
     impl->mimeFiles = std::move(files);
     return WebRequest(std::move(impl));
+}
+
+WebRequest WebRequest::Post(std::string url, const WebForm& form) {
+    if (form.files.empty()) return Post(std::move(url), form.fields);
+    return PostMultipart(std::move(url), form.fields, form.files);
 }
 
 WebRequest WebRequest::Download(std::string url, std::string path) {
@@ -394,23 +388,12 @@ void WebRequest::SetTimeout(int seconds) {
 
 bool WebRequest::SetRequestHeader(const std::string& name, const std::string& value) {
     if (!impl_ || impl_->sent) return false;
-    if (name.empty() || name.find(':') != std::string::npos || BreaksHeaderLine(name) || BreaksHeaderLine(value)) {
+    if (!web::detail::IsSendableHeader(name, value)) {
         Debug::LogError("WebRequest: refused request header \"" + name + "\"");
         return false;
     }
     // A later value replaces an earlier one of the same name.
-    const std::string prefix = name + ":";
-    auto& hs = impl_->headers;
-    hs.erase(std::remove_if(hs.begin(), hs.end(),
-                            [&](const std::string& h) {
-                                return h.size() >= prefix.size() &&
-                                       std::equal(prefix.begin(), prefix.end(), h.begin(), [](char a, char b) {
-                                           return std::tolower(static_cast<unsigned char>(a)) ==
-                                                  std::tolower(static_cast<unsigned char>(b));
-                                       });
-                            }),
-             hs.end());
-    hs.push_back(name + ": " + value);
+    web::detail::PutHeaderLine(impl_->headers, name, value);
     return true;
 }
 

@@ -39,6 +39,17 @@ struct WebFormFile {
 
 using WebFormFields = std::vector<std::pair<std::string, std::string>>;
 
+// A form to post: text fields and file parts, each kind in the order added.
+struct WebForm {
+    WebFormFields fields;
+    std::vector<WebFormFile> files;
+
+    void AddField(std::string name, std::string value) { fields.emplace_back(std::move(name), std::move(value)); }
+    void AddBinaryData(std::string field, std::string bytes, std::string fileName, std::string contentType = {}) {
+        files.push_back({std::move(field), std::move(fileName), std::move(contentType), std::move(bytes)});
+    }
+};
+
 class WebRequestAsyncOperation;
 
 class WebRequest {
@@ -49,6 +60,8 @@ public:
     static WebRequest Post(std::string url, const WebFormFields& fields);
     // Fields and files sent as multipart/form-data.
     static WebRequest PostMultipart(std::string url, const WebFormFields& fields, std::vector<WebFormFile> files);
+    // A form with a file part goes as multipart/form-data, any other as url-encoded fields.
+    static WebRequest Post(std::string url, const WebForm& form);
     // GET whose body goes to a temporary file beside `path` (engine/atomic_file.h); it replaces
     // `path` only after a 2xx answer arrived whole. On any failure the temporary file is removed
     // and an old `path` stays.
@@ -56,9 +69,6 @@ public:
     // GET of an asset bundle: the bytes are kept, and when `crc` is not 0 their crc32 must match
     // it, otherwise the request ends as a DataProcessingError.
     static WebRequest GetAssetBundle(std::string url, std::uint32_t crc = 0);
-
-    // Percent-encodes a query or form name or value (RFC 3986: unreserved characters stay).
-    static std::string EscapeURL(std::string_view s);
 
     WebRequest();  // an empty request; sending it fails
     WebRequest(WebRequest&&) noexcept;

@@ -23,7 +23,7 @@ TEST(ClientLuaClasses, EveryLibrarysClassesAreBoundOnceByTheClientBinder) {
         // resources
         "ShaderManager", "AsyncResLoader", "LevelZipManager",
         // services
-        "Protocal", "ProtocalAnalyze", "NetManager", "HeartbeatThread", "PlatformSDK", "XDevice",
+        "Protocal", "ProtocalAnalyze", "NetManager", "HeartbeatThread", "PlatformSDK", "XDevice", "HttpManager", "UploadFile",
         // model
         "PropertyManager",
         // client

@@ -186,4 +186,30 @@ TEST(HttpClient, RefusedAndUnsafeAddressesAreTransportErrors) {
     EXPECT_EQ(server.RequestCount(), 0u);
 }
 
+TEST(HttpClient, RequestHeadersGoWithEveryGetAndLineBreaksAreRefused) {
+    HttpServer server(HttpServer::Mode::Http, /*keepAlive=*/true);
+    server.Route("/h", HttpRoute::Body("ok"));
+    HttpClient client;
+    EXPECT_TRUE(client.SetRequestHeader("X-Client", "one"));
+    EXPECT_TRUE(client.SetRequestHeader("x-client", "two"));  // replaces, any case
+    EXPECT_FALSE(client.SetRequestHeader("X-Evil", "a\r\nInjected: 1"));
+    EXPECT_FALSE(client.SetRequestHeader("Bad:Name", "v"));
+    EXPECT_FALSE(client.SetRequestHeader("", "v"));
+    auto sink = [](const char*, std::size_t) { return true; };
+    EXPECT_TRUE(client.Get(server.Url("/h"), sink).ok());
+    EXPECT_TRUE(client.Get(server.Url("/h"), sink).ok());
+    client.ClearRequestHeaders();
+    EXPECT_TRUE(client.Get(server.Url("/h"), sink).ok());
+
+    auto seen = server.Requests();
+    ASSERT_EQ(seen.size(), 3u);
+    for (int i : {0, 1}) {
+        EXPECT_EQ(seen[i].Header("X-Client").value_or(""), "two");
+        EXPECT_FALSE(seen[i].Header("Injected"));
+        EXPECT_FALSE(seen[i].Header("X-Evil"));
+        EXPECT_FALSE(seen[i].Header("Expect"));
+    }
+    EXPECT_FALSE(seen[2].Header("X-Client"));
+}
+
 }  // namespace

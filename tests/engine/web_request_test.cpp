@@ -375,4 +375,34 @@ TEST_F(WebRequestTest, RequestHeadersAreSentAndLineBreaksRefused) {
     EXPECT_FALSE(seen[0].Header("X-Evil"));
 }
 
+TEST_F(WebRequestTest, AFormGoesUrlEncodedUnlessItCarriesAFile) {
+    server.Route("/form", HttpRoute::Body("ok"));
+    WebForm plain;
+    plain.AddField("a", "1 2");
+    WebForm withFile = plain;
+    withFile.AddBinaryData("files[]", Pattern(300), "x.bin");
+    for (const WebForm* form : {&plain, &withFile}) {
+        WebRequest req = WebRequest::Post(server.Url("/form"), *form);
+        req.SendWebRequest();
+        ASSERT_TRUE(RunToEnd(player, req));
+        EXPECT_EQ(req.result(), WebResult::Success);
+    }
+    auto seen = server.Requests();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].Header("Content-Type").value_or(""), "application/x-www-form-urlencoded");
+    EXPECT_EQ(seen[0].Param("a").value_or("-"), "1 2");
+    EXPECT_EQ(seen[1].Header("Content-Type").value_or("").rfind("multipart/form-data; boundary=", 0), 0u);
+    ASSERT_EQ(seen[1].parts.size(), 2u);
+    for (const auto& p : seen[1].parts) {
+        if (p.field == "a") {
+            EXPECT_EQ(p.content, "1 2");
+        } else {
+            EXPECT_EQ(p.field, "files[]");
+            EXPECT_EQ(p.fileName, "x.bin");
+            EXPECT_EQ(p.contentType, "application/octet-stream");
+            EXPECT_EQ(p.content, Pattern(300));
+        }
+    }
+}
+
 }  // namespace

@@ -15,10 +15,12 @@ namespace {
 const std::map<std::string, std::string> kFixtureHeaders = {
     {"tools/xpack/xpack.h", "resources"},
     {"tools/gameserver/server.h", "platform"},
+    {"tools/httpserve/loopback_server.h", "engine"},
 };
 const std::map<std::string, std::string> kFixtureLibraries = {
     {"xpack_lib", "resources"},
     {"gameserver_lib", "platform"},
+    {"httpserve_lib", "engine"},
 };
 
 class Ranks {

@@ -1,11 +1,5 @@
 #include "tests/support/http_server.h"
 
-#include <httplib.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
-#include <openssl/x509v3.h>
-
 #include <algorithm>
 #include <cctype>
 #include <condition_variable>
@@ -13,9 +7,9 @@
 #include <map>
 #include <mutex>
 #include <stdexcept>
-#include <thread>
 
 #include "tests/support/temp_dir.h"
+#include "tools/httpserve/loopback_server.h"
 
 namespace testing_support {
 
@@ -34,63 +28,14 @@ std::optional<std::string> Find(const std::vector<std::pair<std::string, std::st
     return std::nullopt;
 }
 
-struct Cert {
-    EVP_PKEY* key = nullptr;
-    X509* x509 = nullptr;
-    ~Cert() {
-        if (x509) X509_free(x509);
-        if (key) EVP_PKEY_free(key);
-    }
-};
-
-void AddExt(X509* x, X509V3_CTX* ctx, int nid, const char* value) {
-    X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, ctx, nid, value);
-    if (!ext) throw std::runtime_error("HttpServer: cannot make a certificate extension");
-    X509_add_ext(x, ext, -1);
-    X509_EXTENSION_free(ext);
-}
-
-// A self-signed certificate for the IP address 127.0.0.1, valid for a day.
-void MakeCert(Cert& c, const std::string& pemPath) {
-    c.key = EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256");
-    c.x509 = X509_new();
-    if (!c.key || !c.x509) throw std::runtime_error("HttpServer: cannot make a key");
-    X509_set_version(c.x509, 2);
-    ASN1_INTEGER_set(X509_get_serialNumber(c.x509), 1);
-    X509_gmtime_adj(X509_getm_notBefore(c.x509), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(c.x509), 86400);
-    X509_set_pubkey(c.x509, c.key);
-    X509_NAME* name = X509_get_subject_name(c.x509);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1,
-                               -1, 0);
-    X509_set_issuer_name(c.x509, name);
-    X509V3_CTX ctx;
-    X509V3_set_ctx_nodb(&ctx);
-    X509V3_set_ctx(&ctx, c.x509, c.x509, nullptr, nullptr, 0);
-    AddExt(c.x509, &ctx, NID_basic_constraints, "critical,CA:TRUE");
-    AddExt(c.x509, &ctx, NID_key_usage, "critical,digitalSignature,keyCertSign");
-    AddExt(c.x509, &ctx, NID_subject_key_identifier, "hash");
-    AddExt(c.x509, &ctx, NID_subject_alt_name, "IP:127.0.0.1");
-    if (X509_sign(c.x509, c.key, EVP_sha256()) <= 0) throw std::runtime_error("HttpServer: cannot sign");
-    std::FILE* f = std::fopen(pemPath.c_str(), "wb");
-    if (!f) throw std::runtime_error("HttpServer: cannot write " + pemPath);
-    PEM_write_X509(f, c.x509);
-    std::fclose(f);
-}
-
 }  // namespace
 
 std::optional<std::string> RecordedRequest::Header(std::string_view name) const { return Find(headers, name, true); }
 std::optional<std::string> RecordedRequest::Param(std::string_view name) const { return Find(params, name, false); }
 
 struct HttpServer::State {
-    Mode mode = Mode::Http;
     TempDir dir;
-    std::string caFile;
-    Cert cert;
-    std::unique_ptr<httplib::Server> server;
-    std::thread thread;
-    int port = 0;
+    std::unique_ptr<httpserve::LoopbackServer> server;
 
     mutable std::mutex mu;
     mutable std::condition_variable cv;
@@ -161,27 +106,13 @@ struct HttpServer::State {
 
 HttpServer::HttpServer(Mode mode, bool keepAlive) : s_(std::make_unique<State>()) {
     State& s = *s_;
-    s.mode = mode;
-    if (mode == Mode::Https) {
-        s.caFile = (s.dir / "server_cert.pem").string();
-        MakeCert(s.cert, s.caFile);
-        s.server = std::make_unique<httplib::SSLServer>(s.cert.x509, s.cert.key);
-    } else {
-        s.server = std::make_unique<httplib::Server>();
-    }
-    if (!s.server->is_valid()) throw std::runtime_error("HttpServer: server set-up failed");
-    if (keepAlive)
-        s.server->set_keep_alive_timeout(1);  // bounds the wait for idle connections at shutdown
-    else
-        s.server->set_keep_alive_max_count(1);
+    const auto m = mode == Mode::Https ? httpserve::LoopbackServer::Mode::Https : httpserve::LoopbackServer::Mode::Http;
+    s.server = std::make_unique<httpserve::LoopbackServer>(
+        m, mode == Mode::Https ? (s.dir / "server_cert.pem").string() : std::string(), keepAlive);
     auto handler = [st = s_.get()](const httplib::Request& req, httplib::Response& res) { st->Serve(req, res); };
-    s.server->Get(".*", handler);
-    s.server->Post(".*", handler);
-    s.port = s.server->bind_to_any_port("127.0.0.1");
-    if (s.port <= 0) throw std::runtime_error("HttpServer: cannot bind");
-    s.thread = std::thread([srv = s.server.get()] { srv->listen_after_bind(); });
-    // stop() only works on a running server; the socket already listens, so this is short.
-    while (!s.server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    s.server->http().Get(".*", handler);
+    s.server->http().Post(".*", handler);
+    s.server->Start();
 }
 
 HttpServer::~HttpServer() {
@@ -190,20 +121,14 @@ HttpServer::~HttpServer() {
         s_->stopping = true;
     }
     s_->cv.notify_all();
-    s_->server->stop();
-    if (s_->thread.joinable()) s_->thread.join();
+    s_->server->Stop();
 }
 
-int HttpServer::port() const { return s_->port; }
+int HttpServer::port() const { return s_->server->port(); }
 
-std::string HttpServer::Url(std::string_view path) const {
-    std::string u = s_->mode == Mode::Https ? "https://127.0.0.1:" : "http://127.0.0.1:";
-    u += std::to_string(s_->port);
-    u += path;
-    return u;
-}
+std::string HttpServer::Url(std::string_view path) const { return s_->server->Url(path); }
 
-const std::string& HttpServer::caFile() const { return s_->caFile; }
+const std::string& HttpServer::caFile() const { return s_->server->caFile(); }
 
 void HttpServer::Route(const std::string& path, HttpRoute route) {
     std::lock_guard<std::mutex> lock(s_->mu);

@@ -1,5 +1,6 @@
 #pragma once
-// A loopback HTTP(S) server for tests, with scripted answers per path.
+// A loopback HTTP(S) server for tests, with scripted answers per path (on the shared loopback
+// server of tools/httpserve).
 //
 //   testing_support::HttpServer server;
 //   server.Route("/a.txt", HttpRoute::Body("hello"));

@@ -6,26 +6,15 @@
 #include <stdexcept>
 
 #include <jpeglib.h>
-#include <png.h>
+
+#include "engine/image_encode.h"
 
 namespace testing_support {
 
 Bytes EncodePng(int w, int h, const Bytes& rgba) {
-    if (rgba.size() != static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4)
-        throw std::invalid_argument("EncodePng: the pixels do not fill the picture");
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(w);
-    image.height = static_cast<png_uint_32>(h);
-    image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr))
-        throw std::runtime_error("EncodePng: no size");
-    Bytes out(size);
-    if (!png_image_write_to_memory(&image, out.data(), &size, 0, rgba.data(), 0, nullptr))
-        throw std::runtime_error("EncodePng: write failed");
-    out.resize(size);
+    Bytes out;
+    std::string error;
+    if (!engine::ImageEncoder::EncodePng(w, h, rgba, out, &error)) throw std::invalid_argument("EncodePng: " + error);
     return out;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
-// Image files for tests that feed decoders: encoded with libpng and libjpeg, so the client's own
-// decoding is what the test exercises.
+// Image files for tests that feed decoders: PNG through the engine's encoder, JPEG with libjpeg.
 #include <cstdint>
 #include <vector>
 

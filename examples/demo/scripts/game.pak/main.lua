@@ -3,6 +3,7 @@ local settings = require("config.settings")
 local world = require("game.world")
 local net = require("game.net")
 local host = require("game.host")
+local web = require("game.web")
 
 local elapsed, frames, nextReport = 0, 0, 0
 
@@ -11,6 +12,7 @@ function start()
     world.Init(settings.heroes)
     net.Open()
     host.Open()
+    web.Start()
 end
 
 function update(dt)

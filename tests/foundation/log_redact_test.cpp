@@ -1,0 +1,34 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "foundation/log_redact.h"
+
+namespace {
+
+TEST(LogRedact, AddressesKeepSchemeHostPathAndParameterNamesOnly) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"", ""},
+        {"https://h.example/api/game_error.php", "https://h.example/api/game_error.php"},
+        {"http://127.0.0.1:8080/cfg?ditch_name=demo&client_uid=42", "http://127.0.0.1:8080/cfg?ditch_name=*&client_uid=*"},
+        {"a?x=1&k=v", "a?x=*&k=*"},
+        {"https://h/p?empty=&flag&t=secret#frag", "https://h/p?empty=&flag&t=*"},
+        {"https://user:pw@h:1/p?q=1", "https://h:1/p?q=*"},
+        {"https://h/p#token=abc", "https://h/p"},
+        {"https://h/p?a=b=c&&", "https://h/p?a=*&&"},
+        {"https://h?x=1", "https://h?x=*"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(RedactUrl(c.in), c.out);
+    }
+}
+
+TEST(LogRedact, TextsAreLoggedByLength) {
+    EXPECT_EQ(RedactedLength(""), "<0 bytes>");
+    EXPECT_EQ(RedactedLength("token=abc"), "<9 bytes>");
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+// The demo's update server over https: its files, the echo and the upload route, trusted through
+// the CA file it writes.
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/temp_dir.h"
+#include "tools/updateserver/update_server.h"
+
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class UpdateServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteFile(dir / "www" / "img" / "a.png", "png bytes");
+        fs::create_directories(dir / "uploads");
+        updateserver::Options o;
+        o.https = true;
+        o.caFile = (dir / "ca.pem").string();
+        o.root = (dir / "www").string();
+        o.uploads = (dir / "uploads").string();
+        server = std::make_unique<updateserver::UpdateServer>(o);
+        std::string error;
+        ASSERT_TRUE(server->Start(&error)) << error;
+        client = std::make_unique<httplib::SSLClient>("127.0.0.1", server->port());
+        client->set_ca_cert_path(o.caFile.c_str());
+        client->enable_server_certificate_verification(true);
+    }
+
+    TempDir dir;
+    std::unique_ptr<updateserver::UpdateServer> server;
+    std::unique_ptr<httplib::SSLClient> client;
+};
+
+TEST_F(UpdateServerTest, ServesTheFolderTheEchoAndTheUploadOverVerifiedHttps) {
+    EXPECT_EQ(server->Url("/x"), "https://127.0.0.1:" + std::to_string(server->port()) + "/x");
+    auto file = client->Get("/img/a.png");
+    ASSERT_TRUE(file) << httplib::to_string(file.error());
+    EXPECT_EQ(file->status, 200);
+    EXPECT_EQ(file->body, "png bytes");
+    EXPECT_EQ(client->Get("/img/none.png")->status, 404);
+    EXPECT_NE(client->Get("/../ca.pem")->status, 200);  // nothing outside the folder
+
+    auto echo = client->Get("/echo?k=v&n=1");
+    ASSERT_TRUE(echo);
+    EXPECT_EQ(echo->body, "GET /echo\nk=v\nn=1\n");
+
+    httplib::MultipartFormDataItems items = {{"s_id", "0", "", ""}, {"files[]", "log text", "client.log", "text/plain"}};
+    auto up = client->Post("/upload", items);
+    ASSERT_TRUE(up);
+    EXPECT_EQ(up->status, 200);
+    EXPECT_EQ(up->body, "stored files[] client.log 8\n");
+    EXPECT_EQ(ReadFile(dir / "uploads" / "client.log"), "log text");
+
+    httplib::MultipartFormDataItems sneaky = {{"files[]", "x", "../escape.txt", "text/plain"}};
+    EXPECT_EQ(client->Post("/upload", sneaky)->status, 400);
+    EXPECT_FALSE(fs::exists(dir / "escape.txt"));
+    EXPECT_EQ(client->Post("/upload", httplib::MultipartFormDataItems{{"a", "b", "", ""}})->status, 400);
+}
+
+TEST_F(UpdateServerTest, AClientWithoutItsCaFileIsRefused) {
+    httplib::SSLClient stranger("127.0.0.1", server->port());
+    stranger.enable_server_certificate_verification(true);
+    stranger.set_ca_cert_path((dir / "none.pem").string().c_str());
+    EXPECT_FALSE(stranger.Get("/echo"));
+}
+
+TEST(UpdateServerCommandLine, OptionsAreReadAndMistakesNamed) {
+    struct Case {
+        std::vector<const char*> args;
+        std::string error;
+    } cases[] = {
+        {{"updateserver", "--port", "0", "--root", "r", "--https", "--ca-file", "c.pem"}, ""},
+        {{"updateserver", "--https"}, "--https needs --ca-file"},
+        {{"updateserver", "--port", "70000"}, "--port needs a port number"},
+        {{"updateserver", "--port"}, "--port needs a value"},
+        {{"updateserver", "--verbose"}, "unknown option '--verbose'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        auto cl = updateserver::ParseCommandLine(static_cast<int>(c.args.size()), c.args.data());
+        EXPECT_EQ(cl.error, c.error);
+    }
+    const char* ok[] = {"updateserver", "--port", "8443", "--uploads", "u", "--https", "--ca-file", "c.pem"};
+    auto cl = updateserver::ParseCommandLine(8, ok);
+    EXPECT_EQ(cl.options.port, 8443);
+    EXPECT_EQ(cl.options.uploads, "u");
+    EXPECT_TRUE(cl.options.https);
+    EXPECT_EQ(cl.options.caFile, "c.pem");
+}
+
+}  // namespace
