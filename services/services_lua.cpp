@@ -5,4 +5,5 @@ void BindServicesLua(lua_State* L) {
     BindProtocalAnalyzeLua(L);
     BindNetManagerLua(L);
     BindHeartbeatThreadLua(L);
+    BindPlatformSDKLua(L);
 }

@@ -7,6 +7,7 @@ void BindProtocalLua(lua_State* L);
 void BindProtocalAnalyzeLua(lua_State* L);
 void BindNetManagerLua(lua_State* L);
 void BindHeartbeatThreadLua(lua_State* L);
+void BindPlatformSDKLua(lua_State* L);
 
 // Every class above, in order.
 void BindServicesLua(lua_State* L);
