@@ -1,5 +1,9 @@
 #include "client/client_install.h"
 
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "client/client_lua.h"
@@ -19,6 +23,9 @@
 #include "core/util.h"
 #include "core/xclient_proxy.h"
 #include "diagnostics/pool_monitor.h"
+#include "engine/animator.h"
+#include "engine/application.h"
+#include "engine/assets/component_registry.h"
 #include "diagnostics/stat_helper.h"
 #include "foundation/qkeyboard.h"
 #include "foundation/qlog.h"
@@ -29,6 +36,7 @@
 #include "model/model_resource_manager.h"
 #include "model/pool_manager.h"
 #include "model/template_factory_manager.h"
+#include "platform/host/pakx_helper.h"
 #include "resources/batch_manager.h"
 #include "resources/bundle_cache_manager.h"
 #include "resources/download_manager.h"
@@ -183,7 +191,12 @@ void InstallLuaStart(ClientSteps& s) {
         {"ModelObjectSpawn", [] { return ModelObjectSpawn::CheckDependencyLoadComplete(); }, nullptr},
     };
     s.beforeMainLua = {
-        {"LuaLoader.Start", [] { LuaLoader::Instance()->Start(); }},
+        {"LuaLoader.Start",
+         [] {
+             StatHelper::BeginTimer("LuaScriptMgr.Start");
+             LuaLoader::Instance()->Start();
+             StatHelper::EndTimer("LuaScriptMgr.Start");
+         }},
         {"LuaLoader.RegisterAll", [] { LuaLoader::Instance()->RegisterAll(); }},
     };
     s.afterMainLua = {
@@ -200,35 +213,80 @@ void InstallLuaStart(ClientSteps& s) {
     };
 }
 
-// The slots of the delegate bridge that have a running service behind them.
+// A bridge slot whose service this build does not have yet: the neutral answer, and one log
+// line the first time it is asked, so a script author sees why the figure is missing.
+void ServiceMissing(std::atomic<bool>& logged, const char* slot) {
+    if (!logged.exchange(true)) QLog::LogWarning("CommonProxy.{0}: no service on this build, answering the neutral value", slot);
+}
+
+// The slots of the delegate bridge, in slot order, each filled with its running service. Slots
+// 4, 5, 17, 18, 26, 27, 28, 31, 39, 40 and 44 to 46 stay empty: their wrappers' fixed answers
+// are what callers see.
 void FillDelegateSlots() {
     using CP = CommonProxy;
-    CP::StartCoroutineFuncFun = [](engine::Task t) { return xClientProxy::StartCoroutineFunc(std::move(t)); };
-    CP::StopCoroutineFuncFun = [](const engine::TaskHandle& h) { xClientProxy::StopCoroutineFunc(h); };
-    CP::LoadTextureFun = [](const std::string& n, bool a, const std::string& d) { return SyncResLoader::LoadTexture(n, a, d); };
-    CP::LoadTextureFromBundleFun = [](const std::string& n) { return SyncResLoader::LoadTextureFromBundle(n); };
-    CP::LoadMaterialFromBundleFun = [](const std::string& n, bool c) { return SyncResLoader::LoadMaterialFromBundle(n, c); };
-    CP::GetAssetPathFun = [](const std::string& s) -> Text { return Util::GetAssetPath(s); };
-    CP::GetWritablePathFun = [](const std::string& s) -> Text { return Util::GetWritablePath(s); };
-    CP::GetReadOnlyPathFun = [](const std::string& s, bool e) -> Text { return Util::GetReadOnlyPath(s, e); };
-    CP::GetHTTPDownloadPathFun = [](const std::string& s, int v, bool b) -> Text {
+    static std::atomic<bool> ios512, memoryVail, usedMemory, deviceModel, httpCallBack, nativeHeap;
+    CP::GCCollectFun = &xClientProxy::DoGCCollect;                                                  // 1
+    // The loader batches ask for a deferred unload when they let bundles go.
+    CP::UnloadUnusedAssetsFun = [](int weight) { xClientProxy::UnloadUnusedAssets(weight); };       // 2
+    CP::SetGCWeightThresholdFun = [](int threshold) { xClientProxy::SetGCWeightThreshold(threshold); };  // 3
+    CP::StartCoroutineFuncFun = [](engine::Task t) { return xClientProxy::StartCoroutineFunc(std::move(t)); };  // 6
+    CP::StopCoroutineFuncFun = [](const engine::TaskHandle& h) { xClientProxy::StopCoroutineFunc(h); };         // 7
+    CP::LoadTextureFun = [](const std::string& n, bool a, const std::string& d) { return SyncResLoader::LoadTexture(n, a, d); };  // 8
+    CP::LoadSceneObjectFromBundleFun = [](const std::string& n) { return SyncResLoader::LoadSceneObjectFromBundle(n); };  // 9
+    CP::LoadTextureFromBundleFun = [](const std::string& n) { return SyncResLoader::LoadTextureFromBundle(n); };         // 10
+    CP::LoadMaterialFromBundleFun = [](const std::string& n, bool c) { return SyncResLoader::LoadMaterialFromBundle(n, c); };  // 11
+    // The service of the moment: a restarted client has a new one.
+    CP::GetFilePathWithVersionFun = [](const std::string& s) -> Text {                               // 12
+        ResService* service = ResService::GetInstance(0);
+        return service != nullptr ? service->GetFilePathWithVersion(s) : std::nullopt;
+    };
+    CP::GetAssetPathFun = [](const std::string& s) -> Text { return Util::GetAssetPath(s); };       // 13
+    CP::GetWritablePathFun = [](const std::string& s) -> Text { return Util::GetWritablePath(s); };  // 14
+    CP::IsIos512MFun = [] {                                                                          // 15
+        ServiceMissing(ios512, "IsIos512M");
+        return false;
+    };
+    CP::GetReadOnlyPathFun = [](const std::string& s, bool e) -> Text { return Util::GetReadOnlyPath(s, e); };  // 16
+    CP::GetHTTPDownloadPathFun = [](const std::string& s, int v, bool b) -> Text {                   // 19
         return Util::GetHTTPDownloadPath(s, v, b);
     };
-    CP::GetReadablePathFun = [](const std::string& s, bool e) -> Text { return Util::GetReadablePath(s, e); };
-    CP::GetDownStreamPathFun = [](const std::string& s) -> Text { return Util::GetDownStreamPath(s); };
-    CP::GetDownWritablePathFun = [](const std::string& s) -> Text { return Util::GetDownWritablePath(s); };
-    CP::GetDownReadOnlyPathFun = [](const std::string& s) -> Text { return Util::GetDownReadOnlyPath(s); };
-    // Clearing the packs must not call back into this slot.
-    CP::ClearLuaPakFun = [] {};
-    CP::GetLuaPakCountFun = [] { return 0; };
-    CP::SetObjectAndChildrenLayerFun = [](engine::SceneObject* o, int layer) {
-        ObjectCommon::SetObjectAndChildrenLayer(o, layer, 0);
+    CP::GetReadablePathFun = [](const std::string& s, bool e) -> Text { return Util::GetReadablePath(s, e); };  // 20
+    CP::GetDownStreamPathFun = [](const std::string& s) -> Text { return Util::GetDownStreamPath(s); };          // 21
+    CP::GetDownWritablePathFun = [](const std::string& s) -> Text { return Util::GetDownWritablePath(s); };      // 22
+    CP::GetDownReadOnlyPathFun = [](const std::string& s) -> Text { return Util::GetDownReadOnlyPath(s); };      // 23
+    CP::ReadFileWithVersionFun = [](const std::string& s) -> CP::Bytes {                             // 24
+        ResService* service = ResService::GetInstance(0);
+        return service != nullptr ? service->ReadFileWithVersion(s) : std::nullopt;
     };
-    CP::GetChildFun = [](engine::SceneObject* o, const std::string& name, bool self) {
-        return ObjectCommon::GetChild(o, name, self);
+    CP::readBytesFromAssetsFun = [](const std::string& s) { return PakxHelper::readBytesFromAssets(s); };  // 25
+    CP::getNumberOfCPUCoresFun = [] { return PakxHelper::getNumberOfCPUCores(); };                   // 29
+    CP::getCPUMaxFreqKHzFun = [] { return PakxHelper::getCPUMaxFreqKHz(); };                         // 30
+    CP::GetMemoryVailFun = [] {                                                                      // 32
+        ServiceMissing(memoryVail, "memory_vail");
+        return 0.0f;
     };
-    // The loader batches ask for a deferred unload when they let bundles go.
-    CP::UnloadUnusedAssetsFun = [](int weight) { xClientProxy::UnloadUnusedAssets(weight); };
+    CP::GetUsedMemoryFun = [] {                                                                      // 33
+        ServiceMissing(usedMemory, "GetUsedMemory");
+        return 0;
+    };
+    CP::getDeviceModelFun = []() -> Text {                                                           // 34
+        ServiceMissing(deviceModel, "getDeviceModel");
+        return std::nullopt;
+    };
+    // Util.ClearLuaPak reaches this slot: clearing the packs must not call back into it, and the
+    // packs hold nothing a clear could release that a reload would not.
+    CP::ClearLuaPakFun = [] {};                                                                      // 35
+    CP::GetLuaPakCountFun = [] { return LuaLoader::GetLuaPakCount(); };                              // 36
+    CP::SetHttpCallBackFun = [](engine::lua::LuaFunction) { ServiceMissing(httpCallBack, "SetHttpCallBack"); };  // 37
+    CP::SetResLevelFun = [](int n) { ClientInfo::SetResLevel(n); };                                  // 38
+    CP::SetObjectAndChildrenLayerFun = [](engine::SceneObject* o, int layer) { Util::SetObjectAndChildrenLayer(o, layer); };  // 41
+    CP::GetChildFun = [](engine::SceneObject* o, const std::string& name, bool self) {               // 42
+        return Util::GetChild(o, name, self);
+    };
+    CP::getNativeHeapAllocateSizeFun = [] {                                                          // 43
+        ServiceMissing(nativeHeap, "getNativeHeapAllocateSize");
+        return 0.0f;
+    };
 }
 
 // The engine configuration's keys, owner by owner, in the order they are read.
@@ -271,6 +329,19 @@ void InstallHooks() {
         return terrain != nullptr && terrain->mIsLoadingScene;
     };
     LuaLoader::mIs64BitSystem = [] { return XDevice::GetInstance()->Is64BitSystem(); };
+    // Remote lists drop the script packs this device never loads.
+    ResService::OtherBitPaks = [] { return LuaLoader::Instance()->GetOtherBitPaks(); };
+    // The resource version and levels live in the resource service's version database.
+    ClientInfo::ResourceStore() = {
+        [] { return ResService::Instance()->GetLocalVersion(); },
+        [] { return ResService::Instance()->GetLocalLevel(); },
+        [] { return ResService::Instance()->GetRemoteLevel(); },
+        [](std::int32_t v) { ResService::Instance()->SetLocalVersion(v); },
+        [](std::int32_t v) { ResService::Instance()->SetLocalLevel(v); },
+        [](std::int32_t v) { ResService::Instance()->SetRemoteLevel(v); },
+    };
+    // Scripts' quit handlers decide whether a quit request goes on.
+    engine::Application::SetWantsToQuit([] { return Util::WantsToQuit(); });
     PlatformMsgHandler::onMemoryWarning = &xClientProxy::OnMemoryWarning;
     UpdateControllerEx::mStartLuaReload = [](bool hasUpdate) {
         return static_cast<bool>(xClientProxy::StartCoroutineFunc(xClientProxy::Reload(hasUpdate)));
@@ -283,6 +354,7 @@ void InstallHooks() {
 void RegisterComponents() {
     RegisterMaterialPropertyComponents();
     RegisterObjectEventRelayComponents();
+    engine::ComponentRegistry::Register<engine::Animator>("Animator");
 }
 
 }  // namespace

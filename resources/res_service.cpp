@@ -13,6 +13,7 @@
 #include "foundation/audit_manager.h"
 #include "foundation/md5.h"
 #include "foundation/qlog.h"
+#include "resources/bundle_cache_manager.h"
 #include "resources/file_helper_ex.h"
 #include "resources/export_file_state.h"
 
@@ -503,7 +504,11 @@ bool ResService::CheckWebIsNeedUpdate(std::string_view path, std::string_view cr
     }
     bool need = true;
     const std::int32_t stored = engine::PlayerPrefs::GetInt(Format("crc_{0}", n), 0);
-    if (stored != 0) {
+    BundleCacheManager* caches = BundleCacheManager::GetInstance(0);
+    if (caches != nullptr && caches->ABCache() != nullptr &&
+        (caches->ABCache()->IsCached(n) || caches->ABCache()->IsCached(std::string(path)))) {
+        need = false;  // the bundle is loaded: nothing to fetch whatever the settings say
+    } else if (stored != 0) {
         const std::string crcText = crc.empty() ? GetRemoteResCRC(n) : std::string(crc);
         const std::optional<std::uint32_t> remote = VersionList::ParseUInt32(crcText);
         // The setting is a signed 32-bit value: compare the bit patterns.

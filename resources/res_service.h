@@ -327,4 +327,6 @@ private:
     std::vector<std::unique_ptr<IDownloadProvider>> m_thread_pool;  // one object per transfer
     std::unique_ptr<IDownloadProvider> m_normal_downloader;
     std::unique_ptr<IDownloadProvider> m_back_downloader;
+    // The web-request kind's second loader ("local_loader"): stepped, handed no requests.
+    std::unique_ptr<IDownloadProvider> m_local_loader;
 };
