@@ -358,6 +358,21 @@ TEST_F(UtilFacadeTest, HooksAndSwitches) {
     EXPECT_FALSE(Util::WantsToQuit());
     EXPECT_EQ(Eval("asked"), "3");
 
+    // The client asks them when it is asked to quit: a refusal keeps the loop running.
+    struct Quitter : engine::Component {
+        int frames = 0;
+        void Update() override {
+            if (++frames == 2 || frames == 5) engine::Application::Quit();
+        }
+    };
+    engine::SceneObject::Create("quitter")->AddComponent<Quitter>();
+    Lua().DoString("refusals = 1; function once() if refusals > 0 then refusals = refusals - 1; return false end return true end");
+    Util::ClearWantsToQuit();
+    Lua().DoString("Util.SetWantsToQuit(once)");
+    EXPECT_EQ(player->Run(20), 5);  // the first request is refused, the second goes on
+    EXPECT_TRUE(engine::Application::isQuitRequested());
+    engine::Application::ClearQuitRequest();
+
     Lua().DoString("Util.Iflog(true, 'shown {0} and {1}', 7, 'x'); Util.Iflog(false, 'hidden {0}', 1)");
     Lua().DoString("Util.SetMobileKeyboardSupport(true)");
     const std::string log = ClientLog();
