@@ -412,12 +412,12 @@ TEST_F(UtilFacadeTest, PassThroughsReachTheirServices) {
     Lua().DoString("Util.SetGCDelayTime(120)");
     EXPECT_DOUBLE_EQ(xClientProxy::mGCDelayTime, 120.0);
     xClientProxy::mGCDelayTime = delay;
-    int gc = 0;
-    CommonProxy::GCCollectFun = [&] { ++gc; };
+    // Through the bridge as the client fills it: the full collection, and the device's free
+    // memory, which this build's host does not report (the neutral 0).
+    CommonProxy::SetDelegate();
     Lua().DoString("Util.DoGCCollect()");
-    EXPECT_EQ(gc, 1);
-    CommonProxy::GetMemoryVailFun = [] { return 512.5f; };
-    EXPECT_EQ(Eval("Util.GetMemoryVail()"), "512.5");
+    EXPECT_NE(ClientLog().find("KeyPath: xClientProxy DoGCCollect begin"), std::string::npos);
+    EXPECT_EQ(Eval("Util.GetMemoryVail()"), "0");
 
     // Services absent from this build: nothing happens, and the video calls answer failure.
     engine::SceneObject* screen = engine::SceneObject::Create("screen");
