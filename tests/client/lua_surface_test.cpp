@@ -319,6 +319,17 @@ TEST_F(ClientLuaSurface, ScriptsDriveEachClassAndSeeTheClientsOwnState) {
     // the platform bridge answers through the host
     EXPECT_EQ(Eval("type(PlatformSDK.GetInstance():CallPlatformFunc('SetLight', '10', ''))"), "string");
     EXPECT_EQ(Eval("Bit.band('6', '3')"), "2");
+
+    // the services bound before this: one call each through the same state
+    EXPECT_EQ(Eval("type(CookieManager.GetInstance():GetCookiePath())"), "string");
+    EXPECT_EQ(Eval("type(SmoothModule.GetInstance():GetSmoothLevel())"), "number");
+    EXPECT_EQ(Eval("type(InputEventManager.GetInstance():GetAcceleration())"), "table");
+    mgr->DoString("CSSleepManager.GetInstance():StopSleepManager()");
+    EXPECT_EQ(Eval("PropertyManager.GetInstance() ~= nil"), "true");
+    mgr->DoString("Protocal.WriteBegin(77)");
+    EXPECT_EQ(Eval("Protocal.g_write_msg_type"), "77");
+    EXPECT_EQ(Eval("type(HeartbeatThread.GetInstance():GetHBThreadState())"), "boolean");
+    EXPECT_EQ(Eval("NetManager.GetInstance() ~= nil"), "true");
 }
 
 TEST_F(ClientLuaSurface, AWrongTypeArgumentIsALuaErrorNamingTheFunction) {
