@@ -318,6 +318,12 @@ void InstallConfigReaders() {
     };
 }
 
+ResService* Versions() {
+    ResService* service = ResService::Instance();
+    service->EnsureDatabase();
+    return service;
+}
+
 // Where a lower layer leaves a hook for a higher one.
 void InstallHooks() {
     CoreFiles::readAllBytes = [](std::string_view path) { return FileHelperEx::Instance()->ReadAllBytes(path); };
@@ -331,14 +337,15 @@ void InstallHooks() {
     LuaLoader::mIs64BitSystem = [] { return XDevice::GetInstance()->Is64BitSystem(); };
     // Remote lists drop the script packs this device never loads.
     ResService::OtherBitPaks = [] { return LuaLoader::Instance()->GetOtherBitPaks(); };
-    // The resource version and levels live in the resource service's version database.
+    // The resource version and levels live in the resource service's version database, which the
+    // configuration reader asks before the start-up has reset the service.
     ClientInfo::ResourceStore() = {
-        [] { return ResService::Instance()->GetLocalVersion(); },
-        [] { return ResService::Instance()->GetLocalLevel(); },
-        [] { return ResService::Instance()->GetRemoteLevel(); },
-        [](std::int32_t v) { ResService::Instance()->SetLocalVersion(v); },
-        [](std::int32_t v) { ResService::Instance()->SetLocalLevel(v); },
-        [](std::int32_t v) { ResService::Instance()->SetRemoteLevel(v); },
+        [] { return Versions()->GetLocalVersion(); },
+        [] { return Versions()->GetLocalLevel(); },
+        [] { return Versions()->GetRemoteLevel(); },
+        [](std::int32_t v) { Versions()->SetLocalVersion(v); },
+        [](std::int32_t v) { Versions()->SetLocalLevel(v); },
+        [](std::int32_t v) { Versions()->SetRemoteLevel(v); },
     };
     // Scripts' quit handlers decide whether a quit request goes on.
     engine::Application::SetWantsToQuit([] { return Util::WantsToQuit(); });

@@ -12,6 +12,7 @@
 #include "engine/time.h"
 #include "foundation/audit_manager.h"
 #include "foundation/md5.h"
+#include "foundation/path_roots.h"
 #include "foundation/qlog.h"
 #include "resources/bundle_cache_manager.h"
 #include "resources/file_helper_ex.h"
@@ -457,6 +458,12 @@ bool ResService::CheckExportFlag() { return GetClientInfo(ClientInfoKey::export_
 void ResService::MarkExportFlag() { SetClientInfo(ClientInfoKey::export_file, 1); }
 
 // ---- resource versions and levels ----
+
+bool ResService::EnsureDatabase() {
+    if (m_db.IsOpen()) return true;
+    if (PathRoots::m_persistent_data_path.empty()) return false;  // never a database at the file system's root
+    return m_db.Open(LocalVersionDB::kDbFileName);
+}
 
 std::int32_t ResService::GetClientInfo(std::string_view key) { return m_db.GetClientInfo(key); }
 void ResService::SetClientInfo(std::string_view key, std::int32_t value) { m_db.SetClientInfo(key, value); }

@@ -187,6 +187,10 @@ public:
 
     // ---- resource versions and levels (client_info; -1 without a database) ----
 
+    // Opens the version database when it is not open yet: the client configuration reads the
+    // level before the start-up resets this service. False without a writable folder.
+    bool EnsureDatabase();
+
     std::int32_t GetLocalVersion();
     std::int32_t GetLocalLevel();
     std::int32_t GetRemoteLevel();

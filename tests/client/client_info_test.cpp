@@ -294,8 +294,8 @@ TEST_F(ClientConfig, PlatformSwitchesAreOnOnlyForOneAndTheFullPackageFetchesNoth
     EXPECT_TRUE(ClientInfo::DitchName.empty());
 
     config_scripts::ResetTargets();
-    // The level is the version database's: what the resource service stores is what the rule sees.
-    ResService::Instance()->Reset();
+    // The level is the version database's: what the resource service stores is what the rule
+    // sees, also before the start-up has reset the service.
     ClientInfo::SetResLocalLevel(9999);
     EXPECT_EQ(ResService::Instance()->GetLocalLevel(), 9999);
     ASSERT_TRUE(Read(config_scripts::Engine(), platform));
