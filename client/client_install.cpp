@@ -1,5 +1,9 @@
 #include "client/client_install.h"
 
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "client/client_lua.h"
@@ -19,6 +23,9 @@
 #include "core/util.h"
 #include "core/xclient_proxy.h"
 #include "diagnostics/pool_monitor.h"
+#include "engine/animator.h"
+#include "engine/application.h"
+#include "engine/assets/component_registry.h"
 #include "diagnostics/stat_helper.h"
 #include "foundation/qkeyboard.h"
 #include "foundation/qlog.h"
@@ -184,7 +191,12 @@ void InstallLuaStart(ClientSteps& s) {
         {"ModelObjectSpawn", [] { return ModelObjectSpawn::CheckDependencyLoadComplete(); }, nullptr},
     };
     s.beforeMainLua = {
-        {"LuaLoader.Start", [] { LuaLoader::Instance()->Start(); }},
+        {"LuaLoader.Start",
+         [] {
+             StatHelper::BeginTimer("LuaScriptMgr.Start");
+             LuaLoader::Instance()->Start();
+             StatHelper::EndTimer("LuaScriptMgr.Start");
+         }},
         {"LuaLoader.RegisterAll", [] { LuaLoader::Instance()->RegisterAll(); }},
     };
     s.afterMainLua = {
@@ -201,45 +213,58 @@ void InstallLuaStart(ClientSteps& s) {
     };
 }
 
-// The slots of the delegate bridge that have a running service behind them.
+// The slots of the delegate bridge, in slot order, each filled with its running service. Slots
+// 4, 5, 17, 18, 26, 27, 28, 31, 39, 40 and 44 to 46 stay empty: their wrappers' fixed answers
+// are what callers see.
 void FillDelegateSlots() {
     using CP = CommonProxy;
-    CP::StartCoroutineFuncFun = [](engine::Task t) { return xClientProxy::StartCoroutineFunc(std::move(t)); };
-    CP::StopCoroutineFuncFun = [](const engine::TaskHandle& h) { xClientProxy::StopCoroutineFunc(h); };
-    CP::LoadTextureFun = [](const std::string& n, bool a, const std::string& d) { return SyncResLoader::LoadTexture(n, a, d); };
-    CP::LoadTextureFromBundleFun = [](const std::string& n) { return SyncResLoader::LoadTextureFromBundle(n); };
-    CP::LoadMaterialFromBundleFun = [](const std::string& n, bool c) { return SyncResLoader::LoadMaterialFromBundle(n, c); };
-    CP::GetAssetPathFun = [](const std::string& s) -> Text { return Util::GetAssetPath(s); };
-    CP::GetWritablePathFun = [](const std::string& s) -> Text { return Util::GetWritablePath(s); };
-    CP::GetReadOnlyPathFun = [](const std::string& s, bool e) -> Text { return Util::GetReadOnlyPath(s, e); };
-    CP::GetHTTPDownloadPathFun = [](const std::string& s, int v, bool b) -> Text {
+    CP::GCCollectFun = &xClientProxy::DoGCCollect;                                                  // 1
+    // The loader batches ask for a deferred unload when they let bundles go.
+    CP::UnloadUnusedAssetsFun = [](int weight) { xClientProxy::UnloadUnusedAssets(weight); };       // 2
+    CP::SetGCWeightThresholdFun = [](int threshold) { xClientProxy::SetGCWeightThreshold(threshold); };  // 3
+    CP::StartCoroutineFuncFun = [](engine::Task t) { return xClientProxy::StartCoroutineFunc(std::move(t)); };  // 6
+    CP::StopCoroutineFuncFun = [](const engine::TaskHandle& h) { xClientProxy::StopCoroutineFunc(h); };         // 7
+    CP::LoadTextureFun = [](const std::string& n, bool a, const std::string& d) { return SyncResLoader::LoadTexture(n, a, d); };  // 8
+    CP::LoadSceneObjectFromBundleFun = [](const std::string& n) { return SyncResLoader::LoadSceneObjectFromBundle(n); };  // 9
+    CP::LoadTextureFromBundleFun = [](const std::string& n) { return SyncResLoader::LoadTextureFromBundle(n); };         // 10
+    CP::LoadMaterialFromBundleFun = [](const std::string& n, bool c) { return SyncResLoader::LoadMaterialFromBundle(n, c); };  // 11
+    // The service of the moment: a restarted client has a new one.
+    CP::GetFilePathWithVersionFun = [](const std::string& s) -> Text {                               // 12
+        ResService* service = ResService::GetInstance(0);
+        return service != nullptr ? service->GetFilePathWithVersion(s) : std::nullopt;
+    };
+    CP::GetAssetPathFun = [](const std::string& s) -> Text { return Util::GetAssetPath(s); };       // 13
+    CP::GetWritablePathFun = [](const std::string& s) -> Text { return Util::GetWritablePath(s); };  // 14
+    CP::IsIos512MFun = [] { return XDevice::GetInstance()->IsIos512M(); };                           // 15
+    CP::GetReadOnlyPathFun = [](const std::string& s, bool e) -> Text { return Util::GetReadOnlyPath(s, e); };  // 16
+    CP::GetHTTPDownloadPathFun = [](const std::string& s, int v, bool b) -> Text {                   // 19
         return Util::GetHTTPDownloadPath(s, v, b);
     };
-    CP::GetReadablePathFun = [](const std::string& s, bool e) -> Text { return Util::GetReadablePath(s, e); };
-    CP::GetDownStreamPathFun = [](const std::string& s) -> Text { return Util::GetDownStreamPath(s); };
-    CP::GetDownWritablePathFun = [](const std::string& s) -> Text { return Util::GetDownWritablePath(s); };
-    CP::GetDownReadOnlyPathFun = [](const std::string& s) -> Text { return Util::GetDownReadOnlyPath(s); };
-    // Clearing the packs must not call back into this slot.
-    CP::ClearLuaPakFun = [] {};
-    CP::GetLuaPakCountFun = [] { return 0; };
-    CP::SetObjectAndChildrenLayerFun = [](engine::SceneObject* o, int layer) {
-        ObjectCommon::SetObjectAndChildrenLayer(o, layer, 0);
+    CP::GetReadablePathFun = [](const std::string& s, bool e) -> Text { return Util::GetReadablePath(s, e); };  // 20
+    CP::GetDownStreamPathFun = [](const std::string& s) -> Text { return Util::GetDownStreamPath(s); };          // 21
+    CP::GetDownWritablePathFun = [](const std::string& s) -> Text { return Util::GetDownWritablePath(s); };      // 22
+    CP::GetDownReadOnlyPathFun = [](const std::string& s) -> Text { return Util::GetDownReadOnlyPath(s); };      // 23
+    CP::ReadFileWithVersionFun = [](const std::string& s) -> CP::Bytes {                             // 24
+        ResService* service = ResService::GetInstance(0);
+        return service != nullptr ? service->ReadFileWithVersion(s) : std::nullopt;
     };
-    CP::GetChildFun = [](engine::SceneObject* o, const std::string& name, bool self) {
-        return ObjectCommon::GetChild(o, name, self);
+    CP::readBytesFromAssetsFun = [](const std::string& s) { return PakxHelper::readBytesFromAssets(s); };  // 25
+    CP::getNumberOfCPUCoresFun = [] { return PakxHelper::getNumberOfCPUCores(); };                   // 29
+    CP::getCPUMaxFreqKHzFun = [] { return PakxHelper::getCPUMaxFreqKHz(); };                         // 30
+    CP::GetMemoryVailFun = [] { return PakxHelper::memory_vail(); };                                 // 32
+    CP::GetUsedMemoryFun = [] { return XDevice::GetInstance()->GetUsedMemory(); };                   // 33
+    CP::getDeviceModelFun = []() -> Text { return XDevice::GetInstance()->getDeviceModel(); };       // 34
+    // Util.ClearLuaPak reaches this slot: clearing the packs must not call back into it, and the
+    // packs hold nothing a clear could release that a reload would not.
+    CP::ClearLuaPakFun = [] {};                                                                      // 35
+    CP::GetLuaPakCountFun = [] { return LuaLoader::GetLuaPakCount(); };                              // 36
+    CP::SetHttpCallBackFun = [](engine::lua::LuaFunction f) { PlatformMsgHandler::SetHttpCallBack(std::move(f)); };  // 37
+    CP::SetResLevelFun = [](int n) { ClientInfo::SetResLevel(n); };                                  // 38
+    CP::SetObjectAndChildrenLayerFun = [](engine::SceneObject* o, int layer) { Util::SetObjectAndChildrenLayer(o, layer); };  // 41
+    CP::GetChildFun = [](engine::SceneObject* o, const std::string& name, bool self) {               // 42
+        return Util::GetChild(o, name, self);
     };
-    // The loader batches ask for a deferred unload when they let bundles go.
-    CP::UnloadUnusedAssetsFun = [](int weight) { xClientProxy::UnloadUnusedAssets(weight); };
-    // The host-activity bridge and the device facade.
-    CP::SetHttpCallBackFun = [](engine::lua::LuaFunction f) { PlatformMsgHandler::SetHttpCallBack(std::move(f)); };
-    CP::getNativeHeapAllocateSizeFun = [] { return PakxHelper::getNativeHeapAllocateSize(); };
-    CP::readBytesFromAssetsFun = [](const std::string& path) { return PakxHelper::readBytesFromAssets(path); };
-    CP::getCPUMaxFreqKHzFun = [] { return PakxHelper::getCPUMaxFreqKHz(); };
-    CP::getNumberOfCPUCoresFun = [] { return PakxHelper::getNumberOfCPUCores(); };
-    CP::GetMemoryVailFun = [] { return PakxHelper::memory_vail(); };
-    CP::IsIos512MFun = [] { return XDevice::GetInstance()->IsIos512M(); };
-    CP::GetUsedMemoryFun = [] { return XDevice::GetInstance()->GetUsedMemory(); };
-    CP::getDeviceModelFun = []() -> Text { return XDevice::GetInstance()->getDeviceModel(); };
+    CP::getNativeHeapAllocateSizeFun = [] { return PakxHelper::getNativeHeapAllocateSize(); };       // 43
 }
 
 // The engine configuration's keys, owner by owner, in the order they are read.
@@ -271,6 +296,12 @@ void InstallConfigReaders() {
     };
 }
 
+ResService* Versions() {
+    ResService* service = ResService::Instance();
+    service->EnsureDatabase();
+    return service;
+}
+
 // Where a lower layer leaves a hook for a higher one.
 void InstallHooks() {
     CoreFiles::readAllBytes = [](std::string_view path) { return FileHelperEx::Instance()->ReadAllBytes(path); };
@@ -282,6 +313,20 @@ void InstallHooks() {
         return terrain != nullptr && terrain->mIsLoadingScene;
     };
     LuaLoader::mIs64BitSystem = [] { return XDevice::GetInstance()->Is64BitSystem(); };
+    // Remote lists drop the script packs this device never loads.
+    ResService::OtherBitPaks = [] { return LuaLoader::Instance()->GetOtherBitPaks(); };
+    // The resource version and levels live in the resource service's version database, which the
+    // configuration reader asks before the start-up has reset the service.
+    ClientInfo::ResourceStore() = {
+        [] { return Versions()->GetLocalVersion(); },
+        [] { return Versions()->GetLocalLevel(); },
+        [] { return Versions()->GetRemoteLevel(); },
+        [](std::int32_t v) { Versions()->SetLocalVersion(v); },
+        [](std::int32_t v) { Versions()->SetLocalLevel(v); },
+        [](std::int32_t v) { Versions()->SetRemoteLevel(v); },
+    };
+    // Scripts' quit handlers decide whether a quit request goes on.
+    engine::Application::SetWantsToQuit([] { return Util::WantsToQuit(); });
     PlatformMsgHandler::onMemoryWarning = &xClientProxy::OnMemoryWarning;
     PakxHelper::privacyConfirmed = [] { return PlatformMsgHandler::privacyConfirm; };
     PakxHelper::log = [](std::string_view line) { QLog::Log(line); };
@@ -304,6 +349,7 @@ void InstallHooks() {
 void RegisterComponents() {
     RegisterMaterialPropertyComponents();
     RegisterObjectEventRelayComponents();
+    engine::ComponentRegistry::Register<engine::Animator>("Animator");
 }
 
 }  // namespace

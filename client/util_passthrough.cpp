@@ -1,5 +1,7 @@
 #include "client/util_passthrough.h"
 
+#include <atomic>
+
 #include <filesystem>
 
 #include "core/client_info.h"
@@ -104,11 +106,30 @@ void UtilPassThrough::DestroyCommTexture2D(const std::string& texPath) { AsyncRe
 
 // ---- video, screen effects and reflections ----
 // The video player, the wet-weather and post-render effects, the plane reflection and the water
-// reflection are not part of this build; with their service absent each call does nothing.
+// reflection are not part of this build; with their service absent each call does nothing, and
+// the video calls answer that nothing plays (Util.IsFunExist offers none of them).
 
-bool UtilPassThrough::PlayVideo(engine::SceneObject*, const std::string&, bool, bool) { return true; }
-bool UtilPassThrough::PlayVideoMisc(engine::SceneObject*, const std::string&, bool, bool) { return true; }
-bool UtilPassThrough::PreloadVideo(const std::string&, int, int, bool) { return false; }
+namespace {
+
+void NoVideoPlayer(const char* what, const std::string& url) {
+    static std::atomic<bool> logged{false};
+    if (!logged.exchange(true)) QLog::LogWarning("Util.{0}: no video player on this build, {1} not played", what, url);
+}
+
+}  // namespace
+
+bool UtilPassThrough::PlayVideo(engine::SceneObject*, const std::string& videoUrl, bool, bool) {
+    NoVideoPlayer("PlayVideo", videoUrl);
+    return false;
+}
+bool UtilPassThrough::PlayVideoMisc(engine::SceneObject*, const std::string& videoUrl, bool, bool) {
+    NoVideoPlayer("PlayVideoMisc", videoUrl);
+    return false;
+}
+bool UtilPassThrough::PreloadVideo(const std::string& videoUrl, int, int, bool) {
+    NoVideoPlayer("PreloadVideo", videoUrl);
+    return false;
+}
 void UtilPassThrough::ClearPreloadedVideo() {}
 bool UtilPassThrough::SetVideoStand(engine::SceneObject*, const std::string&, bool) { return false; }
 void UtilPassThrough::SetWetSetting(bool) {}

@@ -295,6 +295,45 @@ void ClientInfo::ReadDebugConfig() {
     QLog::Log("ClientInfo Reload Debug Config Done");
 }
 
+ClientInfo::ResourceNumbers& ClientInfo::ResourceStore() {
+    static ResourceNumbers store;
+    return store;
+}
+
+std::int32_t ClientInfo::localResVersion() {
+    const ResourceNumbers& s = ResourceStore();
+    return s.localVersion ? s.localVersion() : sLocalResVersion;
+}
+void ClientInfo::SetLocalResVersion(std::int32_t v) {
+    const ResourceNumbers& s = ResourceStore();
+    if (s.setLocalVersion)
+        s.setLocalVersion(v);
+    else
+        sLocalResVersion = v;
+}
+std::int32_t ClientInfo::ResLocalLevel() {
+    const ResourceNumbers& s = ResourceStore();
+    return s.localLevel ? s.localLevel() : sResLocalLevel;
+}
+void ClientInfo::SetResLocalLevel(std::int32_t v) {
+    const ResourceNumbers& s = ResourceStore();
+    if (s.setLocalLevel)
+        s.setLocalLevel(v);
+    else
+        sResLocalLevel = v;
+}
+std::int32_t ClientInfo::ResRemoteLevel() {
+    const ResourceNumbers& s = ResourceStore();
+    return s.remoteLevel ? s.remoteLevel() : sResRemoteLevel;
+}
+void ClientInfo::SetResRemoteLevel(std::int32_t v) {
+    const ResourceNumbers& s = ResourceStore();
+    if (s.setRemoteLevel)
+        s.setRemoteLevel(v);
+    else
+        sResRemoteLevel = v;
+}
+
 std::vector<ClientStep>& ClientInfo::ConfigReaders() {
     static std::vector<ClientStep> readers;
     return readers;

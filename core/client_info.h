@@ -109,13 +109,20 @@ public:
     // `text` becomes LoadingModule[key] when that entry exists.
     static void ReadLoadingModuleString(const std::string& key, std::string& text);
 
-    // The resource version and levels.
-    static std::int32_t localResVersion() { return sLocalResVersion; }
-    static void SetLocalResVersion(std::int32_t v) { sLocalResVersion = v; }
-    static std::int32_t ResLocalLevel() { return sResLocalLevel; }
-    static void SetResLocalLevel(std::int32_t v) { sResLocalLevel = v; }
-    static std::int32_t ResRemoteLevel() { return sResRemoteLevel; }
-    static void SetResRemoteLevel(std::int32_t v) { sResRemoteLevel = v; }
+    // The resource version and levels are the resource service's stored values (its version
+    // database); the composition root installs the accessors. Until then the values are held here.
+    struct ResourceNumbers {
+        std::function<std::int32_t()> localVersion, localLevel, remoteLevel;
+        std::function<void(std::int32_t)> setLocalVersion, setLocalLevel, setRemoteLevel;
+    };
+    static ResourceNumbers& ResourceStore();
+
+    static std::int32_t localResVersion();
+    static void SetLocalResVersion(std::int32_t v);
+    static std::int32_t ResLocalLevel();
+    static void SetResLocalLevel(std::int32_t v);
+    static std::int32_t ResRemoteLevel();
+    static void SetResRemoteLevel(std::int32_t v);
     static void SetResLevel(std::int32_t n) { SetResLocalLevel(n); }
 
     static std::string GetOsType() { return "android"; }

@@ -88,8 +88,8 @@ void CommonProxy::StopCoroutineFunc(const engine::TaskHandle& func) { Run(StopCo
 CommonProxy::TexturePtr CommonProxy::LoadTexture(const std::string& resName) {
     return Call(LoadTextureFun, TexturePtr{}, resName, true, std::string("textures/default.png"));
 }
-engine::SceneObject* CommonProxy::LoadSceneObjectFromBundle(const std::string& resName) {
-    return Call(LoadSceneObjectFromBundleFun, static_cast<engine::SceneObject*>(nullptr), resName);
+CommonProxy::TemplatePtr CommonProxy::LoadSceneObjectFromBundle(const std::string& resName) {
+    return Call(LoadSceneObjectFromBundleFun, TemplatePtr(), resName);
 }
 CommonProxy::TexturePtr CommonProxy::LoadTextureFromBundle(const std::string& resName) {
     return Call(LoadTextureFromBundleFun, TexturePtr{}, resName);

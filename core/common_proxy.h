@@ -18,6 +18,7 @@ namespace engine {
 class SceneObject;
 class Texture2D;
 class Material;
+class GameObjectTemplate;
 }  // namespace engine
 class DiffFileList;
 
@@ -27,6 +28,7 @@ public:
     using Bytes = std::optional<std::vector<std::uint8_t>>;
     using TexturePtr = std::shared_ptr<engine::Texture2D>;
     using MaterialPtr = std::shared_ptr<engine::Material>;
+    using TemplatePtr = std::shared_ptr<engine::GameObjectTemplate>;
     using BatchCallback = std::function<void(bool success)>;
 
     // Slots, in declaration order.
@@ -38,7 +40,8 @@ public:
     static inline std::function<engine::TaskHandle(engine::Task)> StartCoroutineFuncFun;  // 6
     static inline std::function<void(const engine::TaskHandle&)> StopCoroutineFuncFun;    // 7
     static inline std::function<TexturePtr(const std::string&, bool, const std::string&)> LoadTextureFun;  // 8
-    static inline std::function<engine::SceneObject*(const std::string&)> LoadSceneObjectFromBundleFun;    // 9
+    // The template (stored object tree) the bundle holds; Instantiate makes scene objects of it.
+    static inline std::function<TemplatePtr(const std::string&)> LoadSceneObjectFromBundleFun;             // 9
     static inline std::function<TexturePtr(const std::string&)> LoadTextureFromBundleFun;                 // 10
     static inline std::function<MaterialPtr(const std::string&, bool)> LoadMaterialFromBundleFun;         // 11
     static inline std::function<Text(const std::string&)> GetFilePathWithVersionFun;                      // 12
@@ -92,7 +95,7 @@ public:
     static engine::TaskHandle StartCoroutineFunc(engine::Task func);
     static void StopCoroutineFunc(const engine::TaskHandle& func);
     static TexturePtr LoadTexture(const std::string& resName);
-    static engine::SceneObject* LoadSceneObjectFromBundle(const std::string& resName);
+    static TemplatePtr LoadSceneObjectFromBundle(const std::string& resName);
     static TexturePtr LoadTextureFromBundle(const std::string& resName);
     static MaterialPtr LoadMaterialFromBundle(const std::string& resFile, bool getCopy);
     static Text GetFilePathWithVersion(const std::string& path);
@@ -153,7 +156,8 @@ public:
     static std::string NormalizePath(std::string_view path);
     static std::string StripFirstSplash(std::string_view path);
 
-    // MD5 digests as 32 lower-case hex digits; a failure throws with the Part's message prefix.
+    // MD5 digests as 32 lower-case hex digits; a failure throws an error whose message starts with
+    // the operation's name ("md5file() fail, error:", "MD5Buffer() fail, error:").
     static std::string Md5file(const std::string& file);
     static std::string MD5Buffer(std::span<const std::uint8_t> buffer);
     static std::string MD5Buffer(std::string_view buffer);

@@ -14,6 +14,7 @@
 #include "core/util.h"
 #include "engine/atomic_file.h"
 #include "engine/lua/lua.h"
+#include "engine/unicode_case.h"
 #include "foundation/data_deflate.h"
 #include "foundation/data_encrypt.h"
 #include "foundation/format.h"
@@ -37,12 +38,9 @@ char kBoundStateKey;
 // A file far larger than the biggest text could deflate to is not read into memory.
 constexpr std::uintmax_t kMaxFileSize = CookieHeader::kSize + 2 * static_cast<std::uintmax_t>(CookieHeader::kMaxRawFileSize);
 
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
+// Cookie file names are the lower-cased cookie names: "Bag" and "BAG" share one file, and so do
+// "Ärger" and "ÄRGER" (letters of every cased script, not only ASCII).
+std::string Lower(std::string_view s) { return engine::utf::ToLowerUtf8(s); }
 
 void PutLE32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));

@@ -4,6 +4,14 @@
 
 void BindCoreLua(lua_State* L) {
     Bit::Register(L);
+    BindQLogLua(L);
+    BindDebuggerLua(L);
+    BindAuditManagerLua(L);
+    BindClientInfoLua(L);
+    BindCommonConstLua(L);
+    BindHardWareQualityLua(L);
+    BindLuaScriptMgrLua(L);
+    BindXClientProxyLua(L);
     BindCookieManagerLua(L);
     BindUtilLua(L);
 }

@@ -17,6 +17,8 @@
 #include "engine/task.h"
 #include "foundation/path_roots.h"
 
+struct lua_State;
+
 namespace engine {
 class AssetBundle;
 class Camera;
@@ -74,8 +76,12 @@ public:
     static inline bool labelShader = false;
     static inline bool fixComponent = false;
 
-    // Exact, case-sensitive test against the supported-feature list.
+    // True for a name of the supported-feature list (exact, case-sensitive) whose feature this
+    // client really has: its member is present in the scripts' Lua state (the host's, or L) and
+    // its service is part of the build.
     static bool IsFunExist(std::string_view funName);
+    static bool IsFunExist(lua_State* L, std::string_view funName);
+    static bool IsListed(std::string_view funName);
     static int GetEngineVersion();
 
     // 32 lower-case hex digits. Failures throw std::runtime_error whose text begins with the

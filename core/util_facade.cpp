@@ -64,9 +64,67 @@ std::optional<std::vector<std::uint8_t>> DecodeBase64(const std::string& text, s
 
 // ---- feature test and version ----
 
-bool Util::IsFunExist(std::string_view funName) {
+bool Util::IsListed(std::string_view funName) {
     const auto& names = util_function_list::kNames;
     return std::find(names.begin(), names.end(), funName) != names.end();
+}
+
+namespace {
+
+// Pushes true when the dotted path names a value (run protected: class tables answer through
+// their property getters, which may raise).
+int ProbeLua(lua_State* L) {
+    std::size_t n = 0;
+    const char* p = lua_tolstring(L, 1, &n);
+    const std::string_view path(p, n);
+    const std::size_t dot = path.find('.');
+    if (dot == std::string_view::npos) {
+        lua_getglobal(L, "Util");
+        bool found = false;
+        if (lua_istable(L, -1)) {
+            lua_pushlstring(L, p, n);
+            lua_gettable(L, -2);
+            found = !lua_isnil(L, -1);
+        }
+        if (!found) {
+            lua_pushlstring(L, p, n);
+            lua_gettable(L, LUA_GLOBALSINDEX);
+            found = !lua_isnil(L, -1);
+        }
+        lua_pushboolean(L, found);
+        return 1;
+    }
+    lua_pushlstring(L, p, dot);
+    lua_gettable(L, LUA_GLOBALSINDEX);
+    if (!lua_istable(L, -1)) {
+        lua_pushboolean(L, 0);
+        return 1;
+    }
+    lua_pushlstring(L, p + dot + 1, n - dot - 1);
+    lua_gettable(L, -2);
+    lua_pushboolean(L, !lua_isnil(L, -1));
+    return 1;
+}
+
+}  // namespace
+
+bool Util::IsFunExist(lua_State* L, std::string_view funName) {
+    if (!IsListed(funName)) return false;
+    const std::optional<std::string> path = util_function_list::PresencePath(funName);
+    if (!path) return false;
+    if (path->empty()) return true;
+    if (L == nullptr) return false;
+    const int top = lua_gettop(L);
+    lua_pushcfunction(L, &ProbeLua);
+    lua_pushlstring(L, path->data(), path->size());
+    const bool found = lua_pcall(L, 1, 1, 0) == 0 && lua_toboolean(L, -1) != 0;
+    lua_settop(L, top);
+    return found;
+}
+
+bool Util::IsFunExist(std::string_view funName) {
+    LuaScriptMgr* host = LuaScriptMgr::Current();
+    return IsFunExist(host != nullptr && host->lua ? host->lua->L() : nullptr, funName);
 }
 
 int Util::GetEngineVersion() { return Version::ENGINE_VERSION; }

@@ -1,5 +1,7 @@
 #include "core/util_function_list.h"
 
+#include <utility>
+
 namespace util_function_list {
 
 const std::array<std::string_view, kCount> kNames = {
@@ -141,5 +143,34 @@ const std::array<std::string_view, kCount> kNames = {
     "ModelObjectSpawn.LoadAnimAsync",
     "getOAId",
 };
+
+std::optional<std::string> PresencePath(std::string_view name) {
+    // Words that are no operation of their own name: the member that shows the feature is there.
+    static constexpr std::pair<std::string_view, std::string_view> kShownBy[] = {
+        {"GetResLocalLevel", "ClientInfo.ResLocalLevel"},
+        {"BackStageKeepHeartbeat", "HeartbeatThread.Run"},
+        {"NetManagerSetPaused", "NetManager.SetPaused"},
+        {"TweenDoPath", "Util.DoPath"},
+        {"SetScriptFrame", "HardWareQuality.SetScriptFrame"},
+        {"AsyncLoadTexture", "AsyncResLoader.AsyncLoadTexture"},
+        {"LoadTexture", "SyncResLoader.LoadTexture"},
+        {"LuaScriptMgr.DeleteTable", "LuaScriptMgr.ClearTable"},
+    };
+    // Operations scripts may call safely, whose service this build does not have yet: the call
+    // does nothing (or answers failure), so the feature is not offered. Take a name out of here
+    // when its service lands.
+    static constexpr std::string_view kServiceMissing[] = {
+        "PlayVideo",        "PreloadVideo",      "ClearPreloadedVideo",           "SetVideoStand",
+        "PlayVideoMisc",    "SetWetSetting",     "SetWetEffectIndex",             "OpenWetEffect",
+        "CloseWetEffect",   "OpenRippleEffect",  "CloseRippleEffect",             "SetSceneWaterReflectionOffset",
+        "SetSceneWaterReflectionLayers",
+    };
+    if (name == "funcName") return std::string();  // the list's own word: always there
+    for (std::string_view missing : kServiceMissing)
+        if (name == missing) return std::nullopt;
+    for (const auto& [word, path] : kShownBy)
+        if (name == word) return std::string(path);
+    return std::string(name);
+}
 
 }  // namespace util_function_list

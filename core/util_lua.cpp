@@ -2,6 +2,7 @@
 // memory policy. Layers above add their pass-throughs to the same table.
 #include <optional>
 #include <span>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "engine/lua/lua.h"
 #include "engine/lua/object_handles.h"
 #include "engine/lua/value_types.h"
+#include "foundation/path_roots.h"
 #include "foundation/qlog.h"
 
 namespace {
@@ -63,6 +65,44 @@ int StackTraceLua(lua_State* L) {
 
 int NoEffectLua(lua_State*) { return 0; }
 
+// Util.IsFunExist(name), answered for the state the script runs in.
+int IsFunExistLua(lua_State* L) {
+    return engine::lua::detail::Protected(L, [L] {
+        lua_pushboolean(L, Util::IsFunExist(L, engine::lua::Stack<std::string_view>::Check(L, 1)));
+        return 1;
+    });
+}
+
+std::span<const std::uint8_t> Bytes(const std::string& s) {
+    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+// The path builders and the five roots; scripts may read and overwrite the roots.
+void BindUtilPathsLua(lua_State* L) {
+    engine::lua::ClassBuilder<Util>(L, "Util")
+        .StaticProperty("m_data_path", &PathRoots::m_data_path)
+        .StaticProperty("m_persistent_data_path", &PathRoots::m_persistent_data_path)
+        .StaticProperty("m_streaming_assets_path", &PathRoots::m_streaming_assets_path)
+        .StaticProperty("m_temporary_cache_path", &PathRoots::m_temporary_cache_path)
+        .StaticProperty("m_lua_script_path", &PathRoots::m_lua_script_path)
+        .StaticFunction("NormalizePath", [](std::string_view p) { return Util::NormalizePath(p); })
+        .StaticFunction("StripFirstSplash", [](std::string_view p) { return Util::StripFirstSplash(p); })
+        .StaticFunction("GetWritablePath", [](std::string_view u) { return Util::GetWritablePath(u); })
+        .StaticFunction("GetReadablePath", [](std::string_view u, bool e) { return Util::GetReadablePath(u, e); })
+        .StaticFunction("GetReadOnlyPath", [](std::string_view u, bool e) { return Util::GetReadOnlyPath(u, e); })
+        .StaticFunction("GetDownStreamPath", [](std::string_view u) { return Util::GetDownStreamPath(u); })
+        .StaticFunction("GetDownWritablePath", [](std::string_view u) { return Util::GetDownWritablePath(u); })
+        .StaticFunction("GetDownReadOnlyPath", [](std::string_view u) { return Util::GetDownReadOnlyPath(u); })
+        .StaticFunction("ClearUrlCache", &Util::ClearUrlCache)
+        .StaticFunction("GetCachePath", [](std::string_view u) { return Util::GetCachePath(u); })
+        .StaticFunction("GetPersistentDataPath", &Util::GetPersistentDataPath)
+        .StaticFunction("GetAssetPath", [](std::string_view n) { return Util::GetAssetPath(n); })
+        .StaticFunction("GetHTTPDownloadPath",
+                        [](std::string_view u, int v, bool bak) { return Util::GetHTTPDownloadPath(u, v, bak); })
+        .StaticFunction("LuaPath", [](std::string_view n) { return Util::LuaPath(n); })
+        .StaticFunction("IsLuaSource", &Util::IsLuaSource);
+}
+
 void BindUtilHostPassThroughsLua(lua_State* L) {
     using engine::lua::LuaFunction;
     using engine::SceneObject;
@@ -91,6 +131,7 @@ void BindUtilHostPassThroughsLua(lua_State* L) {
 }  // namespace
 
 void BindUtilLua(lua_State* L) {
+    BindUtilPathsLua(L);
     BindUtilHostPassThroughsLua(L);
     using engine::lua::LuaFunction;
     using engine::SceneObject;
@@ -98,13 +139,25 @@ void BindUtilLua(lua_State* L) {
         .StaticProperty("debugUILog", &Util::debugUILog)
         .StaticProperty("labelShader", &Util::labelShader)
         .StaticProperty("fixComponent", &Util::fixComponent)
-        .StaticFunction("IsFunExist", [](std::string_view name) { return Util::IsFunExist(name); })
+        .StaticFunction("IsFunExist", &IsFunExistLua)
         .StaticFunction("GetEngineVersion", &Util::GetEngineVersion)
         .StaticFunction("md5file", [](const std::string& file) { return Util::md5file(file); })
         .StaticFunction("MD5Buffer", [](std::optional<std::string> bytes) {
             if (!bytes) throw std::runtime_error("MD5Buffer() fail, error:the buffer is nil");
-            return Util::MD5Buffer(std::span<const std::uint8_t>(
-                reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
+            return Util::MD5Buffer(Bytes(*bytes));
+        })
+        // A Lua string stands for the stream, read from its start to its end.
+        .StaticFunction("MD5Stream", [](std::optional<std::string> bytes) {
+            if (!bytes) throw std::runtime_error("MD5Stream() fail, error:the stream is nil");
+            std::istringstream stream(std::move(*bytes));
+            return Util::MD5Stream(stream);
+        })
+        // Lua strings cannot be written in place: the buffer argument is accepted and the digest
+        // is the answer.
+        .StaticFunction("MD5BufferThreadSafe", [](std::optional<std::string>, std::optional<std::string> bytes) {
+            if (!bytes) throw std::runtime_error("MD5BufferThreadSafe fail, error:the buffer is nil");
+            std::string out;
+            return Util::MD5BufferThreadSafe(out, Bytes(*bytes));
         })
         .StaticFunction("Base64StringToTexture",
                         [](std::optional<std::string> text) { return Util::Base64StringToTexture(text); })

@@ -1,6 +1,9 @@
 #include "diagnostics/stat_helper.h"
 
+#include <cstdio>
+
 #include "core/client_info.h"
+#include "engine/time.h"
 #include "foundation/qlog.h"
 #include "foundation/singleton.h"
 
@@ -74,4 +77,15 @@ void StatHelper::ReadStatsDisplayConfig() {
     ClientInfo::ReadConfigSwitch("DisplayModule.display_stats_fps_only", CreateInstance()->m_display_stats_fps_only);
     ClientInfo::ReadConfigSwitch("DisplayModule.display_stats_mem_only", CreateInstance()->m_display_stats_mem_only);
     ClientInfo::ReadConfigSwitch("PerformancePrintModule.print_stats_spf", CreateInstance()->m_print_stats_spf);
+}
+
+void StatHelper::BeginTimer(const std::string& name) { sTimerStarts[name] = engine::Time::realtimeSinceStartup(); }
+
+double StatHelper::EndTimer(const std::string& name) {
+    const auto it = sTimerStarts.find(name);
+    const double seconds = it == sTimerStarts.end() ? 0.0 : engine::Time::realtimeSinceStartup() - it->second;
+    char ms[32];
+    std::snprintf(ms, sizeof ms, "%.2f", seconds * 1000.0);
+    QLog::Log("{0}", "[key_stat] " + name + ":" + ms + "ms");
+    return seconds;
 }

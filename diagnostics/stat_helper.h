@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -64,10 +65,17 @@ public:
     // The alert's "close": drops the oldest text.
     void CloseOldestError();
 
+    // Named timers (main thread). BeginTimer stores the real time under the name (again: restarts
+    // it); EndTimer logs "[key_stat] name:12.34ms" and answers the seconds since that start, 0
+    // for a name never started. The start stays stored.
+    static void BeginTimer(const std::string& name);
+    static double EndTimer(const std::string& name);
+
     // Main thread: takes every queued upload, oldest first.
     std::vector<PendingUpload> TakePendingUploads();
 
 private:
+    static inline std::map<std::string, double> sTimerStarts;
     mutable std::mutex m_error_mutex;
     std::vector<std::string> mErrorList;
     std::mutex m_upload_mutex;

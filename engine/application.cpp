@@ -2,7 +2,11 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <exception>
+#include <functional>
 #include <string>
+
+#include "engine/debug.h"
 
 namespace engine {
 
@@ -26,6 +30,7 @@ struct AppState {
     std::atomic<int> targetFrameRate{-1};
     std::atomic<NetworkReachability> reachability{StartReachability()};
     std::atomic<bool> quitRequested{false};
+    std::function<bool()> wantsToQuit;
     int screenWidth = 1280;
     int screenHeight = 720;
     float dpi = 320.0f;
@@ -83,6 +88,19 @@ void Application::SetTargetFrameRate(int fps) { App().targetFrameRate.store(fps)
 void Application::Quit() { App().quitRequested.store(true); }
 bool Application::isQuitRequested() { return App().quitRequested.load(); }
 void Application::ClearQuitRequest() { App().quitRequested.store(false); }
+void Application::SetWantsToQuit(std::function<bool()> handler) { App().wantsToQuit = std::move(handler); }
+bool Application::ConfirmQuit() {
+    const std::function<bool()> handler = App().wantsToQuit;  // a handler may replace itself
+    if (!handler) return true;
+    try {
+        return handler();
+    } catch (const std::exception& e) {
+        Debug::LogError(std::string("Application wantsToQuit handler failed: ") + e.what());
+    } catch (...) {
+        Debug::LogError("Application wantsToQuit handler failed");
+    }
+    return true;  // a broken handler must not keep the application from quitting
+}
 
 int Screen::width() { return App().screenWidth; }
 int Screen::height() { return App().screenHeight; }

@@ -74,6 +74,10 @@ public:
     static void Quit();
     static bool isQuitRequested();
     static void ClearQuitRequest();
+    // Asked by the player loop, on the main thread, before it stops for a quit request: a false
+    // answer cancels the request and the loop goes on. With no handler the quit goes on.
+    static void SetWantsToQuit(std::function<bool()> handler);
+    static bool ConfirmQuit();
 
     static LogMessageEvent logMessageReceived;
     // The single legacy log callback; an empty handler removes it.

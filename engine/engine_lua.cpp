@@ -3,4 +3,5 @@
 void BindEngineLua(lua_State* L) {
     BindSceneObjectLua(L);
     BindPointerEventDataLua(L);
+    BindAssetsLua(L);
 }

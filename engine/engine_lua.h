@@ -5,6 +5,8 @@ struct lua_State;
 
 void BindSceneObjectLua(lua_State* L);
 void BindPointerEventDataLua(lua_State* L);
+// Assets (textures, shaders, materials, animation, templates, bundles) and the animator.
+void BindAssetsLua(lua_State* L);
 
 // Every engine class above, in order.
 void BindEngineLua(lua_State* L);

@@ -266,6 +266,7 @@ int Player::Run(int maxFrames) {
                 std::this_thread::sleep_until(next);
         }
         ++frames;
+        if (Application::isQuitRequested() && !Application::ConfirmQuit()) Application::ClearQuitRequest();
     }
     return frames;
 }

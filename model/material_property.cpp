@@ -7,6 +7,7 @@
 #include "engine/rendering.h"
 #include "engine/time.h"
 #include "foundation/qlog.h"
+#include "resources/shader_manager.h"
 #include "model/model_object.h"
 
 namespace {
@@ -73,7 +74,7 @@ int WaveFadeObject::_WaveFreqId() {
     return id;
 }
 
-WaveFadeObject::WaveFadeObject() : sh(engine::Shader::Find(kShaderName)) {}
+WaveFadeObject::WaveFadeObject() : sh(ShaderManager::Instance()->FindShader(kShaderName, true)) {}
 
 void WaveFadeObject::SetArg(const std::shared_ptr<ModelObject>& model, float wavePower, float waveFreq,
                             float duration, const engine::lua::LuaFunction& callBack) {

@@ -11,7 +11,9 @@
 namespace {
 
 double SecondsSinceStart() { return engine::Time::realtimeSinceStartup(); }
-double Millis() { return engine::Time::realtimeSinceStartup() * 1000.0; }
+// The speed is measured in game time (it stands still while the game is paused by a time scale
+// of 0), the per-second hand-over window in real time.
+double Millis() { return engine::Time::time() * 1000.0; }
 float Megabytes(std::int32_t bytes) { return static_cast<float>(bytes >> 13) * (1.0f / 128.0f); }
 
 // A caller's callback that fails does not keep the others from theirs.

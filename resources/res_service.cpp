@@ -12,7 +12,9 @@
 #include "engine/time.h"
 #include "foundation/audit_manager.h"
 #include "foundation/md5.h"
+#include "foundation/path_roots.h"
 #include "foundation/qlog.h"
+#include "resources/bundle_cache_manager.h"
 #include "resources/file_helper_ex.h"
 #include "resources/export_file_state.h"
 
@@ -457,6 +459,12 @@ void ResService::MarkExportFlag() { SetClientInfo(ClientInfoKey::export_file, 1)
 
 // ---- resource versions and levels ----
 
+bool ResService::EnsureDatabase() {
+    if (m_db.IsOpen()) return true;
+    if (PathRoots::m_persistent_data_path.empty()) return false;  // never a database at the file system's root
+    return m_db.Open(LocalVersionDB::kDbFileName);
+}
+
 std::int32_t ResService::GetClientInfo(std::string_view key) { return m_db.GetClientInfo(key); }
 void ResService::SetClientInfo(std::string_view key, std::int32_t value) { m_db.SetClientInfo(key, value); }
 
@@ -503,7 +511,11 @@ bool ResService::CheckWebIsNeedUpdate(std::string_view path, std::string_view cr
     }
     bool need = true;
     const std::int32_t stored = engine::PlayerPrefs::GetInt(Format("crc_{0}", n), 0);
-    if (stored != 0) {
+    BundleCacheManager* caches = BundleCacheManager::GetInstance(0);
+    if (caches != nullptr && caches->ABCache() != nullptr &&
+        (caches->ABCache()->IsCached(n) || caches->ABCache()->IsCached(std::string(path)))) {
+        need = false;  // the bundle is loaded: nothing to fetch whatever the settings say
+    } else if (stored != 0) {
         const std::string crcText = crc.empty() ? GetRemoteResCRC(n) : std::string(crc);
         const std::optional<std::uint32_t> remote = VersionList::ParseUInt32(crcText);
         // The setting is a signed 32-bit value: compare the bit patterns.

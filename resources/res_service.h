@@ -187,6 +187,10 @@ public:
 
     // ---- resource versions and levels (client_info; -1 without a database) ----
 
+    // Opens the version database when it is not open yet: the client configuration reads the
+    // level before the start-up resets this service. False without a writable folder.
+    bool EnsureDatabase();
+
     std::int32_t GetLocalVersion();
     std::int32_t GetLocalLevel();
     std::int32_t GetRemoteLevel();
@@ -327,4 +331,6 @@ private:
     std::vector<std::unique_ptr<IDownloadProvider>> m_thread_pool;  // one object per transfer
     std::unique_ptr<IDownloadProvider> m_normal_downloader;
     std::unique_ptr<IDownloadProvider> m_back_downloader;
+    // The web-request kind's second loader ("local_loader"): stepped, handed no requests.
+    std::unique_ptr<IDownloadProvider> m_local_loader;
 };

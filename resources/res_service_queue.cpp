@@ -76,9 +76,11 @@ void ResService::DestroyProviders() {
     for (auto& d : m_thread_pool) d->OnDestroy();
     if (m_normal_downloader) m_normal_downloader->OnDestroy();
     if (m_back_downloader) m_back_downloader->OnDestroy();
+    if (m_local_loader) m_local_loader->OnDestroy();
     m_thread_pool.clear();
     m_normal_downloader.reset();
     m_back_downloader.reset();
+    m_local_loader.reset();
 }
 
 void ResService::Start() {
@@ -112,9 +114,22 @@ void ResService::StartWith(DownloadProvider provider, int threadNum) {
             break;
         case DownloadProvider::Download_TheadManual:
         case DownloadProvider::Download_WebRequestPool:
-        case DownloadProvider::Download_WebRequestManual:
             if (!m_normal_downloader) m_normal_downloader = MakeProvider(provider);
             m_normal_downloader->Start(threadNum);
+            break;
+        case DownloadProvider::Download_WebRequestManual:
+            // Two loaders of fixed widths, whatever the configured thread count: the remote one
+            // takes every request, the local one is stepped and takes none.
+            if (!m_normal_downloader) {
+                m_normal_downloader = MakeProvider(provider);
+                m_normal_downloader->SetName("remote_loader");
+            }
+            m_normal_downloader->Start(3);
+            if (!m_local_loader) {
+                m_local_loader = MakeProvider(provider);
+                m_local_loader->SetName("local_loader");
+            }
+            m_local_loader->Start(6);
             break;
     }
     bDownloadFile = true;
@@ -342,6 +357,7 @@ void ResService::Update() {
     for (auto& d : m_thread_pool) d->OnUpdate();
     if (m_normal_downloader) m_normal_downloader->OnUpdate();
     if (m_back_downloader) m_back_downloader->OnUpdate();
+    if (m_local_loader) m_local_loader->OnUpdate();
 
     DeliverFinished();
 }

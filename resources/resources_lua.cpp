@@ -4,4 +4,6 @@ void BindResourcesLua(lua_State* L) {
     BindShaderManagerLua(L);
     BindAsyncResLoaderLua(L);
     BindLevelZipManagerLua(L);
+    BindSyncResLoaderLua(L);
+    BindLuaCollectorLua(L);
 }

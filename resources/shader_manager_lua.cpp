@@ -21,10 +21,9 @@ void BindShaderManagerLua(lua_State* L) {
                 [](ShaderManager& m, const std::string& name, int passType, const Opt& keywords) {
                     return m.WarmupShader(name, passType, keywords.value_or(std::vector<std::string>{}));
                 })
-        // Scripts only learn whether the shader is there; shaders are not handed to Lua.
         .Method("FindShader",
                 [](ShaderManager& m, const std::string& name, bool useDefault) {
-                    return m.FindShader(name, useDefault) != nullptr;
+                    return m.FindShader(name, useDefault);
                 })
         .Method("SetGlobalShaderLOD", &ShaderManager::SetGlobalShaderLOD)
         .Method("SetSingleShaderLOD", &ShaderManager::SetSingleShaderLOD)

@@ -4,6 +4,7 @@
 
 #include "core/asset_bundle_config.h"
 #include "core/util.h"
+#include "engine/animator.h"
 #include "engine/debug.h"
 #include "engine/image_decode.h"
 #include "foundation/qlog.h"
@@ -205,6 +206,28 @@ SyncResLoader::MaterialPtr SyncResLoader::LoadMaterialFromBundle(const std::stri
     }
     if (material && getCopy) return std::make_shared<engine::Material>(*material);
     return material;
+}
+
+bool SyncResLoader::LoadAnimationControllerFromBundle(const std::string& resName, const std::string& resFile,
+                                                     engine::Animator* animator) {
+    bool shared = false;
+    BundlePtr bundle = LoadBundle(resFile, &shared);
+    if (!bundle) {
+        QLog::LogWarning("SyncResLoader: LoadAnimationClipFromBundle Failed. filePath = {0}", resFile);
+        return false;
+    }
+    std::shared_ptr<engine::AnimatorController> controller =
+        bundle->LoadAsset<engine::AnimatorController>(resName);
+    UnloadNow(bundle, shared);
+    if (!controller) {
+        QLog::LogWarning("SyncResLoader: LoadAnimationClipFromBundle can't find a AnimatorController. filePath = {0}",
+                         resFile);
+        return false;
+    }
+    // The controller was found; without an animator to take it the call still fails.
+    if (animator == nullptr) return false;
+    animator->SetRuntimeAnimatorController(std::move(controller));
+    return true;
 }
 
 std::shared_ptr<engine::AnimationClip> SyncResLoader::LoadAnimationClipFromBundle(const std::string& resName,

@@ -15,6 +15,10 @@
 #include "engine/assets/game_object_template.h"
 #include "engine/task.h"
 
+namespace engine {
+class Animator;
+}
+
 // The shared texture and material tables by name that model loading and the Lua texture loads
 // use: the first texture table lives until a name is destroyed, the second is emptied as a whole
 // (scene changes), materials live for the process.
@@ -67,6 +71,10 @@ public:
     // Null for no bytes, and (with a warning) for bytes that are no PNG or JPEG image.
     static TexturePtr LoadTexture2D(const std::string& resName, std::span<const std::uint8_t> data, bool has_alpha);
     static MaterialPtr LoadMaterialFromBundle(const std::string& resFile, bool getCopy);
+    // True when the bundle of resFile holds the animator controller resName and it was set on the
+    // animator.
+    static bool LoadAnimationControllerFromBundle(const std::string& resName, const std::string& resFile,
+                                                  engine::Animator* animator);
     static std::shared_ptr<engine::AnimationClip> LoadAnimationClipFromBundle(const std::string& resName,
                                                                              const std::string& resFile);
     // Waits two frames, then unloads the bundle keeping its loaded assets.

@@ -59,6 +59,7 @@ struct Ops {
     static void CallReBackEvent() { Sdk().CallReBackEvent(); }
     static void CallScriptFunc(std::string message) { Sdk().CallScriptFunc(message); }
     static void ReStartResourceUpdate() { Sdk().ReStartResourceUpdate(); }
+    static void RebootApplication() { Sdk().RebootApplication(); }
 };
 
 template <class R, class... A>
@@ -95,4 +96,5 @@ void BindPlatformSDKLua(lua_State* L) {
     Both(b, "CallReBackEvent", &Ops::CallReBackEvent);
     Both(b, "CallScriptFunc", &Ops::CallScriptFunc);
     Both(b, "ReStartResourceUpdate", &Ops::ReStartResourceUpdate);
+    Both(b, "RebootApplication", &Ops::RebootApplication);
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The typed assets a bundle holds. Kept small: they grow as the parts that use them need more.
+// The typed assets a bundle holds. Kept small: each grows as the code that loads or uses it needs more.
 #include <cstddef>
 #include <cstdint>
 #include <map>

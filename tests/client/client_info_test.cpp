@@ -29,6 +29,7 @@
 #include "foundation/format.h"
 #include "foundation/qlog.h"
 #include "foundation/remote_log.h"
+#include "resources/res_service.h"
 #include "services/platform_msg_handler.h"
 #include "tests/client/config_scripts.h"
 #include "tests/engine/engine_test_util.h"
@@ -293,7 +294,10 @@ TEST_F(ClientConfig, PlatformSwitchesAreOnOnlyForOneAndTheFullPackageFetchesNoth
     EXPECT_TRUE(ClientInfo::DitchName.empty());
 
     config_scripts::ResetTargets();
+    // The level is the version database's: what the resource service stores is what the rule
+    // sees, also before the start-up has reset the service.
     ClientInfo::SetResLocalLevel(9999);
+    EXPECT_EQ(ResService::Instance()->GetLocalLevel(), 9999);
     ASSERT_TRUE(Read(config_scripts::Engine(), platform));
     EXPECT_FALSE(ClientInfo::bSceneResDownload);
     EXPECT_FALSE(ClientInfo::bPlayResDownload);

@@ -17,11 +17,13 @@ TEST(ClientLuaClasses, EveryLibrarysClassesAreBoundOnceByTheClientBinder) {
     BindAllLua(lua.L());
     const std::vector<std::string> classes = {
         // engine
-        "SceneObject", "Component", "PointerEventData",
+        "SceneObject", "Component", "PointerEventData", "Asset", "Texture2D", "Shader", "Material", "AnimationClip",
+        "AnimatorController", "GameObjectTemplate", "AssetBundle", "Animator",
         // core
-        "Bit", "CookieManager", "Util",
+        "Bit", "QLog", "Debugger", "AuditManager", "AuditState", "ClientInfo", "CommonConst", "HardWareQuality",
+        "LuaScriptMgr", "xClientProxy", "CookieManager", "Util",
         // resources
-        "ShaderManager", "AsyncResLoader", "LevelZipManager",
+        "ShaderManager", "AsyncResLoader", "LevelZipManager", "SyncResLoader", "LuaCollector",
         // services
         "Protocal", "ProtocalAnalyze", "NetManager", "HeartbeatThread", "PlatformSDK", "XDevice", "HttpManager", "UploadFile",
         // model
@@ -34,7 +36,7 @@ TEST(ClientLuaClasses, EveryLibrarysClassesAreBoundOnceByTheClientBinder) {
         lua_pop(lua.L(), 1);
     }
     // Members that each library adds to the shared Util table.
-    for (const char* member : {"IsFunExist", "DoLuaString", "GetPlatformTexture", "DownloadManagerPause"}) {
+    for (const char* member : {"IsFunExist", "GetWritablePath", "DoLuaString", "GetPlatformTexture", "DownloadManagerPause"}) {
         lua.DoString(std::string("probe = type(Util.") + member + ")");
         lua_getglobal(lua.L(), "probe");
         EXPECT_STREQ(lua_tostring(lua.L(), -1), "function") << "Util." << member;

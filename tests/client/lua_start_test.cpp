@@ -185,7 +185,8 @@ TEST_F(LuaStart, WithEveryDependencyReadyStartRunsThreeFramesAfterReloadBegan) {
     EXPECT_EQ(Count(log, "[keypath] xClientProxy_Reload_end at Time: "), 1);
     for (const char* line : {"[keypath] UIResManager Preload Begin, Time: ", "[keypath] UIResManager Preload End, Time: ",
                              "[keypath] xClientProxy LoadMainLua ", "[keypath] xClientProxy_Reload LoadMainLua Begin: ",
-                             "[keypath] xClientProxy_Reload LoadMainLua End: ", "[keypath] xClientProxy StartLua "})
+                             "[keypath] xClientProxy_Reload LoadMainLua End: ", "[keypath] xClientProxy StartLua ",
+                             "[key_stat] LuaScriptMgr.Start:"})
         EXPECT_NE(log.find(line), std::string::npos) << line;
 
     // The globals came before main.lua; the frame functions run from the next frame on.

@@ -118,17 +118,37 @@ TEST_F(UtilFacadeTest, FeatureListMatchesTheSharedVocabulary) {
     ASSERT_EQ(util_function_list::kNames.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(util_function_list::kNames[i], expected[i]) << i;
 
+    // Listed is not enough: the feature must be there in the scripts' state, with its service.
     struct Case {
         const char* name;
+        bool listed;
         bool exists;
     };
-    const Case cases[] = {{"getOAId", true},       {"funcName", true},  {"GETOAID", false},
-                          {"getoaid", false},      {"FuncName", false}, {"", false},
-                          {"Protocal.EncodeSupported", true}, {"getOAId ", false}};
+    const Case cases[] = {
+        {"funcName", true, true},                  // the list's own word
+        {"GetEngineVersion", true, true},          // an operation of Util
+        {"Protocal.EncodeSupported", true, true},  // Class.Member
+        {"NetManagerSetPaused", true, true},       // a word shown by another member
+        {"TweenDoPath", true, true},
+        {"DoPhotography", true, false},            // listed, its subsystem not built
+        {"getOAId", true, false},
+        {"PlayVideo", true, false},                // callable, but this build has no video player
+        {"SetWetSetting", true, false},
+        {"DoPath", false, false},                  // present, but not a listed word
+        {"GETOAID", false, false},
+        {"FuncName", false, false},
+        {"", false, false},
+        {"getOAId ", false, false},
+    };
     for (const Case& c : cases) {
-        EXPECT_EQ(Util::IsFunExist(c.name), c.exists) << c.name;
+        EXPECT_EQ(Util::IsListed(c.name), c.listed) << c.name;
+        EXPECT_EQ(Util::IsFunExist(Lua().L(), c.name), c.exists) << c.name;
         EXPECT_EQ(Eval(std::string("Util.IsFunExist('") + c.name + "')"), c.exists ? "true" : "false") << c.name;
     }
+    // A feature a script adds itself counts, as the member is there.
+    EXPECT_EQ(Eval("Util.IsFunExist('getOAId')"), "false");
+    Lua().DoString("function Util.getOAId() return '' end");
+    EXPECT_EQ(Eval("Util.IsFunExist('getOAId')"), "true");
     EXPECT_EQ(Eval("Util.GetEngineVersion()"), "55184");
 }
 
@@ -338,6 +358,21 @@ TEST_F(UtilFacadeTest, HooksAndSwitches) {
     EXPECT_FALSE(Util::WantsToQuit());
     EXPECT_EQ(Eval("asked"), "3");
 
+    // The client asks them when it is asked to quit: a refusal keeps the loop running.
+    struct Quitter : engine::Component {
+        int frames = 0;
+        void Update() override {
+            if (++frames == 2 || frames == 5) engine::Application::Quit();
+        }
+    };
+    engine::SceneObject::Create("quitter")->AddComponent<Quitter>();
+    Lua().DoString("refusals = 1; function once() if refusals > 0 then refusals = refusals - 1; return false end return true end");
+    Util::ClearWantsToQuit();
+    Lua().DoString("Util.SetWantsToQuit(once)");
+    EXPECT_EQ(player->Run(20), 5);  // the first request is refused, the second goes on
+    EXPECT_TRUE(engine::Application::isQuitRequested());
+    engine::Application::ClearQuitRequest();
+
     Lua().DoString("Util.Iflog(true, 'shown {0} and {1}', 7, 'x'); Util.Iflog(false, 'hidden {0}', 1)");
     Lua().DoString("Util.SetMobileKeyboardSupport(true)");
     const std::string log = ClientLog();
@@ -377,17 +412,22 @@ TEST_F(UtilFacadeTest, PassThroughsReachTheirServices) {
     Lua().DoString("Util.SetGCDelayTime(120)");
     EXPECT_DOUBLE_EQ(xClientProxy::mGCDelayTime, 120.0);
     xClientProxy::mGCDelayTime = delay;
-    int gc = 0;
-    CommonProxy::GCCollectFun = [&] { ++gc; };
+    // Through the bridge as the client fills it: the full collection, and the device's free
+    // memory as the host reports it.
+    CommonProxy::SetDelegate();
     Lua().DoString("Util.DoGCCollect()");
-    EXPECT_EQ(gc, 1);
-    CommonProxy::GetMemoryVailFun = [] { return 512.5f; };
-    EXPECT_EQ(Eval("Util.GetMemoryVail()"), "512.5");
+    EXPECT_NE(ClientLog().find("KeyPath: xClientProxy DoGCCollect begin"), std::string::npos);
+    EXPECT_GT(std::stod(Eval("Util.GetMemoryVail()")), 0.0);
 
-    // Services absent from this build: nothing happens, neutral answers.
+    // Services absent from this build: nothing happens, and the video calls answer failure.
     engine::SceneObject* screen = engine::SceneObject::Create("screen");
     EXPECT_FALSE(UtilPassThrough::SetVideoStand(screen, "intro.mp4", true));
-    EXPECT_TRUE(UtilPassThrough::PlayVideo(screen, "intro.mp4", true, false));
+    EXPECT_FALSE(UtilPassThrough::PlayVideo(screen, "intro.mp4", true, false));
+    engine::lua::Push(Lua().L(), screen);
+    lua_setglobal(Lua().L(), "screen");
+    for (const char* call : {"Util.PlayVideo(screen, 'intro.mp4', true, false)", "Util.PlayVideoMisc(screen, 'intro.mp4', true, true)",
+                             "Util.PreloadVideo('intro.mp4', 640, 360, true)", "Util.SetVideoStand(screen, 'intro.mp4', true)"})
+        EXPECT_EQ(Eval(call), "false") << call;
     Lua().DoString("Util.ForceSetWeatherState(true, true); Util.OpenPlaneReflection(true, 512, 'lake')");
     EXPECT_EQ(screen->componentCount(), 0);
 }

@@ -453,6 +453,20 @@ TEST_F(CookieStore, CapitalsAndWholeStoreWrites) {
     Restart();
     store().CreateCookie("Settings");
     EXPECT_EQ(Eval("Cookies.Settings.v"), "1");  // the text keeps the key as written
+
+    // Capitals of every cased script name the same file as their small letters.
+    mgr->DoString(R"(
+        Cookies["ÄRGER"] = { v = 2 }
+        Cookies["ΔΕΛΤΑ"] = { v = 3 }
+        Cookies["Привет"] = { v = 4 }
+        Cookies["背包"] = { v = 5 }
+        CookieManager.GetInstance():WriteAllCookie()
+    )");
+    for (const char* file : {"ärger.cfg", "δελτα.cfg", "привет.cfg", "背包.cfg"})
+        EXPECT_TRUE(fs::exists(CookieDir() / fs::u8path(file))) << file;
+    Restart();
+    store().CreateCookie("Ärger");  // the file of "ÄRGER", whose text keeps its key
+    EXPECT_EQ(Eval("Cookies[\"ÄRGER\"].v"), "2");
 }
 
 TEST_F(CookieStore, ASubTableSavesUnderItsPath) {

@@ -12,6 +12,7 @@
 #include "engine/rendering.h"
 #include "model/model_object.h"
 #include "model/material_property.h"
+#include "resources/shader_manager.h"
 #include "tests/engine/engine_test_util.h"
 
 namespace {
@@ -112,7 +113,9 @@ protected:
     void SetUp() override {
         MaterialProperty::SetUp();
         wave = std::make_shared<engine::Shader>(WaveFadeObject::kShaderName);
-        engine::Shader::Register(wave);
+        // The wave shader comes from the shader registry, not from the engine's own lookup.
+        ShaderManager::DestroyInstance();
+        ShaderManager::Instance()->mShaderList[WaveFadeObject::kShaderName] = wave;
         SceneObject* o = SceneObject::Create("model");
         renderer = o->AddComponent<engine::SkinnedMeshRenderer>();
         raw = std::make_shared<Material>("body", std::make_shared<engine::Shader>("Z9/Model"));
@@ -122,6 +125,10 @@ protected:
         model->mResName = "hero_01";
         model->SetRenderer(renderer);
         fade = o->AddComponent<WaveFadeObject>();
+    }
+    void TearDown() override {
+        MaterialProperty::TearDown();
+        ShaderManager::DestroyInstance();
     }
     Color Current() { return renderer->sharedMaterial()->color(); }
 

@@ -226,7 +226,8 @@ TEST_F(DownloadManagerTest, SizesAndSpeedFollowCompletedBytes) {
     EXPECT_FLOAT_EQ(m->ShowDownSize(), 4.765625f);
     EXPECT_EQ(m->UnfinishList().size, 5000000);
 
-    env.player->Tick(1.0);
+    // The speed counts game time, which one frame advances by at most a third of a second.
+    for (int i = 0; i < 4; ++i) env.player->Tick(0.25);
     m->Update();
     // 5,000,000 bytes over the first 1000 ms: 5000 bytes/ms newest of five samples.
     EXPECT_FLOAT_EQ(m->CurrentDownSpeed(), 1000.0f);
@@ -235,7 +236,7 @@ TEST_F(DownloadManagerTest, SizesAndSpeedFollowCompletedBytes) {
 
     // Once the file-download stage is left, the speed shown stays.
     m->OnQuitFileDownloadState();
-    env.player->Tick(1.0);
+    for (int i = 0; i < 4; ++i) env.player->Tick(0.25);
     m->Update();
     EXPECT_FLOAT_EQ(m->ShowDownSpeed(), 5000.0f * 0.8f + 1000.0f * 0.2f);
     done.Path = "/s/small";

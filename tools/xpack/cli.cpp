@@ -76,7 +76,7 @@ const char kHelp[] =
     "xpack bundle writes one asset bundle from a source folder and its JSON description\n"
     "(templates, materials, images kept encoded, WAV sounds, text files; docs/bundle-format.md).\n"
     "xpack versions writes the packaged version files \"version/version.txt\" and\n"
-    "\"version/rtype.txt\" below --out; pack them with --text.\n"
+    "\"version/rtype.txt\" below --out. The client reads them plain: pack them without --text.\n"
     "\n"
     "Exit status: 0 done, 1 a file could not be read or written, 2 bad input (the reason is\n"
     "printed).\n";

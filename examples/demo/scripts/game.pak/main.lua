@@ -9,6 +9,13 @@ local elapsed, frames, nextReport = 0, 0, 0
 
 function start()
     print("demo: start, " .. settings.title .. ", debug module " .. tostring(OPEN_DEBUG_MODULE))
+    -- What the client offers scripts: paths, device facts, quality levels, feature tests.
+    HardWareQuality.mMediumQuality.mCameraClipFar = 150
+    HardWareQuality.SetPlayerQualityLevel(HardWareQuality.QualityLevelType.Medium)
+    print("demo: writable path " .. Util.GetWritablePath("") .. ", " .. HardWareQuality.cpuCores .. " cores, quality level "
+        .. HardWareQuality.GetPlayerQualityLevel() .. ", far clip " .. HardWareQuality.GetQualityInfo().mCameraClipFar)
+    print("demo: features TweenDoPath " .. tostring(Util.IsFunExist("TweenDoPath")) .. ", PlayVideo "
+        .. tostring(Util.IsFunExist("PlayVideo")) .. ", engine version " .. Util.GetEngineVersion())
     world.Init(settings.heroes)
     net.Open()
     host.Open()
