@@ -255,6 +255,14 @@ void Canvas::UpdatePlacement() {
 
 // ---- CanvasScaler ----
 
+void CanvasScaler::OnEnable() {
+    if (Canvas* c = GetComponent<Canvas>()) c->UpdatePlacement();
+}
+
+void CanvasScaler::OnDisable() {
+    if (Canvas* c = GetComponent<Canvas>()) c->UpdatePlacement();
+}
+
 float CanvasScaler::ComputeScaleFactor() const {
     const float sw = static_cast<float>(std::max(Screen::width(), 1));
     const float sh = static_cast<float>(std::max(Screen::height(), 1));

@@ -141,6 +141,9 @@ public:
 
 protected:
     bool RequiresRectTransform() const override { return true; }
+    // The canvas takes the new scale at once (changes of the fields wait for the next frame).
+    void OnEnable() override;
+    void OnDisable() override;
 };
 
 // A component that narrows where pointer input finds a graphic on its object or below it.

@@ -75,6 +75,8 @@ void UIManager::Init() {
         SetLayerIfNamed(layer, *kLayers[i].objectLayer);
         layerGos[static_cast<std::size_t>(i)] = layer;
     }
+    // Placed for this screen now, not only from the next frame on.
+    engine::Canvas::ForceUpdateCanvases();
     uiRootGo = root;
     uiCanvasGo = canvasGo;
     eventSystemGo = events;

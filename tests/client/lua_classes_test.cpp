@@ -18,10 +18,14 @@ TEST(ClientLuaClasses, EveryLibrarysClassesAreBoundOnceByTheClientBinder) {
     const std::vector<std::string> classes = {
         // engine
         "SceneObject", "Component", "PointerEventData",
+        "RectTransform", "Camera", "Canvas", "CanvasScaler", "Graphic", "Image", "RawImage", "Asset", "Texture2D",
+        "Sprite", "BaseEventData", "RaycastResult", "EventSystem", "GraphicRaycaster", "RenderMode",
         // core
         "Bit", "CookieManager", "Util",
         // resources
         "ShaderManager", "AsyncResLoader", "LevelZipManager",
+        // ui (UI.UIUtil, UILib.Image and the rest sit in the UI and UILib tables)
+        "UI", "UILib", "UIAtlasHolder", "UIConfig",
         // services
         "Protocal", "ProtocalAnalyze", "NetManager", "HeartbeatThread",
         // model
