@@ -242,6 +242,10 @@ void Canvas::UpdatePlacement() {
     } else {
         position = {w * 0.5f, h * 0.5f, 0.0f};
     }
+    // Nothing to do when the same placement was made last time and nothing moved since.
+    const Placed want{Screen::sizeVersion(), cam, cam ? cam->projectionVersion() : 0, sf, planeDistance_,
+                      o->parent() ? o->parent()->transformVersion() : 0, o->transformVersion()};
+    if (placed_ && *placed_ == want) return;
     rt->SetAnchorMin({0, 0});
     rt->SetAnchorMax({0, 0});
     rt->SetPivot({0.5f, 0.5f});
@@ -251,6 +255,8 @@ void Canvas::UpdatePlacement() {
     auto div = [](float a, float b) { return b != 0.0f ? a / b : a; };
     o->SetLocalScale({div(unit, ps.x), div(unit, ps.y), div(unit, ps.z)});
     o->SetPosition(position);
+    placed_ = want;
+    placed_->self = o->transformVersion();
 }
 
 // ---- CanvasScaler ----
@@ -379,15 +385,21 @@ void Graphic::Project(const Camera* camera, std::uint64_t cameraVersion, std::ui
     screen_.axisAligned = inFront && (upright || turned);
 }
 
-bool Graphic::ContainsScreenPoint(Vector2 screenPoint, const Camera* camera) const {
+Rect Graphic::screenBounds(const Camera* camera) const {
     const SceneObject* o = sceneObject();
-    const RectTransform* rt = rectTransform();
-    if (o == nullptr || rt == nullptr) return false;
+    if (o == nullptr) return {};
     const std::uint64_t tv = o->transformVersion();
     const std::uint64_t cv = CameraVersion(camera);
     if (!screen_.valid || screen_.camera != camera || screen_.cameraVersion != cv || screen_.transformVersion != tv)
         Project(camera, cv, tv);
-    if (screen_.axisAligned) return screen_.bounds.Contains(screenPoint);
+    return screen_.bounds;
+}
+
+bool Graphic::ContainsScreenPoint(Vector2 screenPoint, const Camera* camera) const {
+    const RectTransform* rt = rectTransform();
+    if (rt == nullptr) return false;
+    const Rect bounds = screenBounds(camera);
+    if (screen_.axisAligned) return bounds.Contains(screenPoint);
     return RectTransformUtility::RectangleContainsScreenPoint(*rt, screenPoint, camera);
 }
 
@@ -395,13 +407,7 @@ Rect Graphic::screenRect() const {
     Canvas* c = canvas();
     if (c == nullptr) return {};
     if (Canvas* root = c->rootCanvas()) root->UpdatePlacement();
-    const Camera* cam = c->renderMode() == RenderMode::ScreenSpaceOverlay ? nullptr : c->worldCamera();
-    const SceneObject* o = sceneObject();
-    const std::uint64_t tv = o->transformVersion();
-    const std::uint64_t cv = CameraVersion(cam);
-    if (!screen_.valid || screen_.camera != cam || screen_.cameraVersion != cv || screen_.transformVersion != tv)
-        Project(cam, cv, tv);
-    return screen_.bounds;
+    return screenBounds(c->renderMode() == RenderMode::ScreenSpaceOverlay ? nullptr : c->worldCamera());
 }
 
 // ---- GraphicRegistry ----
@@ -465,6 +471,8 @@ void GraphicRegistry::UnregisterGraphicForCanvas(const Canvas* canvas, Graphic* 
     graphic->excluded_ = true;
     auto it = Reg().byCanvas.find(canvas);
     if (it != Reg().byCanvas.end()) std::erase(it->second, graphic);
+    // Caches of the lists see the change; the lists are rebuilt with the graphic still left out.
+    detail::BumpHierarchy();
 }
 
 void GraphicRegistry::RegisterGraphicForCanvas(const Canvas* canvas, Graphic* graphic) {

@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -107,7 +108,20 @@ protected:
     void OnEnable() override;
 
 private:
+    // What the last placement was made for.
+    struct Placed {
+        std::uint64_t screen;
+        const Camera* camera;
+        std::uint64_t cameraVersion;
+        float scale;
+        float planeDistance;
+        std::uint64_t parent;
+        std::uint64_t self;
+        bool operator==(const Placed&) const = default;
+    };
+
     RenderMode mode_ = RenderMode::ScreenSpaceOverlay;
+    std::optional<Placed> placed_;
     Ref<Camera> camera_;
     float planeDistance_ = 100.0f;
     float scale_ = 1.0f;
@@ -188,6 +202,10 @@ public:
     // Whether the screen point lies in the rectangle as `camera` sees it (null: overlay). The
     // projected rectangle is kept until the object, the camera or the screen changes.
     bool ContainsScreenPoint(Vector2 screenPoint, const Camera* camera) const;
+    // The rectangle's bounds on the screen as `camera` sees it, and whether the rectangle is
+    // upright there (then the bounds are the rectangle itself).
+    Rect screenBounds(const Camera* camera) const;
+    bool screenUpright() const { return screen_.axisAligned; }
 
 protected:
     bool RequiresRectTransform() const override { return true; }

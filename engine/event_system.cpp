@@ -175,10 +175,11 @@ bool RaycastComparer(const RaycastResult& lhs, const RaycastResult& rhs) { retur
 
 void EventSystem::RaycastAll(const PointerEventData& eventData, std::vector<RaycastResult>& raycastResults) const {
     raycastResults.clear();
-    // A copy: a raycaster's test may enable or disable others.
-    const std::vector<BaseRaycaster*> modules = BaseRaycaster::allRaycasters();
-    for (BaseRaycaster* m : modules) {
-        if (!m->isActiveAndEnabled()) continue;
+    // Handles: a raycaster's test (a filter's code) may enable, disable or destroy others.
+    const std::vector<BaseRaycaster*>& all = BaseRaycaster::allRaycasters();
+    const std::vector<Ref<BaseRaycaster>> modules(all.begin(), all.end());
+    for (const Ref<BaseRaycaster>& m : modules) {
+        if (!m || !m->isActiveAndEnabled()) continue;
         m->Raycast(eventData, raycastResults);
     }
     if (raycastResults.size() < 2) return;

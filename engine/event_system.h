@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "engine/debug.h"
@@ -199,11 +200,17 @@ bool CanHandleEvent(const SceneObject* target) {
 // Runs every handler of kind H on the object (not its parents). True when it had one.
 template <class H>
 bool Execute(SceneObject* target, BaseEventData& eventData, EventFunction<H> functor) {
-    // Handlers are looked up first: one may add or remove components.
-    const std::vector<H*> handlers = GetHandlers<H>(target);
-    Ref<SceneObject> alive(target);
-    for (H* h : handlers) {
-        if (!alive) break;
+    // Handlers are looked up first (one may add components), and each is skipped once it is
+    // gone (one may destroy another).
+    std::vector<std::pair<Ref<Component>, H*>> handlers;
+    if (target == nullptr || !target->activeInHierarchy()) return false;
+    for (int i = 0; i < target->componentCount(); ++i) {
+        Component* c = target->GetComponentAt(i);
+        if (!c->isActiveAndEnabled()) continue;
+        if (H* h = dynamic_cast<H*>(c)) handlers.emplace_back(Ref<Component>(c), h);
+    }
+    for (const auto& [alive, h] : handlers) {
+        if (!alive) continue;
         try {
             functor(*h, eventData);
         } catch (const std::exception& e) {

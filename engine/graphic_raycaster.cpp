@@ -98,9 +98,27 @@ void GraphicRaycaster::Raycast(const PointerEventData& eventData, std::vector<Ra
     const Camera* tester = overlay ? nullptr : cam;
     const Vector3 camPos = tester ? tester->sceneObject()->position() : Vector3{};
     const Vector3 camForward = tester ? tester->sceneObject()->forward() * tester->nearClipPlane() : Vector3{};
-    for (Graphic* g : graphics) {
-        if (!g->raycastTarget || !g->isActiveAndEnabled()) continue;
-        if (!g->ContainsScreenPoint(at, tester)) continue;
+    const std::uint64_t hierarchy = SceneObject::hierarchyVersion();
+    const std::uint64_t transforms = SceneObject::transformChangeCount();
+    const std::uint64_t cameraVersion = tester ? tester->projectionVersion() : Screen::sizeVersion();
+    if (flatCanvas_ != c || flatCamera_ != tester || flatHierarchy_ != hierarchy || flatTransforms_ != transforms ||
+        flatCameraVersion_ != cameraVersion) {
+        flat_.clear();
+        for (Graphic* g : graphics) {
+            const Rect b = g->screenBounds(tester);
+            flat_.push_back({b.xMin(), b.yMin(), b.xMax(), b.yMax(), g, !g->screenUpright()});
+        }
+        flatCanvas_ = c;
+        flatCamera_ = tester;
+        flatHierarchy_ = hierarchy;
+        flatTransforms_ = transforms;
+        flatCameraVersion_ = cameraVersion;
+    }
+    for (const Flat& f : flat_) {
+        if (at.x < f.x0 || at.x > f.x1 || at.y < f.y0 || at.y > f.y1) continue;
+        Graphic* g = f.graphic;
+        if (!g->raycastTarget) continue;
+        if (f.exact && !g->ContainsScreenPoint(at, tester)) continue;
         const SceneObject* o = g->sceneObject();
         if (tester && tester->WorldToScreenPoint(o->position()).z > tester->farClipPlane()) continue;
         if (!g->Raycast(at, cam)) continue;

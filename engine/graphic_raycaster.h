@@ -10,6 +10,7 @@
 namespace engine {
 
 class Canvas;
+class Graphic;
 
 class BaseRaycaster : public Component {
 public:
@@ -53,6 +54,19 @@ protected:
 
 private:
     Canvas* canvas() const;
+
+    // The screen bounds of the canvas's graphics, front-most first, kept while nothing in the
+    // scene moved or changed shape and the camera and screen stayed the same: a ray test then
+    // reads one flat list and looks at a graphic itself only when its bounds hold the point.
+    struct Flat {
+        float x0, y0, x1, y1;
+        Graphic* graphic;
+        bool exact;  // not an upright rectangle on the screen: the bounds only narrow the test
+    };
+    std::vector<Flat> flat_;
+    const Canvas* flatCanvas_ = nullptr;
+    const Camera* flatCamera_ = nullptr;
+    std::uint64_t flatHierarchy_ = 0, flatTransforms_ = 0, flatCameraVersion_ = 0;
 };
 
 }  // namespace engine

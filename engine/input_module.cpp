@@ -141,11 +141,10 @@ void StandaloneInputModule::Process() {
 }
 
 void StandaloneInputModule::DeactivateModule() {
-    // Pointers that were down are let go of where they are.
-    for (auto& p : pointerData_) {
-        if (p->pointerPress()) ProcessTouchPress(*p, false, true);
-        HandlePointerExitAndEnter(*p, nullptr);
-    }
+    // Everything entered is left, the pointers are forgotten and nothing stays selected.
+    std::vector<std::unique_ptr<PointerEventData>> pointers;
+    pointers.swap(pointerData_);
+    for (auto& p : pointers) HandlePointerExitAndEnter(*p, nullptr);
     if (EventSystem* es = eventSystem()) es->SetSelectedGameObject(nullptr, &GetBaseEventData());
 }
 
@@ -206,7 +205,8 @@ void StandaloneInputModule::ProcessTouchEvents() {
 }
 
 void StandaloneInputModule::ProcessTouchPress(PointerEventData& pointerEvent, bool pressed, bool released) {
-    SceneObject* currentOverGo = pointerEvent.pointerCurrentRaycast.gameObject.Get();
+    // Handlers may destroy objects: every object is read again from its handle after they ran.
+    auto over = [&pointerEvent] { return pointerEvent.pointerCurrentRaycast.gameObject.Get(); };
     if (pressed) {
         pointerEvent.eligibleForClick = true;
         pointerEvent.delta = {};
@@ -214,32 +214,30 @@ void StandaloneInputModule::ProcessTouchPress(PointerEventData& pointerEvent, bo
         pointerEvent.useDragThreshold = true;
         pointerEvent.pressPosition = pointerEvent.position;
         pointerEvent.pointerPressRaycast = pointerEvent.pointerCurrentRaycast;
-        DeselectIfSelectionChanged(currentOverGo, pointerEvent);
-        if (pointerEvent.pointerEnter.Get() != currentOverGo) HandlePointerExitAndEnter(pointerEvent, currentOverGo);
-        // The object may have been destroyed by a handler.
-        currentOverGo = pointerEvent.pointerCurrentRaycast.gameObject.Get();
-        SceneObject* newPressed =
-            ExecuteEvents::ExecuteHierarchy<IPointerDownHandler>(currentOverGo, pointerEvent, &ExecuteEvents::pointerDownHandler);
-        if (newPressed == nullptr) newPressed = ExecuteEvents::GetEventHandler<IPointerClickHandler>(currentOverGo);
+        DeselectIfSelectionChanged(over(), pointerEvent);
+        if (pointerEvent.pointerEnter.Get() != over()) HandlePointerExitAndEnter(pointerEvent, over());
+        Ref<SceneObject> newPressed =
+            ExecuteEvents::ExecuteHierarchy<IPointerDownHandler>(over(), pointerEvent, &ExecuteEvents::pointerDownHandler);
+        if (!newPressed) newPressed = ExecuteEvents::GetEventHandler<IPointerClickHandler>(over());
         const float time = static_cast<float>(Time::unscaledTime());
-        if (newPressed != nullptr && newPressed == pointerEvent.lastPress()) {
+        if (newPressed && newPressed.Get() == pointerEvent.lastPress()) {
             const float diff = time - pointerEvent.clickTime;
             pointerEvent.clickCount = diff < kDoubleClickTime ? pointerEvent.clickCount + 1 : 1;
         } else {
             pointerEvent.clickCount = 1;
         }
-        pointerEvent.SetPointerPress(newPressed);
-        pointerEvent.rawPointerPress = currentOverGo;
+        pointerEvent.SetPointerPress(newPressed.Get());
+        pointerEvent.rawPointerPress = over();
         pointerEvent.clickTime = time;
-        pointerEvent.pointerDrag = ExecuteEvents::GetEventHandler<IDragHandler>(currentOverGo);
+        pointerEvent.pointerDrag = ExecuteEvents::GetEventHandler<IDragHandler>(over());
     }
     if (released) {
-        SceneObject* press = pointerEvent.pointerPress();
-        ExecuteEvents::Execute<IPointerUpHandler>(press, pointerEvent, &ExecuteEvents::pointerUpHandler);
-        SceneObject* clickHandler = ExecuteEvents::GetEventHandler<IPointerClickHandler>(currentOverGo);
-        if (press != nullptr && press == pointerEvent.pointerPress() && press == clickHandler &&
+        Ref<SceneObject> press(pointerEvent.pointerPress());
+        ExecuteEvents::Execute<IPointerUpHandler>(press.Get(), pointerEvent, &ExecuteEvents::pointerUpHandler);
+        SceneObject* clickHandler = ExecuteEvents::GetEventHandler<IPointerClickHandler>(over());
+        if (press && press.Get() == pointerEvent.pointerPress() && press.Get() == clickHandler &&
             pointerEvent.eligibleForClick)
-            ExecuteEvents::Execute<IPointerClickHandler>(press, pointerEvent, &ExecuteEvents::pointerClickHandler);
+            ExecuteEvents::Execute<IPointerClickHandler>(press.Get(), pointerEvent, &ExecuteEvents::pointerClickHandler);
         pointerEvent.eligibleForClick = false;
         pointerEvent.SetPointerPress(nullptr);
         pointerEvent.rawPointerPress = nullptr;
@@ -266,8 +264,7 @@ void StandaloneInputModule::ProcessScroll() {
         p.pointerCurrentRaycast = FindFirstRaycast(raycastResultCache_);
         raycastResultCache_.clear();
     }
-    SceneObject* over = p.pointerCurrentRaycast.gameObject.Get();
-    ExecuteEvents::ExecuteHierarchy<IScrollHandler>(ExecuteEvents::GetEventHandler<IScrollHandler>(over), p,
+    ExecuteEvents::ExecuteHierarchy<IScrollHandler>(p.pointerCurrentRaycast.gameObject.Get(), p,
                                                     &ExecuteEvents::scrollHandler);
     p.scrollDelta = {};
 }

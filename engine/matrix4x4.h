@@ -30,6 +30,17 @@ struct Matrix4x4 {
         return r;
     }
 
+    // The product of two affine matrices (last rows 0 0 0 1), skipping what those rows give.
+    static Matrix4x4 AffineProduct(const Matrix4x4& a, const Matrix4x4& b) {
+        Matrix4x4 r;
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 4; ++j) r(i, j) = a(i, 0) * b(0, j) + a(i, 1) * b(1, j) + a(i, 2) * b(2, j);
+            r(i, 3) += a(i, 3);
+        }
+        r(3, 3) = 1.0f;
+        return r;
+    }
+
     Vector4 GetColumn(int col) const { return {(*this)(0, col), (*this)(1, col), (*this)(2, col), (*this)(3, col)}; }
     void SetColumn(int col, Vector4 v) {
         (*this)(0, col) = v.x;

@@ -25,6 +25,7 @@ int NextInstanceId() {
 
 std::uint64_t gHierarchyVersion = 1;
 std::uint64_t gTransformSerial = 0;
+std::uint64_t gTransformChanges = 0;
 
 Player* RequirePlayer() {
     Player* p = Player::Current();
@@ -270,11 +271,13 @@ SceneObject* SceneObject::FindByPath(std::string_view path) const {
 void SceneObject::MarkDirty() {
     if (dirty_) return;
     dirty_ = true;
+    ++gTransformChanges;
     for (auto& c : children_) c->MarkDirty();
 }
 
-void SceneObject::Resolve() const {
-    if (!dirty_) return;
+std::uint64_t SceneObject::transformChangeCount() { return gTransformChanges; }
+
+void SceneObject::ResolveNow() const {
     if (parent_) parent_->Resolve();
     Vector3 local = localPosition_;
     if (rect_) {
@@ -283,15 +286,29 @@ void SceneObject::Resolve() const {
         local.x = rect_->localXY_.x;
         local.y = rect_->localXY_.y;
     }
-    const Matrix4x4 m = Matrix4x4::TRS(local, localRotation_, localScale_);
-    if (parent_) {
-        world_ = parent_->world_ * m;
-        worldRotation_ = parent_->worldRotation_ * localRotation_;
-        lossyScale_ = Vector3::Scale(parent_->lossyScale_, localScale_);
-    } else {
-        world_ = m;
+    if (!parent_) {
+        world_ = Matrix4x4::TRS(local, localRotation_, localScale_);
         worldRotation_ = localRotation_;
         lossyScale_ = localScale_;
+    } else if (localRotation_ == Quaternion::identity()) {
+        // Most UI objects are not turned: the parent's axes scaled, and the local point moved
+        // through the parent, without a full product.
+        const Matrix4x4& p = parent_->world_;
+        const Vector3 s = localScale_;
+        for (int r = 0; r < 3; ++r) {
+            world_(r, 0) = p(r, 0) * s.x;
+            world_(r, 1) = p(r, 1) * s.y;
+            world_(r, 2) = p(r, 2) * s.z;
+            world_(r, 3) = p(r, 0) * local.x + p(r, 1) * local.y + p(r, 2) * local.z + p(r, 3);
+        }
+        world_(3, 0) = world_(3, 1) = world_(3, 2) = 0.0f;
+        world_(3, 3) = 1.0f;
+        worldRotation_ = parent_->worldRotation_;
+        lossyScale_ = Vector3::Scale(parent_->lossyScale_, localScale_);
+    } else {
+        world_ = Matrix4x4::AffineProduct(parent_->world_, Matrix4x4::TRS(local, localRotation_, localScale_));
+        worldRotation_ = parent_->worldRotation_ * localRotation_;
+        lossyScale_ = Vector3::Scale(parent_->lossyScale_, localScale_);
     }
     worldVersion_ = ++gTransformSerial;
     dirty_ = false;
@@ -326,11 +343,6 @@ void SceneObject::SetLocalScale(Vector3 s) {
     if (localScale_ == s) return;
     localScale_ = s;
     MarkDirty();
-}
-
-const Matrix4x4& SceneObject::localToWorldMatrix() const {
-    Resolve();
-    return world_;
 }
 
 const Matrix4x4& SceneObject::worldToLocalMatrix() const {

@@ -271,7 +271,10 @@ public:
     // The scale of the world placement along the object's own axes (exact without rotated
     // non-uniform parents).
     Vector3 lossyScale() const;
-    const Matrix4x4& localToWorldMatrix() const;
+    const Matrix4x4& localToWorldMatrix() const {
+        Resolve();
+        return world_;
+    }
     const Matrix4x4& worldToLocalMatrix() const;
 
     Vector3 TransformPoint(Vector3 local) const { return localToWorldMatrix().MultiplyPoint3x4(local); }
@@ -297,6 +300,9 @@ public:
     // A number that changes with every change of the scene's shape: objects made, destroyed,
     // moved in the hierarchy or (de)activated, components added, removed, enabled or disabled.
     static std::uint64_t hierarchyVersion();
+    // A number that changes whenever the placement of any object is changed, so a cache of many
+    // objects' placements can tell at once that none of them moved.
+    static std::uint64_t transformChangeCount();
 
     // Awake (and OnEnable) run inside the call when the object is active. Returns null (logged)
     // when the object is being destroyed.
@@ -366,26 +372,30 @@ private:
     // has only dirty descendants, so the walk stops at one already dirty.
     void MarkDirty();
     // Works out the rectangle, local and world placement of a dirty object (parents first).
-    void Resolve() const;
+    void Resolve() const {
+        if (dirty_) ResolveNow();
+    }
+    void ResolveNow() const;
     friend class RectTransform;
 
-    Player* player_;
+    // Placement first, in the order a layout pass reads it (a few cache lines per object).
+    mutable bool dirty_ = true;
+    RectTransform* rect_ = nullptr;
     SceneObject* parent_ = nullptr;
     std::vector<std::unique_ptr<SceneObject>> children_;
-    std::vector<std::unique_ptr<Component>> components_;
-    std::string tag_ = "Untagged";
     Vector3 localPosition_;
     Quaternion localRotation_;
     Vector3 localScale_ = Vector3::one();
-    RectTransform* rect_ = nullptr;
     // Derived placement, worked out on demand.
     mutable Matrix4x4 world_;
-    mutable Matrix4x4 worldInverse_;
     mutable Quaternion worldRotation_;
     mutable Vector3 lossyScale_ = Vector3::one();
     mutable std::uint64_t worldVersion_ = 0;
     mutable std::uint64_t inverseVersion_ = 0;
-    mutable bool dirty_ = true;
+    mutable Matrix4x4 worldInverse_;
+    Player* player_;
+    std::vector<std::unique_ptr<Component>> components_;
+    std::string tag_ = "Untagged";
     int layer_ = 0;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;

@@ -74,11 +74,7 @@ void RectTransform::SetOffsetMax(Vector2 v) {
     Changed();
 }
 
-Rect RectTransform::rect() const {
-    if (const SceneObject* o = sceneObject(); o && o->rectTransform() == this) {
-        o->Resolve();
-        return rect_;
-    }
+Rect RectTransform::DetachedRect() const {
     Layout({});
     return rect_;
 }
@@ -90,12 +86,15 @@ std::array<Vector3, 4> RectTransform::GetLocalCorners() const {
 }
 
 std::array<Vector3, 4> RectTransform::GetWorldCorners() const {
-    std::array<Vector3, 4> c = GetLocalCorners();
-    if (const SceneObject* o = sceneObject()) {
-        const Matrix4x4& m = o->localToWorldMatrix();
-        for (Vector3& p : c) p = m.MultiplyPoint3x4(p);
-    }
-    return c;
+    const SceneObject* o = sceneObject();
+    if (o == nullptr) return GetLocalCorners();
+    const Rect r = rect();
+    const Matrix4x4& m = o->localToWorldMatrix();
+    // One corner through the matrix, the others along its axes.
+    const Vector3 c0 = m.MultiplyPoint3x4({r.x, r.y, 0});
+    const Vector3 ex{m(0, 0) * r.width, m(1, 0) * r.width, m(2, 0) * r.width};
+    const Vector3 ey{m(0, 1) * r.height, m(1, 1) * r.height, m(2, 1) * r.height};
+    return {c0, c0 + ey, c0 + ex + ey, c0 + ex};
 }
 
 void RectTransform::SetInsetAndSizeFromParentEdge(Edge edge, float inset, float size) {
@@ -123,16 +122,6 @@ Rect RectTransform::ParentRect() const {
     return p->rectTransform()->rect();
 }
 
-Vector2 RectTransform::AnchorReference(const Rect& parent) const {
-    const Vector2 anchorPoint = Vector2::Lerp(anchorMin_, anchorMax_, pivot_);
-    return parent.position() + Vector2::Scale(anchorPoint, parent.size());
-}
-
-void RectTransform::Layout(const Rect& parent) const {
-    const Vector2 size = Vector2::Scale(parent.size(), anchorMax_ - anchorMin_) + sizeDelta_;
-    rect_ = {-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y};
-    localXY_ = AnchorReference(parent) + anchoredPosition_;
-}
 
 // ---- RectTransformUtility ----
 

@@ -45,7 +45,12 @@ public:
     void SetOffsetMax(Vector2 v);
 
     // In local units, relative to the pivot.
-    Rect rect() const;
+    Rect rect() const {
+        const SceneObject* o = sceneObject();
+        if (o == nullptr || o->rectTransform() != this) return DetachedRect();
+        o->Resolve();
+        return rect_;
+    }
     // Bottom left, top left, top right, bottom right.
     std::array<Vector3, 4> GetLocalCorners() const;
     std::array<Vector3, 4> GetWorldCorners() const;
@@ -62,9 +67,17 @@ private:
     void Changed();
     // The parent's rectangle, laid out.
     Rect ParentRect() const;
-    Vector2 AnchorReference(const Rect& parent) const;
+    Vector2 AnchorReference(const Rect& parent) const {
+        const Vector2 anchorPoint = Vector2::Lerp(anchorMin_, anchorMax_, pivot_);
+        return parent.position() + Vector2::Scale(anchorPoint, parent.size());
+    }
     // Works out rect_ and localXY_ for a parent rectangle.
-    void Layout(const Rect& parent) const;
+    void Layout(const Rect& parent) const {
+        const Vector2 size = Vector2::Scale(parent.size(), anchorMax_ - anchorMin_) + sizeDelta_;
+        rect_ = {-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y};
+        localXY_ = AnchorReference(parent) + anchoredPosition_;
+    }
+    Rect DetachedRect() const;
 
     Vector2 anchorMin_{0.5f, 0.5f};
     Vector2 anchorMax_{0.5f, 0.5f};

@@ -8,6 +8,7 @@
 #include "engine/camera.h"
 #include "engine/canvas.h"
 #include "engine/event_system.h"
+#include "engine/event_trigger.h"
 #include "engine/graphic_raycaster.h"
 #include "engine/input.h"
 #include "engine/input_module.h"
@@ -381,6 +382,28 @@ TEST_F(PointerEvents, TheCanvasScalesWithTheScreenSoTheDesignAreaStaysVisible) {
     loose->AddComponent<Graphic>()->rectTransform()->SetSizeDelta({5000, 5000});
     EXPECT_EQ(loose->GetComponent<Graphic>()->screenRect(), (Rect{}));
     EXPECT_EQ(Hits({10, 10}), std::vector<std::string>{});
+}
+
+TEST_F(PointerEvents, AnEventTriggerCallsTheEntriesOfEachKindAndSubclassesOverrideKinds) {
+    struct Forwarder : EventTrigger {
+        std::vector<std::string>* log = nullptr;
+        void OnPointerClick(PointerEventData& d) override {
+            log->push_back("forwarded click " + std::to_string(d.clickCount));
+        }
+    };
+    SceneObject* o = Panel("trigger", low, 0, 0, 200, 200);
+    auto* t = o->AddComponent<Forwarder>();
+    t->log = &log;
+    EventTrigger::Entry down;
+    down.eventID = EventTriggerType::PointerDown;
+    down.callback.push_back([this](BaseEventData&) { log.push_back("entry down"); });
+    t->triggers.push_back(down);
+    EventTrigger::Entry click;
+    click.eventID = EventTriggerType::PointerClick;
+    click.callback.push_back([this](BaseEventData&) { log.push_back("entry click"); });
+    t->triggers.push_back(click);
+    Tap({720, 360});
+    EXPECT_EQ(log, (std::vector<std::string>{"entry down", "forwarded click 1"}));
 }
 
 TEST_F(PointerEvents, AHandlerErrorIsLoggedAndTheOtherHandlersRun) {
