@@ -480,7 +480,8 @@ void GraphicRegistry::RegisterGraphicForCanvas(const Canvas* canvas, Graphic* gr
     Refresh();
     if (graphic->canvas_ != canvas || !graphic->excluded_) return;
     graphic->excluded_ = false;
-    Reg().builtFor = 0;  // back in its place in depth order at the next look
+    // Back in its place in depth order at the next look, for the lists and their caches.
+    detail::BumpHierarchy();
 }
 
 }  // namespace engine

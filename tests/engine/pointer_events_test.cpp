@@ -494,6 +494,9 @@ TEST_F(CameraCanvas, SortingLayersComeBeforeOrdersAndAGraphicCanLeaveItsCanvasLi
     Graphic* g = over->GetComponent<Graphic>();
     GraphicRegistry::UnregisterGraphicForCanvas(low->GetComponent<Canvas>(), g);
     EXPECT_EQ(Hits({720, 360}), std::vector<std::string>{"under"});
+    GraphicRegistry::RegisterGraphicForCanvas(low->GetComponent<Canvas>(), g);
+    EXPECT_EQ(Hits({720, 360}), (std::vector<std::string>{"over", "under"}));
+    GraphicRegistry::UnregisterGraphicForCanvas(low->GetComponent<Canvas>(), g);
     g->SetEnabled(false);
     g->SetEnabled(true);
     EXPECT_EQ(Hits({720, 360}), (std::vector<std::string>{"over", "under"}));
