@@ -54,7 +54,9 @@
 #include "services/protocal.h"
 #include "services/protocal_analyze.h"
 #include "services/x_device.h"
+#include "engine/canvas_components.h"
 #include "ui/orientation_manager.h"
+#include "ui/ui_components.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_res_manager.h"
 #include "ui/ui_text_gen.h"
@@ -86,7 +88,7 @@ void InstallStartUp(ClientSteps& s) {
         {"HardWareQuality.Init", &HardWareQuality::Init},
         {"ShaderManager.Init", [] { ShaderManager::Instance()->Init(); }},
         {"UIResManager.Init", [] { UIResManager::Instance()->Init(); }},
-        {"UIManager.Init", [] { UIManager::Instance()->Init(); }},
+        {"UIManager.Init", [] { UI::UIManager::Instance()->Init(); }},
         {"Setting", [] { Proxy()->Setting(); }},
         {"ReadAllConfig", [] { Proxy()->ReadAllConfig(); }},
         {"ResService.Reset", [] { ResService::Instance()->Reset(); }},
@@ -350,6 +352,8 @@ void RegisterComponents() {
     RegisterMaterialPropertyComponents();
     RegisterObjectEventRelayComponents();
     engine::ComponentRegistry::Register<engine::Animator>("Animator");
+    engine::RegisterCanvasComponents();
+    RegisterUIComponents();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "model/model_lua.h"
 #include "resources/resources_lua.h"
 #include "services/services_lua.h"
+#include "ui/ui_lua.h"
 
 void BindClientLua(lua_State* L) {
     BindInputEventManagerLua(L);
@@ -24,6 +25,7 @@ void BindAllLua(lua_State* L) {
     };
     static constexpr Library kLibraries[] = {
         {"engine", &BindEngineLua},       {"core", &BindCoreLua},     {"resources", &BindResourcesLua},
+        {"ui", &BindUILua},
         {"services", &BindServicesLua},   {"model", &BindModelLua},   {"client", &BindClientLua},
     };
     for (const Library& lib : kLibraries) {

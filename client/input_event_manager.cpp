@@ -12,6 +12,7 @@
 #include "engine/lua/value_types.h"
 #include "engine/physics.h"
 #include "engine/player.h"
+#include "engine/rect_transform.h"
 #include "foundation/qlog.h"
 #include "platform/host/host_activity.h"
 #include "ui/empty_graphic.h"
@@ -32,12 +33,13 @@ InputEventManager* InputEventManager::GetInstance() {
 void InputEventManager::BuildCatcher() {
     if (engine::Player::Current() == nullptr) return;  // no scene to put it in
     engine::SceneObject* go = engine::SceneObject::Create("SceneEventDispatcher");
-    if (engine::SceneObject* lowest = UIManager::Instance()->GetUILayerParentNode(0))
+    if (engine::SceneObject* lowest = UI::UIManager::Instance()->GetUILayerParentNode(0))
         go->SetParent(lowest);
     else
         engine::Debug::LogWarning("InputEventManager: the UI has no layer 0; scene touches are not caught");
-    go->AddComponent<EmptyGraphic>()->SetRectSize({kCatcherWidth, kCatcherHeight});
-    UIUtil::SetUILayer(go, CommonConst::UILowestLayer);
+    go->AddComponent<UILib::EmptyGraphic>();
+    go->rectTransform()->SetSizeDelta({kCatcherWidth, kCatcherHeight});
+    UI::UIUtil::SetUILayer(go, CommonConst::UILowestLayer);
     SceneEventDispatcher = go;
     Instance()->Init();
 }
@@ -57,7 +59,7 @@ std::shared_ptr<engine::PointerEventData> Record(const engine::PointerEventData&
 }  // namespace
 
 void InputEventManager::Init() {
-    EventListener* listener = EventListener::Get(SceneEventDispatcher.Get());
+    UI::EventListener* listener = UI::EventListener::Get(SceneEventDispatcher.Get());
     if (listener == nullptr) return;
     // Handlers are read at each event, so Lua may set or clear them at any time.
     listener->onClick = [](engine::PointerEventData& d) {

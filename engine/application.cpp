@@ -33,6 +33,7 @@ struct AppState {
     std::function<bool()> wantsToQuit;
     int screenWidth = 1280;
     int screenHeight = 720;
+    std::uint64_t screenSizeVersion = 1;
     float dpi = 320.0f;
     int sleepTimeout = SleepTimeout::SystemSetting;
 };
@@ -106,9 +107,12 @@ int Screen::width() { return App().screenWidth; }
 int Screen::height() { return App().screenHeight; }
 float Screen::dpi() { return App().dpi; }
 void Screen::SetSize(int width, int height) {
+    if (App().screenWidth == width && App().screenHeight == height) return;
     App().screenWidth = width;
     App().screenHeight = height;
+    ++App().screenSizeVersion;
 }
+std::uint64_t Screen::sizeVersion() { return App().screenSizeVersion; }
 void Screen::SetDpi(float dpi) { App().dpi = dpi; }
 int Screen::sleepTimeout() { return App().sleepTimeout; }
 void Screen::SetSleepTimeout(int timeout) { App().sleepTimeout = timeout; }

@@ -1,5 +1,6 @@
 #pragma once
 // Process-wide facts of the running application, set by the app at start.
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -95,6 +96,8 @@ public:
     static int height();
     static float dpi();
     static void SetSize(int width, int height);
+    // Changes with every change of the size.
+    static std::uint64_t sizeVersion();
     static void SetDpi(float dpi);
     // Seconds, or NeverSleep / SystemSetting.
     static int sleepTimeout();

@@ -1,14 +1,22 @@
 #pragma once
 // A camera on a scene object. Rendering is a data model here: the camera keeps the values a
-// renderer would use. It looks along its object's +z with +y up, in perspective, over the whole
-// screen (Screen::width by Screen::height pixels, origin bottom left).
+// renderer would use. It looks along its object's +z with +y up, over the whole screen
+// (Screen::width by Screen::height pixels, origin bottom left), in perspective or orthographic.
+//
+// Its matrices follow the usual convention: camera space looks along -z (worldToCameraMatrix
+// flips z), and the projection maps the view volume to -1..1 on each axis.
 #include <array>
+#include <cstdint>
+#include <vector>
 
 #include "engine/layer_mask.h"
 #include "engine/math.h"
+#include "engine/matrix4x4.h"
 #include "engine/object.h"
 
 namespace engine {
+
+enum class CameraClearFlags { Skybox = 1, SolidColor = 2, Depth = 3, Nothing = 4 };
 
 class Camera : public Component {
 public:
@@ -16,31 +24,81 @@ public:
 
     // The enabled camera on the first active object tagged "MainCamera"; null when there is none.
     static Camera* main();
+    // Every enabled camera on an active object, oldest first.
+    static std::vector<Camera*> allCameras();
 
     float nearClipPlane() const { return near_; }
-    void SetNearClipPlane(float d) { near_ = d; }
+    void SetNearClipPlane(float d) { Set(near_, d); }
     float farClipPlane() const { return far_; }
-    void SetFarClipPlane(float d) { far_ = d; }
-    // Vertical field of view in degrees.
+    void SetFarClipPlane(float d) { Set(far_, d); }
+    // Vertical field of view in degrees (perspective).
     float fieldOfView() const { return fov_; }
-    void SetFieldOfView(float degrees) { fov_ = degrees; }
+    void SetFieldOfView(float degrees) { Set(fov_, degrees); }
+    bool orthographic() const { return orthographic_; }
+    void SetOrthographic(bool on);
+    // Half the height of the view in world units (orthographic).
+    float orthographicSize() const { return orthoSize_; }
+    void SetOrthographicSize(float size) { Set(orthoSize_, size); }
     // Screen width over height.
     float aspect() const;
+    int pixelWidth() const;
+    int pixelHeight() const;
+
+    // Cameras draw by ascending depth.
+    float depth() const { return depth_; }
+    void SetDepth(float d) { depth_ = d; }
+    // Bit i set: objects on layer i are drawn.
+    std::uint32_t cullingMask() const { return cullingMask_; }
+    void SetCullingMask(std::uint32_t mask) { cullingMask_ = mask; }
+    CameraClearFlags clearFlags() const { return clearFlags_; }
+    void SetClearFlags(CameraClearFlags f) { clearFlags_ = f; }
+    Color backgroundColor() const { return background_; }
+    void SetBackgroundColor(Color c) { background_ = c; }
+    bool useOcclusionCulling = true;
+    bool allowHDR = true;
+    bool allowMSAA = true;
+
+    Matrix4x4 projectionMatrix() const;
+    Matrix4x4 worldToCameraMatrix() const;
+    Matrix4x4 cameraToWorldMatrix() const { return worldToCameraMatrix().inverse(); }
 
     // The ray from the near plane through a screen point (pixels; z is not used).
     Ray ScreenPointToRay(Vector3 screenPoint) const;
-    // Screen pixels of a world point; z is its depth in front of the camera (negative behind).
+    // Screen pixels of a world point; z is its distance in front of the camera along its view
+    // direction (negative behind).
     Vector3 WorldToScreenPoint(Vector3 worldPoint) const;
+    // The world point at screen (x, y) and distance z in front of the camera.
+    Vector3 ScreenToWorldPoint(Vector3 screenPoint) const;
+    // Screen pixels to 0..1 across the screen (z kept).
+    Vector3 ScreenToViewportPoint(Vector3 screenPoint) const;
+
+    // Changes with every change of what maps world points to the screen: the camera's object,
+    // its projection settings or the screen size.
+    std::uint64_t projectionVersion() const;
 
     // Per layer: objects farther than this are culled; 0 culls the layer at the far clip plane.
     const LayerDistances& layerCullDistances() const { return cull_; }
     void SetLayerCullDistances(const LayerDistances& d) { cull_ = d; }
 
 private:
+    void Set(float& field, float value) {
+        if (field == value) return;
+        field = value;
+        ++settingsVersion_;
+    }
+
     float near_ = 0.3f;
     float far_ = 1000.0f;
     float fov_ = 60.0f;
+    float orthoSize_ = 5.0f;
+    bool orthographic_ = false;
+    float depth_ = 0.0f;
+    std::uint32_t cullingMask_ = 0xffffffffu;
+    CameraClearFlags clearFlags_ = CameraClearFlags::Skybox;
+    Color background_{0.19f, 0.3f, 0.47f, 0.0f};
     LayerDistances cull_{};
+    std::uint64_t settingsVersion_ = 0;
+    mutable std::uint64_t seenTransform_ = 0, seenSettings_ = ~0ull, seenScreen_ = 0, version_ = 0;
 };
 
 }  // namespace engine

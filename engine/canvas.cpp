@@ -1,110 +1,487 @@
 #include "engine/canvas.h"
 
 #include <algorithm>
+#include <cmath>
+#include <unordered_map>
 
 #include "engine/application.h"
+#include "engine/camera.h"
+#include "engine/debug.h"
+#include "engine/player.h"
+#include "engine/rect_transform.h"
 
 namespace engine {
 
 namespace {
 
-std::vector<Graphic*>& Graphics() {
-    static std::vector<Graphic*> all;
-    return all;
+// ---- sorting layers ----
+
+struct SortingLayers {
+    std::vector<std::string> names{"Default"};  // by id
+    std::vector<int> order{0};                  // ids, lowest first
+    std::vector<int> valueOf{0};                // by id; -1 when not in the order
+};
+
+SortingLayers& Layers() {
+    static SortingLayers* s = new SortingLayers;
+    return *s;
+}
+
+// ---- registry of canvases and graphics ----
+
+struct Registry {
+    std::vector<Canvas*> canvases;
+    std::vector<Graphic*> graphics;
+    std::unordered_map<const Canvas*, std::vector<Graphic*>> byCanvas;
+    std::uint64_t builtFor = 0;
+};
+
+// Never destroyed: graphics of a player that outlives static destruction still find it.
+Registry& Reg() {
+    static Registry* r = new Registry;
+    return *r;
 }
 
 Canvas* UsableCanvas(const SceneObject* o) {
-    for (Canvas* c : o->GetComponents<Canvas>())
-        if (c->isActiveAndEnabled()) return c;
+    for (int i = 0; i < o->componentCount(); ++i)
+        if (auto* c = dynamic_cast<Canvas*>(o->GetComponentAt(i)); c && c->isActiveAndEnabled()) return c;
     return nullptr;
 }
 
-// Sibling indices from the root down: hierarchy order is the order of these paths.
-std::vector<int> HierarchyPath(const SceneObject* o) {
-    std::vector<int> path;
-    for (; o; o = o->parent()) path.push_back(o->GetSiblingIndex());
-    std::reverse(path.begin(), path.end());
-    return path;
+Canvas* NearestCanvas(const SceneObject* o) {
+    for (; o; o = o->parent())
+        if (Canvas* c = UsableCanvas(o)) return c;
+    return nullptr;
 }
 
-int SortingOrderOf(const Graphic& g) {
-    Canvas* outer = nullptr;
-    for (const SceneObject* o = g.sceneObject(); o; o = o->parent()) {
-        if (Canvas* c = UsableCanvas(o)) {
-            if (c->overrideSorting()) return c->sortingOrder();
-            outer = c;
-        }
-    }
-    return outer ? outer->sortingOrder() : 0;
-}
+void PlaceCanvases() { Canvas::ForceUpdateCanvases(); }
 
 }  // namespace
 
-// ---- Canvas ----
+// ---- SortingLayer ----
 
-float Canvas::scaleFactor() const {
-    if (reference_.x > 0 && reference_.y > 0) {
-        float sx = static_cast<float>(Screen::width()) / reference_.x;
-        float sy = static_cast<float>(Screen::height()) / reference_.y;
-        return std::max(std::min(sx, sy), 1e-6f);
+void SortingLayer::SetLayers(const std::vector<std::string>& namesInOrder) {
+    SortingLayers& s = Layers();
+    auto idOf = [&s](const std::string& name) {
+        auto it = std::find(s.names.begin(), s.names.end(), name);
+        if (it != s.names.end()) return static_cast<int>(it - s.names.begin());
+        s.names.push_back(name);
+        return static_cast<int>(s.names.size()) - 1;
+    };
+    std::vector<int> order;
+    for (const std::string& n : namesInOrder) {
+        if (n.empty()) continue;
+        int id = idOf(n);
+        if (std::find(order.begin(), order.end(), id) == order.end()) order.push_back(id);
     }
-    return scale_ > 0 ? scale_ : 1e-6f;
+    if (std::find(order.begin(), order.end(), 0) == order.end()) order.push_back(0);
+    s.order = std::move(order);
+    s.valueOf.assign(s.names.size(), -1);
+    for (std::size_t v = 0; v < s.order.size(); ++v) s.valueOf[static_cast<std::size_t>(s.order[v])] = static_cast<int>(v);
+    detail::BumpHierarchy();
 }
 
-Canvas* Canvas::rootCanvas() {
-    Canvas* outer = isActiveAndEnabled() ? this : nullptr;
+std::vector<std::string> SortingLayer::layerNames() {
+    std::vector<std::string> out;
+    for (int id : Layers().order) out.push_back(Layers().names[static_cast<std::size_t>(id)]);
+    return out;
+}
+
+int SortingLayer::NameToID(std::string_view name) {
+    const SortingLayers& s = Layers();
+    for (std::size_t id = 0; id < s.names.size(); ++id)
+        if (s.names[id] == name && s.valueOf[id] >= 0) return static_cast<int>(id);
+    return -1;
+}
+
+std::string SortingLayer::IDToName(int id) {
+    const SortingLayers& s = Layers();
+    if (id < 0 || static_cast<std::size_t>(id) >= s.names.size() || s.valueOf[static_cast<std::size_t>(id)] < 0)
+        return {};
+    return s.names[static_cast<std::size_t>(id)];
+}
+
+int SortingLayer::GetLayerValueFromID(int id) {
+    const SortingLayers& s = Layers();
+    if (id < 0 || static_cast<std::size_t>(id) >= s.valueOf.size()) return 0;
+    return std::max(0, s.valueOf[static_cast<std::size_t>(id)]);
+}
+
+int SortingLayer::GetLayerValueFromName(std::string_view name) { return GetLayerValueFromID(NameToID(name)); }
+
+// ---- Canvas ----
+
+Canvas::Canvas() {
+    Reg().canvases.push_back(this);
+    // Placement runs before pointer events in every frame once a canvas exists.
+    detail::RegisterSystemStep(FramePhase::BeginFrame, system_order::kCanvases, &PlaceCanvases);
+}
+
+Canvas::~Canvas() {
+    std::erase(Reg().canvases, this);
+    Reg().byCanvas.erase(this);
+}
+
+void Canvas::ForceUpdateCanvases() {
+    // A copy: placement may run code that makes canvases.
+    const std::vector<Canvas*> all = Reg().canvases;
+    for (Canvas* c : all)
+        if (c->isActiveAndEnabled() && c->isRootCanvas()) c->UpdatePlacement();
+}
+
+void Canvas::OnEnable() { UpdatePlacement(); }
+
+RenderMode Canvas::renderMode() const {
+    const Canvas* root = rootCanvas();
+    return root ? root->mode_ : mode_;
+}
+
+void Canvas::SetRenderMode(RenderMode mode) {
+    mode_ = mode;
+    UpdatePlacement();
+}
+
+Camera* Canvas::worldCamera() const {
+    const Canvas* root = rootCanvas();
+    return (root ? root : this)->camera_.Get();
+}
+
+void Canvas::SetWorldCamera(Camera* camera) {
+    camera_ = camera;
+    UpdatePlacement();
+}
+
+void Canvas::SetPlaneDistance(float d) {
+    planeDistance_ = d;
+    UpdatePlacement();
+}
+
+void Canvas::SetOverrideSorting(bool on) {
+    if (override_ == on) return;
+    override_ = on;
+    detail::BumpHierarchy();
+}
+
+void Canvas::SetSortingOrder(int order) { order_ = order; }
+
+void Canvas::SetSortingLayerID(int id) {
+    if (SortingLayer::IDToName(id).empty()) {
+        Debug::LogWarning("Canvas: sorting layer id " + std::to_string(id) + " of '" + name() +
+                          "' is not a layer of the project; the layer is unchanged");
+        return;
+    }
+    layerId_ = id;
+}
+
+void Canvas::SetSortingLayerName(std::string_view name) {
+    const int id = SortingLayer::NameToID(name);
+    if (id < 0) {
+        Debug::LogWarning("Canvas: sorting layer '" + std::string(name) + "' of '" + this->name() +
+                          "' is not a layer of the project; the layer is unchanged");
+        return;
+    }
+    layerId_ = id;
+}
+
+float Canvas::scaleFactor() const {
+    const Canvas* root = rootCanvas();
+    if (root == nullptr) root = this;
+    if (const SceneObject* o = root->sceneObject())
+        if (auto* scaler = o->GetComponent<CanvasScaler>(); scaler && scaler->isActiveAndEnabled())
+            return scaler->ComputeScaleFactor();
+    return root->scale_ > 0 ? root->scale_ : 1e-6f;
+}
+
+void Canvas::SetScaleFactor(float scale) {
+    scale_ = scale;
+    UpdatePlacement();
+}
+
+float Canvas::referencePixelsPerUnit() const {
+    const Canvas* root = rootCanvas();
+    if (root == nullptr) root = this;
+    if (const SceneObject* o = root->sceneObject())
+        if (auto* scaler = o->GetComponent<CanvasScaler>(); scaler && scaler->isActiveAndEnabled())
+            return scaler->referencePixelsPerUnit;
+    return 100.0f;
+}
+
+bool Canvas::isRootCanvas() const {
+    const SceneObject* o = sceneObject();
+    return o == nullptr || NearestCanvas(o->parent()) == nullptr;
+}
+
+Canvas* Canvas::rootCanvas() const {
+    Canvas* outer = isActiveAndEnabled() ? const_cast<Canvas*>(this) : nullptr;
     for (const SceneObject* o = sceneObject() ? sceneObject()->parent() : nullptr; o; o = o->parent())
         if (Canvas* c = UsableCanvas(o)) outer = c;
     return outer;
 }
 
+void Canvas::UpdatePlacement() {
+    if (!isActiveAndEnabled() || mode_ == RenderMode::WorldSpace || !isRootCanvas()) return;
+    SceneObject* o = sceneObject();
+    RectTransform* rt = o->rectTransform();
+    if (rt == nullptr) return;
+    const float w = static_cast<float>(std::max(Screen::width(), 1));
+    const float h = static_cast<float>(std::max(Screen::height(), 1));
+    const float sf = scaleFactor();
+    const Vector2 size{w / sf, h / sf};
+    const Camera* cam = mode_ == RenderMode::ScreenSpaceCamera ? camera_.Get() : nullptr;
+    Vector3 position;
+    Quaternion rotation = Quaternion::identity();
+    float unit = sf;
+    if (cam != nullptr && cam->sceneObject() != nullptr) {
+        const SceneObject* co = cam->sceneObject();
+        rotation = co->rotation();
+        position = co->position() + rotation * Vector3{0, 0, planeDistance_};
+        const float viewHeight = cam->orthographic()
+                                     ? 2.0f * cam->orthographicSize()
+                                     : 2.0f * planeDistance_ * std::tan(cam->fieldOfView() * 0.5f * Quaternion::kDegToRad);
+        unit = viewHeight / size.y;
+    } else {
+        position = {w * 0.5f, h * 0.5f, 0.0f};
+    }
+    // Nothing to do when the same placement was made last time and nothing moved since.
+    const Placed want{Screen::sizeVersion(), cam, cam ? cam->projectionVersion() : 0, sf, planeDistance_,
+                      o->parent() ? o->parent()->transformVersion() : 0, o->transformVersion()};
+    if (placed_ && *placed_ == want) return;
+    rt->SetAnchorMin({0, 0});
+    rt->SetAnchorMax({0, 0});
+    rt->SetPivot({0.5f, 0.5f});
+    rt->SetSizeDelta(size);
+    o->SetRotation(rotation);
+    const Vector3 ps = o->parent() ? o->parent()->lossyScale() : Vector3::one();
+    auto div = [](float a, float b) { return b != 0.0f ? a / b : a; };
+    o->SetLocalScale({div(unit, ps.x), div(unit, ps.y), div(unit, ps.z)});
+    o->SetPosition(position);
+    placed_ = want;
+    placed_->self = o->transformVersion();
+}
+
+// ---- CanvasScaler ----
+
+void CanvasScaler::OnEnable() {
+    if (Canvas* c = GetComponent<Canvas>()) c->UpdatePlacement();
+}
+
+void CanvasScaler::OnDisable() {
+    if (Canvas* c = GetComponent<Canvas>()) c->UpdatePlacement();
+}
+
+float CanvasScaler::ComputeScaleFactor() const {
+    const float sw = static_cast<float>(std::max(Screen::width(), 1));
+    const float sh = static_cast<float>(std::max(Screen::height(), 1));
+    float f = scaleFactor;
+    switch (uiScaleMode) {
+        case ScaleMode::ConstantPixelSize: break;
+        case ScaleMode::ScaleWithScreenSize: {
+            const float rw = referenceResolution.x > 0 ? referenceResolution.x : 1.0f;
+            const float rh = referenceResolution.y > 0 ? referenceResolution.y : 1.0f;
+            switch (screenMatchMode) {
+                case ScreenMatchMode::Expand: f = std::min(sw / rw, sh / rh); break;
+                case ScreenMatchMode::Shrink: f = std::max(sw / rw, sh / rh); break;
+                case ScreenMatchMode::MatchWidthOrHeight: {
+                    const float t = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
+                    const float lw = std::log2(sw / rw), lh = std::log2(sh / rh);
+                    f = std::exp2(lw + (lh - lw) * t);
+                    break;
+                }
+            }
+            break;
+        }
+        case ScaleMode::ConstantPhysicalSize: {
+            const float dpi = Screen::dpi() > 0 ? Screen::dpi() : defaultSpriteDPI;
+            f = dpi / (defaultSpriteDPI > 0 ? defaultSpriteDPI : 96.0f);
+            break;
+        }
+    }
+    return f > 0 && std::isfinite(f) ? f : 1e-6f;
+}
+
 // ---- Graphic ----
 
-Graphic::Graphic() { Graphics().push_back(this); }
+Graphic::Graphic() { Reg().graphics.push_back(this); }
 
-Graphic::~Graphic() { std::erase(Graphics(), this); }
+Graphic::~Graphic() {
+    Registry& r = Reg();
+    std::erase(r.graphics, this);
+    for (auto& [canvas, list] : r.byCanvas) std::erase(list, this);
+}
+
+void Graphic::OnEnable() { excluded_ = false; }
+
+std::shared_ptr<Material> Graphic::material() const { return material_ ? material_ : defaultGraphicMaterial(); }
+
+const std::shared_ptr<Material>& Graphic::defaultGraphicMaterial() {
+    static std::shared_ptr<Material>* m = new std::shared_ptr<Material>();
+    if (!IsAlive(*m)) *m = std::make_shared<Material>("Default UI Material");
+    return *m;
+}
+
+std::shared_ptr<Texture2D> Graphic::mainTexture() const { return Texture2D::whiteTexture(); }
+
+RectTransform* Graphic::rectTransform() const { return sceneObject() ? sceneObject()->rectTransform() : nullptr; }
 
 Canvas* Graphic::canvas() const {
-    for (const SceneObject* o = sceneObject(); o; o = o->parent())
-        if (Canvas* c = UsableCanvas(o)) return c;
-    return nullptr;
+    GraphicRegistry::Refresh();
+    return canvas_;
+}
+
+int Graphic::depth() const {
+    GraphicRegistry::Refresh();
+    return depth_;
+}
+
+bool Graphic::Raycast(Vector2 screenPoint, Camera* eventCamera) const {
+    if (!isActiveAndEnabled()) return false;
+    GraphicRegistry::Refresh();
+    for (Component* c : filters_) {
+        if (!c->isActiveAndEnabled()) continue;
+        if (!dynamic_cast<ICanvasRaycastFilter*>(c)->IsRaycastLocationValid(screenPoint, eventCamera)) return false;
+    }
+    return true;
+}
+
+namespace {
+
+std::uint64_t CameraVersion(const Camera* camera) {
+    return camera ? camera->projectionVersion() : Screen::sizeVersion();
+}
+
+}  // namespace
+
+void Graphic::Project(const Camera* camera, std::uint64_t cameraVersion, std::uint64_t transformVersion) const {
+    screen_.camera = camera;
+    screen_.cameraVersion = cameraVersion;
+    screen_.transformVersion = transformVersion;
+    screen_.valid = true;
+    const RectTransform* rt = rectTransform();
+    if (rt == nullptr) {
+        screen_.axisAligned = true;
+        screen_.bounds = {};
+        return;
+    }
+    const std::array<Vector3, 4> w = rt->GetWorldCorners();
+    Vector2 s[4];
+    bool inFront = true;
+    for (int i = 0; i < 4; ++i) {
+        if (camera) {
+            const Vector3 p = camera->WorldToScreenPoint(w[static_cast<std::size_t>(i)]);
+            inFront = inFront && p.z > 0;
+            s[i] = p.xy();
+        } else {
+            s[i] = w[static_cast<std::size_t>(i)].xy();
+        }
+    }
+    const float minX = std::min({s[0].x, s[1].x, s[2].x, s[3].x}), maxX = std::max({s[0].x, s[1].x, s[2].x, s[3].x});
+    const float minY = std::min({s[0].y, s[1].y, s[2].y, s[3].y}), maxY = std::max({s[0].y, s[1].y, s[2].y, s[3].y});
+    screen_.bounds = {minX, minY, maxX - minX, maxY - minY};
+    // Corners 0-1 and 2-3 are the left and right edges, 0-3 and 1-2 the bottom and top ones (or
+    // the other way round for a turned rectangle): then the screen bounds are the rectangle.
+    auto same = [](float a, float b) { return std::fabs(a - b) <= 1e-4f * std::max({1.0f, std::fabs(a), std::fabs(b)}); };
+    const bool upright = same(s[0].x, s[1].x) && same(s[2].x, s[3].x) && same(s[0].y, s[3].y) && same(s[1].y, s[2].y);
+    const bool turned = same(s[0].y, s[1].y) && same(s[2].y, s[3].y) && same(s[0].x, s[3].x) && same(s[1].x, s[2].x);
+    screen_.axisAligned = inFront && (upright || turned);
+}
+
+Rect Graphic::screenBounds(const Camera* camera) const {
+    const SceneObject* o = sceneObject();
+    if (o == nullptr) return {};
+    const std::uint64_t tv = o->transformVersion();
+    const std::uint64_t cv = CameraVersion(camera);
+    if (!screen_.valid || screen_.camera != camera || screen_.cameraVersion != cv || screen_.transformVersion != tv)
+        Project(camera, cv, tv);
+    return screen_.bounds;
+}
+
+bool Graphic::ContainsScreenPoint(Vector2 screenPoint, const Camera* camera) const {
+    const RectTransform* rt = rectTransform();
+    if (rt == nullptr) return false;
+    const Rect bounds = screenBounds(camera);
+    if (screen_.axisAligned) return bounds.Contains(screenPoint);
+    return RectTransformUtility::RectangleContainsScreenPoint(*rt, screenPoint, camera);
 }
 
 Rect Graphic::screenRect() const {
-    Canvas* near = canvas();
-    Canvas* root = near ? near->rootCanvas() : nullptr;
-    if (!root) return {};
-    float scale = root->scaleFactor();
-    Vector3 local = root->sceneObject()->InverseTransformPoint(sceneObject()->position());
-    float cx = static_cast<float>(Screen::width()) * 0.5f + local.x * scale;
-    float cy = static_cast<float>(Screen::height()) * 0.5f + local.y * scale;
-    float w = std::max(size_.x, 0.0f) * scale, h = std::max(size_.y, 0.0f) * scale;
-    return {cx - w * 0.5f, cy - h * 0.5f, w, h};
+    Canvas* c = canvas();
+    if (c == nullptr) return {};
+    if (Canvas* root = c->rootCanvas()) root->UpdatePlacement();
+    return screenBounds(c->renderMode() == RenderMode::ScreenSpaceOverlay ? nullptr : c->worldCamera());
 }
 
-bool Graphic::Raycast(Vector2 screenPoint) const {
-    if (!raycastTarget || !isActiveAndEnabled() || canvas() == nullptr) return false;
-    Rect r = screenRect();
-    return r.width > 0 && r.height > 0 && r.Contains(screenPoint);
-}
+// ---- GraphicRegistry ----
 
-std::vector<Graphic*> Graphic::RaycastAll(Vector2 screenPoint) {
-    struct Hit {
-        Graphic* g;
-        int order;
-        std::vector<int> path;
+void GraphicRegistry::Refresh() {
+    Registry& r = Reg();
+    const std::uint64_t version = SceneObject::hierarchyVersion();
+    if (r.builtFor == version) return;
+    r.builtFor = version;
+    for (Graphic* g : r.graphics) g->depth_ = -1;
+    // Depths in hierarchy order over the whole scene.
+    int counter = 0;
+    struct Walk {
+        int& counter;
+        void operator()(SceneObject* o) const {
+            if (!o->activeInHierarchy()) return;
+            for (int i = 0; i < o->componentCount(); ++i)
+                if (auto* g = dynamic_cast<Graphic*>(o->GetComponentAt(i)); g && g->isActiveAndEnabled())
+                    g->depth_ = counter++;
+            for (int i = 0; i < o->childCount(); ++i) (*this)(o->GetChild(i));
+        }
     };
-    std::vector<Hit> hits;
-    for (Graphic* g : Graphics())
-        if (g->Raycast(screenPoint)) hits.push_back({g, SortingOrderOf(*g), HierarchyPath(g->sceneObject())});
-    std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
-        if (a.order != b.order) return a.order > b.order;
-        return std::lexicographical_compare(b.path.begin(), b.path.end(), a.path.begin(), a.path.end());
-    });
-    std::vector<Graphic*> out;
-    out.reserve(hits.size());
-    for (const Hit& h : hits) out.push_back(h.g);
-    return out;
+    if (Player* p = Player::Current())
+        for (int i = 0; i < p->rootCount(); ++i) Walk{counter}(p->GetRoot(i));
+    for (auto& [canvas, list] : r.byCanvas) list.clear();
+    for (Graphic* g : r.graphics) {
+        const SceneObject* o = g->sceneObject();
+        Canvas* c = o ? NearestCanvas(o) : nullptr;
+        if (c != g->lastCanvas_) {
+            g->excluded_ = false;
+            g->lastCanvas_ = c;
+        }
+        g->canvas_ = c;
+        g->filters_.clear();
+        for (const SceneObject* at = o; at; at = at->parent()) {
+            bool stop = false;
+            for (int i = 0; i < at->componentCount(); ++i) {
+                Component* comp = at->GetComponentAt(i);
+                if (auto* cv = dynamic_cast<Canvas*>(comp); cv && cv->overrideSorting()) stop = true;
+                if (dynamic_cast<ICanvasRaycastFilter*>(comp) != nullptr) g->filters_.push_back(comp);
+            }
+            if (stop) break;
+        }
+        if (c != nullptr && g->depth_ >= 0 && !g->excluded_) r.byCanvas[c].push_back(g);
+    }
+    for (auto& [canvas, list] : r.byCanvas)
+        std::sort(list.begin(), list.end(), [](const Graphic* a, const Graphic* b) { return a->depth_ > b->depth_; });
+}
+
+const std::vector<Graphic*>& GraphicRegistry::GetGraphicsForCanvas(const Canvas* canvas) {
+    static const std::vector<Graphic*> kNone;
+    Refresh();
+    auto it = Reg().byCanvas.find(canvas);
+    return it == Reg().byCanvas.end() ? kNone : it->second;
+}
+
+void GraphicRegistry::UnregisterGraphicForCanvas(const Canvas* canvas, Graphic* graphic) {
+    if (canvas == nullptr || graphic == nullptr) return;
+    Refresh();
+    if (graphic->canvas_ != canvas) return;
+    graphic->excluded_ = true;
+    auto it = Reg().byCanvas.find(canvas);
+    if (it != Reg().byCanvas.end()) std::erase(it->second, graphic);
+    // Caches of the lists see the change; the lists are rebuilt with the graphic still left out.
+    detail::BumpHierarchy();
+}
+
+void GraphicRegistry::RegisterGraphicForCanvas(const Canvas* canvas, Graphic* graphic) {
+    if (canvas == nullptr || graphic == nullptr) return;
+    Refresh();
+    if (graphic->canvas_ != canvas || !graphic->excluded_) return;
+    graphic->excluded_ = false;
+    // Back in its place in depth order at the next look, for the lists and their caches.
+    detail::BumpHierarchy();
 }
 
 }  // namespace engine

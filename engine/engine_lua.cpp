@@ -2,6 +2,11 @@
 
 void BindEngineLua(lua_State* L) {
     BindSceneObjectLua(L);
+    BindRectTransformLua(L);
+    BindCameraLua(L);
+    BindCanvasLua(L);
+    BindImageLua(L);
     BindPointerEventDataLua(L);
     BindAssetsLua(L);
+    BindEventSystemLua(L);
 }

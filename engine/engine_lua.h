@@ -4,9 +4,14 @@
 struct lua_State;
 
 void BindSceneObjectLua(lua_State* L);
+void BindRectTransformLua(lua_State* L);
+void BindCameraLua(lua_State* L);
+void BindCanvasLua(lua_State* L);
+void BindImageLua(lua_State* L);
 void BindPointerEventDataLua(lua_State* L);
 // Assets (textures, shaders, materials, animation, templates, bundles) and the animator.
 void BindAssetsLua(lua_State* L);
+void BindEventSystemLua(lua_State* L);
 
 // Every engine class above, in order.
 void BindEngineLua(lua_State* L);

@@ -34,6 +34,9 @@ struct InputState {
     std::array<bool, kKeys> frameUp{};
     Vector3 acceleration;
     Vector3 frameAcceleration;
+    Vector2 scroll;
+    Vector2 frameScroll;
+    Vector2 pointer;
 };
 
 void BeginFrame();
@@ -80,6 +83,12 @@ bool Input::GetKeyDown(KeyCode key) { return key != KeyCode::None && State().fra
 bool Input::GetKeyUp(KeyCode key) { return key != KeyCode::None && State().frameUp[KeyIndex(key)]; }
 
 Vector3 Input::acceleration() { return State().frameAcceleration; }
+
+Vector2 Input::mousePosition() { return State().pointer; }
+
+Vector2 Input::mouseScrollDelta() { return State().frameScroll; }
+
+void Input::InjectScroll(Vector2 delta) { State().scroll += delta; }
 
 void Input::InjectTouchDown(int fingerId, Vector2 position) {
     if (Finger* f = DownFinger(fingerId)) {
@@ -140,6 +149,9 @@ void Input::Reset() {
     s.frameUp = {};
     s.acceleration = {};
     s.frameAcceleration = {};
+    s.scroll = {};
+    s.frameScroll = {};
+    s.pointer = {};
 }
 
 namespace {
@@ -153,6 +165,8 @@ void BeginFrame() {
     s.downPending = {};
     s.upPending = {};
     s.frameAcceleration = s.acceleration;
+    s.frameScroll = s.scroll;
+    s.scroll = {};
 
     s.frameTouches.clear();
     if (s.fingers.empty()) return;
@@ -183,6 +197,7 @@ void BeginFrame() {
         s.frameTouches.push_back(t);
     }
     std::erase_if(s.fingers, [](const Finger& f) { return !f.inFrame && !f.beganPending; });
+    if (!s.frameTouches.empty()) s.pointer = s.frameTouches.front().position;
 }
 
 }  // namespace

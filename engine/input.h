@@ -1,5 +1,6 @@
 #pragma once
-// Device input as the frame sees it: touches on the screen, keys, and the accelerometer.
+// Device input as the frame sees it: touches on the screen, keys, the scroll wheel and the
+// accelerometer.
 //
 // The device (or a test) reports what happens through the Inject/Set functions at any time on the
 // main thread; a frame sees the state as it was when the frame began (input is a BeginFrame
@@ -40,6 +41,11 @@ public:
     // In units of gravity, device axes.
     static Vector3 acceleration();
 
+    // Where the pointer is: this frame's first touch, else where the last touch was.
+    static Vector2 mousePosition();
+    // This frame's scroll-wheel movement.
+    static Vector2 mouseScrollDelta();
+
     // ---- what the device reports ----
 
     // A finger goes down, moves or leaves. The next frame sees Began / Moved (Stationary when a
@@ -50,6 +56,8 @@ public:
     static void InjectKeyDown(KeyCode key);
     static void InjectKeyUp(KeyCode key);
     static void SetAcceleration(Vector3 a);
+    // Scroll-wheel movement; what is reported before a frame adds up into that frame's delta.
+    static void InjectScroll(Vector2 delta);
     // Everything back to no touch, no key, no acceleration.
     static void Reset();
 };

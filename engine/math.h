@@ -9,12 +9,26 @@ namespace engine {
 struct Vector2 {
     float x = 0, y = 0;
 
+    static constexpr Vector2 zero() { return {0, 0}; }
+    static constexpr Vector2 one() { return {1, 1}; }
+
     friend bool operator==(const Vector2&, const Vector2&) = default;
     friend Vector2 operator+(Vector2 a, Vector2 b) { return {a.x + b.x, a.y + b.y}; }
     friend Vector2 operator-(Vector2 a, Vector2 b) { return {a.x - b.x, a.y - b.y}; }
+    friend Vector2 operator-(Vector2 a) { return {-a.x, -a.y}; }
     friend Vector2 operator*(Vector2 a, float s) { return {a.x * s, a.y * s}; }
+    friend Vector2 operator*(float s, Vector2 a) { return a * s; }
+    friend Vector2 operator/(Vector2 a, float s) { return {a.x / s, a.y / s}; }
+    Vector2& operator+=(Vector2 b) { return *this = *this + b; }
+    Vector2& operator-=(Vector2 b) { return *this = *this - b; }
+    // Component 0 is x, 1 is y.
+    float operator[](int axis) const { return axis == 0 ? x : y; }
+    float& operator[](int axis) { return axis == 0 ? x : y; }
     float sqrMagnitude() const { return x * x + y * y; }
     float magnitude() const { return std::sqrt(sqrMagnitude()); }
+    static Vector2 Scale(Vector2 a, Vector2 b) { return {a.x * b.x, a.y * b.y}; }
+    static Vector2 Lerp(Vector2 a, Vector2 b, Vector2 t) { return {a.x + (b.x - a.x) * t.x, a.y + (b.y - a.y) * t.y}; }
+    static float Dot(Vector2 a, Vector2 b) { return a.x * b.x + a.y * b.y; }
 };
 
 struct Vector3 {
@@ -49,6 +63,10 @@ struct Vector3 {
     }
     static Vector3 Scale(Vector3 a, Vector3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
     static float Distance(Vector3 a, Vector3 b) { return (a - b).magnitude(); }
+
+    // z dropped.
+    constexpr Vector2 xy() const { return {x, y}; }
+    static constexpr Vector3 From(Vector2 v, float z = 0) { return {v.x, v.y, z}; }
 };
 
 struct Vector4 {
@@ -64,8 +82,19 @@ struct Color {
 struct Rect {
     float x = 0, y = 0, width = 0, height = 0;
     friend bool operator==(const Rect&, const Rect&) = default;
-    // Edges included.
-    bool Contains(Vector2 p) const { return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height; }
+    // Edges included. A rectangle of negative size contains what lies between its edges.
+    bool Contains(Vector2 p) const {
+        return p.x >= xMin() && p.x <= xMax() && p.y >= yMin() && p.y <= yMax();
+    }
+    float xMin() const { return width < 0 ? x + width : x; }
+    float xMax() const { return width < 0 ? x : x + width; }
+    float yMin() const { return height < 0 ? y + height : y; }
+    float yMax() const { return height < 0 ? y : y + height; }
+    Vector2 position() const { return {x, y}; }
+    Vector2 size() const { return {width, height}; }
+    Vector2 center() const { return {x + width * 0.5f, y + height * 0.5f}; }
+    Vector2 min() const { return {x, y}; }
+    Vector2 max() const { return {x + width, y + height}; }
 };
 
 struct Quaternion {
@@ -89,6 +118,8 @@ struct Quaternion {
     }
     // The inverse of a unit quaternion.
     Quaternion Inverse() const { return {-x, -y, -z, w}; }
+    // The angles Euler() takes for this rotation, each in 0..360.
+    Vector3 eulerAngles() const;
 
     friend Quaternion operator*(Quaternion a, Quaternion b) {
         return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
@@ -104,6 +135,39 @@ struct Quaternion {
     static constexpr float kDegToRad = 3.14159265358979323846f / 180.0f;
 };
 
+inline Vector3 Quaternion::eulerAngles() const {
+    // Euler(x, y, z) = Ry * Rx * Rz; read x from the rotated forward axis' height, then y and z.
+    auto wrap = [](float deg) {
+        float r = std::fmod(deg, 360.0f);
+        if (r < 0) r += 360.0f;
+        return r >= 360.0f ? 0.0f : r;
+    };
+    constexpr float kRadToDeg = 180.0f / 3.14159265358979323846f;
+    float sinX = 2.0f * (w * x - y * z);
+    float ex, ey, ez;
+    if (std::fabs(sinX) >= 0.99999f) {
+        // Looking straight up or down: y and z turn about the same axis; put it all in y.
+        ex = std::copysign(90.0f, sinX);
+        ey = std::atan2(2.0f * (w * y - x * z), 1.0f - 2.0f * (y * y + z * z)) * kRadToDeg;
+        ez = 0.0f;
+    } else {
+        ex = std::asin(sinX) * kRadToDeg;
+        ey = std::atan2(2.0f * (x * z + w * y), 1.0f - 2.0f * (x * x + y * y)) * kRadToDeg;
+        ez = std::atan2(2.0f * (x * y + w * z), 1.0f - 2.0f * (x * x + z * z)) * kRadToDeg;
+    }
+    return {wrap(ex), wrap(ey), wrap(ez)};
+}
+
+// A plane through the origin offset by `distance` along its unit normal: points p with
+// Dot(normal, p) + distance = 0.
+struct Plane {
+    Vector3 normal{0, 0, 1};
+    float distance = 0;
+
+    Plane() = default;
+    Plane(Vector3 inNormal, Vector3 inPoint) : normal(inNormal.normalized()), distance(-Vector3::Dot(normal, inPoint)) {}
+};
+
 struct Ray {
     Vector3 origin;
     Vector3 direction;  // unit length when made by the constructor
@@ -111,6 +175,20 @@ struct Ray {
     Ray() = default;
     Ray(Vector3 o, Vector3 d) : origin(o), direction(d.normalized()) {}
     Vector3 GetPoint(float distance) const { return origin + direction * distance; }
+
+    // Distance along the ray to the plane; false (and the distance as if the ray were a line, or
+    // 0 when parallel) when the ray misses it.
+    bool Intersect(const Plane& plane, float& enter) const {
+        float vdot = Vector3::Dot(direction, plane.normal);
+        float ndot = -Vector3::Dot(origin, plane.normal) - plane.distance;
+        // Both are unit vectors: below this the ray runs along the plane (rounding aside).
+        if (std::fabs(vdot) < 1e-6f) {
+            enter = 0.0f;
+            return false;
+        }
+        enter = ndot / vdot;
+        return enter > 0.0f;
+    }
 };
 
 }  // namespace engine

@@ -9,6 +9,7 @@
 #include "engine/assets/component_registry.h"
 #include "engine/debug.h"
 #include "engine/player.h"
+#include "engine/rect_transform.h"
 
 namespace engine {
 
@@ -21,6 +22,10 @@ int NextInstanceId() {
     if (id == INT_MAX) next.store(1, std::memory_order_relaxed);
     return id;
 }
+
+std::uint64_t gHierarchyVersion = 1;
+std::uint64_t gTransformSerial = 0;
+std::uint64_t gTransformChanges = 0;
 
 Player* RequirePlayer() {
     Player* p = Player::Current();
@@ -60,9 +65,14 @@ void Component::SetName(std::string name) {
         Object::SetName(std::move(name));
 }
 
+void detail::BumpHierarchy() { ++gHierarchyVersion; }
+
+std::uint64_t SceneObject::hierarchyVersion() { return gHierarchyVersion; }
+
 void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
+    detail::BumpHierarchy();
     if (owner_ && !destroying_) owner_->player_->Sync(this);
 }
 
@@ -138,6 +148,7 @@ void SceneObject::SetLayer(int layer) {
 void SceneObject::SetActive(bool active) {
     if (activeSelf_ == active) return;
     activeSelf_ = active;
+    detail::BumpHierarchy();
     RefreshActiveInHierarchy();
 }
 
@@ -190,7 +201,23 @@ bool SceneObject::SetParent(SceneObject* parent) {
         keep_ = keptTree;
         player_->roots_.push_back(std::move(self));
     }
+    detail::BumpHierarchy();
+    MarkDirty();
     RefreshActiveInHierarchy();
+    return true;
+}
+
+bool SceneObject::SetParent(SceneObject* parent, bool worldPositionStays) {
+    if (!worldPositionStays) return SetParent(parent);
+    const Vector3 p = position();
+    const Quaternion r = rotation();
+    const Vector3 s = lossyScale();
+    if (!SetParent(parent)) return false;
+    SetRotation(r);
+    SetPosition(p);
+    const Vector3 ps = parent_ ? parent_->lossyScale() : Vector3::one();
+    auto div = [](float a, float b) { return b != 0.0f ? a / b : a; };
+    SetLocalScale({div(s.x, ps.x), div(s.y, ps.y), div(s.z, ps.z)});
     return true;
 }
 
@@ -201,20 +228,153 @@ int SceneObject::GetSiblingIndex() const {
     return 0;
 }
 
+void SceneObject::SetSiblingIndex(int index) {
+    auto& list = parent_ ? parent_->children_ : player_->roots_;
+    const int from = GetSiblingIndex();
+    const int last = static_cast<int>(list.size()) - 1;
+    const int to = index < 0 ? 0 : (index > last ? last : index);
+    if (from == to || list.empty()) return;
+    auto f = list.begin() + from, t = list.begin() + to;
+    if (from < to)
+        std::rotate(f, f + 1, t + 1);
+    else
+        std::rotate(t, f, f + 1);
+    detail::BumpHierarchy();
+}
+
+void SceneObject::SetAsLastSibling() {
+    const auto& list = parent_ ? parent_->children_ : player_->roots_;
+    SetSiblingIndex(static_cast<int>(list.size()) - 1);
+}
+
+SceneObject* SceneObject::FindByPath(std::string_view path) const {
+    if (path.empty()) return nullptr;
+    const SceneObject* at = this;
+    while (true) {
+        const std::size_t slash = path.find('/');
+        const std::string_view step = path.substr(0, slash);
+        const SceneObject* next = nullptr;
+        for (const auto& c : at->children_)
+            if (c->name() == step) {
+                next = c.get();
+                break;
+            }
+        if (next == nullptr) return nullptr;
+        at = next;
+        if (slash == std::string_view::npos) return const_cast<SceneObject*>(at);
+        path.remove_prefix(slash + 1);
+    }
+}
+
+// ---- placement ----
+
+void SceneObject::MarkDirty() {
+    if (dirty_) return;
+    dirty_ = true;
+    ++gTransformChanges;
+    for (auto& c : children_) c->MarkDirty();
+}
+
+std::uint64_t SceneObject::transformChangeCount() { return gTransformChanges; }
+
+void SceneObject::ResolveNow() const {
+    if (parent_) parent_->Resolve();
+    Vector3 local = localPosition_;
+    if (rect_) {
+        const RectTransform* pr = parent_ ? parent_->rect_ : nullptr;
+        rect_->Layout(pr ? pr->rect_ : Rect{});
+        local.x = rect_->localXY_.x;
+        local.y = rect_->localXY_.y;
+    }
+    if (!parent_) {
+        world_ = Matrix4x4::TRS(local, localRotation_, localScale_);
+        worldRotation_ = localRotation_;
+        lossyScale_ = localScale_;
+    } else if (localRotation_ == Quaternion::identity()) {
+        // Most UI objects are not turned: the parent's axes scaled, and the local point moved
+        // through the parent, without a full product.
+        const Matrix4x4& p = parent_->world_;
+        const Vector3 s = localScale_;
+        for (int r = 0; r < 3; ++r) {
+            world_(r, 0) = p(r, 0) * s.x;
+            world_(r, 1) = p(r, 1) * s.y;
+            world_(r, 2) = p(r, 2) * s.z;
+            world_(r, 3) = p(r, 0) * local.x + p(r, 1) * local.y + p(r, 2) * local.z + p(r, 3);
+        }
+        world_(3, 0) = world_(3, 1) = world_(3, 2) = 0.0f;
+        world_(3, 3) = 1.0f;
+        worldRotation_ = parent_->worldRotation_;
+        lossyScale_ = Vector3::Scale(parent_->lossyScale_, localScale_);
+    } else {
+        world_ = Matrix4x4::AffineProduct(parent_->world_, Matrix4x4::TRS(local, localRotation_, localScale_));
+        worldRotation_ = parent_->worldRotation_ * localRotation_;
+        lossyScale_ = Vector3::Scale(parent_->lossyScale_, localScale_);
+    }
+    worldVersion_ = ++gTransformSerial;
+    dirty_ = false;
+}
+
+Vector3 SceneObject::localPosition() const {
+    if (!rect_) return localPosition_;
+    Resolve();
+    return {rect_->localXY_.x, rect_->localXY_.y, localPosition_.z};
+}
+
+void SceneObject::SetLocalPosition(Vector3 p) {
+    // Setting what is already there marks nothing: placement of a canvas runs every frame.
+    if (rect_) {
+        const Vector2 anchored = p.xy() - rect_->AnchorReference(rect_->ParentRect());
+        if (anchored == rect_->anchoredPosition_ && p.z == localPosition_.z) return;
+        rect_->anchoredPosition_ = anchored;
+    } else if (p == localPosition_) {
+        return;
+    }
+    localPosition_ = p;
+    MarkDirty();
+}
+
+void SceneObject::SetLocalRotation(Quaternion q) {
+    if (q == localRotation_) return;
+    localRotation_ = q;
+    MarkDirty();
+}
+
+void SceneObject::SetLocalScale(Vector3 s) {
+    if (localScale_ == s) return;
+    localScale_ = s;
+    MarkDirty();
+}
+
+const Matrix4x4& SceneObject::worldToLocalMatrix() const {
+    Resolve();
+    if (inverseVersion_ != worldVersion_) {
+        worldInverse_ = world_.inverse();
+        inverseVersion_ = worldVersion_;
+    }
+    return worldInverse_;
+}
+
 Vector3 SceneObject::position() const {
-    return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+    Resolve();
+    return {world_(0, 3), world_(1, 3), world_(2, 3)};
 }
 
 void SceneObject::SetPosition(Vector3 p) {
-    localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+    SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p);
 }
 
 Quaternion SceneObject::rotation() const {
-    return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+    Resolve();
+    return worldRotation_;
 }
 
 void SceneObject::SetRotation(Quaternion q) {
-    localRotation_ = parent_ ? parent_->rotation().Inverse() * q : q;
+    SetLocalRotation(parent_ ? parent_->rotation().Inverse() * q : q);
+}
+
+Vector3 SceneObject::lossyScale() const {
+    Resolve();
+    return lossyScale_;
 }
 
 SceneObject* SceneObject::GetChild(int index) const {
@@ -239,8 +399,22 @@ bool SceneObject::Attach(std::unique_ptr<Component> c) {
         return false;
     }
     Component* raw = c.get();
+    auto* rect = dynamic_cast<RectTransform*>(raw);
+    if (rect && rect_) {
+        Debug::LogError("AddComponent: '" + name() + "' already has a RectTransform");
+        return false;
+    }
+    if (!rect && raw->RequiresRectTransform() && !rect_ && !AddComponent<RectTransform>()) return false;
     raw->owner_ = this;
+    if (rect) {
+        // The object stays where it is: its anchored position takes the current local position.
+        rect->owner_ = this;
+        rect->anchoredPosition_ = localPosition_.xy() - rect->AnchorReference(rect->ParentRect());
+        rect_ = rect;
+        MarkDirty();
+    }
     components_.push_back(std::move(c));
+    detail::BumpHierarchy();
     player_->Register(raw);
     player_->Sync(raw);
     return true;

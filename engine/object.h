@@ -19,6 +19,7 @@
 
 #include "engine/debug.h"
 #include "engine/math.h"
+#include "engine/matrix4x4.h"
 #include "engine/task.h"
 
 namespace engine {
@@ -28,6 +29,7 @@ class SceneObject;
 class Component;
 class Collider;
 class Player;
+class RectTransform;
 
 namespace detail {
 // Shared by an object and all handles to it; cleared when the object is destroyed.
@@ -175,6 +177,10 @@ private:
     friend class Player;
     friend struct detail::ComponentEvents;
 
+    // Layout components (canvases, graphics) live on objects with a rectangle: attaching one gives
+    // the object a RectTransform first when it has none.
+    virtual bool RequiresRectTransform() const { return false; }
+
     // The per-frame callbacks; a component overrides the ones it runs in (protected or public
     // there). The player keeps a list per callback and calls only the components on it. It
     // cannot ask whether a type overrides one, so every component starts on all three lists and
@@ -220,34 +226,83 @@ public:
     SceneObject* parent() const { return parent_; }
     SceneObject* root();
     // nullptr makes it a root object. Refused (false, logged) for a parent that is this object,
-    // one of its descendants, or an object being destroyed.
+    // one of its descendants, or an object being destroyed. This form keeps the local values, so
+    // the object moves with its new parent; the second keeps the world position, rotation and
+    // (as far as the new parent's scale allows) scale when worldPositionStays.
     bool SetParent(SceneObject* parent);
+    bool SetParent(SceneObject* parent, bool worldPositionStays);
     bool IsChildOf(const SceneObject* ancestor) const;
 
     // Children in order, inactive ones included.
     int childCount() const { return static_cast<int>(children_.size()); }
     SceneObject* GetChild(int index) const;
+    // The descendant at a "/"-separated path of child names ("panel/button"), each step the
+    // first child of that name, inactive ones included; null when nothing lies there.
+    SceneObject* FindByPath(std::string_view path) const;
 
     // Position among its parent's children (or among the root objects).
     int GetSiblingIndex() const;
+    // Moves it among its siblings; an index past the end makes it the last one (negative: first).
+    void SetSiblingIndex(int index);
+    void SetAsFirstSibling() { SetSiblingIndex(0); }
+    void SetAsLastSibling();
 
     // True when the object survives scene changes (see DontDestroyOnLoad).
     bool keptAcrossScenes() const;
 
-    // Placement relative to the parent, or to the world for a root object; there is no scale.
-    // SetParent keeps the local values, so an object moves with its new parent.
-    const Vector3& localPosition() const { return localPosition_; }
-    void SetLocalPosition(Vector3 p) { localPosition_ = p; }
+    // Placement relative to the parent, or to the world for a root object. On an object with a
+    // RectTransform the local x and y follow from its anchors in the parent's rectangle.
+    Vector3 localPosition() const;
+    void SetLocalPosition(Vector3 p);
     const Quaternion& localRotation() const { return localRotation_; }
-    void SetLocalRotation(Quaternion q) { localRotation_ = q; }
+    void SetLocalRotation(Quaternion q);
+    // Degrees, each 0..360 when read.
+    Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
+    void SetLocalEulerAngles(Vector3 degrees) { SetLocalRotation(Quaternion::Euler(degrees.x, degrees.y, degrees.z)); }
+    const Vector3& localScale() const { return localScale_; }
+    void SetLocalScale(Vector3 s);
+
     // World placement.
     Vector3 position() const;
     void SetPosition(Vector3 p);
     Quaternion rotation() const;
     void SetRotation(Quaternion q);
-    Vector3 TransformPoint(Vector3 local) const { return position() + rotation() * local; }
-    Vector3 InverseTransformPoint(Vector3 world) const { return rotation().Inverse() * (world - position()); }
+    Vector3 eulerAngles() const { return rotation().eulerAngles(); }
+    // The scale of the world placement along the object's own axes (exact without rotated
+    // non-uniform parents).
+    Vector3 lossyScale() const;
+    const Matrix4x4& localToWorldMatrix() const {
+        Resolve();
+        return world_;
+    }
+    const Matrix4x4& worldToLocalMatrix() const;
+
+    Vector3 TransformPoint(Vector3 local) const { return localToWorldMatrix().MultiplyPoint3x4(local); }
+    Vector3 InverseTransformPoint(Vector3 world) const { return worldToLocalMatrix().MultiplyPoint3x4(world); }
+    // Directions: rotation only. Vectors: rotation and scale.
+    Vector3 TransformDirection(Vector3 d) const { return rotation() * d; }
+    Vector3 InverseTransformDirection(Vector3 d) const { return rotation().Inverse() * d; }
+    Vector3 TransformVector(Vector3 v) const { return localToWorldMatrix().MultiplyVector(v); }
+    Vector3 InverseTransformVector(Vector3 v) const { return worldToLocalMatrix().MultiplyVector(v); }
     Vector3 forward() const { return rotation() * Vector3::forward(); }
+    Vector3 right() const { return rotation() * Vector3::right(); }
+    Vector3 up() const { return rotation() * Vector3::up(); }
+
+    // Its RectTransform, or null.
+    RectTransform* rectTransform() const { return rect_; }
+
+    // A number that changes whenever the world placement of this object has been worked out
+    // anew, so a cache of something derived from it knows when to look again.
+    std::uint64_t transformVersion() const {
+        Resolve();
+        return worldVersion_;
+    }
+    // A number that changes with every change of the scene's shape: objects made, destroyed,
+    // moved in the hierarchy or (de)activated, components added, removed, enabled or disabled.
+    static std::uint64_t hierarchyVersion();
+    // A number that changes whenever the placement of any object is changed, so a cache of many
+    // objects' placements can tell at once that none of them moved.
+    static std::uint64_t transformChangeCount();
 
     // Awake (and OnEnable) run inside the call when the object is active. Returns null (logged)
     // when the object is being destroyed.
@@ -313,14 +368,34 @@ private:
 
     bool Attach(std::unique_ptr<Component> c);
     void RefreshActiveInHierarchy();
+    // Marks the placement of this object and every descendant as needing work. A dirty object
+    // has only dirty descendants, so the walk stops at one already dirty.
+    void MarkDirty();
+    // Works out the rectangle, local and world placement of a dirty object (parents first).
+    void Resolve() const {
+        if (dirty_) ResolveNow();
+    }
+    void ResolveNow() const;
+    friend class RectTransform;
 
-    Player* player_;
+    // Placement first, in the order a layout pass reads it (a few cache lines per object).
+    mutable bool dirty_ = true;
+    RectTransform* rect_ = nullptr;
     SceneObject* parent_ = nullptr;
     std::vector<std::unique_ptr<SceneObject>> children_;
-    std::vector<std::unique_ptr<Component>> components_;
-    std::string tag_ = "Untagged";
     Vector3 localPosition_;
     Quaternion localRotation_;
+    Vector3 localScale_ = Vector3::one();
+    // Derived placement, worked out on demand.
+    mutable Matrix4x4 world_;
+    mutable Quaternion worldRotation_;
+    mutable Vector3 lossyScale_ = Vector3::one();
+    mutable std::uint64_t worldVersion_ = 0;
+    mutable std::uint64_t inverseVersion_ = 0;
+    mutable Matrix4x4 worldInverse_;
+    Player* player_;
+    std::vector<std::unique_ptr<Component>> components_;
+    std::string tag_ = "Untagged";
     int layer_ = 0;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
@@ -373,6 +448,11 @@ struct ComponentEvents {
     }
 };
 
+}  // namespace detail
+
+namespace detail {
+// Called on every change of the scene's shape (see SceneObject::hierarchyVersion).
+void BumpHierarchy();
 }  // namespace detail
 
 // Destroys at the end of the current frame (a scene object with its children and components).

@@ -8,6 +8,7 @@
 #include "engine/lua/object_handles.h"
 #include "engine/lua/value_types.h"
 #include "engine/object.h"
+#include "engine/rect_transform.h"
 
 // Scripts see objects through weak handles: a destroyed object is a Lua error, never a crash.
 // Components are added and found by their registered type names.
@@ -26,6 +27,13 @@ void BindSceneObjectLua(lua_State* L) {
         .Property("layer", &SceneObject::layer, &SceneObject::SetLayer)
         .Property("activeSelf", &SceneObject::activeSelf)
         .Property("activeInHierarchy", &SceneObject::activeInHierarchy)
+        .Property("parent", &SceneObject::parent)
+        .Property("childCount", &SceneObject::childCount)
+        .Property("rectTransform", &SceneObject::rectTransform)
+        .Property("localPosition", &SceneObject::localPosition)
+        .Property("position", &SceneObject::position)
+        .Property("localScale", [](SceneObject& o) { return o.localScale(); })
+        .Property("localEulerAngles", &SceneObject::localEulerAngles)
         .Method("SetActive", &SceneObject::SetActive)
         .Method("GetInstanceID", &SceneObject::GetInstanceID)
         .Method("AddComponent",

@@ -8,6 +8,7 @@
 
 #include "engine/application.h"
 #include "engine/player_prefs.h"
+#include "engine/rect_transform.h"
 
 namespace engine {
 
@@ -433,6 +434,7 @@ SceneObject* Player::CreateObject(std::string name, SceneObject* parent) {
     }
     std::unique_ptr<SceneObject> o(new SceneObject(std::move(name), this));
     SceneObject* raw = o.get();
+    detail::BumpHierarchy();
     raw->parent_ = parent;
     raw->activeInHierarchy_ = parent ? parent->activeInHierarchy_ : true;
     if (parent)
@@ -533,6 +535,13 @@ void Player::DestroyComponentNow(Component* c) {
     SceneObject* o = c->owner_;
     if (o->destroying_) return;  // goes with its object
     c->destroying_ = true;
+    detail::BumpHierarchy();
+    if (o->rect_ == c) {
+        // The object keeps the place its rectangle gave it.
+        o->localPosition_ = o->localPosition();
+        o->rect_ = nullptr;
+        o->MarkDirty();
+    }
     if (c->enableDelivered_) {
         c->enableDelivered_ = false;
         Guard([c] { c->OnDisable(); });
@@ -551,6 +560,7 @@ void Player::DestroyComponentNow(Component* c) {
 
 void Player::DestroyObjectNow(SceneObject* o) {
     if (o->destroying_) return;
+    detail::BumpHierarchy();
     std::vector<SceneObject*> subtree;
     struct Walk {
         std::vector<SceneObject*>& out;

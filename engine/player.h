@@ -48,8 +48,15 @@ inline constexpr int kFramePhaseCount = 4;
 // Where each engine system runs among the others of its phase, lower first. Kept in one list so
 // the order of a whole frame reads in one place.
 namespace system_order {
+// BeginFrame: scripted device input is reported before the frame reads its input.
+inline constexpr int kInputScript = 50;
 // BeginFrame: the frame's touches and keys first, so everything in the frame sees the same ones.
 inline constexpr int kInput = 100;
+// BeginFrame: root canvases take their places for this frame's screen and cameras.
+inline constexpr int kCanvases = 130;
+// BeginFrame: the frame's touches become pointer events on the UI, before any Update, so every
+// callback of the frame sees the same pointer state.
+inline constexpr int kEventSystem = 150;
 // BeginFrame: answers that have arrived, before posted actions and Update; completion handlers
 // already see this frame's input.
 inline constexpr int kWebRequests = 200;

@@ -30,18 +30,31 @@ inline constexpr float kMaxCacheTime = std::numeric_limits<float>::max();
 template <class T>
 class Cache {
 public:
-    using UserList = std::vector<IUIResourceUser*>;
+    using UserList = std::vector<UI::IUIResourceUser*>;
 
     Cache() = default;
-    Cache(Cache&&) noexcept = default;
-    Cache& operator=(Cache&&) noexcept = default;
+    // The pooled user list goes with a moved entry.
+    Cache(Cache&& o) noexcept { *this = std::move(o); }
+    Cache& operator=(Cache&& o) noexcept {
+        if (this == &o) return *this;
+        Dispose();
+        isIntCounter = o.isIntCounter;
+        refCount = o.refCount;
+        userReferences = std::exchange(o.userReferences, nullptr);
+        item = std::move(o.item);
+        cacheTime = o.cacheTime;
+        o.isIntCounter = true;
+        return *this;
+    }
+    Cache(const Cache&) = delete;
+    Cache& operator=(const Cache&) = delete;
     ~Cache() { Dispose(); }
 
     void Init(bool intCounter) {
         isIntCounter = intCounter;
         refCount = 0;
         if (!intCounter) {
-            if (!userReferences) userReferences = UILib::ListPool<IUIResourceUser*>::Get();
+            if (!userReferences) userReferences = UILib::ListPool<UI::IUIResourceUser*>::Get();
             userReferences->clear();
         }
     }
@@ -50,17 +63,14 @@ public:
     void Dispose() {
         if (isIntCounter) return;
         isIntCounter = true;
-        if (userReferences) {
-            userReferences->clear();
-            UILib::ListPool<IUIResourceUser*>::Release(std::move(userReferences));
-        }
+        if (userReferences) UILib::ListPool<UI::IUIResourceUser*>::Release(std::exchange(userReferences, nullptr));
     }
 
     void IncreaseReference() {
         if (!isIntCounter) throw std::logic_error("Cache does not use int counter");
         ++refCount;
     }
-    void IncreaseReference(IUIResourceUser* user) {
+    void IncreaseReference(UI::IUIResourceUser* user) {
         if (isIntCounter) throw std::logic_error("Cache use string counter");
         if (!user) {
             QLog::LogWarning("Cache: a null user cannot hold an entry");
@@ -77,7 +87,7 @@ public:
         }
         --refCount;
     }
-    void DecreaseReference(IUIResourceUser* user) {
+    void DecreaseReference(UI::IUIResourceUser* user) {
         if (isIntCounter) throw std::logic_error("Cache use int counter");
         auto it = std::find(userReferences->begin(), userReferences->end(), user);
         if (it == userReferences->end()) {
@@ -92,7 +102,8 @@ public:
 
     bool isIntCounter = true;
     int refCount = 0;
-    std::unique_ptr<UserList> userReferences;
+    // From the shared list pool while the entry lists its users; null otherwise.
+    UserList* userReferences = nullptr;
     std::shared_ptr<T> item;
     // Unscaled time after which an unheld entry may be swept. Kept in double: entry ages are
     // compared against a clock that may run for days.
@@ -163,7 +174,7 @@ public:
         it->second.IncreaseReference();
         it->second.cacheTime = kMaxCacheTime;
     }
-    void AddCacheRef(const std::string& cacheKey, IUIResourceUser* user) {
+    void AddCacheRef(const std::string& cacheKey, UI::IUIResourceUser* user) {
         auto it = cacheMap.find(cacheKey);
         if (it == cacheMap.end()) return;
         it->second.IncreaseReference(user);
@@ -178,7 +189,7 @@ public:
         if (!it->second.HasReference()) it->second.cacheTime = engine::Time::unscaledTime() + cacheUnloadTime_;
         return true;
     }
-    bool SubCacheRef(const std::string& cacheKey, IUIResourceUser* user) {
+    bool SubCacheRef(const std::string& cacheKey, UI::IUIResourceUser* user) {
         auto it = cacheMap.find(cacheKey);
         if (it == cacheMap.end()) return false;
         it->second.DecreaseReference(user);

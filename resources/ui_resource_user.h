@@ -3,8 +3,12 @@
 // apart by identity only.
 #include <string>
 
+namespace UI {
+
 class IUIResourceUser {
 public:
     virtual ~IUIResourceUser() = default;
     virtual std::string ResourceUserIdentifier() const = 0;
 };
+
+}  // namespace UI

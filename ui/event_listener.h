@@ -7,6 +7,8 @@
 #include "engine/event_system.h"
 #include "engine/object.h"
 
+namespace UI {
+
 class EventListener : public engine::Component,
                       public engine::IPointerClickHandler,
                       public engine::IPointerDownHandler,
@@ -42,3 +44,5 @@ private:
         call(d);
     }
 };
+
+}  // namespace UI

@@ -6,9 +6,15 @@
 #include "engine/canvas.h"
 #include "engine/debug.h"
 #include "engine/event_system.h"
+#include "engine/graphic_raycaster.h"
+#include "engine/input_module.h"
 #include "engine/layer_mask.h"
 #include "engine/player.h"
+#include "engine/rect_transform.h"
+#include "ui/ui_define.h"
 #include "ui/ui_util.h"
+
+namespace UI {
 
 namespace {
 
@@ -41,24 +47,36 @@ void UIManager::Init() {
     }
     using engine::SceneObject;
     SceneObject* root = SceneObject::Create("UI");
-    root->SetPosition({1000.0f, 1000.0f, 0.0f});
+    const engine::Vector2 rootAt = UIDefine::UIRootPosOffset();
+    root->SetPosition({rootAt.x, rootAt.y, 0.0f});
     engine::DontDestroyOnLoad(root);
     SceneObject* canvasRoot = SceneObject::Create("UICanvasRoot", root);
     SceneObject* canvasGo = SceneObject::Create("UICanvas", canvasRoot);
-    auto* canvas = canvasGo->AddComponent<engine::Canvas>();
-    canvas->SetReferenceResolution({kStandardWidth, kStandardHeight});
+    canvasGo->AddComponent<engine::Canvas>();
+    auto* scaler = canvasGo->AddComponent<engine::CanvasScaler>();
+    scaler->uiScaleMode = engine::CanvasScaler::ScaleMode::ScaleWithScreenSize;
+    scaler->referenceResolution = UIDefine::StandardResolution();
+    scaler->screenMatchMode = engine::CanvasScaler::ScreenMatchMode::Expand;
+    scaler->referencePixelsPerUnit = UIDefine::PixelsPerUnit;
+    canvasGo->AddComponent<engine::GraphicRaycaster>();
     SceneObject* events = SceneObject::Create("EventSystem", canvasRoot);
     events->AddComponent<engine::EventSystem>()->pixelDragThreshold = 5;
-    SetLayerIfNamed(root, engine::LayerMask::NameToLayer("UI"));
+    events->AddComponent<engine::StandaloneInputModule>();
+    SetLayerIfNamed(root, engine::LayerMask::NameToLayer(UIDefine::UILayerName));
 
     for (int i = 0; i < kLayerCount; ++i) {
         SceneObject* layer = SceneObject::Create(std::to_string(i) + "_" + kLayers[i].name, canvasGo);
         auto* c = layer->AddComponent<engine::Canvas>();
+        UIUtil::SetUIFullScreen(layer->rectTransform());
         c->SetOverrideSorting(true);
-        c->SetSortingOrder(i * 100);
+        if (engine::SortingLayer::NameToID(kLayers[i].name) >= 0) c->SetSortingLayerName(kLayers[i].name);
+        c->SetSortingOrder(i * UIDefine::SortingOrderSpace);
+        layer->AddComponent<engine::GraphicRaycaster>();
         SetLayerIfNamed(layer, *kLayers[i].objectLayer);
         layerGos[static_cast<std::size_t>(i)] = layer;
     }
+    // Placed for this screen now, not only from the next frame on.
+    engine::Canvas::ForceUpdateCanvases();
     uiRootGo = root;
     uiCanvasGo = canvasGo;
     eventSystemGo = events;
@@ -84,3 +102,5 @@ engine::EventSystem* UIManager::GetEventSystem() const {
     engine::SceneObject* o = eventSystemGo.Get();
     return o ? o->GetComponent<engine::EventSystem>() : nullptr;
 }
+
+}  // namespace UI

@@ -1,7 +1,8 @@
 #pragma once
 // The UI root: one root object kept across scene changes, the screen canvas that scales the
-// 1440 x 720 design area to the screen, the pointer event system, and the ten layer nodes that
-// views are placed under (0 the lowest, 9 the highest). Main thread only.
+// design area (UIDefine::StandardResolution) to the screen, the pointer event system, and the
+// ten layer nodes, stretched over the canvas, that views are placed under (0 the lowest, 9 the
+// highest). Main thread only.
 #include <array>
 
 #include "engine/object.h"
@@ -12,11 +13,11 @@ class Canvas;
 class EventSystem;
 }  // namespace engine
 
+namespace UI {
+
 class UIManager : public Singleton<UIManager> {
 public:
     static constexpr int kLayerCount = 10;
-    static constexpr float kStandardWidth = 1440.0f;
-    static constexpr float kStandardHeight = 720.0f;
 
     // Builds the root in the current scene; does nothing while the root from an earlier call is
     // still there. Needs a running player (logged error otherwise).
@@ -36,3 +37,5 @@ private:
     engine::Ref<engine::SceneObject> eventSystemGo;
     std::array<engine::Ref<engine::SceneObject>, kLayerCount> layerGos;
 };
+
+}  // namespace UI

@@ -1,12 +1,93 @@
 #pragma once
-// Helpers for UI objects.
+// General UI calls for Lua and framework code: layers, coordinates between world, screen and UI
+// rectangles, pointer ray tests, synthetic clicks, full-screen and design-size rectangles, and
+// the screen's scale figures against the design resolution. Each call does one engine operation
+// or a short fixed sequence and keeps no state. Main thread only.
+//
+// A null object, rectangle or graphic changes nothing and is logged. The touch calls
+// (GetTopMostUIObj, IsPointerInUI, IsPointerRaycastNoUI, GetTouchPosition) need the touch to
+// exist: without it they throw std::out_of_range, which a script sees as an error of its call;
+// GetLastTouchIndex is the safe way to ask first.
+#include <vector>
+
+#include "engine/event_system.h"
+#include "engine/math.h"
+
 namespace engine {
+class Camera;
+class Graphic;
+class RectTransform;
 class SceneObject;
-}
+}  // namespace engine
+
+namespace UI {
 
 class UIUtil {
 public:
-    // Sets the layer of the object and of every descendant, depth first. A null object or a layer
-    // outside 0..31 changes nothing (logged).
+    static constexpr engine::Vector2 HalfV2{0.5f, 0.5f};
+
+    // Sets the layer of the object and of every descendant, depth first. A layer outside 0..31
+    // changes nothing (logged).
     static void SetUILayer(engine::SceneObject* object, int layer);
+
+    // The camera's screen point of the world point, then ScreenPosToUIWorldPos /
+    // ScreenPosToUILocalPos with the same camera.
+    static engine::Vector3 WorldPosToUIWorldPos(const engine::Camera* camera, const engine::RectTransform* rect,
+                                                engine::Vector3 worldPoint);
+    static engine::Vector3 WorldPosToUILocalPos(const engine::Camera* camera, const engine::RectTransform* rect,
+                                                engine::Vector3 worldPoint);
+    // The point of the rectangle's plane under the screen point (x and y) seen through the UI
+    // camera (null: a screen-space overlay); (0, 0, 0) when the ray misses the plane.
+    static engine::Vector3 ScreenPosToUIWorldPos(const engine::Camera* uiCamera, const engine::RectTransform* rect,
+                                                 engine::Vector3 screenPoint);
+    // The same point in the rectangle's local coordinates, as (x, y, 0).
+    static engine::Vector3 ScreenPosToUILocalPos(const engine::Camera* uiCamera, const engine::RectTransform* rect,
+                                                 engine::Vector3 screenPoint);
+    // The camera's world point at the screen point, z being the distance from the camera.
+    static engine::Vector3 ScreenPosToWorldPos(const engine::Camera* camera, engine::Vector3 screenPoint);
+    // Whether the screen point (x, y) lies in the rectangle seen through the UI camera.
+    static bool RectangleContainsScreenPoint(const engine::Camera* uiCamera, const engine::RectTransform* rect,
+                                             engine::Vector3 screenPoint);
+
+    static void SetRaycastTarget(engine::Graphic* graphic, bool flag);
+
+    // New pointer event data on the current event system, then the click handlers of the object
+    // itself (not its parents); the button form then runs its submit handlers with the same data.
+    static void ExecuteClickEvent(engine::SceneObject* object);
+    static void ExecuteButtonClickEvent(engine::SceneObject* object);
+
+    // Every UI hit at the screen position, front-most first (empty without an event system).
+    static std::vector<engine::RaycastResult> GetPointerRaycastUI(engine::Vector2 screenPosition);
+    // The object of the first hit at touch 0; null when nothing is hit.
+    static engine::SceneObject* GetTopMostUIObj();
+    // Whether touch 0's finger is over a UI object, by the event system's own test.
+    static bool IsPointerInUI();
+    // Whether nothing of the UI lies under touch 0.
+    static bool IsPointerRaycastNoUI();
+
+    // Anchored position (0, 0, 0), scale 1, offsets 0, size delta 0, anchors (0, 0) to (1, 1),
+    // pivot HalfV2: the rectangle covers its parent.
+    static void SetUIFullScreen(engine::RectTransform* rect);
+    // Anchored position (0, 0, 0), scale 1, offsets 0, size delta the design resolution, both
+    // anchors and the pivot HalfV2: the design area at the parent's centre.
+    static void SetUIStandardScreen(engine::RectTransform* rect);
+    // Always the empty rectangle.
+    static engine::Rect GetUISafeAreaAnchors() { return {0, 0, 0, 0}; }
+
+    // The number of touches minus 1; -1 when there is none.
+    static int GetLastTouchIndex();
+    // That touch's screen position as (x, y, 0).
+    static engine::Vector3 GetTouchPosition(int index);
+
+    // With aspect = screen width / height: 1 when the design aspect is no wider, else
+    // aspect / design aspect.
+    static float GetScreenUIHeightToDesignHeightScale();
+    // Screen height / design height when the design aspect is no wider, else screen width /
+    // design width.
+    static float GetUIPixelScale();
+
+    // Red, green, blue and alpha each approximately equal.
+    static bool CompareColors(engine::Color a, engine::Color b);
 };
+
+}  // namespace UI

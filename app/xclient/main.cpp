@@ -4,6 +4,9 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -11,7 +14,9 @@
 #include "core/main_start.h"
 #include "engine/application.h"
 #include "engine/camera.h"
+#include "engine/canvas.h"
 #include "engine/debug.h"
+#include "engine/input_script.h"
 #include "engine/layer_mask.h"
 #include "engine/object.h"
 #include "engine/player.h"
@@ -20,7 +25,7 @@
 namespace {
 
 const char kUsage[] =
-    "usage: xclient --package DIR --data DIR [--cache DIR] [--ca-file PEM] [--frames N] [--fps N] [--debug]\n"
+    "usage: xclient --package DIR --data DIR [--cache DIR] [--ca-file PEM] [--frames N] [--fps N] [--input FILE] [--debug]\n"
     "               [--quiet]\n"
     "  --package DIR  the read-only application package (its streaming assets)\n"
     "  --data DIR     the writable data folder (made when missing)\n"
@@ -28,6 +33,9 @@ const char kUsage[] =
     "  --ca-file PEM  trust the CAs of this file for https (default: the system's)\n"
     "  --frames N     stop after N frames (default: run until the client quits)\n"
     "  --fps N        target frame rate (default 60)\n"
+    "  --input FILE   scripted input, one event a line (FRAME counts from 1; # starts a comment):\n"
+    "                   FRAME down|move|up X Y [FINGER]   a finger (default 0) at screen pixel X, Y\n"
+    "                   FRAME resize W H                  the screen becomes W x H pixels\n"
     "  --debug        run as a debug build\n"
     "  --quiet        no engine log lines on stderr\n"
     "  --help         this text\n";
@@ -41,6 +49,9 @@ void ApplyProjectLayers() {
                            "SceneObjSmall", "SceneObjLarge", "FightingHideEffect"};
     int layer = 8;
     for (const char* n : names) engine::LayerMask::SetLayerName(layer++, n);
+    // The UI's sorting layers, lowest first.
+    engine::SortingLayer::SetLayers({"UILowest", "UIBottom", "UINormal", "UITop", "UIFullScreen", "UIPopup",
+                                     "UIHighest", "UILoading", "UITips", "UISystem", "Default"});
 }
 
 bool ParsePositive(std::string_view text, int& out) {
@@ -64,7 +75,7 @@ int main(int argc, char** argv) {
     int fps = 60;
     bool debug = false;
     bool quiet = false;
-    std::string package, data, cache, caFile;
+    std::string package, data, cache, caFile, input;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -80,7 +91,7 @@ int main(int argc, char** argv) {
             continue;
         }
         if (arg != "--frames" && arg != "--fps" && arg != "--package" && arg != "--data" && arg != "--cache" &&
-            arg != "--ca-file")
+            arg != "--ca-file" && arg != "--input")
             return Fail("unknown option '" + std::string(arg) + "'");
         if (i + 1 >= argc) return Fail(std::string(arg) + " needs a value");
         std::string_view value = argv[++i];
@@ -90,10 +101,20 @@ int main(int argc, char** argv) {
         } else if (arg == "--ca-file") {
             caFile = std::string(value);
         } else {
-            (arg == "--package" ? package : arg == "--data" ? data : cache) = std::string(value);
+            (arg == "--package" ? package : arg == "--data" ? data : arg == "--cache" ? cache : input) = std::string(value);
         }
     }
     if (package.empty() || data.empty()) return Fail("--package and --data are required");
+    std::optional<engine::InputScript> script;
+    if (!input.empty()) {
+        std::ifstream in(input, std::ios::binary);
+        if (!in) return Fail("cannot read the input file '" + input + "'");
+        std::ostringstream text;
+        text << in.rdbuf();
+        std::string error;
+        script = engine::InputScript::Parse(text.str(), error);
+        if (!script) return Fail("input file '" + input + "' " + error);
+    }
 
     std::error_code ec;
     if (!fs::is_directory(package, ec)) return Fail("package folder '" + package + "' does not exist");
@@ -126,6 +147,7 @@ int main(int argc, char** argv) {
     ApplyProjectLayers();
     client::Install();
 
+    if (script) engine::InputScript::Play(std::move(*script));
     engine::Player player(engine::ClockKind::Real);
     engine::SceneObject* camera = engine::SceneObject::Create("Main Camera");
     camera->SetTag("MainCamera");

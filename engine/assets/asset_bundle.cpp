@@ -400,7 +400,7 @@ std::shared_ptr<Asset> AssetBundle::Decode(std::size_t index, const std::uint8_t
             std::vector<std::shared_ptr<Sprite>> sprites;
             sprites.reserve(d.sprites.size());
             for (const auto& s : d.sprites) sprites.push_back(std::make_shared<Sprite>(s.name, atlas, s.rect, s.pivot, s.border));
-            return std::make_shared<SpriteAtlasHolder>(n, std::move(atlas), std::move(sprites));
+            return SpriteAtlasHolder::Make(n, std::move(atlas), std::move(sprites));
         }
         case AssetType::AnimatorController: {
             bf::ControllerData d;

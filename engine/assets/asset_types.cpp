@@ -1,6 +1,7 @@
 #include "engine/assets/asset_types.h"
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -64,6 +65,29 @@ std::shared_ptr<Texture2D> Texture2D::FromEncoded(std::string name, int width, i
     t->readable_ = false;
     t->encoded_ = std::move(encoded);
     return t;
+}
+
+namespace {
+
+std::shared_ptr<Texture2D> SolidTexture(const char* name, std::uint8_t value) {
+    auto t = std::make_shared<Texture2D>(name, 4, 4, TextureFormat::RGBA32, false);
+    for (std::size_t i = 0; i < t->pixels().size(); ++i) t->pixels()[i] = (i % 4 == 3) ? 255 : value;
+    t->Apply(false, false);
+    return t;
+}
+
+}  // namespace
+
+const std::shared_ptr<Texture2D>& Texture2D::whiteTexture() {
+    static auto* t = new std::shared_ptr<Texture2D>();
+    if (!IsAlive(*t)) *t = SolidTexture("White", 255);
+    return *t;
+}
+
+const std::shared_ptr<Texture2D>& Texture2D::blackTexture() {
+    static auto* t = new std::shared_ptr<Texture2D>();
+    if (!IsAlive(*t)) *t = SolidTexture("Black", 0);
+    return *t;
 }
 
 void Texture2D::Apply(bool /*updateMipmaps*/, bool makeNoLongerReadable) {
@@ -219,6 +243,19 @@ std::shared_ptr<Sprite> SpriteAtlasHolder::GetSprite(std::string_view name) cons
     for (const auto& s : sprites_)
         if (s && s->name() == name) return s;
     return nullptr;
+}
+
+namespace {
+std::atomic<SpriteAtlasHolder::Maker> gAtlasMaker{nullptr};
+}  // namespace
+
+void SpriteAtlasHolder::SetMaker(Maker maker) { gAtlasMaker.store(maker); }
+
+std::shared_ptr<SpriteAtlasHolder> SpriteAtlasHolder::Make(std::string name, std::shared_ptr<Texture2D> atlas,
+                                                           std::vector<std::shared_ptr<Sprite>> sprites) {
+    if (Maker m = gAtlasMaker.load())
+        if (auto made = m(name, atlas, sprites)) return made;
+    return std::make_shared<SpriteAtlasHolder>(std::move(name), std::move(atlas), std::move(sprites));
 }
 
 void SpriteAtlasHolder::ReleaseContent() {

@@ -64,6 +64,10 @@ public:
     const Bytes& encodedBytes() const { return encoded_; }
     void SetEncodedBytes(Bytes bytes) { encoded_ = std::move(bytes); }
 
+    // The engine's built-in 4 x 4 opaque white and black textures (made again when destroyed).
+    static const std::shared_ptr<Texture2D>& whiteTexture();
+    static const std::shared_ptr<Texture2D>& blackTexture();
+
     // Uploads the pixels; makeNoLongerReadable drops the processor-side copy.
     void Apply(bool updateMipmaps = true, bool makeNoLongerReadable = false);
     int applyCount() const { return applyCount_; }
@@ -190,18 +194,24 @@ private:
 };
 
 // A rectangle of a texture, in pixels; pivot as a fraction of the rectangle; border in pixels
-// (left, bottom, right, top).
+// (left, bottom, right, top); pixels per world unit.
 class Sprite : public Asset {
 public:
     static constexpr AssetType kType = AssetType::Sprite;
     Sprite(std::string name, std::shared_ptr<Texture2D> texture, Rect rect, Vector2 pivot = {0.5f, 0.5f},
-           Vector4 border = {})
-        : Asset(kType, std::move(name)), texture_(std::move(texture)), rect_(rect), pivot_(pivot), border_(border) {}
+           Vector4 border = {}, float pixelsPerUnit = 100.0f)
+        : Asset(kType, std::move(name)),
+          texture_(std::move(texture)),
+          rect_(rect),
+          pivot_(pivot),
+          border_(border),
+          pixelsPerUnit_(pixelsPerUnit > 0 ? pixelsPerUnit : 100.0f) {}
 
     const std::shared_ptr<Texture2D>& texture() const { return texture_; }
     const Rect& rect() const { return rect_; }
     const Vector2& pivot() const { return pivot_; }
     const Vector4& border() const { return border_; }
+    float pixelsPerUnit() const { return pixelsPerUnit_; }
 
 protected:
     void ReleaseContent() override { texture_.reset(); }
@@ -211,9 +221,11 @@ private:
     Rect rect_;
     Vector2 pivot_;
     Vector4 border_;
+    float pixelsPerUnit_;
 };
 
-// An atlas: its texture and the sprites cut from it, in stored order.
+// An atlas: its texture and the sprites cut from it, in stored order. A sprite slot may be empty
+// (a subclass fills it on demand).
 class SpriteAtlasHolder : public Asset {
 public:
     static constexpr AssetType kType = AssetType::SpriteAtlasHolder;
@@ -225,10 +237,17 @@ public:
     // First sprite with that name, or null.
     std::shared_ptr<Sprite> GetSprite(std::string_view name) const;
 
+    // What the bundle reader makes atlases as: a higher layer that keeps more per atlas puts
+    // its subclass here. Empty: the plain holder.
+    using Maker = std::shared_ptr<SpriteAtlasHolder> (*)(std::string name, std::shared_ptr<Texture2D> atlas,
+                                                        std::vector<std::shared_ptr<Sprite>> sprites);
+    static void SetMaker(Maker maker);
+    static std::shared_ptr<SpriteAtlasHolder> Make(std::string name, std::shared_ptr<Texture2D> atlas,
+                                                   std::vector<std::shared_ptr<Sprite>> sprites);
+
 protected:
     void ReleaseContent() override;
 
-private:
     std::shared_ptr<Texture2D> atlas_;
     std::vector<std::shared_ptr<Sprite>> sprites_;
 };

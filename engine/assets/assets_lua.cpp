@@ -12,6 +12,7 @@
 #include "engine/engine_lua.h"
 #include "engine/lua/lua.h"
 #include "engine/lua/object_handles.h"
+#include "engine/lua/value_types.h"
 
 namespace {
 
@@ -34,7 +35,14 @@ void BindAssetsLua(lua_State* L) {
         .Property("destroyed", &Asset::destroyed);
     lua::ClassBuilder<Texture2D, Asset>(L, "Texture2D")
         .Property("width", &Texture2D::width)
-        .Property("height", &Texture2D::height);
+        .Property("height", &Texture2D::height)
+        .StaticProperty("whiteTexture", [] { return Texture2D::whiteTexture(); })
+        .StaticProperty("blackTexture", [] { return Texture2D::blackTexture(); });
+    lua::ClassBuilder<Sprite, Asset>(L, "Sprite")
+        .Property("rect", [](Sprite& s) { return s.rect(); })
+        .Property("pivot", [](Sprite& s) { return s.pivot(); })
+        .Property("texture", [](Sprite& s) { return s.texture(); })
+        .Property("pixelsPerUnit", &Sprite::pixelsPerUnit);
     lua::ClassBuilder<Shader, Asset>(L, "Shader")
         .Property("isSupported", &Shader::isSupported)
         .Property("maximumLOD", &Shader::maximumLOD, &Shader::SetMaximumLOD)

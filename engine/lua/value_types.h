@@ -65,4 +65,64 @@ struct Stack<Vector3> {
     }
 };
 
+template <>
+struct Stack<Color> {
+    static void Push(lua_State* L, const Color& c) {
+        lua_createtable(L, 0, 4);
+        lua_pushnumber(L, c.r);
+        lua_setfield(L, -2, "r");
+        lua_pushnumber(L, c.g);
+        lua_setfield(L, -2, "g");
+        lua_pushnumber(L, c.b);
+        lua_setfield(L, -2, "b");
+        lua_pushnumber(L, c.a);
+        lua_setfield(L, -2, "a");
+        detail::PushValueTypeMetatable(L, "Color");
+        lua_setmetatable(L, -2);
+    }
+    // r, g and b are required; a missing a is 1.
+    static Color Check(lua_State* L, int idx) {
+        Color c{0, 0, 0, 1};
+        if (!lua_istable(L, idx) || !detail::RawNumberField(L, idx, "r", c.r) ||
+            !detail::RawNumberField(L, idx, "g", c.g) || !detail::RawNumberField(L, idx, "b", c.b))
+            detail::ThrowTypeError(L, idx, "Color");
+        detail::RawNumberField(L, idx, "a", c.a);
+        return c;
+    }
+    static bool Is(lua_State* L, int idx) {
+        float f = 0;
+        return lua_istable(L, idx) && detail::RawNumberField(L, idx, "r", f) && detail::RawNumberField(L, idx, "g", f) &&
+               detail::RawNumberField(L, idx, "b", f);
+    }
+};
+
+template <>
+struct Stack<Rect> {
+    static void Push(lua_State* L, const Rect& r) {
+        lua_createtable(L, 0, 4);
+        lua_pushnumber(L, r.x);
+        lua_setfield(L, -2, "x");
+        lua_pushnumber(L, r.y);
+        lua_setfield(L, -2, "y");
+        lua_pushnumber(L, r.width);
+        lua_setfield(L, -2, "width");
+        lua_pushnumber(L, r.height);
+        lua_setfield(L, -2, "height");
+        detail::PushValueTypeMetatable(L, "Rect");
+        lua_setmetatable(L, -2);
+    }
+    static Rect Check(lua_State* L, int idx) {
+        Rect r;
+        if (!lua_istable(L, idx) || !detail::RawNumberField(L, idx, "x", r.x) ||
+            !detail::RawNumberField(L, idx, "y", r.y) || !detail::RawNumberField(L, idx, "width", r.width) ||
+            !detail::RawNumberField(L, idx, "height", r.height))
+            detail::ThrowTypeError(L, idx, "Rect");
+        return r;
+    }
+    static bool Is(lua_State* L, int idx) {
+        float f = 0;
+        return lua_istable(L, idx) && detail::RawNumberField(L, idx, "x", f) && detail::RawNumberField(L, idx, "width", f);
+    }
+};
+
 }  // namespace engine::lua

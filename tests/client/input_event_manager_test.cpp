@@ -15,6 +15,7 @@
 #include "engine/canvas.h"
 #include "engine/input.h"
 #include "engine/physics.h"
+#include "engine/rect_transform.h"
 #include "engine/player.h"
 #include "platform/host/host_activity.h"
 #include "tests/core/lua_host_test_support.h"
@@ -47,7 +48,7 @@ protected:
         engine::Screen::SetSize(1440, 720);
         platform::SetHost(host);
         player = std::make_unique<engine::Player>();
-        UIManager::Instance()->Init();
+        UI::UIManager::Instance()->Init();
         engine::SceneObject::Create("ticker")->AddComponent<Ticker>();
     }
     void TearDown() override {
@@ -120,10 +121,10 @@ TEST_F(InputEvents, TheCatcherLiesUnderTheLowestUILayerAndComesBackWhenDestroyed
     engine::SceneObject* catcher = InputEventManager::SceneEventDispatcher.Get();
     ASSERT_NE(catcher, nullptr);
     EXPECT_EQ(catcher->name(), "SceneEventDispatcher");
-    EXPECT_EQ(catcher->parent(), UIManager::Instance()->GetUILayerParentNode(0));
+    EXPECT_EQ(catcher->parent(), UI::UIManager::Instance()->GetUILayerParentNode(0));
     EXPECT_EQ(catcher->layer(), kLowest);
-    EXPECT_EQ(catcher->GetComponent<EmptyGraphic>()->rectSize(), (engine::Vector2{1440, 720}));
-    EXPECT_EQ(catcher->GetComponent<EmptyGraphic>()->screenRect(), (engine::Rect{0, 0, 1440, 720}));
+    EXPECT_EQ(catcher->rectTransform()->rect(), (engine::Rect{-720, -360, 1440, 720}));
+    EXPECT_EQ(catcher->GetComponent<UILib::EmptyGraphic>()->screenRect(), (engine::Rect{0, 0, 1440, 720}));
     EXPECT_EQ(InputEventManager::GetInstance(), m);
     EXPECT_EQ(InputEventManager::SceneEventDispatcher.Get(), catcher);  // built once
 
@@ -136,8 +137,9 @@ TEST_F(InputEvents, TheCatcherLiesUnderTheLowestUILayerAndComesBackWhenDestroyed
 TEST_F(InputEvents, TouchesOnEmptyScreenReachLuaAndTouchesOnViewsDoNot) {
     BindRecordingHandlers();
     // A view on a higher layer, 200 x 100 in the middle of the screen.
-    engine::SceneObject* view = engine::SceneObject::Create("view", UIManager::Instance()->GetUILayerParentNode(3));
-    view->AddComponent<EmptyGraphic>()->SetRectSize({200, 100});
+    engine::SceneObject* view = engine::SceneObject::Create("view", UI::UIManager::Instance()->GetUILayerParentNode(3));
+    view->AddComponent<UILib::EmptyGraphic>();
+    view->rectTransform()->SetSizeDelta({200, 100});
 
     Tap({700, 360});
     EXPECT_TRUE(Seen().empty());

@@ -18,12 +18,16 @@ TEST(ClientLuaClasses, EveryLibrarysClassesAreBoundOnceByTheClientBinder) {
     const std::vector<std::string> classes = {
         // engine
         "SceneObject", "Component", "PointerEventData", "Asset", "Texture2D", "Shader", "Material", "AnimationClip",
-        "AnimatorController", "GameObjectTemplate", "AssetBundle", "Animator",
+        "AnimatorController", "GameObjectTemplate", "AssetBundle", "Animator", "Sprite",
+        "RectTransform", "Camera", "Canvas", "CanvasScaler", "Graphic", "Image", "RawImage",
+        "BaseEventData", "RaycastResult", "EventSystem", "GraphicRaycaster", "RenderMode",
         // core
         "Bit", "QLog", "Debugger", "AuditManager", "AuditState", "ClientInfo", "CommonConst", "HardWareQuality",
         "LuaScriptMgr", "xClientProxy", "CookieManager", "Util",
         // resources
         "ShaderManager", "AsyncResLoader", "LevelZipManager", "SyncResLoader", "LuaCollector",
+        // ui (UI.UIUtil, UILib.Image and the rest sit in the UI and UILib tables)
+        "UI", "UILib", "UIAtlasHolder", "UIConfig",
         // services
         "Protocal", "ProtocalAnalyze", "NetManager", "HeartbeatThread", "PlatformSDK", "XDevice", "HttpManager", "UploadFile",
         // model

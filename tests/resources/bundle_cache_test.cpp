@@ -52,7 +52,7 @@ private:
     std::string saved_;
 };
 
-class User : public IUIResourceUser {
+class User : public UI::IUIResourceUser {
 public:
     explicit User(std::string id) : id_(std::move(id)) {}
     std::string ResourceUserIdentifier() const override { return id_; }
@@ -295,7 +295,7 @@ TEST_F(BundleCacheTest, TheUiSweepFreesAtlasesTexturesAndFontsLeavesTemplatesAnd
     ui().AddCache("other/notes", text);
     ui().AddCache("held", std::make_shared<engine::Texture2D>("held", 1, 1));
     ui().AddCacheRef("held", &user);
-    const int freeLists = UILib::ListPool<IUIResourceUser*>::freeCount();
+    const int freeLists = UILib::ListPool<UI::IUIResourceUser*>::s_ListPool().countInactive();
 
     for (int i = 0; i < 70; ++i) Frame();  // 17.5 s
 
@@ -306,7 +306,7 @@ TEST_F(BundleCacheTest, TheUiSweepFreesAtlasesTexturesAndFontsLeavesTemplatesAnd
     EXPECT_FALSE(text->destroyed());
     EXPECT_EQ(ui().GetAllCacheKeys(), std::vector<std::string>{"held"});
     // Each swept listing entry gave its user list back.
-    EXPECT_EQ(UILib::ListPool<IUIResourceUser*>::freeCount(), freeLists + 5);
+    EXPECT_EQ(UILib::ListPool<UI::IUIResourceUser*>::s_ListPool().countInactive(), freeLists + 5);
 
     const std::string log = logFile.Text();
     EXPECT_NE(log.find("UIAssetCacheManager fail to UnloadCache"), std::string::npos) << log;

@@ -4,6 +4,7 @@ local world = require("game.world")
 local net = require("game.net")
 local host = require("game.host")
 local web = require("game.web")
+local ui = require("game.ui")
 
 local elapsed, frames, nextReport = 0, 0, 0
 
@@ -20,6 +21,7 @@ function start()
     net.Open()
     host.Open()
     web.Start()
+    ui.Open()
 end
 
 function update(dt)
@@ -27,6 +29,7 @@ function update(dt)
     elapsed = elapsed + dt
     world.Step(dt)
     net.Step()
+    ui.Step()
     if elapsed >= nextReport then
         print(string.format("demo: update frame %d, %.2f s, %s", frames, elapsed, world.Describe()))
         nextReport = nextReport + settings.reportEvery

@@ -1,0 +1,32 @@
+-- The demo's UI checks: the screen's scale figures against the design resolution, and each tap
+-- with whether it landed on the UI.
+local ui = {}
+
+local lastScale
+local touching = false
+
+function ui.Open()
+    -- The scene catcher under the lowest UI layer: touches no view takes reach the scene.
+    local input = InputEventManager.GetInstance()
+    input.onClick = function(p)
+        print(string.format("demo: ui scene click at %d,%d", p.x, p.y))
+    end
+    ui.Step()
+end
+
+function ui.Step()
+    local scale = string.format("%.4f %.4f", UI.UIUtil.GetScreenUIHeightToDesignHeightScale(),
+        UI.UIUtil.GetUIPixelScale())
+    if scale ~= lastScale then
+        print("demo: ui scale " .. scale)
+        lastScale = scale
+    end
+    local last = UI.UIUtil.GetLastTouchIndex()
+    if last >= 0 and not touching then
+        local p = UI.UIUtil.GetTouchPosition(0)
+        print(string.format("demo: ui tap at %d,%d over UI %s", p.x, p.y, tostring(UI.UIUtil.IsPointerInUI())))
+    end
+    touching = last >= 0
+end
+
+return ui

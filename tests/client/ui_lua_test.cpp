@@ -1,0 +1,167 @@
+// The UI library from Lua, with the client's own registrations: constants, utilities, widgets,
+// atlases and pointer queries on the UI root the start-up builds.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "client/client_lua.h"
+#include "core/common_const.h"
+#include "engine/application.h"
+#include "engine/input.h"
+#include "engine/player.h"
+#include "engine/rect_transform.h"
+#include "tests/core/lua_host_test_support.h"
+#include "tests/engine/engine_test_util.h"
+#include "ui/empty_graphic.h"
+#include "ui/ui_atlas_holder.h"
+#include "ui/ui_image.h"
+#include "ui/ui_manager.h"
+
+namespace {
+
+class UILua : public LuaHostTest {
+protected:
+    void (*Binder())(lua_State*) override { return &BindAllLua; }
+    void SetUp() override {
+        LuaHostTest::SetUp();
+        engine::Screen::SetSize(1280, 720);
+        player = std::make_unique<engine::Player>();
+        UI::UIManager::Instance()->Init();
+        layer = UI::UIManager::Instance()->GetUILayerParentNode(2);
+        Global("layer", layer);
+    }
+    void TearDown() override {
+        player->Shutdown();
+        player.reset();
+        engine::Screen::SetSize(1280, 720);
+        LuaHostTest::TearDown();
+    }
+    template <class T>
+    void Global(const char* name, const T& value) {
+        lua_State* L = mgr->lua->L();
+        engine::lua::Push(L, value);
+        lua_setglobal(L, name);
+    }
+    // Runs the chunk and answers the global "out" as text.
+    std::string Run(const std::string& chunk) {
+        mgr->DoString("out = nil\n" + chunk);
+        return GlobalText("out");
+    }
+    void Frame() { player->Tick(1.0 / 60.0); }
+
+    engine_test::LogCapture capture;
+    std::unique_ptr<engine::Player> player;
+    engine::SceneObject* layer = nullptr;
+};
+
+TEST_F(UILua, ConstantsAndScaleFigures) {
+    EXPECT_EQ(Run("local d = UI.UIDefine out = d.StandardResolution.x .. 'x' .. d.StandardResolution.y .. ' ' .. "
+                  "string.format('%.1f', d.StandardOrthographicSize) .. ' ' .. d.SortingOrderSpace .. ' ' .. #d.UILayerNames .. ' ' .. "
+                  "UI.UIShaderConst.Keyword_ORVEL_UI_FASTBLUR .. ' ' .. UIConfig.PixelsPerUnit"),
+              "1440x720 3.6 100 9 ORVEL_UI_FASTBLUR 100");
+    EXPECT_EQ(Run("out = string.format('%.4f %.4f', UI.UIUtil.GetScreenUIHeightToDesignHeightScale(), "
+                  "UI.UIUtil.GetUIPixelScale())"),
+              "0.8889 0.8889");
+    EXPECT_EQ(Run("out = tostring(UI.UIUtil.CompareColors({r=0.5,g=0.5,b=0.5,a=1}, {r=0.5000001,g=0.5,b=0.5,a=1})) .. "
+                  "UI.UIColorUtil.GetHtmlString(UI.UIColorUtil.GetColor('#FF8000'))"),
+              "trueFF8000FF");
+    EXPECT_EQ(Run("local r = UI.UIUtil.GetUISafeAreaAnchors() out = r.x + r.y + r.width + r.height"), "0");
+}
+
+TEST_F(UILua, RectanglesAndObjectsThroughTheUtilities) {
+    // The screen is 1280 x 720: the 1440 x 720 design area is kept whole, so the canvas is
+    // 1440 x 810 canvas units.
+    engine::SceneObject* panel = engine::SceneObject::Create("panel", layer);
+    engine::SceneObject* button = engine::SceneObject::Create("button", panel);
+    panel->AddComponent<engine::RectTransform>();
+    Global("panel", panel);
+    EXPECT_EQ(Run("local rt = panel.rectTransform\n"
+                  "UI.UIRtfUtil.SetAnchorMin(rt, 0, 0) UI.UIRtfUtil.SetAnchorMax(rt, 1, 1) UI.UIRtfUtil.SetSizeDelta(rt, -40, -20)\n"
+                  "local full = rt.rect\n"
+                  "UI.UIRtfUtil.SetCenterAnchors(rt)\n"
+                  "local centre = rt.rect\n"
+                  "out = full.width .. ',' .. full.height .. ' ' .. centre.width .. ',' .. centre.height .. ' ' .. "
+                  "UI.UIObjUtil.FindObject(panel, 'button').name .. ' ' .. tostring(UI.UIObjUtil.FindObject(panel, 'x'))"),
+              "1400,790 0,0 button nil");
+    // A required path that is missing, a wrong-type argument: errors of the script, not crashes.
+    EXPECT_EQ(Run("local ok, e = pcall(UI.UITfUtil.FindObject, panel, 'x') out = tostring(ok) .. ' ' .. "
+                  "tostring(string.find(e, 'nothing at') ~= nil)"),
+              "false true");
+    EXPECT_EQ(Run("local ok, e = pcall(UI.UIUtil.SetUILayer, 'panel', 3) out = tostring(ok) .. ' ' .. e"),
+              "false bad argument #1 to '?' (SceneObject expected, got string)");
+    EXPECT_EQ(Run("local ok = pcall(UI.UIRtfUtil.SetSizeDelta, panel.rectTransform, 'wide', 1) out = tostring(ok)"), "false");
+    Run("UI.UIObjUtil.SetActive(panel, false) UI.UIObjUtil.SetName(panel, 'renamed') UI.UIUtil.SetUILayer(panel, 30)");
+    EXPECT_FALSE(panel->activeSelf());
+    EXPECT_EQ(panel->name(), "renamed");
+    EXPECT_EQ(button->layer(), 30);
+    // nil where an object is due is bad input: logged, nothing done.
+    EXPECT_EQ(Run("UI.UIObjUtil.SetActive(nil, true) UI.UIRtfUtil.SetCenterAnchors(nil) out = 'ok'"), "ok");
+    // A destroyed object is an error too.
+    engine::DestroyImmediate(button);
+    EXPECT_EQ(Run("local b = UI.UIObjUtil.FindObject(panel, 'button') out = tostring(b)"), "nil");
+}
+
+TEST_F(UILua, TouchQueriesWithoutATouchAreScriptErrors) {
+    EXPECT_EQ(Run("out = UI.UIUtil.GetLastTouchIndex()"), "-1");
+    for (const char* call : {"IsPointerInUI", "GetTopMostUIObj", "IsPointerRaycastNoUI"}) {
+        EXPECT_EQ(Run(std::string("local ok, e = pcall(UI.UIUtil.") + call +
+                      ") out = tostring(ok) .. ' ' .. tostring(string.find(e, 'no touch 0') ~= nil)"),
+                  "false true")
+            << call;
+    }
+    EXPECT_EQ(Run("local ok = pcall(UI.UIUtil.GetTouchPosition, 0) out = tostring(ok)"), "false");
+    EXPECT_NE(Run("out = UI.UIUtil.GetStackTrace()").find("stack traceback:"), std::string::npos);
+}
+
+TEST_F(UILua, PointerQueriesOnTheUIRootDuringATouch) {
+    engine::SceneObject* view = engine::SceneObject::Create("view", layer);
+    view->AddComponent<UILib::EmptyGraphic>();
+    view->rectTransform()->SetSizeDelta({200, 100});
+    // The screen is 1280 x 720: the design area is scaled by 0.888..., the view's centre is the
+    // screen's.
+    engine::Input::InjectTouchDown(0, {640, 360});
+    Frame();
+    EXPECT_EQ(Run("local hits = UI.UIUtil.GetPointerRaycastUI({x = 640, y = 360}) "
+                  "out = #hits .. ' ' .. hits[1].gameObject.name .. ' ' .. UI.UIUtil.GetTopMostUIObj().name .. ' ' .. "
+                  "tostring(UI.UIUtil.IsPointerInUI()) .. ' ' .. tostring(UI.UIUtil.IsPointerRaycastNoUI()) .. ' ' .. "
+                  "UI.UIUtil.GetTouchPosition(0).x"),
+              "1 view view true false 640");
+    engine::Input::InjectTouchMove(0, {10, 10});
+    Frame();
+    EXPECT_EQ(Run("out = tostring(UI.UIUtil.IsPointerInUI()) .. ' ' .. tostring(UI.UIUtil.IsPointerRaycastNoUI())"),
+              "false true");
+    EXPECT_EQ(Run("out = EventSystem.current.pixelDragThreshold"), "5");
+}
+
+TEST_F(UILua, WidgetsAndAtlases) {
+    UILib::Image* image = engine::SceneObject::Create("image", layer)->AddComponent<UILib::Image>();
+    UILib::RawImage* raw = engine::SceneObject::Create("raw", layer)->AddComponent<UILib::RawImage>();
+    Global("image", image);
+    Global("raw", raw);
+    EXPECT_EQ(Run("image.autoNativeSize = true\n"
+                  "UI.UIComUtil.SetImage(image, UILib.Image.DefaultWhiteSprite)\n"
+                  "UI.UIComUtil.SetImageAlpha(image, 0.5)\n"
+                  "local s = image.rectTransform.sizeDelta\n"
+                  "out = s.x .. 'x' .. s.y .. ' ' .. image.color.a .. ' ' .. image.sprite.name"),
+              "4x4 0.5 DefaultWhiteSprite");
+    EXPECT_EQ(Run("raw.rectTransform.sizeDelta = {x = 100, y = 100}\n"
+                  "raw:SetEventSize(10, 10)\n"
+                  "out = tostring(raw:IsRaycastLocationValid({x = 640, y = 360}, nil)) .. ' ' .. "
+                  "tostring(raw:IsRaycastLocationValid({x = 600, y = 360}, nil)) .. ' ' .. raw.mainTexture.name .. ' ' .. "
+                  "raw.eventSize.x"),
+              "true false DefaultTransparentTexture 10");
+    EXPECT_EQ(Run("local ok = pcall(UI.UIComUtil.SetImage, raw, nil) out = tostring(ok)"), "false");
+
+    auto tex = std::make_shared<engine::Texture2D>("atlas_tex", 32, 32);
+    auto atlas = std::make_shared<UIAtlasHolder>(
+        "atlas", tex, std::vector<std::shared_ptr<engine::Sprite>>{std::make_shared<engine::Sprite>("a", tex, engine::Rect{0, 0, 16, 32})});
+    Global("atlas", atlas);
+    EXPECT_EQ(Run("atlas:Init() out = atlas:GetSpriteIndex(nil) .. ' ' .. atlas:GetSpriteIndex('a') .. ' ' .. "
+                  "atlas:GetSpriteIndex('b') .. ' ' .. atlas:GetUGUISprite('a').name .. ' ' .. "
+                  "atlas:GetUGUISprite('b').name .. ' ' .. atlas.effectiveRate .. ' ' .. tostring(atlas.isInitialized)"),
+              "-1 0 -1 a DefaultTransparentSprite 0.5 true");
+    EXPECT_TRUE(capture.Has(engine::LogType::Error, "[UIAtlasHolder](Error): GetSpriteIndex atlas_tex b is not exist!"));
+}
+
+}  // namespace

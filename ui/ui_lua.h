@@ -1,0 +1,17 @@
+#pragma once
+// The UI classes scripts see, registered in a Lua state by BindUILua: the constants (UI.UIDefine,
+// UI.UIShaderConst), the utilities (UI.UIUtil, UI.UIObjUtil, UI.UITfUtil, UI.UIRtfUtil,
+// UI.UIComUtil, UI.UIColorUtil) and the widget library (UILib.Image, UILib.RawImage,
+// UILib.EmptyGraphic, UIAtlasHolder, UIConfig).
+struct lua_State;
+
+void BindUIDefineLua(lua_State* L);
+void BindUIUtilLua(lua_State* L);
+void BindUIObjectUtilsLua(lua_State* L);
+void BindUIComUtilLua(lua_State* L);
+void BindUIColorUtilLua(lua_State* L);
+void BindUIImageLua(lua_State* L);
+void BindUIAtlasHolderLua(lua_State* L);
+
+// Every UI class above, in order.
+void BindUILua(lua_State* L);
