@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "client/builtin_resources.h"
 #include "client/client_lua.h"
 #include "client/input_event_manager.h"
 #include "client/object_event_relay.h"
@@ -297,6 +298,7 @@ void Install() {
     InstallConfigReaders();
     InstallHooks();
     RegisterComponents();
+    InstallBuiltinResources();
 }
 
 }  // namespace client

@@ -4,6 +4,7 @@
 
 #include "core/client_info.h"
 #include "platform/host/host_activity.h"
+#include "services/sound_recorder.h"
 
 void PlatformMsgHandler::Init() {
     const std::string name(platform::kGameMainObject);
@@ -29,9 +30,17 @@ void PlatformMsgHandler::OnMemoryWarning() {
     if (onMemoryWarning) onMemoryWarning();
 }
 
-bool PlatformMsgHandler::OnMessage(std::string_view method, std::string_view /*arg*/) {
+bool PlatformMsgHandler::OnMessage(std::string_view method, std::string_view arg) {
     if (method == "OnMemoryWarning") {
         OnMemoryWarning();
+        return true;
+    }
+    if (method == "SoundRecorderHelper_OnRecordFinish") {
+        SoundRecorder::GetInstance()->nativeOnRecordFinish(arg);
+        return true;
+    }
+    if (method == "SoundRecorderHelper_VolumeChanged") {
+        SoundRecorder::GetInstance()->nativeOnVolumeChanged(arg);
         return true;
     }
     return false;

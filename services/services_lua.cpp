@@ -5,4 +5,7 @@ void BindServicesLua(lua_State* L) {
     BindProtocalAnalyzeLua(L);
     BindNetManagerLua(L);
     BindHeartbeatThreadLua(L);
+    BindAudioMixerManagerLua(L);
+    BindSoundManagerLua(L);
+    BindSoundRecorderLua(L);
 }

@@ -7,6 +7,9 @@ void BindProtocalLua(lua_State* L);
 void BindProtocalAnalyzeLua(lua_State* L);
 void BindNetManagerLua(lua_State* L);
 void BindHeartbeatThreadLua(lua_State* L);
+void BindAudioMixerManagerLua(lua_State* L);
+void BindSoundManagerLua(lua_State* L);
+void BindSoundRecorderLua(lua_State* L);
 
 // Every class above, in order.
 void BindServicesLua(lua_State* L);
