@@ -27,7 +27,7 @@ public:
     static constexpr const char* BGM_VOLUME = "BGM_VOLUME";
     static constexpr const char* SFX_VOLUME = "SFX_VOLUME";
     static constexpr const char* VOICE_VOLUME = "VOICE_VOLUME";
-    static constexpr float MUTE_FADE_TIME = 0.1f;
+    static constexpr double MUTE_FADE_TIME = 0.1;  // seconds of both ramps
     static constexpr float kDuckVolumeDb = -30.0f;
     static constexpr float kSilenceDb = -80.0f;
     static constexpr double kFlagResetDelay = 0.2;
