@@ -24,6 +24,7 @@ TEST(ClientLuaClasses, EveryLibrarysClassesAreBoundOnceByTheClientBinder) {
         "ShaderManager", "AsyncResLoader", "LevelZipManager",
         // services
         "Protocal", "ProtocalAnalyze", "NetManager", "HeartbeatThread",
+        "AudioMixerManager", "soundManager", "SoundRecorder",
         // model
         "PropertyManager",
         // client
