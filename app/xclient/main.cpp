@@ -4,12 +4,16 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "client/client_install.h"
 #include "core/main_start.h"
 #include "engine/application.h"
+#include "engine/audio/microphone.h"
+#include "engine/audio/wav_codec.h"
 #include "engine/camera.h"
 #include "engine/debug.h"
 #include "engine/layer_mask.h"
@@ -19,12 +23,14 @@
 namespace {
 
 const char kUsage[] =
-    "usage: xclient --package DIR --data DIR [--cache DIR] [--frames N] [--fps N] [--debug] [--quiet]\n"
+    "usage: xclient --package DIR --data DIR [--cache DIR] [--frames N] [--fps N] [--microphone FILE.wav]\n"
+    "               [--debug] [--quiet]\n"
     "  --package DIR  the read-only application package (its streaming assets)\n"
     "  --data DIR     the writable data folder (made when missing)\n"
     "  --cache DIR    the temporary cache folder (default: DATA/../cache)\n"
     "  --frames N     stop after N frames (default: run until the client quits)\n"
     "  --fps N        target frame rate (default 60)\n"
+    "  --microphone FILE.wav  what the microphone hears (mixed to mono); without it there is none\n"
     "  --debug        run as a debug build\n"
     "  --quiet        no engine log lines on stderr\n"
     "  --help         this text\n";
@@ -53,6 +59,21 @@ int Fail(const std::string& message) {
     return 2;
 }
 
+// The stand-in microphone hears the file, its channels mixed to one.
+bool UseMicrophoneFile(const std::string& file, std::string& error) {
+    std::optional<engine::wav::Sound> sound = engine::wav::ReadFile(file, &error);
+    if (!sound) return false;
+    const auto channels = static_cast<std::size_t>(sound->channels);
+    std::vector<float> mono(sound->samples.size() / channels);
+    for (std::size_t i = 0; i < mono.size(); ++i) {
+        float sum = 0.0f;
+        for (std::size_t c = 0; c < channels; ++c) sum += sound->samples[i * channels + c];
+        mono[i] = sum / static_cast<float>(channels);
+    }
+    engine::Microphone::SetInput(std::move(mono), sound->frequency);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,7 +82,7 @@ int main(int argc, char** argv) {
     int fps = 60;
     bool debug = false;
     bool quiet = false;
-    std::string package, data, cache;
+    std::string package, data, cache, microphone;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -76,13 +97,16 @@ int main(int argc, char** argv) {
             quiet = true;
             continue;
         }
-        if (arg != "--frames" && arg != "--fps" && arg != "--package" && arg != "--data" && arg != "--cache")
+        if (arg != "--frames" && arg != "--fps" && arg != "--package" && arg != "--data" && arg != "--cache" &&
+            arg != "--microphone")
             return Fail("unknown option '" + std::string(arg) + "'");
         if (i + 1 >= argc) return Fail(std::string(arg) + " needs a value");
         std::string_view value = argv[++i];
         if (arg == "--frames" || arg == "--fps") {
             if (!ParsePositive(value, arg == "--frames" ? frames : fps))
                 return Fail(std::string(arg) + " needs a positive whole number");
+        } else if (arg == "--microphone") {
+            microphone = std::string(value);
         } else {
             (arg == "--package" ? package : arg == "--data" ? data : cache) = std::string(value);
         }
@@ -92,6 +116,8 @@ int main(int argc, char** argv) {
     std::error_code ec;
     if (!fs::is_directory(package, ec)) return Fail("package folder '" + package + "' does not exist");
     if (cache.empty()) cache = (fs::path(data).parent_path() / "cache").string();
+    if (std::string why; !microphone.empty() && !UseMicrophoneFile(microphone, why))
+        return Fail("--microphone " + microphone + ": " + why);
     for (const std::string& dir : {data, cache}) {
         fs::create_directories(dir, ec);
         if (!fs::is_directory(dir, ec)) return Fail("cannot create folder '" + dir + "'");

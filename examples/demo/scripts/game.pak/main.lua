@@ -2,6 +2,7 @@
 local settings = require("config.settings")
 local world = require("game.world")
 local net = require("game.net")
+local sound = require("game.sound")
 
 local elapsed, frames, nextReport = 0, 0, 0
 
@@ -9,6 +10,7 @@ function start()
     print("demo: start, " .. settings.title .. ", debug module " .. tostring(OPEN_DEBUG_MODULE))
     world.Init(settings.heroes)
     net.Open()
+    sound.Start()
 end
 
 function update(dt)
@@ -16,6 +18,7 @@ function update(dt)
     elapsed = elapsed + dt
     world.Step(dt)
     net.Step()
+    sound.Step(dt)
     if elapsed >= nextReport then
         print(string.format("demo: update frame %d, %.2f s, %s", frames, elapsed, world.Describe()))
         nextReport = nextReport + settings.reportEvery
