@@ -13,6 +13,7 @@
 #include "foundation/audit_manager.h"
 #include "foundation/data_encrypt.h"
 #include "foundation/json_helper.h"
+#include "foundation/guard.h"
 #include "foundation/qlog.h"
 #include "core/core_files.h"
 #include "platform/host/pakx_helper.h"
@@ -53,29 +54,29 @@ ResourceFile ReadResourceFile(std::string_view fileName) {
 }  // namespace
 
 void AssetBundleConfig::Init() {
-    try {
-        const std::string id = PakxHelper::GetBundleID();
-        std::optional<std::vector<std::uint8_t>> bytes = CoreFiles::ReadAllBytesInStreamingAsset(id);
-        if (!bytes) throw std::runtime_error("no packaged file \"" + id + "\"");
-        bool badSeed = false;
-        const std::optional<std::uint32_t> seed = PackageSettings::MapFileSeedOverride(&badSeed);
-        if (badSeed)
-            QLog::LogWarning("{0} is not a 32-bit number; the built-in map seed is used",
-                             PackageSettings::kMapFileSeedEnv);
+    const bool loaded = GuardCall(
+        [] {
+            const std::string id = PakxHelper::GetBundleID();
+            std::optional<std::vector<std::uint8_t>> bytes = CoreFiles::ReadAllBytesInStreamingAsset(id);
+            if (!bytes) throw std::runtime_error("no packaged file \"" + id + "\"");
+            bool badSeed = false;
+            const std::optional<std::uint32_t> seed = PackageSettings::MapFileSeedOverride(&badSeed);
+            if (badSeed)
+                QLog::LogWarning("{0} is not a 32-bit number; the built-in map seed is used",
+                                 PackageSettings::kMapFileSeedEnv);
 
-        nameMap = ReadMapFile(*bytes, seed.value_or(PackageSettings::kDefaultMapFileSeed));
-        Offset = MapNumber(nameMap, "offset");
-        const std::uint64_t packTime = MapNumber(nameMap, "t");
-        AuditManager::Instance()->SetPackTime(static_cast<int>(static_cast<std::uint32_t>(packTime)));
-        EncryptSeed = static_cast<std::uint32_t>(MapNumber(nameMap, "seed"));
-        EncryptSeedTXT = static_cast<std::uint32_t>(packTime);
+            nameMap = ReadMapFile(*bytes, seed.value_or(PackageSettings::kDefaultMapFileSeed));
+            Offset = MapNumber(nameMap, "offset");
+            const std::uint64_t packTime = MapNumber(nameMap, "t");
+            AuditManager::Instance()->SetPackTime(static_cast<int>(static_cast<std::uint32_t>(packTime)));
+            EncryptSeed = static_cast<std::uint32_t>(MapNumber(nameMap, "seed"));
+            EncryptSeedTXT = static_cast<std::uint32_t>(packTime);
 
-        QLog::Log("Load File abc {0}: {1} entries", id, nameMap.size());
-        engine::Debug::SetLogEnabled(false);
-    } catch (const std::exception& e) {
-        AuditManager::Instance()->SetPackTime(1);
-        QLog::LogError("Load File abc error: {0}", e.what());
-    }
+            QLog::Log("Load File abc {0}: {1} entries", id, nameMap.size());
+            engine::Debug::SetLogEnabled(false);
+        },
+        "Load File abc error: {0}");
+    if (!loaded) AuditManager::Instance()->SetPackTime(1);
 }
 
 bool AssetBundleConfig::NeedDecrypt() {

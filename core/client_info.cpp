@@ -18,6 +18,7 @@
 #include "engine/application.h"
 #include "engine/time.h"
 #include "foundation/audit_manager.h"
+#include "foundation/guard.h"
 #include "foundation/qlog.h"
 
 namespace {
@@ -119,12 +120,12 @@ LuaTable FetchTable(const std::string& name) {
 template <class F>
 void ReadEntry(const char* errorFormat, std::string key, F&& apply) {
     const std::string table = ClientInfo::GetTableName(key);
-    try {
-        LuaTable t = FetchTable(table);
-        apply(t.Get(key));
-    } catch (const std::exception& e) {
-        QLog::LogError(errorFormat, key, e.what());
-    }
+    GuardCall(
+        [&] {
+            LuaTable t = FetchTable(table);
+            apply(t.Get(key));
+        },
+        errorFormat, key);
 }
 
 // Platform texts must be Lua strings; a missing entry is absent.
@@ -187,50 +188,41 @@ void ClientInfo::ReadConfigDouble(std::string key, double& value) {
 }
 
 void ClientInfo::ReadLoadingModuleString(const std::string& key, std::string& text) {
-    try {
-        LuaTable t = FetchTable("LoadingModule");
-        if (std::optional<std::string> s = TextForm(t.Get(key))) text = std::move(*s);
-    } catch (const std::exception& e) {
-        QLog::LogError("ReadLoadingModuleString {0}, Error: {1}", key, e.what());
-    }
+    GuardCall(
+        [&] {
+            LuaTable t = FetchTable("LoadingModule");
+            if (std::optional<std::string> s = TextForm(t.Get(key))) text = std::move(*s);
+        },
+        "ReadLoadingModuleString {0}, Error: {1}", key);
 }
 
 // ---- start-up reading ----
 
 void ClientInfo::ReadAllConfig(const ReadAllConfigCallback& callback) {
     readAllConfigCallback = callback;
-    bool succ = true;
-    try {
-        LuaScriptMgr* lua = Host();
-        lua->ClearTable("PlatformTable");
-        lua->ClearTable("ConfigTable");
-        LoadPlatformConfig();
-    } catch (const std::exception& e) {
-        // Without the platform script the client must not start.
-        QLog::LogError("Load platform error, stop the game : {0}", e.what());
-        succ = false;
-    } catch (...) {
-        QLog::LogError("Load platform error, stop the game : {0}", "unknown error");
-        succ = false;
-    }
+    // Without the platform script the client must not start.
+    const bool succ = GuardCall(
+        [] {
+            LuaScriptMgr* lua = Host();
+            lua->ClearTable("PlatformTable");
+            lua->ClearTable("ConfigTable");
+            LoadPlatformConfig();
+        },
+        "Load platform error, stop the game : {0}");
     if (succ) {
-        try {
-            LoadEngineConfig();
-            ReadPlatformConfig();
-            ReadDebugConfig();
-        } catch (const std::exception& e) {
-            QLog::LogError("ClientInfo Reload Debug Config error : {0}", e.what());
-        } catch (...) {
-            QLog::LogError("ClientInfo Reload Debug Config error : {0}", "unknown error");
-        }
+        GuardCall(
+            [] {
+                LoadEngineConfig();
+                ReadPlatformConfig();
+                ReadDebugConfig();
+            },
+            "ClientInfo Reload Debug Config error : {0}");
     }
-    try {
-        if (readAllConfigCallback) readAllConfigCallback(succ);
-    } catch (const std::exception& e) {
-        QLog::LogError("ReadAllConfig callback error : {0}", e.what());
-    } catch (...) {
-        QLog::LogError("ReadAllConfig callback error : {0}", "unknown error");
-    }
+    GuardCall(
+        [&] {
+            if (readAllConfigCallback) readAllConfigCallback(succ);
+        },
+        "ReadAllConfig callback error : {0}");
 }
 
 void ClientInfo::LoadPlatformConfig() {
@@ -240,60 +232,57 @@ void ClientInfo::LoadPlatformConfig() {
 }
 
 void ClientInfo::LoadEngineConfig() {
-    try {
-        TestReleaseBuild();
-        const bool debug = engine::Application::isDebugBuild() || engine::Application::isEditor();
-        const std::string path = debug ? kEngineDebugScript : kEngineScript;
-        QLog::Log("Load Engine Config, configPath:{0}", path);
-        RunScript(CoreFiles::ReadAllBytesInStreamingAsset(path), path);
-    } catch (const std::exception& e) {
-        QLog::LogError("Load engineconfig error, stop the game : {0}", e.what());
-    }
+    GuardCall(
+        [] {
+            TestReleaseBuild();
+            const bool debug = engine::Application::isDebugBuild() || engine::Application::isEditor();
+            const std::string path = debug ? kEngineDebugScript : kEngineScript;
+            QLog::Log("Load Engine Config, configPath:{0}", path);
+            RunScript(CoreFiles::ReadAllBytesInStreamingAsset(path), path);
+        },
+        "Load engineconfig error, stop the game : {0}");
 }
 
 void ClientInfo::ReadPanelSetting() {
     const std::string path = "misc/" + GetOsType() + "/panel_setting.lua";
-    try {
-        std::optional<std::string> text = CoreFiles::ReadAllText(path);
-        if (!text) throw ConfigError("cannot read " + path);
-        Host()->DoFile(std::optional<std::string_view>(*text), path);
-        return;
-    } catch (const std::exception& e) {
-        QLog::LogError("Load panel_setting error, try to reload engineconfig from asset : {0}", e.what());
-    }
-    try {
-        RunScript(CoreFiles::ReadAllBytesInStreamingAsset(path), path);
-    } catch (const std::exception& e) {
-        QLog::LogError("Load panel_setting error, stop the game : {0}", e.what());
-    }
+    const bool read = GuardCall(
+        [&] {
+            std::optional<std::string> text = CoreFiles::ReadAllText(path);
+            if (!text) throw ConfigError("cannot read " + path);
+            Host()->DoFile(std::optional<std::string_view>(*text), path);
+        },
+        "Load panel_setting error, try to reload engineconfig from asset : {0}");
+    if (read) return;
+    GuardCall([&] { RunScript(CoreFiles::ReadAllBytesInStreamingAsset(path), path); },
+              "Load panel_setting error, stop the game : {0}");
 }
 
 void ClientInfo::ReadPlatformConfig() {
-    try {
-        LuaTable common = FetchTable("PlatformTable.common");
-        LoginMode = PlatformInt(common, "login_mode");
-        DitchName = PlatformText(common, "ditch_name");
-        PlatName = PlatformText(common, "plat_name");
-        PlatUrl = PlatformText(common, "plat_url");
-        ConfigUrl = PlatformText(common, "config_url");
-        ConfigUrl2 = PlatformText(common, "config_url2");
-        LocalSDKVersion = PlatformText(common, "sdk_version");
-        bSkipUpdate = PlatformInt(common, "skip_update") == 1;
-        extAuditDay = PlatformInt(common, "audit_day");
-        AuditManager::Instance()->extAuditDay = extAuditDay;
-        bSceneResDownload = PlatformInt(common, "scene_res_download") == 1;
-        bPlayResDownload = PlatformInt(common, "play_res_download") == 1;
-        // Level 9999 is the full package: nothing is fetched on demand.
-        if (ResLocalLevel() == 9999) {
-            bSceneResDownload = false;
-            bPlayResDownload = false;
-        }
-        StaticUrl = PlatformText(common, "plat_url_device_static");
-        QLog::Log("ReadPlatformConfig bSkipUpdate:{0} bSceneResDownload:{1} bPlayResDownload:{2} extAuditDay:{3}",
-                  bSkipUpdate, bSceneResDownload, bPlayResDownload, extAuditDay);
-    } catch (const std::exception& e) {
-        QLog::LogError("Load platform error, stop the game : {0}", e.what());
-    }
+    GuardCall(
+        [] {
+            LuaTable common = FetchTable("PlatformTable.common");
+            LoginMode = PlatformInt(common, "login_mode");
+            DitchName = PlatformText(common, "ditch_name");
+            PlatName = PlatformText(common, "plat_name");
+            PlatUrl = PlatformText(common, "plat_url");
+            ConfigUrl = PlatformText(common, "config_url");
+            ConfigUrl2 = PlatformText(common, "config_url2");
+            LocalSDKVersion = PlatformText(common, "sdk_version");
+            bSkipUpdate = PlatformInt(common, "skip_update") == 1;
+            extAuditDay = PlatformInt(common, "audit_day");
+            AuditManager::Instance()->extAuditDay = extAuditDay;
+            bSceneResDownload = PlatformInt(common, "scene_res_download") == 1;
+            bPlayResDownload = PlatformInt(common, "play_res_download") == 1;
+            // Level 9999 is the full package: nothing is fetched on demand.
+            if (ResLocalLevel() == 9999) {
+                bSceneResDownload = false;
+                bPlayResDownload = false;
+            }
+            StaticUrl = PlatformText(common, "plat_url_device_static");
+            QLog::Log("ReadPlatformConfig bSkipUpdate:{0} bSceneResDownload:{1} bPlayResDownload:{2} extAuditDay:{3}",
+                      bSkipUpdate, bSceneResDownload, bPlayResDownload, extAuditDay);
+        },
+        "Load platform error, stop the game : {0}");
 }
 
 void ClientInfo::ReadDebugConfig() {

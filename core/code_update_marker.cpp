@@ -1,21 +1,17 @@
 #include "core/code_update_marker.h"
 
-#include <cerrno>
 #include <climits>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <variant>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 #include "core/main_start.h"
 #include "core/seed_settings.h"
 #include "engine/application.h"
+#include "engine/atomic_file.h"
 #include "engine/debug.h"
 #include "foundation/data_deflate.h"
 #include "foundation/format.h"
@@ -74,48 +70,11 @@ bool Write(const std::string& root, const DllStatus& status) {
         return false;
     }
     const std::string path = root + "/" + kMarkerFile;
-    const std::string temp = path + ".tmp";
-    const std::string text = ToText(status);
-    ::unlink(temp.c_str());
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    bool ok = fd >= 0;
-    std::string why;
-    if (ok) {
-        std::size_t done = 0;
-        while (ok && done < text.size()) {
-            const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                ok = false;
-                why = n < 0 ? std::strerror(errno) : "short write";
-            } else {
-                done += static_cast<std::size_t>(n);
-            }
-        }
-        if (ok && ::fsync(fd) != 0) {
-            ok = false;
-            why = std::strerror(errno);
-        }
-        if (::close(fd) != 0 && ok) {
-            ok = false;
-            why = std::strerror(errno);
-        }
-    } else {
-        why = std::strerror(errno);
-    }
-    if (ok) {
-        std::error_code ec;
-        fs::rename(temp, path, ec);
-        if (ec) {
-            ok = false;
-            why = ec.message();
-        }
-    }
-    if (!ok) {
-        ::unlink(temp.c_str());
-        engine::Debug::LogError(Format("{0} not written: {1}", path, why));
-    }
-    return ok;
+    // Synced before the rename: the next start reads it to choose between the staged and the packaged file.
+    const engine::AtomicWriteResult r =
+        engine::WriteFileAtomic(path, ToText(status), {engine::Durability::kSyncFile, 0644});
+    if (!r) engine::Debug::LogError(Format("{0} not written: {1}", path, r.Message()));
+    return r.ok();
 }
 
 }  // namespace CodeUpdateMarker

@@ -2,20 +2,17 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include "core/lua_script_mgr.h"
 #include "core/util.h"
+#include "engine/atomic_file.h"
 #include "engine/lua/lua.h"
 #include "foundation/data_deflate.h"
 #include "foundation/data_encrypt.h"
@@ -24,7 +21,6 @@
 
 namespace fs = std::filesystem;
 
-CookieHandler::WriteFn CookieHandler::s_write = &::write;
 
 namespace {
 
@@ -697,33 +693,6 @@ bool CookieHandler::WriteCookie(std::string_view file_name, std::string_view tab
     return SaveToFile(name, text, ext_path);
 }
 
-bool CookieHandler::WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes, std::string* error) const {
-    ::unlink(path.c_str());  // a stale leftover of an earlier attempt
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        *error = std::strerror(errno);
-        return false;
-    }
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = s_write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            *error = n < 0 ? std::strerror(errno) : "short write";
-            ::close(fd);
-            ::unlink(path.c_str());
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        *error = std::strerror(errno);
-        ::unlink(path.c_str());
-        return false;
-    }
-    return true;
-}
-
 bool CookieHandler::SaveToFile(const std::string& file_name, const std::string& text, std::string_view ext_path) {
     const std::optional<std::string> folder = ResolveFolder(ext_path);
     if (!folder) {
@@ -741,32 +710,21 @@ bool CookieHandler::SaveToFile(const std::string& file_name, const std::string& 
     }
     const std::string target = *folder + file_name + ".cfg";
     const std::string backup = *folder + file_name + "_bak.cfg";
-    const std::string temp = target + ".tmp";
 
+    // Synced before the rename: a cookie is the player's own data and has no copy elsewhere.
+    const engine::AtomicWriteOptions durable{engine::Durability::kSyncFile, 0644};
     std::error_code ec;
-    // The last good file stays beside the new one; the reader falls back on it.
-    if (fs::exists(target, ec)) {
-        fs::copy_file(target, backup, fs::copy_options::overwrite_existing, ec);
-        if (ec) QLog::LogWarning("CookieHandler copy file failed");
-    }
+    // The last good file stays beside the new one; the reader falls back on it. The backup itself
+    // is only a second chance and is not synced.
+    if (fs::exists(target, ec) && !engine::CopyFileAtomic(target, backup, {engine::Durability::kRename, 0644}))
+        QLog::LogWarning("CookieHandler copy file failed");
 
-    // Written beside the target and renamed over it: the previous file is whole until then.
-    auto attempt = [&](std::string* error) {
-        if (!WriteWholeFile(temp, *bytes, error)) return false;
-        std::error_code rc;
-        fs::rename(temp, target, rc);
-        if (rc) {
-            *error = rc.message();
-            fs::remove(temp, rc);
-            return false;
-        }
-        return true;
-    };
-    std::string error;
-    if (attempt(&error)) return true;
-    QLog::LogError("CookieHandler write file failed , error :  {0}\n try save again.", error);
-    if (attempt(&error)) return true;
-    QLog::LogError("CookieHandler write file failed , error :  {0}\n Copy back file to source file  ", error);
+    engine::AtomicWriteResult r = engine::WriteFileAtomic(target, *bytes, durable);
+    if (r) return true;
+    QLog::LogError("CookieHandler write file failed , error :  {0}\n try save again.", r.Message());
+    r = engine::WriteFileAtomic(target, *bytes, durable);
+    if (r) return true;
+    QLog::LogError("CookieHandler write file failed , error :  {0}\n Copy back file to source file  ", r.Message());
     return false;
 }
 

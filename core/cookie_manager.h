@@ -8,8 +8,9 @@
 // Safety rules of this store:
 //   - a cookie name is one plain file name (no "/", "\", "..", ":" or NUL), and an ext_path
 //     folder must lie inside the writable root;
-//   - a save writes "name.cfg.tmp" and renames it over "name.cfg", keeping the previous file as
-//     "name_bak.cfg", so a failed save never loses the last good file;
+//   - a save writes a temporary beside "name.cfg" and renames it over that file
+//     (engine/atomic_file.h), keeping the previous file as "name_bak.cfg", so a failed save never
+//     loses the last good file;
 //   - a file that does not read is moved aside to "<file>.broken" and the backup is tried;
 //   - the cookie text runs with an environment holding only Cookies, without string methods and
 //     with bounded work and memory, and a precompiled chunk is refused.
@@ -21,8 +22,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <sys/types.h>
 
 #include "core/seed_settings.h"
 #include "engine/lua/lua_api.h"
@@ -107,10 +106,6 @@ public:
     // The folder for ext_path (the default folder when empty), inside the writable root.
     std::optional<std::string> ResolveFolder(std::string_view ext_path) const;
 
-    // Writes to a file descriptor; tests replace it to simulate a full disk.
-    using WriteFn = ssize_t (*)(int fd, const void* buf, std::size_t count);
-    static WriteFn s_write;
-
     // Deepest nesting a save follows; a deeper table (or a cycle) is not saved.
     static constexpr int kMaxDepth = 100;
     // Most tables an assigned table may hold below it in total.
@@ -122,7 +117,6 @@ public:
 private:
     enum class ReadOutcome { Loaded, Missing, Failed };
     ReadOutcome ReadOneFile(const std::string& path, const std::string& chunk_name);
-    bool WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes, std::string* error) const;
 
     std::string m_root;  // the writable root at Init, without trailing "/"
 };

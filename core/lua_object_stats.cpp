@@ -2,11 +2,12 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <system_error>
 #include <unordered_set>
 
 #include "core/lua_script_mgr.h"
 #include "core/util.h"
+#include "engine/atomic_file.h"
 #include "foundation/qlog.h"
 
 namespace {
@@ -34,21 +35,15 @@ void CollectFirst() {
     }
 }
 
-// Replaces the file with text: written beside it and renamed into place.
+// Replaces the file with text. A dump is a debugging aid and is not synced.
 void WriteDump(const std::string& path, const std::string& text) {
     std::error_code ec;
     std::filesystem::remove(path, ec);
-    std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << text;
-        if (!out) {
-            QLog::LogError("Lua object dump: cannot write {0}", tmp);
-            return;
-        }
-    }
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) QLog::LogError("Lua object dump: cannot write {0} {1}", path, ec.message());
+    const engine::AtomicWriteResult r = engine::WriteFileAtomic(path, text, {engine::Durability::kRename});
+    if (r.step == engine::AtomicWriteResult::Step::kRename)
+        QLog::LogError("Lua object dump: cannot write {0} {1}", path, r.Message());
+    else if (!r)
+        QLog::LogError("Lua object dump: cannot write {0}", r.tempPath);
 }
 
 std::string NextDumpPath(engine::lua::ObjectTranslator& t, const char* prefix) {

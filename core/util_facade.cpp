@@ -23,6 +23,7 @@
 #include "engine/physics.h"
 #include "engine/tween.h"
 #include "foundation/md5.h"
+#include "foundation/guard.h"
 #include "foundation/qlog.h"
 
 namespace {
@@ -216,11 +217,8 @@ void Util::SetWantsToQuit(const engine::lua::LuaFunction& func) {
 bool Util::WantsToQuit() {
     for (const engine::lua::LuaFunction& fn : quitHandlers_) {
         if (!fn) continue;
-        try {
-            if (!fn.Invoke<bool>()) return false;
-        } catch (const std::exception& e) {
-            QLog::LogError("Util.WantsToQuit handler failed: {0}", std::string(e.what()));
-        }
+        // A handler that fails does not hold the quit up.
+        if (!Guard(true, [&] { return fn.Invoke<bool>(); }, "Util.WantsToQuit handler failed: {0}")) return false;
     }
     return true;
 }

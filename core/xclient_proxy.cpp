@@ -12,6 +12,7 @@
 #include "core/version.h"
 #include "engine/application.h"
 #include "engine/time.h"
+#include "foundation/guard.h"
 #include "foundation/qlog.h"
 
 namespace {
@@ -182,11 +183,7 @@ void xClientProxy::StopLua() {
     LuaScriptMgr* lua = LuaHost();
     if (lua == nullptr) return;
     // A failing "Stop" must not keep the rest of the teardown from running.
-    try {
-        lua->CallLuaFunction("Stop");
-    } catch (const std::exception& e) {
-        QLog::LogError("xClientProxy OnQuitGame Stop error: {0}", e.what());
-    }
+    GuardCall([&] { lua->CallLuaFunction("Stop"); }, "xClientProxy OnQuitGame Stop error: {0}");
     lua->Destroy();
 }
 

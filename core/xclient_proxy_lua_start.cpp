@@ -7,20 +7,14 @@
 #include "core/lua_script_mgr.h"
 #include "core/xclient_proxy.h"
 #include "engine/time.h"
+#include "foundation/guard.h"
 #include "foundation/qlog.h"
 
 namespace {
 
 float Now() { return static_cast<float>(engine::Time::realtimeSinceStartup()); }
 
-template <class F>
-void Guarded(const char* what, F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        QLog::LogError("xClientProxy {0} failed: {1}", what, e.what());
-    }
-}
+constexpr const char* kStepFailed = "xClientProxy {0} failed: {1}";
 
 bool PacksLoaded() {
     const ClientSteps& s = xClientProxy::Steps();
@@ -57,13 +51,15 @@ engine::Task xClientProxy::Reload(bool hasUpdate) {
             _CheckDependencyComplete(wait, "LuaLoader");
             co_await engine::NextFrame{};
         }
-        Guarded("reconnect reload", [] {
-            LuaScriptMgr* lua = LuaScriptMgr::GetInstance();
-            lua->ReloadFile("reload");
-            lua->SetLuaUpdateFun("update");
-            lua->SetLuaLateUpdateFun("OnLateUpdate");
-            lua->CallLuaFunction("ReConnectSuccess");
-        });
+        GuardCall(
+            [] {
+                LuaScriptMgr* lua = LuaScriptMgr::GetInstance();
+                lua->ReloadFile("reload");
+                lua->SetLuaUpdateFun("update");
+                lua->SetLuaLateUpdateFun("OnLateUpdate");
+                lua->CallLuaFunction("ReConnectSuccess");
+            },
+            kStepFailed, "reconnect reload");
     } else {
         if (hasUpdate && steps.shaders) steps.shaders();
         StartCoroutineFunc(StartLuaAfterDependencyComplete());
@@ -87,7 +83,7 @@ engine::Task xClientProxy::StartLuaAfterDependencyComplete() {
     }
 
     QLog::Log("[keypath] xClientProxy LoadMainLua {0}", Now());
-    Guarded("LoadMainLua", [] { LoadMainLua(); });
+    GuardCall([] { LoadMainLua(); }, kStepFailed, "LoadMainLua");
     for (const ClientWait& w : steps.afterMainLua) {
         if (w.then) w.then();
         while (!w.ready()) {
@@ -96,7 +92,7 @@ engine::Task xClientProxy::StartLuaAfterDependencyComplete() {
         }
     }
     QLog::Log("[keypath] xClientProxy StartLua {0}", Now());
-    Guarded("StartLua", [] { StartLua(); });
+    GuardCall([] { StartLua(); }, kStepFailed, "StartLua");
 }
 
 void xClientProxy::_CheckDependencyComplete(std::string& wait, const std::string& expect) {

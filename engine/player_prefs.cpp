@@ -1,9 +1,5 @@
 #include "engine/player_prefs.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +10,7 @@
 #include <variant>
 
 #include "engine/application.h"
+#include "engine/atomic_file.h"
 #include "engine/debug.h"
 
 namespace engine {
@@ -158,36 +155,14 @@ void LogIf(const std::string& error) {
     if (!error.empty()) Debug::LogError(error);
 }
 
-bool WriteAll(int fd, const std::string& data) {
-    std::size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Temporary file in the same folder, flushed to disk, then renamed over the old file.
+// Synced to disk before the rename: the phone may kill the app or lose power right after a pause.
 std::string SaveLocked(Prefs& p) {
     if (p.file.empty()) p.file = FileFor(Application::persistentDataPath());
     if (p.file.empty()) return "PlayerPrefs: no writable folder is set; settings not saved";
-    const std::string tmp = p.file + ".tmp";
-    const std::string data = Encode(p.values);
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return "PlayerPrefs: cannot write '" + tmp + "': " + std::strerror(errno);
-    bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
-    int err = errno;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && std::rename(tmp.c_str(), p.file.c_str()) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        return "PlayerPrefs: cannot save '" + p.file + "': " + std::strerror(err);
-    }
+    const AtomicWriteResult r = WriteFileAtomic(p.file, Encode(p.values), {Durability::kSyncFile, 0644});
+    if (r.step == AtomicWriteResult::Step::kCreate)
+        return "PlayerPrefs: cannot write '" + r.tempPath + "': " + r.Message();
+    if (!r) return "PlayerPrefs: cannot save '" + p.file + "': " + r.Message();
     p.dirty = false;
     return {};
 }

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/utf.h"
 #include "foundation/qlog.h"
 
 namespace {
@@ -68,57 +69,6 @@ void BlockTransform(std::span<std::uint8_t> data, std::uint32_t seed) {
     }
 }
 
-// UTF-8 to UTF-16 code units; a malformed sequence becomes U+FFFD, as the platform's decoder does.
-std::u16string Utf8ToUtf16(std::string_view s) {
-    std::u16string out;
-    out.reserve(s.size());
-    std::size_t i = 0;
-    const std::size_t n = s.size();
-    auto byte = [&](std::size_t j) { return static_cast<std::uint8_t>(s[j]); };
-    while (i < n) {
-        const std::uint8_t b0 = byte(i);
-        if (b0 < 0x80) {
-            out.push_back(b0);
-            ++i;
-            continue;
-        }
-        std::size_t len = 0;
-        std::uint32_t cp = 0;
-        std::uint32_t min = 0;
-        if ((b0 & 0xE0) == 0xC0) {
-            len = 2, cp = b0 & 0x1F, min = 0x80;
-        } else if ((b0 & 0xF0) == 0xE0) {
-            len = 3, cp = b0 & 0x0F, min = 0x800;
-        } else if ((b0 & 0xF8) == 0xF0) {
-            len = 4, cp = b0 & 0x07, min = 0x10000;
-        } else {
-            out.push_back(u'\uFFFD');
-            ++i;
-            continue;
-        }
-        std::size_t j = 1;
-        for (; j < len && i + j < n; ++j) {
-            const std::uint8_t b = byte(i + j);
-            if ((b & 0xC0) != 0x80) break;
-            cp = (cp << 6) | (b & 0x3F);
-        }
-        if (j < len || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            out.push_back(u'\uFFFD');
-            i += (j < len) ? j : len;
-            continue;
-        }
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
-        i += len;
-    }
-    return out;
-}
-
 }  // namespace
 
 void DataEncrypt::InitCryptTable() { std::call_once(g_crypt_once, BuildTable); }
@@ -145,7 +95,7 @@ void DataEncrypt::DecryptHashTableData(std::span<std::uint8_t> pData, std::uint3
 }
 
 std::uint32_t DataEncrypt::HashString(std::uint32_t type, std::string_view str_in2) {
-    return HashString(type, Utf8ToUtf16(str_in2));
+    return HashString(type, engine::utf::Utf8ToUtf16(str_in2));
 }
 
 std::uint32_t DataEncrypt::HashString(std::uint32_t type, std::u16string_view units) {

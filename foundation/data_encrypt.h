@@ -25,8 +25,9 @@ public:
     void EncryptHashTableData(std::span<std::uint8_t> pData, std::uint32_t seed) const;
     void DecryptHashTableData(std::span<std::uint8_t> pData, std::uint32_t seed) const;
 
-    // Hash of str_in2 (UTF-8) in row `type`, over its UTF-16 code units, without case folding or
-    // slash conversion. Throws std::out_of_range when a unit would index past the table.
+    // Hash of str_in2 (UTF-8, decoded by engine/utf.h) in row `type`, over its UTF-16 code units,
+    // without case folding or slash conversion. Throws std::out_of_range when a unit would index
+    // past the table.
     static std::uint32_t HashString(std::uint32_t type, std::string_view str_in2);
     static std::uint32_t HashString(std::uint32_t type, std::u16string_view units);
 

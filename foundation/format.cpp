@@ -6,6 +6,8 @@
 #include <optional>
 #include <system_error>
 
+#include "engine/utf.h"
+
 namespace {
 
 constexpr std::size_t kMaxIndexOrWidth = 1000000;
@@ -29,7 +31,8 @@ void SkipBlanks(std::string_view fmt, std::size_t& pos) {
 }
 
 void AppendAligned(std::string& out, const std::string& arg, long width) {
-    std::size_t len = Utf16Length(arg);
+    // The width counts UTF-16 units, as the logic's own strings do.
+    std::size_t len = engine::utf::Utf16Length(arg);
     std::size_t w = static_cast<std::size_t>(width < 0 ? -width : width);
     std::size_t pad = w > len ? w - len : 0;
     if (width > 0) out.append(pad, ' ');
@@ -174,26 +177,6 @@ std::string Format(std::string_view fmt, const std::vector<std::string>& args) {
     } catch (...) {
         return std::string();
     }
-}
-
-std::size_t Utf16Length(std::string_view s) {
-    std::size_t units = 0;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        auto c = static_cast<unsigned char>(s[i]);
-        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        bool ok = len > 0 && i + len <= s.size();
-        for (std::size_t k = 1; ok && k < len; ++k)
-            ok = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
-        if (!ok) {
-            ++units;
-            ++i;
-            continue;
-        }
-        units += len == 4 ? 2 : 1;
-        i += len;
-    }
-    return units;
 }
 
 std::string ToText(bool v) { return v ? "True" : "False"; }

@@ -48,6 +48,3 @@ template <class... A>
 std::string Format(std::string_view fmt, const A&... args) {
     return Format(fmt, std::vector<std::string>{ToText(args)...});
 }
-
-// Number of UTF-16 code units the UTF-8 text takes (an invalid byte counts as one unit).
-std::size_t Utf16Length(std::string_view utf8);

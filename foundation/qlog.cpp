@@ -5,6 +5,8 @@
 #include <map>
 #include <system_error>
 
+#include "engine/atomic_file.h"
+#include "engine/utf.h"
 #include "foundation/audit_manager.h"
 #include "foundation/log_debugger.h"
 #include "foundation/log_module.h"
@@ -51,21 +53,6 @@ std::string SlashPath(std::string p) {
     return p;
 }
 
-// Length in bytes of the UTF-8 sequence at s[i] and its UTF-16 units; an invalid byte is one unit.
-void NextChar(std::string_view s, std::size_t i, std::size_t& bytes, std::size_t& units) {
-    auto c = static_cast<unsigned char>(s[i]);
-    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    bool ok = len > 0 && i + len <= s.size();
-    for (std::size_t k = 1; ok && k < len; ++k) ok = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
-    if (!ok) {
-        bytes = 1;
-        units = 1;
-        return;
-    }
-    bytes = len;
-    units = len == 4 ? 2 : 1;
-}
-
 // Full pieces of kMaxLineUnits, then the rest; a character (or surrogate pair) is never cut.
 template <class F>
 void ForEachPiece(std::string_view text, F&& f) {
@@ -75,17 +62,14 @@ void ForEachPiece(std::string_view text, F&& f) {
     }
     std::size_t start = 0;
     std::size_t units = 0;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        std::size_t b = 0, u = 0;
-        NextChar(text, i, b, u);
+    for (const engine::utf::Utf8Char& c : engine::utf::CodePoints(text)) {
+        const std::size_t u = engine::utf::Utf16Units(c.codePoint);
         if (units + u > kMaxLineUnits) {
-            f(text.substr(start, i - start));
-            start = i;
+            f(text.substr(start, c.offset - start));
+            start = c.offset;
             units = 0;
         }
         units += u;
-        i += b;
     }
     if (start < text.size()) f(text.substr(start));
 }
@@ -192,12 +176,8 @@ void QLog::OpenLog(int /*record_level*/) {
                     fs::remove(last, ec);
                     if (ec) pending_warning = Format(" delete {0} failed  {1} ", last, ec.message());
                 }
-                // Copy beside it and rename into place, so last_client.log is never half a file.
-                const std::string tmp = last + ".tmp";
-                std::error_code cec;
-                if (fs::copy_file(client, tmp, fs::copy_options::overwrite_existing, cec))
-                    fs::rename(tmp, last, cec);
-                if (cec) fs::remove(tmp, cec);
+                // Never half a file; not synced, as the log it copies is not either.
+                engine::CopyFileAtomic(client, last, {engine::Durability::kRename});
             }
 
             Debugger::log = [](std::string_view c, const Args& a) { QLog::Log(c, a); };

@@ -7,6 +7,7 @@
 #include "foundation/audit_manager.h"
 #include "foundation/log_time.h"
 #include "foundation/qlog.h"
+#include "engine/atomic_file.h"
 #include "engine/safe_path.h"
 
 namespace fs = std::filesystem;
@@ -56,11 +57,8 @@ void QLogThread::OpenLog(int /*record_level*/, std::string_view log_name) {
         std::error_code ec;
         if (fs::is_regular_file(file, ec)) {
             if (fs::exists(last, ec)) fs::remove(last, ec);
-            // Copied beside it and renamed into place, so the kept file is never half a file.
-            const std::string tmp = last + ".tmp";
-            std::error_code cec;
-            if (fs::copy_file(file, tmp, fs::copy_options::overwrite_existing, cec)) fs::rename(tmp, last, cec);
-            if (cec) fs::remove(tmp, cec);
+            // Never half a file; not synced, as the log it copies is not either.
+            engine::CopyFileAtomic(file, last, {engine::Durability::kRename});
         }
     } catch (...) {
     }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/application.h"
+#include "engine/utf.h"
 #include "foundation/qlog.h"
 
 namespace {
@@ -57,14 +58,8 @@ std::string RemoteLog::BuildFrames(const LogItem& item) {
     out.reserve(msg.size() + 4 * (msg.size() / kMaxFrameText + 1));
     std::size_t pos = 0;
     while (pos < msg.size()) {
-        std::size_t n = std::min(kMaxFrameText, msg.size() - pos);
-        if (pos + n < msg.size()) {
-            // End the piece before a character that would be cut; a run of stray continuation
-            // bytes (not UTF-8 anyway) is cut where it falls.
-            std::size_t back = 0;
-            while (back < 3 && (static_cast<unsigned char>(msg[pos + n - back]) & 0xC0) == 0x80) ++back;
-            if ((static_cast<unsigned char>(msg[pos + n - back]) & 0xC0) != 0x80) n -= back;
-        }
+        // A piece ends before a character that would be cut.
+        const std::size_t n = engine::utf::Utf8PrefixLength(std::string_view(msg).substr(pos), kMaxFrameText);
         out += BuildFrame(std::string_view(msg).substr(pos, n));
         pos += n;
     }

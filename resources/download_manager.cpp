@@ -4,6 +4,7 @@
 
 #include "core/util.h"
 #include "engine/time.h"
+#include "foundation/guard.h"
 #include "foundation/qlog.h"
 #include "resources/res_service.h"
 
@@ -12,6 +13,9 @@ namespace {
 double SecondsSinceStart() { return engine::Time::realtimeSinceStartup(); }
 double Millis() { return engine::Time::realtimeSinceStartup() * 1000.0; }
 float Megabytes(std::int32_t bytes) { return static_cast<float>(bytes >> 13) * (1.0f / 128.0f); }
+
+// A caller's callback that fails does not keep the others from theirs.
+constexpr const char* kBatchCallbackError = "DownloadManager batch callback error: {0}";
 
 }  // namespace
 
@@ -144,26 +148,14 @@ void DownloadManager::FinishBatch(DownloadResult result) {
     std::vector<DownloadAllComplete> callbacks = std::move(_downloadAllCallback);
     _downloadAllCallback.clear();
     Reset();
-    for (const auto& callback : callbacks) {
-        if (!callback) continue;
-        try {
-            callback(result);
-        } catch (const std::exception& e) {
-            QLog::LogError("DownloadManager batch callback error: {0}", e.what());
-        }
-    }
+    for (const auto& callback : callbacks)
+        if (callback) GuardCall([&] { callback(result); }, kBatchCallbackError);
 }
 
 void DownloadManager::DoCallBack(DownloadResult result) {
     const std::vector<DownloadAllComplete> callbacks = _downloadAllCallback;
-    for (const auto& callback : callbacks) {
-        if (!callback) continue;
-        try {
-            callback(result);
-        } catch (const std::exception& e) {
-            QLog::LogError("DownloadManager batch callback error: {0}", e.what());
-        }
-    }
+    for (const auto& callback : callbacks)
+        if (callback) GuardCall([&] { callback(result); }, kBatchCallbackError);
 }
 
 void DownloadManager::Reset() {

@@ -1,10 +1,10 @@
 #pragma once
 // The client's file layer over the two roots: the installed package (read through the host, under
-// stored names, possibly scrambled) and the writable folder. Nothing here throws: failures are
-// logged and answered with false or nothing.
+// stored names, possibly scrambled) and the writable folder. A failed read or write does not
+// throw: it is logged and answered with false or nothing.
 //
-// Every write goes to a temporary file beside its target, flushed to disk and then renamed over
-// it, so an interrupted or failed write leaves the previous file whole.
+// Every write goes to a temporary file beside its target, synced to disk and then renamed over
+// it (engine/atomic_file.h), so an interrupted or failed write leaves the previous file whole.
 #include <cstdint>
 #include <functional>
 #include <optional>

@@ -12,6 +12,7 @@
 #include "core/util.h"
 #include "engine/lua/bind.h"
 #include "engine/time.h"
+#include "foundation/guard.h"
 #include "foundation/qlog.h"
 #include "foundation/res_common.h"
 #include "resources/batch_manager.h"
@@ -190,11 +191,8 @@ void ShaderManager::TryCallAllShadersLoadCompleteCallback() {
     // Cleared before the call, so a callback that registers again is kept.
     engine::lua::LuaFunction callback = std::move(AllShaderdsLoadedCallBack);
     AllShaderdsLoadedCallBack = {};
-    try {
-        callback.Call(std::initializer_list<engine::lua::LuaValue>{});
-    } catch (const std::exception& e) {
-        QLog::LogError("ShaderManager AllShadersLoaded callback failed: {0}", e.what());
-    }
+    GuardCall([&] { callback.Call(std::initializer_list<engine::lua::LuaValue>{}); },
+              "ShaderManager AllShadersLoaded callback failed: {0}");
     callback.Dispose();
 }
 

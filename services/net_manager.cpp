@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/lua/lua.h"
+#include "engine/utf.h"
 #include "foundation/qlog.h"
 #include "services/protocal.h"
 
@@ -16,46 +17,6 @@ namespace net = platform::net;
 
 
 namespace {
-
-// The bind address for the library, which takes UTF-16.
-std::u16string Utf16(std::string_view s) {
-    std::u16string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size();) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        uint32_t cp = 0xFFFD;
-        size_t len = 1;
-        if (b < 0x80) {
-            cp = b;
-        } else if ((b >> 5) == 0x6 || (b >> 4) == 0xE || (b >> 3) == 0x1E) {
-            len = (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : 4;
-            if (i + len <= s.size()) {
-                cp = b & (0x7F >> len);
-                bool ok = true;
-                for (size_t k = 1; k < len; ++k) {
-                    const auto c = static_cast<unsigned char>(s[i + k]);
-                    if ((c >> 6) != 0x2) ok = false;
-                    cp = (cp << 6) | (c & 0x3F);
-                }
-                if (!ok || cp > 0x10FFFF) {
-                    cp = 0xFFFD;
-                    len = 1;
-                }
-            } else {
-                len = 1;
-            }
-        }
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
-        i += len;
-    }
-    return out;
-}
 
 enum class AddressText { kNone, kV4, kV6 };
 AddressText ParseAddress(const std::string& s) {
@@ -124,7 +85,8 @@ void NetManager::OnDestroy() {
 }
 
 int32_t NetManager::Listen(uint16_t port, int32_t backlog, std::string_view ip_bind) {
-    const std::u16string bind = Utf16(ip_bind);
+    // The library takes the bind address as UTF-16.
+    const std::u16string bind = engine::utf::Utf8ToUtf16(ip_bind);
     int32_t id = -1;
     if (!net::NetworkManager_Listen(handle(), port, backlog, &id, bind.c_str())) return -1;
     return id;

@@ -16,6 +16,7 @@
 #include "core/client_info.h"
 #include "core/lua_script_mgr.h"
 #include "core/util.h"
+#include "engine/atomic_file.h"
 #include "engine/lua/lua.h"
 #include "engine/time.h"
 #include "foundation/format.h"
@@ -535,7 +536,7 @@ bool ExistsNoThrow(const fs::path& p) {
     return fs::exists(p, ec);
 }
 
-// Writes next to the target first, so a failed write never leaves a cut file under its name.
+// The bytes of a received file field; not synced, as nothing else of the message is.
 bool WriteWholeFile(const fs::path& path, const uint8_t* data, size_t n, std::string& why) {
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
@@ -543,25 +544,13 @@ bool WriteWholeFile(const fs::path& path, const uint8_t* data, size_t n, std::st
         why = ec.message();
         return false;
     }
-    fs::path tmp = path;
-    tmp += ".part";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (out) out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(n));
-        if (!out) {
-            why = "could not write " + tmp.string();
-            out.close();
-            fs::remove(tmp, ec);
-            return false;
-        }
-    }
-    fs::rename(tmp, path, ec);
-    if (ec) {
-        why = ec.message();
-        fs::remove(tmp, ec);
-        return false;
-    }
-    return true;
+    const engine::AtomicWriteResult r =
+        engine::WriteFileAtomic(path.string(), std::span<const uint8_t>(data, n), {engine::Durability::kRename});
+    if (r.step == engine::AtomicWriteResult::Step::kRename)
+        why = r.Message();
+    else if (!r)
+        why = "could not write " + r.tempPath;
+    return r.ok();
 }
 
 // A file field at the read position: the count and its bytes must lie inside the message.

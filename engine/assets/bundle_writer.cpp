@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/atomic_file.h"
 #include "engine/audio/wav_codec.h"
 #include "engine/safe_path.h"
 
@@ -140,24 +141,14 @@ std::optional<Bytes> BundleWriter::ToBytes() {
 bool BundleWriter::WriteToFile(const std::filesystem::path& path) {
     std::optional<Bytes> bytes = ToBytes();
     if (!bytes) return false;
-    std::filesystem::path tmp = path;
-    tmp += ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
-        out.close();
-        if (!out) {
-            std::error_code ec;
-            std::filesystem::remove(tmp, ec);
-            error_ = "cannot write " + tmp.string();
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) {
-        std::filesystem::remove(tmp, ec);
+    // Not synced: a bundle that did not reach the disk is built again.
+    const AtomicWriteResult r = WriteFileAtomic(path.string(), *bytes, {Durability::kRename});
+    if (r.step == AtomicWriteResult::Step::kRename) {
         error_ = "cannot move the bundle into place at " + path.string();
+        return false;
+    }
+    if (!r) {
+        error_ = "cannot write " + r.tempPath;
         return false;
     }
     return true;

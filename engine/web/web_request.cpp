@@ -4,13 +4,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
+#include "engine/atomic_file.h"
 #include "engine/debug.h"
 #include "engine/player.h"
 #include "engine/time.h"
@@ -89,7 +89,7 @@ struct WebRequest::Impl {
     std::vector<std::string> headers;
     std::string filePath;
     std::string tmpPath;
-    std::FILE* tmp = nullptr;
+    std::optional<AtomicFile> tmp;  // a Download's body on its way to filePath
     std::uint32_t expectedCrc = 0;
     std::uint32_t crc = 0;
     int timeoutSec = 0;
@@ -120,9 +120,10 @@ struct WebRequest::Impl {
         auto* self = static_cast<Impl*>(user);
         const size_t bytes = size * n;
         if (self->handler == Handler::File) {
-            if (!self->tmp || std::fwrite(p, 1, bytes, self->tmp) != bytes) {
+            if (!self->tmp || !self->tmp->Write(std::string_view(p, bytes))) {
                 self->writeFailed = true;
-                self->writeError = "cannot write " + self->tmpPath + ": " + std::strerror(errno);
+                self->writeError = "cannot write " + self->tmpPath + ": " +
+                                   (self->tmp ? self->tmp->result().Message() : std::string("no file"));
                 return 0;
             }
         } else {
@@ -216,13 +217,16 @@ struct WebRequest::Impl {
                 err = "no file to download into";
                 return false;
             }
-            tmpPath = filePath + ".tmp";
             std::error_code ec;
             fs::path parent = fs::path(filePath).parent_path();
             if (!parent.empty()) fs::create_directories(parent, ec);
-            tmp = std::fopen(tmpPath.c_str(), "wb");
-            if (!tmp) {
-                err = "cannot create " + tmpPath + ": " + std::strerror(errno);
+            // Not synced: a download cut short by a crash is fetched again, its version is not
+            // recorded yet.
+            tmp.emplace(filePath, AtomicWriteOptions{Durability::kRename});
+            tmpPath = tmp->tempPath();
+            if (!tmp->ok()) {
+                err = "cannot create " + tmpPath + ": " + tmp->result().Message();
+                tmp.reset();
                 return false;
             }
         }
@@ -275,23 +279,14 @@ struct WebRequest::Impl {
         }
         if (easy && responseCode == 0) curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &responseCode);
         if (tmp) {
-            bool closed = std::fclose(tmp) == 0;
-            tmp = nullptr;
             if (r == WebResult::Success) {
-                std::error_code ec;
-                if (!closed)
-                    ec = std::error_code(errno, std::generic_category());
-                else
-                    fs::rename(tmpPath, filePath, ec);
-                if (ec) {
+                const AtomicWriteResult moved = tmp->Commit();
+                if (!moved) {
                     r = WebResult::DataProcessingError;
-                    err = "cannot move " + tmpPath + " into place: " + ec.message();
+                    err = "cannot move " + tmpPath + " into place: " + moved.Message();
                 }
             }
-            if (r != WebResult::Success) {
-                std::error_code ec;
-                fs::remove(tmpPath, ec);
-            }
+            tmp.reset();  // anything not committed is removed here
         }
         result = r;
         error = std::move(err);

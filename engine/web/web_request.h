@@ -48,8 +48,9 @@ public:
     static WebRequest Post(std::string url, const WebFormFields& fields);
     // Fields and files sent as multipart/form-data.
     static WebRequest PostMultipart(std::string url, const WebFormFields& fields, std::vector<WebFormFile> files);
-    // GET whose body goes to "<path>.tmp" beside `path`; it replaces `path` only after a 2xx
-    // answer arrived whole. On any failure the temporary file is removed and an old `path` stays.
+    // GET whose body goes to a temporary file beside `path` (engine/atomic_file.h); it replaces
+    // `path` only after a 2xx answer arrived whole. On any failure the temporary file is removed
+    // and an old `path` stays.
     static WebRequest Download(std::string url, std::string path);
     // GET of an asset bundle: the bytes are kept, and when `crc` is not 0 their crc32 must match
     // it, otherwise the request ends as a DataProcessingError.

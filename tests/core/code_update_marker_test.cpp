@@ -16,6 +16,7 @@
 #include "foundation/data_encrypt.h"
 #include "foundation/md5.h"
 #include "tests/engine/engine_test_util.h"
+#include "tests/support/atomic_temps.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -83,7 +84,7 @@ TEST_F(CodeUpdate, MarkerTextHasBothMembersInOrder) {
         Entry()->SetDllStatus(c.status.Replace, c.status.Update);
         EXPECT_EQ(Marker(), c.text);
         EXPECT_EQ(Entry()->dllStatus(), c.status);
-        EXPECT_FALSE(fs::exists(dir / "data/dll_status.txt.tmp"));
+        EXPECT_EQ(testing_support::AtomicTempsIn(dir / "data"), std::vector<std::string>{});
     }
 }
 

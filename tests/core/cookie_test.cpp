@@ -10,9 +10,11 @@
 #include "core/core_lua.h"
 #include "engine/engine_lua.h"
 #include "core/cookie_manager.h"
+#include "engine/atomic_file.h"
 #include "core/lua_script_mgr.h"
 #include "foundation/data_deflate.h"
 #include "tests/core/lua_host_test_support.h"
+#include "tests/support/atomic_temps.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -69,10 +71,17 @@ function wide(n)
 end
 )";
 
+// The file name behind an open descriptor.
+std::string NameOf(int fd) {
+    std::error_code ec;
+    return fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec).filename().string();
+}
+
 // Fails every write of the next `fail_left` calls after writing a few bytes, as a full disk does.
+// The copy to the backup file is left alone: these tests are about the cookie file itself.
 int fail_left = 0;
 ssize_t FullDiskWrite(int fd, const void* buf, std::size_t count) {
-    if (fail_left > 0) {
+    if (fail_left > 0 && NameOf(fd).find("_bak.cfg") == std::string::npos) {
         --fail_left;
         (void)::write(fd, buf, count < 5 ? count : 5);
         errno = ENOSPC;
@@ -89,7 +98,7 @@ protected:
         CookieManager::Instance();  // Cookies exists from the store's first use on
     }
     void TearDown() override {
-        CookieHandler::s_write = &::write;
+        engine::atomic_file_testing::SetWrite(nullptr);
         fail_left = 0;
         CookieManager::DestroyInstance();
         LuaHostTest::TearDown();
@@ -253,15 +262,15 @@ TEST_F(CookieStore, AFailedSaveKeepsThePreviousFile) {
         mgr->DoString("Cookies.settings.volume = 9");
         const std::string previous = ReadFile(CookieDir() / "settings.cfg");
         const std::size_t before = ClientLog().size();
-        CookieHandler::s_write = &FullDiskWrite;
+        engine::atomic_file_testing::SetWrite(&FullDiskWrite);
         fail_left = c.failures;
         EXPECT_EQ(store().WriteSingleCookie("settings", "settings"), c.saved);
-        CookieHandler::s_write = &::write;
+        engine::atomic_file_testing::SetWrite(nullptr);
         const std::string log = ClientLog().substr(before);
         EXPECT_NE(log.find("CookieHandler write file failed , error :  No space left on device\n try save again."),
                   std::string::npos);
         EXPECT_EQ(log.find("\n Copy back file to source file  ") != std::string::npos, !c.saved);
-        EXPECT_FALSE(fs::exists(CookieDir() / "settings.cfg.tmp"));
+        EXPECT_EQ(testing_support::AtomicTempsIn(CookieDir()), std::vector<std::string>{});
         if (!c.saved) {
             EXPECT_EQ(ReadFile(CookieDir() / "settings.cfg"), previous);
         }
@@ -275,11 +284,11 @@ TEST_F(CookieStore, AFailedSaveKeepsThePreviousFile) {
 
 TEST_F(CookieStore, AFirstSaveThatFailsLeavesNoFile) {
     store().CreateCookie("fresh");
-    CookieHandler::s_write = &FullDiskWrite;
+    engine::atomic_file_testing::SetWrite(&FullDiskWrite);
     fail_left = 2;
     EXPECT_FALSE(store().WriteSingleCookie("fresh", "fresh"));
     EXPECT_FALSE(fs::exists(CookieDir() / "fresh.cfg"));
-    EXPECT_FALSE(fs::exists(CookieDir() / "fresh.cfg.tmp"));
+    EXPECT_EQ(testing_support::AtomicTempsIn(CookieDir()), std::vector<std::string>{});
 }
 
 TEST_F(CookieStore, ACorruptFileIsMovedAsideAndTheBackupRead) {

@@ -7,6 +7,7 @@
 #include "engine/player.h"
 #include "engine/player_prefs.h"
 #include "tests/engine/engine_test_util.h"
+#include "tests/support/atomic_temps.h"
 #include "tests/support/temp_dir.h"
 
 using namespace engine;
@@ -39,7 +40,7 @@ TEST(PlayerPrefs, ValuesSurviveARestart) {
         EXPECT_FALSE(std::filesystem::exists(f.file())) << "written on save, quit or pause";
     }
     EXPECT_TRUE(std::filesystem::exists(f.file()));
-    EXPECT_FALSE(std::filesystem::exists(f.file().string() + ".tmp"));
+    EXPECT_EQ(testing_support::AtomicTempsIn(f.dir.path()), std::vector<std::string>{});
     Player player;
     EXPECT_EQ(PlayerPrefs::GetInt("crc_/a/b"), INT32_MIN);
     EXPECT_EQ(PlayerPrefs::GetInt("max"), INT32_MAX);

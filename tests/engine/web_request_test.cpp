@@ -7,6 +7,7 @@
 #include "engine/object.h"
 #include "engine/task.h"
 #include "tests/engine/web_test_util.h"
+#include "tests/support/atomic_temps.h"
 #include "tests/support/temp_dir.h"
 
 using namespace engine;
@@ -178,7 +179,7 @@ TEST_F(WebRequestTest, FailedDownloadLeavesTheOldFileAndNoTempFile) {
         req.SendWebRequest();
         if (c.abort) {
             ASSERT_TRUE(StepUntil(player, [&] { return req.downloadedBytes() == 1000; }));
-            EXPECT_TRUE(fs::exists(target.string() + ".tmp"));
+            EXPECT_NE(testing_support::AtomicTempOf(target), "");
             req.Abort();
         }
         ASSERT_TRUE(RunToEnd(player, req));

@@ -90,14 +90,18 @@ TEST(Format, TextFormsAreInvariant) {
     for (const auto& c : cases) EXPECT_EQ(c.got, c.expected);
 }
 
-TEST(Format, Utf16LengthCountsUnits) {
-    EXPECT_EQ(Utf16Length(""), 0u);
-    EXPECT_EQ(Utf16Length("abc"), 3u);
-    EXPECT_EQ(Utf16Length("\xC3\xA9"), 1u);          // é
-    EXPECT_EQ(Utf16Length("\xE2\x82\xAC"), 1u);      // €
-    EXPECT_EQ(Utf16Length("\xF0\x9F\x98\x80"), 2u);  // emoji: a surrogate pair
-    EXPECT_EQ(Utf16Length("\xFF" "a"), 2u);          // a stray byte counts as one unit
-    EXPECT_EQ(Utf16Length("\xE2\x82"), 2u);          // truncated sequence
+TEST(Format, WidthCountsUtf16UnitsOfTheArgument) {
+    const std::pair<std::string, int> cases[] = {
+        {"", 0},
+        {"abc", 3},
+        {"\xC3\xA9", 1},          // é
+        {"\xE2\x82\xAC", 1},      // €
+        {"\xF0\x9F\x98\x80", 2},  // emoji: a surrogate pair
+        {"\xFF" "a", 2},          // a stray byte is one U+FFFD
+        {"\xE2\x82", 1},          // a cut-off sequence is one U+FFFD too
+    };
+    for (const auto& [arg, units] : cases)
+        EXPECT_EQ(Format("{0,5}", {arg}), std::string(static_cast<std::size_t>(5 - units), ' ') + arg) << arg.size();
 }
 
 }  // namespace

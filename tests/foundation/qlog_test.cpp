@@ -18,6 +18,7 @@
 #include "foundation/log_debugger.h"
 #include "foundation/log_module.h"
 #include "foundation/singleton.h"
+#include "tests/support/atomic_temps.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -215,6 +216,8 @@ TEST_F(QLogTest, LongTextsAreSplitIntoPiecesOf2048Utf16Units) {
         // A pair that would straddle the cut moves whole into the next piece.
         {"a" + repeat(emoji, 1024), {"a" + repeat(emoji, 1023), emoji}},
         {std::string(2047, 'a') + "\xE2\x82\xAC" + "b", {std::string(2047, 'a') + "\xE2\x82\xAC", "b"}},
+        // A cut-off sequence is one unit (one U+FFFD) and is not split either.
+        {std::string(2047, 'a') + "\xE2\x82" + "b", {std::string(2047, 'a') + "\xE2\x82", "b"}},
     };
     for (const auto& c : cases) {
         QLog::QuitGame();
@@ -295,7 +298,7 @@ TEST_F(QLogTest, SecondRunFindsTheFirstRunInLastClientLog) {
     EXPECT_EQ(Rests(dir / "last_client.log"), (std::vector<std::string>{"Engine (Info): first run"}));
     ASSERT_TRUE(fs::exists(Client()));
     EXPECT_EQ(fs::file_size(Client()), 0u);
-    EXPECT_FALSE(fs::exists(dir / "last_client.log.tmp"));
+    EXPECT_EQ(testing_support::AtomicTempsIn(dir.path()), std::vector<std::string>{});
     QLog::Log("second run");
     EXPECT_EQ(Rests(Client()), (std::vector<std::string>{"Engine (Info): second run"}));
 }
@@ -310,7 +313,7 @@ TEST_F(QLogTest, OpenLogFinishesWhenLastClientLogCannotBeReplaced) {
     EXPECT_EQ(rests[0].rfind("Engine (Warning):  delete " + (dir / "last_client.log").string() + " failed  ", 0), 0u)
         << rests[0];
     EXPECT_EQ(rests[1], "Engine (Info): still logging");
-    EXPECT_FALSE(fs::exists(dir / "last_client.log.tmp"));
+    EXPECT_EQ(testing_support::AtomicTempsIn(dir.path()), std::vector<std::string>{});
 }
 
 TEST_F(QLogTest, OpenLogWithoutPathRootsOpensNothing) {

@@ -227,6 +227,8 @@ TEST_F(NetBridgeTest, ConnectFormsAndTheirRefusals) {
     const auto port = static_cast<uint16_t>(std::stoi(bound.substr(bound.rfind(':') + 1)));
     EXPECT_EQ(net->Listen(port, 8, "127.0.0.1"), -1);
     EXPECT_EQ(net->Listen(0, 8, "not an address"), -1);
+    // An overlong "." is malformed, not a dot: it never spells 127.0.0.1.
+    EXPECT_EQ(net->Listen(0, 8, "127\xC0\xAE" "0.0.1"), -1);
     net->Disconnect(static_cast<uint32_t>(listener));
     EXPECT_EQ(net->Connect(0x7F000001, ClosedPort(), 2000), -1);
     EXPECT_GT(net->Connect(0x7F000001, server.port(), 2000), 0);

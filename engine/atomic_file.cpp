@@ -1,0 +1,276 @@
+#include "engine/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <utility>
+
+namespace engine {
+
+namespace {
+
+// Longest file name the file systems we run on take (ext4, f2fs, tmpfs).
+constexpr std::size_t kMaxNameBytes = 255;
+// Creation only fails with "exists" when a killed process left a temporary of the same pid and
+// counter; a few more numbers always get past such leftovers.
+constexpr int kCreateAttempts = 64;
+
+std::atomic<atomic_file_testing::WriteFn> g_write{nullptr};
+std::atomic<atomic_file_testing::SyncFn> g_sync{nullptr};
+std::atomic<std::uint64_t> g_sequence{0};
+
+ssize_t DoWrite(int fd, const void* buf, std::size_t count) {
+    atomic_file_testing::WriteFn fn = g_write.load();
+    return fn ? fn(fd, buf, count) : ::write(fd, buf, count);
+}
+
+int DoSync(int fd) {
+    atomic_file_testing::SyncFn fn = g_sync.load();
+    return fn ? fn(fd) : ::fsync(fd);
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+// "<folder>/<name>.<pid>-<seq>.tmp", the name shortened when the whole would be too long.
+std::string TempPathFor(const std::string& target, std::uint64_t seq) {
+    const std::size_t slash = target.rfind('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const std::string suffix = "." + std::to_string(::getpid()) + "-" + std::to_string(seq) + ".tmp";
+    std::size_t nameBytes = target.size() - nameStart;
+    if (nameBytes + suffix.size() > kMaxNameBytes) nameBytes = kMaxNameBytes - suffix.size();
+    return target.substr(0, nameStart + nameBytes) + suffix;
+}
+
+bool IsDigits(std::string_view s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+}  // namespace
+
+const char* AtomicWriteResult::StepName() const {
+    switch (step) {
+        case Step::kNone: return "";
+        case Step::kOpen: return "open";
+        case Step::kCreate: return "create";
+        case Step::kWrite: return "write";
+        case Step::kRead: return "read";
+        case Step::kSync: return "fsync";
+        case Step::kClose: return "close";
+        case Step::kRename: return "rename";
+        case Step::kSyncFolder: return "fsync folder";
+        case Step::kAbandoned: return "abandoned";
+    }
+    return "";
+}
+
+std::string AtomicWriteResult::Message() const { return ok() ? std::string() : error.message(); }
+
+std::string AtomicWriteResult::Describe() const {
+    if (ok()) return {};
+    return std::string(StepName()) + ": " + Message();
+}
+
+AtomicFile::AtomicFile(std::string target, AtomicWriteOptions options)
+    : target_(std::move(target)), options_(options) {
+    const std::size_t slash = target_.rfind('/');
+    if (target_.empty() || slash + 1 == target_.size()) {
+        Fail(AtomicWriteResult::Step::kCreate, EISDIR);
+        return;
+    }
+    for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+        result_.tempPath = TempPathFor(target_, g_sequence.fetch_add(1));
+        fd_ = ::open(result_.tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, options_.mode);
+        if (fd_ >= 0) {
+            ownsTemp_ = true;
+            return;
+        }
+        if (errno != EEXIST && errno != EINTR) break;
+    }
+    // A file under the last name is not ours (a leftover of another process): Fail leaves it.
+    Fail(AtomicWriteResult::Step::kCreate, errno);
+}
+
+AtomicFile::AtomicFile(AtomicFile&& other) noexcept
+    : target_(std::move(other.target_)),
+      options_(other.options_),
+      result_(std::move(other.result_)),
+      fd_(std::exchange(other.fd_, -1)),
+      ownsTemp_(std::exchange(other.ownsTemp_, false)),
+      done_(std::exchange(other.done_, true)) {
+    other.LeftByMove();
+}
+
+AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept {
+    if (this != &other) {
+        if (!done_) Discard();
+        target_ = std::move(other.target_);
+        options_ = other.options_;
+        result_ = std::move(other.result_);
+        fd_ = std::exchange(other.fd_, -1);
+        ownsTemp_ = std::exchange(other.ownsTemp_, false);
+        done_ = std::exchange(other.done_, true);
+        other.LeftByMove();
+    }
+    return *this;
+}
+
+// A moved-from write owns nothing; committing it must not read as success.
+void AtomicFile::LeftByMove() {
+    result_.step = AtomicWriteResult::Step::kAbandoned;
+    result_.error = std::make_error_code(std::errc::operation_canceled);
+}
+
+AtomicFile::~AtomicFile() {
+    if (!done_) Discard();
+}
+
+bool AtomicFile::Fail(AtomicWriteResult::Step step, int err) {
+    if (result_.ok()) {
+        result_.step = step;
+        result_.error = std::error_code(err, std::generic_category());
+    }
+    Discard();
+    return false;
+}
+
+void AtomicFile::Discard() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (ownsTemp_) ::unlink(result_.tempPath.c_str());
+    ownsTemp_ = false;
+    done_ = true;
+}
+
+bool AtomicFile::Write(std::span<const std::uint8_t> bytes) {
+    if (!ok()) return false;
+    const std::uint8_t* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = DoWrite(fd_, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Fail(AtomicWriteResult::Step::kWrite, errno);
+        }
+        // A regular file that takes nothing without an error will not take the rest either.
+        if (n == 0) return Fail(AtomicWriteResult::Step::kWrite, EIO);
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool AtomicFile::Write(std::string_view bytes) {
+    return Write(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+bool AtomicFile::CopyFrom(int fd) {
+    std::uint8_t buf[64 * 1024];
+    while (ok()) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Fail(AtomicWriteResult::Step::kRead, errno);
+        }
+        if (n == 0) return true;
+        Write(std::span<const std::uint8_t>(buf, static_cast<std::size_t>(n)));
+    }
+    return false;
+}
+
+bool AtomicFile::CopyFrom(const std::string& source) {
+    if (!ok()) return false;
+    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return Fail(AtomicWriteResult::Step::kOpen, errno);
+    const bool copied = CopyFrom(in);
+    ::close(in);
+    return copied;
+}
+
+bool AtomicFile::FinishTemp() {
+    if (options_.durability != Durability::kRename && DoSync(fd_) != 0)
+        return Fail(AtomicWriteResult::Step::kSync, errno);
+    const int rc = ::close(std::exchange(fd_, -1));
+    if (rc != 0) return Fail(AtomicWriteResult::Step::kClose, errno);
+    return true;
+}
+
+bool AtomicFile::Publish() {
+    if (::rename(result_.tempPath.c_str(), target_.c_str()) != 0) return Fail(AtomicWriteResult::Step::kRename, errno);
+    // The temporary is the target now; nothing may remove it any more.
+    ownsTemp_ = false;
+    return true;
+}
+
+bool AtomicFile::SyncFolder() {
+    if (options_.durability != Durability::kSyncFileAndFolder) return true;
+    const std::string folder = FolderOf(target_);
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int err = 0;
+    if (dir < 0) {
+        err = errno;
+    } else {
+        if (DoSync(dir) != 0) err = errno;
+        ::close(dir);
+    }
+    if (err != 0) return Fail(AtomicWriteResult::Step::kSyncFolder, err);
+    return true;
+}
+
+AtomicWriteResult AtomicFile::Commit() {
+    if (ok() && FinishTemp() && Publish() && SyncFolder()) done_ = true;
+    if (!done_) Discard();
+    return result_;
+}
+
+void AtomicFile::Abandon() {
+    // A later Commit must not read as success.
+    if (!done_) Fail(AtomicWriteResult::Step::kAbandoned, ECANCELED);
+}
+
+AtomicWriteResult WriteFileAtomic(const std::string& target, std::span<const std::uint8_t> bytes,
+                                  AtomicWriteOptions options) {
+    AtomicFile file(target, options);
+    file.Write(bytes);
+    return file.Commit();
+}
+
+AtomicWriteResult WriteFileAtomic(const std::string& target, std::string_view bytes, AtomicWriteOptions options) {
+    AtomicFile file(target, options);
+    file.Write(bytes);
+    return file.Commit();
+}
+
+AtomicWriteResult CopyFileAtomic(const std::string& source, const std::string& target, AtomicWriteOptions options) {
+    AtomicFile file(target, options);
+    file.CopyFrom(source);
+    return file.Commit();
+}
+
+bool IsAtomicTempName(std::string_view name) {
+    constexpr std::string_view kExt = ".tmp";
+    if (name.size() <= kExt.size() || name.substr(name.size() - kExt.size()) != kExt) return false;
+    name.remove_suffix(kExt.size());
+    const std::size_t dash = name.rfind('-');
+    if (dash == std::string_view::npos || !IsDigits(name.substr(dash + 1))) return false;
+    const std::size_t dot = name.rfind('.', dash);
+    if (dot == std::string_view::npos || dot == 0 || !IsDigits(name.substr(dot + 1, dash - dot - 1))) return false;
+    return name.find('/') == std::string_view::npos;
+}
+
+namespace atomic_file_testing {
+void SetWrite(WriteFn fn) { g_write.store(fn); }
+void SetSync(SyncFn fn) { g_sync.store(fn); }
+}  // namespace atomic_file_testing
+
+}  // namespace engine

@@ -1,0 +1,314 @@
+// The one atomic-write helper on real files: whole replacements, failures that keep the old file
+// and leave no temporary, retried short writes, the durability each caller asks for, and
+// concurrent writers of one target.
+#include "engine/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/atomic_temps.h"
+#include "tests/support/temp_dir.h"
+
+namespace fs = std::filesystem;
+using engine::AtomicFile;
+using engine::AtomicWriteResult;
+using engine::Durability;
+using Step = engine::AtomicWriteResult::Step;
+using testing_support::AtomicTempOf;
+using testing_support::AtomicTempsIn;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace {
+
+// Fault injection shared by the hooks below (the hooks are plain function pointers).
+std::atomic<int> g_writeCalls{0};
+std::atomic<int> g_fileSyncs{0};
+std::atomic<int> g_folderSyncs{0};
+int g_failSyncOf = 0;  // S_IFREG or S_IFDIR: fsync of that kind fails with EIO
+
+ssize_t FullDisk(int fd, const void* buf, std::size_t count) {
+    // The first call gets a few bytes through, as a disk that fills up during the write.
+    if (g_writeCalls++ == 0) return ::write(fd, buf, count < 3 ? count : 3);
+    errno = ENOSPC;
+    return -1;
+}
+
+ssize_t TakesNothing(int, const void*, std::size_t) { return 0; }
+
+// Every other call is interrupted; the rest write at most 3 bytes.
+ssize_t ShortAndInterrupted(int fd, const void* buf, std::size_t count) {
+    if (g_writeCalls++ % 2 == 0) {
+        errno = EINTR;
+        return -1;
+    }
+    return ::write(fd, buf, count < 3 ? count : 3);
+}
+
+int CountingSync(int fd) {
+    struct stat st {};
+    ::fstat(fd, &st);
+    const int kind = static_cast<int>(st.st_mode & S_IFMT);
+    (kind == S_IFDIR ? g_folderSyncs : g_fileSyncs)++;
+    if (kind == g_failSyncOf) {
+        errno = EIO;
+        return -1;
+    }
+    return ::fsync(fd);
+}
+
+std::vector<std::string> Names(const fs::path& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+class AtomicFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { Reset(); }
+    void TearDown() override { Reset(); }
+    static void Reset() {
+        engine::atomic_file_testing::SetWrite(nullptr);
+        engine::atomic_file_testing::SetSync(nullptr);
+        g_writeCalls = 0;
+        g_fileSyncs = 0;
+        g_folderSyncs = 0;
+        g_failSyncOf = 0;
+    }
+    std::string Path(const std::string& rel) const { return (dir / rel).string(); }
+    TempDir dir;
+};
+
+TEST_F(AtomicFileTest, EachFormReplacesTheWholeFileAndLeavesOnlyTheTarget) {
+    WriteFile(dir / "source.bin", std::string(200000, 's'));
+    struct Case {
+        const char* name;
+        std::function<AtomicWriteResult(const std::string&)> write;
+        std::string want;
+    };
+    const std::vector<std::uint8_t> bytes = {'b', 0, 'y'};
+    const Case cases[] = {
+        {"bytes", [&](const std::string& t) { return engine::WriteFileAtomic(t, bytes); }, std::string("b\0y", 3)},
+        {"text", [](const std::string& t) { return engine::WriteFileAtomic(t, std::string_view("text")); }, "text"},
+        {"empty", [](const std::string& t) { return engine::WriteFileAtomic(t, std::string_view()); }, ""},
+        {"copy", [&](const std::string& t) { return engine::CopyFileAtomic(Path("source.bin"), t); },
+         std::string(200000, 's')},
+        {"pieces",
+         [](const std::string& t) {
+             AtomicFile f(t, {Durability::kRename});
+             f.Write(std::string_view("one,"));
+             f.Write(std::string_view("two"));
+             return f.Commit();
+         },
+         "one,two"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(dir / "out/target", "a much longer old content than any new one");
+        const AtomicWriteResult r = c.write(Path("out/target"));
+        EXPECT_TRUE(r.ok()) << r.Describe();
+        EXPECT_EQ(r.Describe(), "");
+        EXPECT_EQ(ReadFile(dir / "out/target"), c.want);
+        EXPECT_EQ(Names(dir / "out"), std::vector<std::string>{"target"});
+        EXPECT_FALSE(fs::exists(r.tempPath)) << r.tempPath;
+    }
+}
+
+TEST_F(AtomicFileTest, NewFilesGetTheModeAskedFor) {
+    const mode_t old = ::umask(022);
+    EXPECT_TRUE(engine::WriteFileAtomic(Path("private"), std::string_view("x"), {Durability::kRename, 0600}));
+    EXPECT_TRUE(engine::WriteFileAtomic(Path("shared"), std::string_view("x"), {Durability::kRename}));
+    ::umask(old);
+    EXPECT_EQ(fs::status(dir / "private").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(dir / "shared").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+}
+
+TEST_F(AtomicFileTest, AFailedStepKeepsTheOldFileAndRemovesTheTemporary) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::function<AtomicWriteResult()> write;
+        Step step;
+        const char* describe;
+    };
+    const Case cases[] = {
+        {"full disk", [] { engine::atomic_file_testing::SetWrite(&FullDisk); },
+         [&] { return engine::WriteFileAtomic(Path("f/target"), std::string(10000, 'n')); }, Step::kWrite,
+         "write: No space left on device"},
+        {"write takes nothing", [] { engine::atomic_file_testing::SetWrite(&TakesNothing); },
+         [&] { return engine::WriteFileAtomic(Path("f/target"), std::string_view("new")); }, Step::kWrite,
+         "write: Input/output error"},
+        {"fsync fails",
+         [] {
+             g_failSyncOf = S_IFREG;
+             engine::atomic_file_testing::SetSync(&CountingSync);
+         },
+         [&] { return engine::WriteFileAtomic(Path("f/target"), std::string_view("new")); }, Step::kSync,
+         "fsync: Input/output error"},
+        {"folder in the target's place", [&] { WriteFile(dir / "f/dir/inside", "x"); },
+         [&] { return engine::WriteFileAtomic(Path("f/dir"), std::string_view("new")); }, Step::kRename, nullptr},
+        {"no folder", [] {}, [&] { return engine::WriteFileAtomic(Path("f/missing/target"), std::string_view("new")); },
+         Step::kCreate, "create: No such file or directory"},
+        {"no source", [] {}, [&] { return engine::CopyFileAtomic(Path("nothing"), Path("f/target")); }, Step::kOpen,
+         "open: No such file or directory"},
+        {"source is a folder", [] {}, [&] { return engine::CopyFileAtomic(Path("f"), Path("f/target")); }, Step::kRead,
+         "read: Is a directory"},
+        {"abandoned",
+         [] {},
+         [&] {
+             AtomicFile f(Path("f/target"));
+             f.Write(std::string_view("new"));
+             f.Abandon();
+             EXPECT_FALSE(f.Write(std::string_view("more")));
+             return f.Commit();
+         },
+         Step::kAbandoned, "abandoned: Operation canceled"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        fs::remove_all(dir / "f");
+        WriteFile(dir / "f/target", "old");
+        c.arrange();
+        const AtomicWriteResult r = c.write();
+        EXPECT_EQ(r.step, c.step) << r.Describe();
+        if (c.describe) {
+            EXPECT_EQ(r.Describe(), c.describe);
+        }
+        EXPECT_FALSE(r.ok());
+        EXPECT_EQ(ReadFile(dir / "f/target"), "old");
+        EXPECT_EQ(AtomicTempsIn(dir.path()), std::vector<std::string>{});
+    }
+}
+
+TEST_F(AtomicFileTest, ShortAndInterruptedWritesAreCarriedOn) {
+    engine::atomic_file_testing::SetWrite(&ShortAndInterrupted);
+    const std::string content = "a text longer than one short write";
+    EXPECT_TRUE(engine::WriteFileAtomic(Path("t"), content));
+    EXPECT_EQ(ReadFile(dir / "t"), content);
+    EXPECT_GT(g_writeCalls.load(), static_cast<int>(content.size() / 3));
+}
+
+TEST_F(AtomicFileTest, DurabilitySyncsWhatTheCallerAskedFor) {
+    engine::atomic_file_testing::SetSync(&CountingSync);
+    struct Case {
+        Durability durability;
+        int fileSyncs;
+        int folderSyncs;
+    };
+    for (const Case c : {Case{Durability::kRename, 0, 0}, Case{Durability::kSyncFile, 1, 0},
+                         Case{Durability::kSyncFileAndFolder, 1, 1}}) {
+        g_fileSyncs = 0;
+        g_folderSyncs = 0;
+        EXPECT_TRUE(engine::WriteFileAtomic(Path("d"), std::string_view("x"), {c.durability}));
+        EXPECT_EQ(g_fileSyncs.load(), c.fileSyncs) << static_cast<int>(c.durability);
+        EXPECT_EQ(g_folderSyncs.load(), c.folderSyncs) << static_cast<int>(c.durability);
+    }
+
+    // The folder sync comes after the rename: when it fails, the new file is in place already.
+    g_failSyncOf = S_IFDIR;
+    const AtomicWriteResult r =
+        engine::WriteFileAtomic(Path("d"), std::string_view("new"), {Durability::kSyncFileAndFolder});
+    EXPECT_EQ(r.step, Step::kSyncFolder);
+    EXPECT_EQ(r.Describe(), "fsync folder: Input/output error");
+    EXPECT_EQ(ReadFile(dir / "d"), "new");
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"d"});
+}
+
+TEST_F(AtomicFileTest, TemporariesAreBesideTheTargetOnePerWriteAndOfTheDocumentedShape) {
+    const std::string target = Path("settings.cfg");
+    AtomicFile first(target);
+    AtomicFile second(target);
+    ASSERT_TRUE(first.ok() && second.ok());
+    EXPECT_NE(first.tempPath(), second.tempPath());
+    for (const AtomicFile* f : {&first, &second}) {
+        const fs::path temp = f->tempPath();
+        EXPECT_EQ(temp.parent_path(), dir.path());
+        EXPECT_EQ(temp.filename().string().rfind("settings.cfg." + std::to_string(::getpid()) + "-", 0), 0u) << temp;
+        EXPECT_TRUE(engine::IsAtomicTempName(temp.filename().string())) << temp;
+        EXPECT_TRUE(fs::exists(temp));
+    }
+    first.Write(std::string_view("first"));
+    second.Write(std::string_view("second"));
+    EXPECT_TRUE(second.Commit());
+    EXPECT_TRUE(first.Commit());
+    EXPECT_EQ(ReadFile(target), "first");
+
+    // A moved write has one owner: the moved-from object neither removes nor commits anything.
+    AtomicFile moving(target);
+    moving.Write(std::string_view("moved"));
+    AtomicFile moved(std::move(moving));
+    EXPECT_FALSE(moving.Commit());
+    EXPECT_TRUE(fs::exists(moved.tempPath()));
+    EXPECT_TRUE(moved.Commit());
+    EXPECT_EQ(ReadFile(target), "moved");
+
+    // A target name at the file system's limit still has a temporary of the same shape.
+    const std::string longName(255, 'n');
+    AtomicFile longOne(Path(longName));
+    ASSERT_TRUE(longOne.ok()) << longOne.result().Describe();
+    const std::string tempName = fs::path(longOne.tempPath()).filename().string();
+    EXPECT_LE(tempName.size(), 255u);
+    EXPECT_TRUE(engine::IsAtomicTempName(tempName)) << tempName;
+    longOne.Write(std::string_view("long"));
+    EXPECT_TRUE(longOne.Commit());
+    EXPECT_EQ(ReadFile(dir / longName), "long");
+    EXPECT_EQ(AtomicTempsIn(dir.path()), std::vector<std::string>{});
+}
+
+TEST_F(AtomicFileTest, ConcurrentWritersOfOneTargetEachReplaceItWhole) {
+    constexpr int kThreads = 8;
+    constexpr int kWrites = 40;
+    std::vector<std::string> contents;
+    for (int t = 0; t < kThreads; ++t) contents.push_back(std::string(50000 + t, static_cast<char>('a' + t)));
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kWrites; ++i)
+                if (!engine::WriteFileAtomic(Path("shared"), contents[t], {Durability::kRename})) ++failures;
+        });
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(failures.load(), 0);
+    const std::string final = ReadFile(dir / "shared");
+    EXPECT_NE(std::find(contents.begin(), contents.end(), final), contents.end()) << final.size() << " bytes";
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"shared"});
+}
+
+TEST(AtomicTempName, MatchesExactlyTheHelpersShape) {
+    const std::pair<const char*, bool> cases[] = {
+        {"a.cfg.12-0.tmp", true},
+        {"client.log.4711-18446744073709551615.tmp", true},
+        {"x.1-2.tmp", true},
+        {"file_0.tmp", false},        // a file whose own extension is "tmp"
+        {"a.cfg.tmp", false},         // the fixed name some writers used before
+        {".12-0.tmp", false},         // no name in front
+        {"a.12-.tmp", false},
+        {"a.-3.tmp", false},
+        {"a12-3.tmp", false},         // no dot before the pid
+        {"a.1x-3.tmp", false},
+        {"a.12-3.tmpx", false},
+        {"a.12-3.TMP", false},
+        {"a.12-3", false},
+        {"dir/a.12-3.tmp", false},    // a path, not a name
+        {"", false},
+    };
+    for (auto [name, want] : cases) EXPECT_EQ(engine::IsAtomicTempName(name), want) << name;
+}
+
+}  // namespace
