@@ -6,17 +6,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
+#include <string>
 #include <system_error>
-#include <unistd.h>
 #include <vector>
 
 #include "core/util.h"
 #include "core/xclient_proxy.h"
+#include "engine/atomic_file.h"
 #include "engine/audio/microphone.h"
 #include "engine/audio/wav_codec.h"
 #include "engine/debug.h"
 #include "engine/lua/lua.h"
 #include "engine/safe_path.h"
+#include "foundation/guard.h"
 #include "foundation/path_roots.h"
 #include "services/audio_mixer_manager.h"
 
@@ -29,18 +31,13 @@ constexpr std::size_t kLevelWindow = 1024;
 constexpr double kMonitorInterval = 0.1;
 constexpr float kSampleLimit = 0.99f;
 
-// Lua handlers are called from tasks and from Lua calls alike; a Lua error has been reported by
-// the Lua host already and must not end the task that called.
+// Lua handlers are called from tasks and from Lua calls alike: nothing they throw may end the
+// caller.
 template <class... A>
-void CallLua(const engine::lua::LuaFunction& handler, const A&... args) {
+void CallLua(const engine::lua::LuaFunction& handler, const char* which, const A&... args) {
     if (!handler.IsAlive()) return;
     const engine::lua::LuaFunction keep = handler;  // the handler may replace itself
-    try {
-        keep(args...);
-    } catch (const engine::lua::LuaException&) {
-    } catch (const std::exception& e) {
-        Debug::LogError(std::string("SoundRecorder: a Lua handler failed: ") + e.what());
-    }
+    GuardCall([&] { keep(args...); }, "SoundRecorder {0} handler failed: {1}", which);
 }
 
 float Amplified(float v, float gain) {
@@ -81,7 +78,7 @@ void SoundRecorder::EnsurePlaybackSource() {
 }
 
 void SoundRecorder::CallFinish(bool success, const std::string& text, std::int64_t size) {
-    CallLua(m_record_finish_handler, success, text, size);
+    CallLua(m_record_finish_handler, "finish", success, text, size);
 }
 
 void SoundRecorder::StopTask(engine::TaskHandle& handle) {
@@ -107,20 +104,23 @@ bool SoundRecorder::StartRecord(engine::lua::LuaFunction finishHandler, engine::
         Debug::LogError("没有可用的麦克风设备");
         return false;
     }
-    try {
-        const std::string folder = Util::GetWritablePath(kRecordFolder);
-        fs::create_directories(folder);
-        m_recordedClip = engine::Microphone::Start("", false, m_recordLength, m_recordFrequency);
-        if (!m_recordedClip) throw std::runtime_error("the microphone did not start");
-        m_isRecording = true;
-        m_currentRecordPath = folder + "/" + m_temp_file;
-        StopTask(levelTask_);
-        levelTask_ = xClientProxy::StartCoroutineFunc(MonitorLevel(life_));
-        return true;
-    } catch (const std::exception& e) {
-        Debug::LogError(std::string("开始录音失败: ") + e.what());
+    const std::string folder = Util::GetWritablePath(kRecordFolder);
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) {
+        Debug::LogError("开始录音失败: cannot make " + folder + ": " + ec.message());
         return false;
     }
+    m_recordedClip = engine::Microphone::Start("", false, m_recordLength, m_recordFrequency);
+    if (!m_recordedClip) {
+        Debug::LogError("开始录音失败: the microphone did not start");
+        return false;
+    }
+    m_isRecording = true;
+    m_currentRecordPath = folder + "/" + m_temp_file;
+    StopTask(levelTask_);
+    levelTask_ = xClientProxy::StartCoroutineFunc(MonitorLevel(life_));
+    return true;
 }
 
 engine::Task SoundRecorder::MonitorLevel(std::weak_ptr<int> life) {
@@ -135,7 +135,7 @@ engine::Task SoundRecorder::MonitorLevel(std::weak_ptr<int> life) {
             const int level = LevelOf(window);
             if (std::abs(level - m_lastVolume) > 5) {
                 m_lastVolume = level;
-                CallLua(m_volume_change_handler, level);
+                CallLua(m_volume_change_handler, "level", level);
             }
         }
         co_await engine::WaitForSecondsRealtime{kMonitorInterval};
@@ -144,23 +144,23 @@ engine::Task SoundRecorder::MonitorLevel(std::weak_ptr<int> life) {
 
 bool SoundRecorder::StopRecord() {
     if (!m_isRecording) return false;
-    try {
-        const int position = engine::Microphone::GetPosition("");
-        engine::Microphone::End("");
-        m_isRecording = false;
-        StopTask(levelTask_);
-        if (position > 0) {
-            xClientProxy::StartCoroutineFunc(SaveRecording(position));
-            return true;
-        }
+    const int position = engine::Microphone::GetPosition("");
+    engine::Microphone::End("");
+    m_isRecording = false;
+    StopTask(levelTask_);
+    if (position <= 0) {
         Debug::LogWarning("录音长度为0，无法保存录音");
         CallFinish(false, "录音长度为0", 0);
         return false;
-    } catch (const std::exception& e) {
-        Debug::LogError(std::string("停止录音失败: ") + e.what());
+    }
+    // The saving runs on the main-loop component; without one the capture cannot be kept.
+    if (!xClientProxy::instance) {
+        Debug::LogError("停止录音失败: no main-loop component to save the recording on");
         CallFinish(false, "error", 0);
         return false;
     }
+    xClientProxy::StartCoroutineFunc(SaveRecording(position));
+    return true;
 }
 
 // Its work is done in its first step, inside StopRecord.
@@ -189,24 +189,24 @@ engine::Task SoundRecorder::SaveRecording(int samples) {
 // ---- playback ----
 
 void SoundRecorder::PlayRecord(std::string_view file_name) {
-    try {
-        EnsurePlaybackSource();
-        if (std::shared_ptr<engine::AudioMixerGroup> voice = AudioMixerManager::GetInstance()->GetAudioMixerGroup("Voice")) {
-            if (engine::AudioSource* source = m_audioSource.Get()) source->SetOutputAudioMixerGroup(std::move(voice));
-        } else {
-            Debug::LogWarning("找不到Voice音频混合组，请确保AudioMixer资源配置正确");
-        }
-        std::optional<std::string> path = WritablePath(file_name, "PlayRecord");
-        if (!path) return;
-        std::error_code ec;
-        if (!fs::is_regular_file(*path, ec)) {
-            Debug::LogError("录音文件不存在: " + *path);
-            return;
-        }
-        xClientProxy::StartCoroutineFunc(LoadAndPlay(life_, *path));
-    } catch (const std::exception& e) {
-        Debug::LogError(std::string("播放录音失败: ") + e.what());
+    EnsurePlaybackSource();
+    if (std::shared_ptr<engine::AudioMixerGroup> voice = AudioMixerManager::GetInstance()->GetAudioMixerGroup("Voice")) {
+        if (engine::AudioSource* source = m_audioSource.Get()) source->SetOutputAudioMixerGroup(std::move(voice));
+    } else {
+        Debug::LogWarning("找不到Voice音频混合组，请确保AudioMixer资源配置正确");
     }
+    std::optional<std::string> path = WritablePath(file_name, "PlayRecord");
+    if (!path) return;
+    std::error_code ec;
+    if (!fs::is_regular_file(*path, ec)) {
+        Debug::LogError("录音文件不存在: " + *path);
+        return;
+    }
+    if (!xClientProxy::instance) {
+        Debug::LogError("播放录音失败: no main-loop component to play on");
+        return;
+    }
+    xClientProxy::StartCoroutineFunc(LoadAndPlay(life_, *path));
 }
 
 // The file is read straight through the WAV codec: the web layer does not fetch local files.
@@ -272,14 +272,10 @@ void SoundRecorder::MoveRecord(std::string_view sourcePath, std::string_view des
     std::error_code ec;
     if (!fs::is_regular_file(*from, ec)) throw std::runtime_error("MoveRecord: the file '" + *from + "' does not exist");
     if (*from == *to) return;
-    // Copied beside the destination first, so a failed copy leaves the old destination whole.
-    const std::string temp = *to + "." + std::to_string(::getpid()) + ".tmp";
-    fs::copy_file(*from, temp, fs::copy_options::overwrite_existing, ec);
-    if (!ec) fs::rename(temp, *to, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        Debug::LogError("MoveRecord: cannot copy " + *from + " to " + *to + ": " + ec.message());
+    // The destination is replaced whole or not at all.
+    const engine::AtomicWriteResult copied = engine::CopyFileAtomic(*from, *to);
+    if (!copied) {
+        Debug::LogError("MoveRecord: cannot copy " + *from + " to " + *to + ": " + copied.Describe());
         return;
     }
     if (!fs::remove(*from, ec) && ec) Debug::LogError("MoveRecord: cannot delete " + *from + ": " + ec.message());

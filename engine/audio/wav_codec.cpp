@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <limits>
 #include <string_view>
 #include <system_error>
-#include <unistd.h>
+
+#include "engine/atomic_file.h"
 
 namespace engine::wav {
 
@@ -186,28 +186,9 @@ std::optional<std::uintmax_t> WriteFile(const std::filesystem::path& path, std::
     std::string why;
     const Bytes bytes = Encode16(samples, channels, frequency, &why);
     if (bytes.empty()) return Fail<std::uintmax_t>(error, why);
-    // Beside the target, so the rename stays within one file system; unique per process.
-    std::filesystem::path temp = path;
-    temp += "." + std::to_string(::getpid()) + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return Fail<std::uintmax_t>(error, "cannot create " + temp.string());
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ignored;
-            std::filesystem::remove(temp, ignored);
-            return Fail<std::uintmax_t>(error, "cannot write " + temp.string());
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        std::error_code ignored;
-        std::filesystem::remove(temp, ignored);
-        return Fail<std::uintmax_t>(error, "cannot replace " + path.string() + ": " + ec.message());
-    }
+    // A recording is kept once written: it reaches the disk before it replaces the last one.
+    const AtomicWriteResult r = WriteFileAtomic(path.string(), bytes, {Durability::kSyncFile});
+    if (!r) return Fail<std::uintmax_t>(error, "cannot write " + path.string() + ": " + r.Describe());
     return bytes.size();
 }
 

@@ -49,9 +49,9 @@ std::optional<Sound> ReadFile(const std::filesystem::path& path, std::string* er
 // *error, when the arguments do not make a file: no channels, no frequency, a sample count that
 // is not a whole number of frames, or more data than a RIFF file can hold.
 Bytes Encode16(std::span<const float> samples, int channels, int frequency, std::string* error = nullptr);
-// Writes Encode16's file through a temporary file in the same folder, renamed into place, so a
-// reader never sees half a file and a failed write leaves the old one. The bytes written, or
-// nullopt with the reason in *error.
+// Writes Encode16's file through the atomic-write helper (engine/atomic_file.h), so a reader
+// never sees half a file and a failed write leaves the old one. The folder must exist. The bytes
+// written, or nullopt with the reason in *error.
 std::optional<std::uintmax_t> WriteFile(const std::filesystem::path& path, std::span<const float> samples, int channels,
                                         int frequency, std::string* error = nullptr);
 

@@ -1,12 +1,15 @@
 // The WAV codec: the files it writes, what it reads back, and the files it refuses.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "engine/atomic_file.h"
 #include "engine/audio/wav_codec.h"
+#include "tests/support/atomic_temps.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -135,10 +138,19 @@ TEST(WavCodec, WritesFilesWholeOrNotAtAll) {
 
     std::string error;
     EXPECT_FALSE(wav::WriteFile(dir / "no-such-folder" / "x.wav", samples, 1, 16000, &error));
-    EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
+    EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
     EXPECT_FALSE(wav::WriteFile(path, std::vector<float>(3, 0.0f), 2, 16000, &error));
     EXPECT_NE(error.find("not whole frames"), std::string::npos) << error;
-    EXPECT_EQ(std::filesystem::file_size(path), *size);  // the last good file stays
+    // A full disk: the write fails and the last good file stays, with no temporary left.
+    engine::atomic_file_testing::SetWrite([](int, const void*, std::size_t) -> ssize_t {
+        errno = ENOSPC;
+        return -1;
+    });
+    EXPECT_FALSE(wav::WriteFile(path, std::vector<float>(800, -0.5f), 1, 16000, &error));
+    engine::atomic_file_testing::SetWrite(nullptr);
+    EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+    EXPECT_EQ(std::filesystem::file_size(path), *size);
+    EXPECT_TRUE(testing_support::AtomicTempsIn(dir.path()).empty());
     EXPECT_FALSE(wav::ReadFile(dir / "missing.wav", &error));
     EXPECT_NE(error.find("cannot read"), std::string::npos) << error;
 }
