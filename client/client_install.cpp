@@ -30,6 +30,7 @@
 #include "model/model_resource_manager.h"
 #include "model/pool_manager.h"
 #include "model/template_factory_manager.h"
+#include "platform/host/pakx_helper.h"
 #include "resources/batch_manager.h"
 #include "resources/bundle_cache_manager.h"
 #include "resources/download_manager.h"
@@ -230,6 +231,16 @@ void FillDelegateSlots() {
     };
     // The loader batches ask for a deferred unload when they let bundles go.
     CP::UnloadUnusedAssetsFun = [](int weight) { xClientProxy::UnloadUnusedAssets(weight); };
+    // The host-activity bridge and the device facade.
+    CP::SetHttpCallBackFun = [](engine::lua::LuaFunction f) { PlatformMsgHandler::SetHttpCallBack(std::move(f)); };
+    CP::getNativeHeapAllocateSizeFun = [] { return PakxHelper::getNativeHeapAllocateSize(); };
+    CP::readBytesFromAssetsFun = [](const std::string& path) { return PakxHelper::readBytesFromAssets(path); };
+    CP::getCPUMaxFreqKHzFun = [] { return PakxHelper::getCPUMaxFreqKHz(); };
+    CP::getNumberOfCPUCoresFun = [] { return PakxHelper::getNumberOfCPUCores(); };
+    CP::GetMemoryVailFun = [] { return PakxHelper::memory_vail(); };
+    CP::IsIos512MFun = [] { return XDevice::GetInstance()->IsIos512M(); };
+    CP::GetUsedMemoryFun = [] { return XDevice::GetInstance()->GetUsedMemory(); };
+    CP::getDeviceModelFun = []() -> Text { return XDevice::GetInstance()->getDeviceModel(); };
 }
 
 // The engine configuration's keys, owner by owner, in the order they are read.
@@ -273,6 +284,16 @@ void InstallHooks() {
     };
     LuaLoader::mIs64BitSystem = [] { return XDevice::GetInstance()->Is64BitSystem(); };
     PlatformMsgHandler::onMemoryWarning = &xClientProxy::OnMemoryWarning;
+    PakxHelper::privacyConfirmed = [] { return PlatformMsgHandler::privacyConfirm; };
+    PakxHelper::log = [](std::string_view line) { QLog::Log(line); };
+    PlatformSDK::mRestartHooks = {
+        [] { xClientProxy::IsReConnect = true; },
+        [] {
+            UILoadPanel::Instance()->OpenView();
+            UILoadPanel::Instance()->Init();
+        },
+        [] { UpdateControllerEx::Instance()->ToShowPanel(); },
+    };
     UpdateControllerEx::mStartLuaReload = [](bool hasUpdate) {
         return static_cast<bool>(xClientProxy::StartCoroutineFunc(xClientProxy::Reload(hasUpdate)));
     };

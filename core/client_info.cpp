@@ -157,6 +157,9 @@ void RunScript(const std::optional<std::vector<std::uint8_t>>& bytes, const std:
 
 // ---- typed readers ----
 
+std::int32_t ClientInfo::ConfigInt32(const LuaValue& v) { return ToInt32(v); }
+std::optional<std::string> ClientInfo::ConfigText(const LuaValue& v) { return TextForm(v); }
+
 std::string ClientInfo::GetTableName(std::string& key) {
     const std::size_t dot = key.rfind('.');
     if (dot == std::string::npos) return "ConfigTable";

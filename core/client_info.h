@@ -9,11 +9,16 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/client_steps.h"
+
+namespace engine::lua {
+class LuaValue;
+}
 
 class ClientInfo {
 public:
@@ -93,6 +98,11 @@ public:
     static void ReadConfigBool(std::string key, std::atomic<bool>& value);
     // A number whose value 1 switches `value` on; anything else (a missing key too) off.
     static void ReadConfigSwitch(std::string key, bool& value);
+    // The conversions of the typed readers, for owners that read tables of their own: a value as
+    // a 32-bit integer (numbers rounded, decimal texts, booleans 0 or 1, a missing entry 0) and as
+    // text (none for a missing entry). Both throw std::runtime_error for a value of another kind.
+    static std::int32_t ConfigInt32(const engine::lua::LuaValue& v);
+    static std::optional<std::string> ConfigText(const engine::lua::LuaValue& v);
     // "ConfigTable" for a plain key; for a dotted key "ConfigTable." + the part before the last
     // dot, and `key` becomes the part after it.
     static std::string GetTableName(std::string& key);

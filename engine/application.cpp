@@ -1,11 +1,20 @@
 #include "engine/application.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <string>
 
 namespace engine {
 
 namespace {
+
+constexpr const char* kReachabilityEnv = "XC_NETWORK_REACHABILITY";
+
+NetworkReachability StartReachability() {
+    const char* v = std::getenv(kReachabilityEnv);
+    if (v == nullptr) return NetworkReachability::ReachableViaLocalAreaNetwork;
+    return Application::ParseReachability(v).value_or(NetworkReachability::ReachableViaLocalAreaNetwork);
+}
 
 struct AppState {
     RuntimePlatform platform = RuntimePlatform::Android;
@@ -15,6 +24,7 @@ struct AppState {
     std::string version = "1.0";
     std::string identifier = "com.xc.demo";
     std::atomic<int> targetFrameRate{-1};
+    std::atomic<NetworkReachability> reachability{StartReachability()};
     std::atomic<bool> quitRequested{false};
     int screenWidth = 1280;
     int screenHeight = 720;
@@ -56,6 +66,16 @@ void Application::SetVersion(std::string v) { App().version = std::move(v); }
 const char* Application::engineVersion() { return "1.0.0"; }
 const std::string& Application::identifier() { return App().identifier; }
 void Application::SetIdentifier(std::string id) { App().identifier = std::move(id); }
+
+NetworkReachability Application::internetReachability() { return App().reachability.load(); }
+void Application::SetInternetReachability(NetworkReachability r) { App().reachability.store(r); }
+
+std::optional<NetworkReachability> Application::ParseReachability(std::string_view text) {
+    if (text == "none") return NetworkReachability::NotReachable;
+    if (text == "carrier") return NetworkReachability::ReachableViaCarrierDataNetwork;
+    if (text == "lan") return NetworkReachability::ReachableViaLocalAreaNetwork;
+    return std::nullopt;
+}
 
 int Application::targetFrameRate() { return App().targetFrameRate.load(); }
 void Application::SetTargetFrameRate(int fps) { App().targetFrameRate.store(fps); }

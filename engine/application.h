@@ -1,6 +1,7 @@
 #pragma once
 // Process-wide facts of the running application, set by the app at start.
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,10 @@
 namespace engine {
 
 enum class RuntimePlatform { Android, WindowsPlayer };
+
+// How the device reaches the internet: not at all, over the carrier's data network, or over a
+// local area network (wifi or cable).
+enum class NetworkReachability { NotReachable, ReachableViaCarrierDataNetwork, ReachableViaLocalAreaNetwork };
 
 // Handler of engine log messages: text, stack trace, type.
 using LogHandler = std::function<void(const std::string& text, const std::string& stackTrace, LogType type)>;
@@ -52,6 +57,14 @@ public:
     // The application's package id ("com.xc.demo" unless set).
     static const std::string& identifier();
     static void SetIdentifier(std::string id);
+
+    // What the device reports of its internet connection. It starts from the setting
+    // XC_NETWORK_REACHABILITY ("none", "carrier" or "lan"; "lan" when unset or unknown). Safe from
+    // any thread.
+    static NetworkReachability internetReachability();
+    static void SetInternetReachability(NetworkReachability r);
+    // The reachability a setting's text names; nullopt for anything else.
+    static std::optional<NetworkReachability> ParseReachability(std::string_view text);
 
     // Frames per second the player loop aims at; 0 or less means the platform default (30).
     static int targetFrameRate();

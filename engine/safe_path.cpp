@@ -1,5 +1,7 @@
 #include "engine/safe_path.h"
 
+#include <filesystem>
+
 namespace engine::SafePath {
 
 namespace {
@@ -70,6 +72,22 @@ bool IsPlainFileName(std::string_view name) {
     for (char c : name)
         if (c == '/' || c == '\\' || c == '\0') return false;
     if (name.size() >= 2 && name[1] == ':') return false;
+    return true;
+}
+
+bool IsWithin(std::string_view path, std::string_view root) {
+    namespace fs = std::filesystem;
+    if (root.empty() || path.empty()) return false;
+    std::error_code ec;
+    const fs::path p = fs::weakly_canonical(fs::path(std::string(path)), ec);
+    if (ec) return false;
+    const fs::path r = fs::weakly_canonical(fs::path(std::string(root)), ec);
+    if (ec) return false;
+    auto pi = p.begin();
+    for (auto ri = r.begin(); ri != r.end(); ++ri, ++pi) {
+        if (ri->empty()) continue;  // the empty last element of a root written with a trailing "/"
+        if (pi == p.end() || *pi != *ri) return false;
+    }
     return true;
 }
 

@@ -22,6 +22,11 @@ const char* Describe(Problem p);
 // root + "/" + rel (without rel's leading "/") when rel passes Check; nullopt otherwise.
 std::optional<std::string> Join(std::string_view root, std::string_view rel);
 
+// True when the absolute path `path` names `root` itself or something below it once links and ".."
+// are resolved (as far as they exist); false for an empty root or a path that cannot be resolved.
+// For absolute paths handed over from outside, such as a folder the host asks to empty.
+bool IsWithin(std::string_view path, std::string_view root);
+
 // True when `name` is a single plain file name: no separator of either kind, not "." or "..",
 // no NUL, no drive letter, not empty.
 bool IsPlainFileName(std::string_view name);

@@ -8,7 +8,7 @@
 #include "engine/time.h"
 #include "foundation/binary_heap.h"
 #include "foundation/qlog.h"
-#include "platform/host/host_activity.h"
+#include "platform/host/pakx_helper.h"
 #include "resources/res_service.h"
 #include "resources/zip_loader.h"
 
@@ -27,15 +27,6 @@ void Guarded(const F& f, std::string_view what, const A&... args) {
     } catch (...) {
         QLog::LogError("ResService {0} callback error", what);
     }
-}
-
-// Connectivity as the host reports it; false when it does not know.
-bool HostFlag(std::string_view method) {
-    const platform::HostValue v = platform::Host()->Call(method, {});
-    if (const bool* b = std::get_if<bool>(&v)) return *b;
-    if (const std::int64_t* i = std::get_if<std::int64_t>(&v)) return *i != 0;
-    if (const std::string* s = std::get_if<std::string>(&v)) return *s == "1" || *s == "true" || *s == "True";
-    return false;
 }
 
 std::int32_t NextId(std::int32_t& id) {
@@ -415,8 +406,8 @@ void ResService::SetBackDownloadDiffNumPerFrame(int num) {
 }
 
 void ResService::UpdateBackDownloadFlag(bool wifiAllowed, bool mobileAllowed) {
-    const bool wifi = HostFlag("isWifiConnected");
-    const bool mobile = HostFlag("isMobileConnected");
+    const bool wifi = PakxHelper::isWifiConnected();
+    const bool mobile = PakxHelper::isMobileConnected();
     m_back_download_flag = (wifi && wifiAllowed) || (mobile && mobileAllowed);
     QLog::Log("UpdateBackDownloadFlag back_download_flag:{0} wifi_flag:{1} wifi_connect:{2}, mobile_flag:{3} mobile_connect:{4}",
               m_back_download_flag, wifiAllowed, wifi, mobileAllowed, mobile);

@@ -5,6 +5,8 @@ void BindServicesLua(lua_State* L) {
     BindProtocalAnalyzeLua(L);
     BindNetManagerLua(L);
     BindHeartbeatThreadLua(L);
+    BindPlatformSDKLua(L);
+    BindXDeviceLua(L);
     BindAudioMixerManagerLua(L);
     BindSoundManagerLua(L);
     BindSoundRecorderLua(L);

@@ -7,6 +7,8 @@ void BindProtocalLua(lua_State* L);
 void BindProtocalAnalyzeLua(lua_State* L);
 void BindNetManagerLua(lua_State* L);
 void BindHeartbeatThreadLua(lua_State* L);
+void BindPlatformSDKLua(lua_State* L);
+void BindXDeviceLua(lua_State* L);
 void BindAudioMixerManagerLua(lua_State* L);
 void BindSoundManagerLua(lua_State* L);
 void BindSoundRecorderLua(lua_State* L);

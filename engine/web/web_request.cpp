@@ -356,6 +356,8 @@ WebRequest WebRequest::Post(std::string url, const WebFormFields& fields) {
     return WebRequest(std::move(impl));
 }
 
+std::string WebRequest::EscapeURL(std::string_view s) { return UrlEncode(std::string(s)); }
+
 WebRequest WebRequest::PostMultipart(std::string url, const WebFormFields& fields, std::vector<WebFormFile> files) {
     auto impl = std::make_unique<Impl>();
     impl->url = std::move(url);

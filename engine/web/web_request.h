@@ -16,6 +16,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -55,6 +56,9 @@ public:
     // GET of an asset bundle: the bytes are kept, and when `crc` is not 0 their crc32 must match
     // it, otherwise the request ends as a DataProcessingError.
     static WebRequest GetAssetBundle(std::string url, std::uint32_t crc = 0);
+
+    // Percent-encodes a query or form name or value (RFC 3986: unreserved characters stay).
+    static std::string EscapeURL(std::string_view s);
 
     WebRequest();  // an empty request; sending it fails
     WebRequest(WebRequest&&) noexcept;

@@ -1,10 +1,17 @@
 #include "platform/host/host_activity.h"
 
+#include <malloc.h>
+#include <sys/statvfs.h>
+#include <sys/sysinfo.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <sstream>
 
 #include "engine/application.h"
 #include "engine/debug.h"
@@ -17,8 +24,87 @@ namespace platform {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 std::mutex gHostMutex;
 std::shared_ptr<HostActivity> gHost;
+
+// The methods the client calls and their argument kinds ('i' 32-bit integer, 'f' floating-point
+// number, 's' text), as the phone's side declares them.
+struct MethodSignature {
+    std::string_view name;
+    std::string_view args;
+};
+
+constexpr std::array kMethods = {
+    // Platform channel and start-up.
+    MethodSignature{"CallPlatformFunc", "sss"},
+    MethodSignature{"exitDialog", ""},
+    MethodSignature{"RebootApplication", ""},
+    // Device facts and device actions.
+    MethodSignature{"showProgress", "s"},
+    MethodSignature{"closeProgress", ""},
+    MethodSignature{"openCrashReport", ""},
+    MethodSignature{"clearCache", "s"},
+    MethodSignature{"getNumberOfCPUCores", ""},
+    MethodSignature{"getCPUMaxFreqKHz", ""},
+    MethodSignature{"getDeviceModel", ""},
+    MethodSignature{"getOsType", ""},
+    MethodSignature{"getOAId", ""},
+    MethodSignature{"getPkgName", ""},
+    MethodSignature{"getManufacturer", ""},
+    MethodSignature{"copyToClipBoard", "s"},
+    MethodSignature{"getTextFormClipBoard", ""},
+    MethodSignature{"restartApp", ""},
+    MethodSignature{"getNativeHeapAllocateSize", ""},
+    MethodSignature{"getNativeHeapSize", ""},
+    MethodSignature{"getNativeHeapFreeSize", ""},
+    MethodSignature{"getSDCardAvailaleSize", ""},
+    MethodSignature{"checkSDCardUsable", ""},
+    MethodSignature{"getVailMemory", ""},
+    MethodSignature{"getMacAddress", ""},
+    MethodSignature{"getSdkVersion", ""},
+    MethodSignature{"popUpdateAlertView", "sssss"},
+    MethodSignature{"GetBatteryLevel", ""},
+    MethodSignature{"OpenBowser", "s"},
+    MethodSignature{"updatePhoto", "s"},
+    MethodSignature{"GetBundleID", ""},
+    MethodSignature{"readBytesFromAssets", "s"},
+    MethodSignature{"getSdcardRootPath", ""},
+    MethodSignature{"getScreenWidth", ""},
+    MethodSignature{"getScreenHeight", ""},
+    MethodSignature{"getScreenMetricsWidth", ""},
+    MethodSignature{"getScreenMetricsHeight", ""},
+    MethodSignature{"getAndroidVersion", ""},
+    MethodSignature{"vibrate", "i"},
+    // Account, payment and statistics.
+    MethodSignature{"OpenLogin", ""},
+    MethodSignature{"OpenYYBLogin", "i"},
+    MethodSignature{"OpenPay", "siiiiissssfsssss"},
+    MethodSignature{"setUserInfo", "iiissssis"},
+    MethodSignature{"SendStatistic", "is"},
+    MethodSignature{"OpenUserPanel", ""},
+    MethodSignature{"Logout", "s"},
+};
+
+char KindOf(const HostValue& v) {
+    if (std::holds_alternative<std::int64_t>(v)) return 'i';
+    if (std::holds_alternative<double>(v)) return 'f';
+    if (std::holds_alternative<std::string>(v)) return 's';
+    if (std::holds_alternative<bool>(v)) return 'b';
+    if (std::holds_alternative<Bytes>(v)) return 'y';
+    return '-';
+}
+
+void CheckArguments(std::string_view method, const std::vector<HostValue>& args) {
+    const std::optional<std::string_view> expected = HostActivity::Signature(method);
+    if (!expected) return;
+    std::string got;
+    for (const HostValue& v : args) got.push_back(KindOf(v));
+    if (got != *expected)
+        throw HostError("HostActivity: " + std::string(method) + " takes (" + std::string(*expected) +
+                        "), called with (" + got + ")");
+}
 
 // A phone's asset store only knows names inside the package: relative, "/"-separated, no "." or
 // ".." steps. Anything else names no asset.
@@ -27,14 +113,13 @@ bool IsPackageName(std::string_view name) {
 }
 
 // The bytes of a file of the installed package, by its stored name; nothing when it is missing.
-HostValue ReadPackageAsset(const std::vector<HostValue>& args) {
-    const std::string name = args.empty() ? std::string() : HostActivity::AsString(args.front());
+HostValue ReadPackageAsset(const std::string& name) {
     if (!IsPackageName(name)) return {};
     const std::string& root = engine::Application::streamingAssetsPath();
     if (root.empty()) return {};
     const std::string path = root + "/" + name;
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return {};
+    if (!fs::is_regular_file(path, ec)) return {};
     std::ifstream in(path, std::ios::binary);
     if (!in) return {};
     Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -42,9 +127,66 @@ HostValue ReadPackageAsset(const std::vector<HostValue>& args) {
     return bytes;
 }
 
+// The phone's cache clearing: the contents of one of the application's own folders go; the folder
+// stays. The count of entries removed, -1 for a folder that is not the application's.
+std::int64_t ClearFolder(const std::string& path) {
+    const fs::path folder(path);
+    if (!engine::SafePath::IsWithin(path, engine::Application::persistentDataPath()) &&
+        !engine::SafePath::IsWithin(path, engine::Application::temporaryCachePath())) {
+        engine::Debug::LogWarning("HostActivity: clearCache refused outside the application's folders");
+        return -1;
+    }
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) return 0;
+    std::int64_t removed = 0;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
+        std::error_code rm;
+        fs::remove_all(e.path(), rm);
+        if (rm)
+            engine::Debug::LogWarning("HostActivity: clearCache could not remove an entry: " + rm.message());
+        else
+            ++removed;
+    }
+    return removed;
+}
+
+// Bytes the machine could still give this process, as the phone reports its available memory.
+std::int64_t AvailableMemory() {
+    std::ifstream meminfo("/proc/meminfo");
+    std::string line;
+    while (std::getline(meminfo, line)) {
+        if (line.rfind("MemAvailable:", 0) != 0) continue;
+        std::istringstream fields(line.substr(13));
+        std::int64_t kb = 0;
+        if (fields >> kb) return kb * 1024;
+    }
+    struct sysinfo info {};
+    if (sysinfo(&info) != 0) return 0;
+    return static_cast<std::int64_t>(info.freeram) * static_cast<std::int64_t>(info.mem_unit);
+}
+
+std::int64_t FreeStorage() {
+    struct statvfs st {};
+    const std::string& root = engine::Application::persistentDataPath();
+    if (root.empty() || statvfs(root.c_str(), &st) != 0) return 0;
+    return static_cast<std::int64_t>(st.f_bavail) * static_cast<std::int64_t>(st.f_frsize);
+}
+
+bool StorageUsable() {
+    const std::string& root = engine::Application::persistentDataPath();
+    std::error_code ec;
+    return !root.empty() && fs::is_directory(root, ec) && access(root.c_str(), W_OK) == 0;
+}
+
 }  // namespace
 
 HostActivity::~HostActivity() = default;
+
+std::optional<std::string_view> HostActivity::Signature(std::string_view method) {
+    for (const MethodSignature& m : kMethods)
+        if (m.name == method) return m.args;
+    return std::nullopt;
+}
 
 std::string HostActivity::CallPlatformFunc(const std::string& funcName, const std::string& data,
                                            const std::string& callbackName) {
@@ -52,19 +194,74 @@ std::string HostActivity::CallPlatformFunc(const std::string& funcName, const st
 }
 
 HostValue HostActivity::Call(std::string_view method, std::vector<HostValue> args) {
+    CheckArguments(method, args);
     return Answer(method, args);
 }
 
 HostValue HostActivity::Answer(std::string_view method, const std::vector<HostValue>& args) {
-    // What a phone without any platform service installed answers.
-    if (method == "CallPlatformFunc") return std::string();
-    if (method == "readBytesFromAssets") return ReadPackageAsset(args);
+    auto text = [&](std::size_t i) { return i < args.size() ? AsString(args[i]) : std::string(); };
+    // What a phone without any platform service of the game installed answers.
+    if (method == "CallPlatformFunc") {
+        const std::string key = text(0);
+        if (key == "getChannelId") return facts.channelId;
+        if (key == "pre_loading" && facts.privacyAccepted) {
+            // The privacy terms show once, over the first loading screen.
+            bool first = false;
+            {
+                std::lock_guard<std::mutex> lock(stateMutex_);
+                first = !privacyShown_;
+                privacyShown_ = true;
+            }
+            if (first) SendToGameMain("PrivacyConfirm", "true");
+        }
+        return std::string();
+    }
+    if (method == "readBytesFromAssets") return ReadPackageAsset(text(0));
     if (method == "GetBundleID") return engine::Application::identifier();
-    // The phone shows its exit confirmation or restarts; headless there is nothing to show.
-    if (method == "exitDialog" || method == "RebootApplication") return {};
+    if (method == "getPkgName") return engine::Application::identifier();
     // Device facts agree with what the engine reports of the device.
     if (method == "getNumberOfCPUCores") return std::int64_t{engine::SystemInfo::Current().processorCount};
     if (method == "getCPUMaxFreqKHz") return std::int64_t{engine::SystemInfo::Current().processorFrequency} * 1000;
+    if (method == "getOsType") return facts.deviceId;
+    if (method == "getOAId") return facts.advertisingId;
+    if (method == "getDeviceModel") return facts.deviceModel;
+    if (method == "getManufacturer") return facts.manufacturer;
+    if (method == "getMacAddress") return facts.macAddress;
+    if (method == "getSdkVersion") return facts.sdkVersion;
+    if (method == "getAndroidVersion") return facts.androidVersion;
+    if (method == "GetBatteryLevel") return std::int64_t{facts.batteryLevel};
+    if (method == "copyToClipBoard") {
+        std::lock_guard<std::mutex> lock(stateMutex_);
+        clipboard_ = text(0);
+        return {};
+    }
+    if (method == "getTextFormClipBoard") {
+        std::lock_guard<std::mutex> lock(stateMutex_);
+        return clipboard_;
+    }
+    // The process's own heap stands for the phone's native heap.
+    if (method == "getNativeHeapSize" || method == "getNativeHeapAllocateSize" || method == "getNativeHeapFreeSize") {
+        const struct mallinfo2 mi = mallinfo2();
+        if (method == "getNativeHeapSize") return static_cast<std::int64_t>(mi.arena + mi.hblkhd);
+        if (method == "getNativeHeapAllocateSize") return static_cast<std::int64_t>(mi.uordblks + mi.hblkhd);
+        return static_cast<std::int64_t>(mi.fordblks);
+    }
+    if (method == "getVailMemory") return AvailableMemory();
+    if (method == "getSDCardAvailaleSize") return FreeStorage();
+    if (method == "checkSDCardUsable") return StorageUsable();
+    if (method == "getSdcardRootPath") return engine::Application::persistentDataPath();
+    if (method == "getScreenWidth" || method == "getScreenMetricsWidth")
+        return static_cast<double>(engine::Screen::width());
+    if (method == "getScreenHeight" || method == "getScreenMetricsHeight")
+        return static_cast<double>(engine::Screen::height());
+    if (method == "clearCache") return ClearFolder(text(0));
+    // The account service answers a login a frame later.
+    if (method == "OpenLogin" || method == "OpenYYBLogin") {
+        SendToGameMain("LoginResult", facts.loginResult);
+        return {};
+    }
+    // Headless there is nothing to show, open, vibrate, pay or restart: these are accepted.
+    if (Signature(method)) return {};
     engine::Debug::LogWarning("HostActivity: no method '" + std::string(method) + "'");
     return {};
 }
@@ -97,6 +294,18 @@ std::int64_t HostActivity::AsInt(const HostValue& v) {
     return 0;
 }
 
+double HostActivity::AsDouble(const HostValue& v) {
+    if (auto* d = std::get_if<double>(&v)) return *d;
+    if (auto* i = std::get_if<std::int64_t>(&v)) return static_cast<double>(*i);
+    return 0.0;
+}
+
+bool HostActivity::AsBool(const HostValue& v) {
+    if (auto* b = std::get_if<bool>(&v)) return *b;
+    if (auto* i = std::get_if<std::int64_t>(&v)) return *i != 0;
+    return false;
+}
+
 // ---- RecordingHost ----
 
 std::vector<HostCall> RecordingHost::calls() const {
@@ -127,25 +336,36 @@ void RecordingHost::QueueMessageAnswer(std::string method, std::string message, 
     messages_.push_back({std::move(method), std::move(message), std::move(arg)});
 }
 
+void RecordingHost::Fail(std::string method, std::string message) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    failures_.push_back({std::move(method), std::move(message)});
+}
+
 HostValue RecordingHost::Answer(std::string_view method, const std::vector<HostValue>& args) {
     std::optional<HostValue> value;
     std::optional<QueuedMessage> message;
+    std::optional<std::string> failure;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         calls_.push_back({std::string(method), args});
+        auto f = std::find_if(failures_.begin(), failures_.end(), [&](const auto& q) { return q.method == method; });
+        if (f != failures_.end()) failure = f->message;
         auto a = std::find_if(answers_.begin(), answers_.end(), [&](const auto& q) { return q.method == method; });
-        if (a != answers_.end()) {
+        if (!failure && a != answers_.end()) {
             value = std::move(a->value);
             answers_.erase(a);
         }
         auto m = std::find_if(messages_.begin(), messages_.end(), [&](const auto& q) { return q.method == method; });
-        if (m != messages_.end()) {
+        if (!failure && m != messages_.end()) {
             message = std::move(*m);
             messages_.erase(m);
         }
     }
+    if (failure) throw HostError(*failure);
+    // A queued message stands for what the phone reports of this call, in place of the default.
     if (message) SendToGameMain(std::move(message->message), std::move(message->arg));
     if (value) return std::move(*value);
+    if (message) return {};
     return HostActivity::Answer(method, args);
 }
 

@@ -2,9 +2,15 @@
 // Stand-in for the phone's host activity: named methods with plain arguments and plain results.
 // The host answers a call at once through its return value; anything it reports later arrives as
 // a message to the scene object "GameMain" at the start of a later frame, never inside the call.
+//
+// The methods the client calls are known with their argument kinds (see HostActivity::Signature);
+// a call with other arguments fails like a call of a method with another signature would on the
+// phone, by throwing HostError. A method the host does not know is logged and answers nothing.
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -13,16 +19,42 @@
 namespace platform {
 
 using Bytes = std::vector<std::uint8_t>;
-// Nothing, a flag, an integer, a text or bytes.
-using HostValue = std::variant<std::monostate, bool, std::int64_t, std::string, Bytes>;
+// Nothing, a flag, an integer, a floating-point number, a text or bytes.
+using HostValue = std::variant<std::monostate, bool, std::int64_t, double, std::string, Bytes>;
 
 struct HostCall {
     std::string method;
     std::vector<HostValue> args;
 };
 
+// A host call that failed on the host's side (a method with another signature, a failure inside
+// the method). It reaches the caller.
+class HostError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // The scene object the host's messages go to.
 inline constexpr std::string_view kGameMainObject = "GameMain";
+
+// What the default host reports of the phone it stands for. Figures the device measures (free
+// storage, memory, heap, screen) are measured on this machine instead.
+struct PhoneFacts {
+    std::string deviceId = "xc-device-0001";  // "getOsType"
+    std::string advertisingId;                // "getOAId": none on this phone
+    std::string deviceModel = "XC Phone 7";
+    std::string manufacturer = "XC";
+    std::string macAddress = "02:00:00:00:00:00";  // what the platform shows apps
+    std::string sdkVersion = "33";
+    std::string androidVersion = "13";
+    std::string channelId = "10001";  // "CallPlatformFunc"("getChannelId")
+    std::int32_t batteryLevel = 100;
+    // What the account service reports to "GameMain" as "LoginResult" a frame after a login.
+    std::string loginResult = R"({"code":0,"uid":"guest"})";
+    // The user accepts the privacy terms the host shows when the loading panel first opens
+    // ("pre_loading"); the host then sends "PrivacyConfirm"("true"). Off: the host sends nothing.
+    bool privacyAccepted = true;
+};
 
 class HostActivity {
 public:
@@ -32,7 +64,8 @@ public:
     std::string CallPlatformFunc(const std::string& funcName, const std::string& data,
                                  const std::string& callbackName);
 
-    // Calls a method by name; the typed methods go through here.
+    // Calls a method by name; the typed methods go through here. Throws HostError when a known
+    // method gets arguments of other kinds, and whatever the host's method throws.
     HostValue Call(std::string_view method, std::vector<HostValue> args);
 
     // Sends `method`(`arg`) to "GameMain" at the start of the next frame of the current player.
@@ -41,11 +74,25 @@ public:
 
     static std::string AsString(const HostValue& v);
     static std::int64_t AsInt(const HostValue& v);
+    static double AsDouble(const HostValue& v);
+    static bool AsBool(const HostValue& v);
+
+    // The argument kinds of a method the client calls, one letter each: 'i' a 32-bit integer,
+    // 'f' a floating-point number, 's' a text. Nullopt for a method the host does not know.
+    static std::optional<std::string_view> Signature(std::string_view method);
+
+    // The default host's phone; tests change it.
+    PhoneFacts facts;
 
 protected:
     // How this host answers a call. The default answers like a phone would; a method it does not
     // know is logged and answers nothing.
     virtual HostValue Answer(std::string_view method, const std::vector<HostValue>& args);
+
+private:
+    mutable std::mutex stateMutex_;
+    std::string clipboard_;
+    bool privacyShown_ = false;
 };
 
 // A host for tests: records every call, and answers from queued answers first.
@@ -58,9 +105,12 @@ public:
     // The next call of `method` returns `value`; answers queue up per method, and once they are
     // used up the default answer applies again.
     void QueueAnswer(std::string method, HostValue value);
-    // The next call of `method` also makes the host send `message`(`arg`) to "GameMain", the way
-    // a phone reports an outcome later.
+    // The next call of `method` makes the host send `message`(`arg`) to "GameMain", the way a
+    // phone reports an outcome later, in place of what the default host would report.
     void QueueMessageAnswer(std::string method, std::string message, std::string arg);
+    // From now on every call of `method` fails on the host's side: it is recorded, then throws
+    // HostError with `message`.
+    void Fail(std::string method, std::string message);
 
 protected:
     HostValue Answer(std::string_view method, const std::vector<HostValue>& args) override;
@@ -73,10 +123,14 @@ private:
     struct QueuedMessage {
         std::string method, message, arg;
     };
+    struct Failure {
+        std::string method, message;
+    };
     mutable std::mutex mutex_;
     std::vector<HostCall> calls_;
     std::vector<QueuedAnswer> answers_;
     std::vector<QueuedMessage> messages_;
+    std::vector<Failure> failures_;
 };
 
 // The process-wide host. Never null: without one set, a default host answers.

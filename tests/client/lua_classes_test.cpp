@@ -23,7 +23,7 @@ TEST(ClientLuaClasses, EveryLibrarysClassesAreBoundOnceByTheClientBinder) {
         // resources
         "ShaderManager", "AsyncResLoader", "LevelZipManager",
         // services
-        "Protocal", "ProtocalAnalyze", "NetManager", "HeartbeatThread",
+        "Protocal", "ProtocalAnalyze", "NetManager", "HeartbeatThread", "PlatformSDK", "XDevice",
         "AudioMixerManager", "soundManager", "SoundRecorder",
         // model
         "PropertyManager",

@@ -23,6 +23,12 @@
 #include "tests/support/temp_dir.h"
 #include "tools/xpack/xpack.h"
 #include "services/protocal_analyze.h"
+#include "core/common_proxy.h"
+#include "engine/system_info.h"
+#include "platform/host/host_activity.h"
+#include "platform/host/pakx_helper.h"
+#include "services/platform_msg_handler.h"
+#include "update/ui_load_panel.h"
 #include "update/update_controller_ex.h"
 
 namespace {
@@ -34,7 +40,10 @@ main_runs = (main_runs or 0) + 1
 require("game.hero")
 started, frames, late = false, 0, 0
 function start() started = true end
-function update(dt) frames = frames + 1 end
+function update(dt)
+    frames = frames + 1
+    if restart_now then restart_now = false PlatformSDK.ReStartResourceUpdate() end
+end
 function OnLateUpdate(dt) late = late + 1 end
 function OnNetRecv(msg, id) end
 function ReConnectSuccess() reconnected = (reconnected or 0) + 1 end
@@ -59,6 +68,8 @@ protected:
     }
 
     void TearDown() override {
+        PlatformMsgHandler::privacyConfirm = false;
+        PakxHelper::deviceid.clear();
         if (player) player->Shutdown();
         player.reset();
         if (LuaScriptMgr::Current()) LuaScriptMgr::Current()->Destroy();
@@ -215,6 +226,24 @@ TEST_F(LuaStart, AShaderRegistryStillLoadingIsLoggedOnceWhileTheStartWaits) {
     EXPECT_EQ(Count(Log(), wait), 1);
 }
 
+TEST_F(LuaStart, TheHostBridgeIsInPlaceFromTheCreationStep) {
+    platform::SetHost(nullptr);  // a phone that has not shown its privacy terms yet
+    Package(/*skipUpdate=*/true);
+    StartClient();
+    engine::SceneObject* gameMain = engine::SceneObject::Find("GameMain");
+    ASSERT_NE(gameMain, nullptr);
+    EXPECT_NE(gameMain->GetComponent<PlatformMsgHandler>(), nullptr);
+    EXPECT_EQ(CommonProxy::getDeviceModel(), engine::SystemInfo::Current().deviceModel);
+    // The default host shows its privacy terms over the first loading screen; the user accepts.
+    EXPECT_FALSE(PlatformMsgHandler::privacyConfirm);
+    Tick();
+    EXPECT_TRUE(PlatformMsgHandler::privacyConfirm);
+    const std::string log = Log();
+    EXPECT_EQ(Count(log, "PlatformMsgHandler PrivacyConfirm true"), 1);
+    EXPECT_EQ(Count(log, "PlatformMsgHandler WebLog, client_uid: xc-device-0001"), 1);
+    EXPECT_EQ(Count(log, "PlatformMsgHandler WebLog success"), 1);
+}
+
 TEST_F(LuaStart, TheReconnectPathWaitsForThePacksRunsReloadAndSelectsUpdateAgain) {
     Package(/*skipUpdate=*/true);
     StartClient();
@@ -222,15 +251,19 @@ TEST_F(LuaStart, TheReconnectPathWaitsForThePacksRunsReloadAndSelectsUpdateAgain
     for (int i = 0; i < 20 && !Started(); ++i) Tick();
     ASSERT_TRUE(Started());
 
-    // What the game's restart of the resource update does.
-    xClientProxy::IsReConnect = true;
-    LuaScriptMgr* lua = LuaScriptMgr::Current();
-    lua->SetLuaUpdateFun("");
-    lua->SetLuaLateUpdateFun("");
-    UpdateControllerEx::Instance()->ToShowPanel();
+    // The game restarts the resource update from its per-frame function: the Lua ticks stop at
+    // once, the loading panel opens again and the update reruns from its panel state.
+    auto host = std::make_shared<platform::RecordingHost>();
+    platform::SetHost(host);
+    LuaScriptMgr::Current()->DoString("restart_now = true");
+    Tick();
+    EXPECT_TRUE(xClientProxy::IsReConnect);
+    EXPECT_EQ(host->CallsTo("CallPlatformFunc").size(), 1u) << "the panel's pre_loading";
+    EXPECT_TRUE(UILoadPanel::Instance()->mInit);
     const double stopped = Num("frames");
     Tick();  // the update finishes again: Reload takes the reconnect path
     EXPECT_EQ(Num("frames"), stopped);
+    platform::SetHost(nullptr);
     for (int i = 0; i < 20 && Get("reconnected").AsNumber() < 1; ++i) Tick();
     EXPECT_EQ(Num("reconnected"), 1);
     // "reload" could only run with the packs back: once, then again after the module reset.

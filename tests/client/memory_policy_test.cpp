@@ -209,7 +209,8 @@ TEST_F(MemoryPolicy, HostMemoryWarningsReachTheLuaCallbackWithTheirCount) {
     platform::Host()->SendToGameMain("OnMemoryWarning", "");
     player->Tick(kFrame);
     EXPECT_EQ(xClientProxy::mOnMemoryWarningCounter, 4);
-    EXPECT_TRUE(capture.Has(engine::LogType::Exception, "full"));
+    EXPECT_EQ(Count("PlatformMsgHandler OnMemoryWarning error: "), 1);
+    EXPECT_NE(testing_support::ReadFile(dir / "client.log").find("full"), std::string::npos);
     player->Tick(kFrame);
 }
 

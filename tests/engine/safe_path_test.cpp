@@ -53,3 +53,37 @@ TEST(SafePath, PlainFileNames) {
 }
 
 }  // namespace
+
+#include <filesystem>
+
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+TEST(SafePath, IsWithinResolvesDotDotAndLinksBeforeComparingWholeSegments) {
+    testing_support::TempDir dir;
+    const std::filesystem::path root = dir / "data";
+    std::filesystem::create_directories(root / "sub");
+    std::filesystem::create_directories(dir / "dataset");
+    std::filesystem::create_directory_symlink(dir / "dataset", root / "escape");
+    struct Case {
+        std::filesystem::path path;
+        bool within;
+    };
+    const Case cases[] = {
+        {root, true},
+        {root / "sub", true},
+        {root / "sub/", true},
+        {root / "not/yet/made", true},
+        {root / "sub/../..", false},
+        {dir / "dataset", false},      // shares the root's spelling, not its folder
+        {root / "escape", false},      // a link that leads out
+        {root / "escape/x", false},
+        {std::filesystem::path("data/sub"), false},  // relative: not an absolute folder of ours
+    };
+    for (const Case& c : cases) EXPECT_EQ(engine::SafePath::IsWithin(c.path.string(), root.string()), c.within) << c.path;
+    EXPECT_TRUE(engine::SafePath::IsWithin((root / "sub").string(), root.string() + "/"));
+    EXPECT_FALSE(engine::SafePath::IsWithin(root.string(), ""));
+}
+
+}  // namespace

@@ -390,6 +390,38 @@ TEST_F(BackgroundTest, TheBackgroundDownloadFillsIdleTimeAndCallsBackOnce) {
     EXPECT_EQ(outcomes.size(), 1u);
 }
 
+TEST_F(BackgroundTest, TheConnectionTypeTheEngineReportsDecidesWhetherBackgroundDownloadsMayRun) {
+    using R = engine::NetworkReachability;
+    QLog::OpenLog(0);
+    ResService* s = env.Service();
+    struct Case {
+        R reachability;
+        bool wifiAllowed, mobileAllowed;
+        const char* line;
+    };
+    const Case cases[] = {
+        {R::ReachableViaLocalAreaNetwork, true, false,
+         "back_download_flag:True wifi_flag:True wifi_connect:True, mobile_flag:False mobile_connect:False"},
+        {R::ReachableViaCarrierDataNetwork, true, false,
+         "back_download_flag:False wifi_flag:True wifi_connect:False, mobile_flag:False mobile_connect:True"},
+        {R::ReachableViaCarrierDataNetwork, false, true,
+         "back_download_flag:True wifi_flag:False wifi_connect:False, mobile_flag:True mobile_connect:True"},
+        {R::NotReachable, true, true,
+         "back_download_flag:False wifi_flag:True wifi_connect:False, mobile_flag:True mobile_connect:False"},
+    };
+    for (const Case& c : cases) {
+        engine::Application::SetInternetReachability(c.reachability);
+        s->UpdateBackDownloadFlag(c.wifiAllowed, c.mobileAllowed);
+    }
+    engine::Application::SetInternetReachability(R::ReachableViaLocalAreaNetwork);
+    const std::string log = testing_support::ReadFile(env.writable / "client.log");
+    std::size_t at = 0;
+    for (const Case& c : cases) {
+        at = log.find(std::string("UpdateBackDownloadFlag ") + c.line, at);
+        EXPECT_NE(at, std::string::npos) << c.line;
+    }
+}
+
 TEST_F(BackgroundTest, AFailedFileFailsTheBackgroundDownloadOnce) {
     ResService* s = env.Service();
     s->Reset();

@@ -114,6 +114,7 @@ struct HttpServer::State {
         RecordedRequest rec;
         rec.method = req.method;
         rec.path = req.path;
+        rec.target = req.target;
         rec.body = req.body;
         rec.remotePort = req.remote_port;
         for (const auto& [k, v] : req.headers) rec.headers.emplace_back(k, v);

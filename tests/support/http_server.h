@@ -74,6 +74,7 @@ struct RecordedRequest {
     };
     std::string method;
     std::string path;
+    std::string target;  // as sent: path and query, still encoded
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers;
     // Query parameters and url-encoded form fields.

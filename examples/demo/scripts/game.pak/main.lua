@@ -2,6 +2,7 @@
 local settings = require("config.settings")
 local world = require("game.world")
 local net = require("game.net")
+local host = require("game.host")
 local sound = require("game.sound")
 
 local elapsed, frames, nextReport = 0, 0, 0
@@ -10,6 +11,7 @@ function start()
     print("demo: start, " .. settings.title .. ", debug module " .. tostring(OPEN_DEBUG_MODULE))
     world.Init(settings.heroes)
     net.Open()
+    host.Open()
     sound.Start()
 end
 
