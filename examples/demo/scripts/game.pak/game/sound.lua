@@ -3,7 +3,7 @@
 local sound = {}
 
 local recordFor = 2.0
-local recorded, recording, loudest = 0, false, 0
+local recorded, recording, loudest = nil, false, 0
 
 function sound.Start()
     local sounds = soundManager.GetInstance()
@@ -31,6 +31,11 @@ end
 
 function sound.Step(dt)
     if not recording then return end
+    -- The first step's time began before the recording did.
+    if recorded == nil then
+        recorded = 0
+        return
+    end
     recorded = recorded + dt
     if recorded >= recordFor then
         recording = false
