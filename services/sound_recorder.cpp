@@ -174,7 +174,10 @@ engine::Task SoundRecorder::SaveRecording(int samples) {
     std::string error;
     std::optional<std::uintmax_t> size;
     if (clip && clip->SetData(data, 0))
-        size = engine::wav::WriteFile(m_currentRecordPath, clip->data(), clip->channels(), clip->frequency(), &error);
+        // The recording is replaced by the next one anyway: it need not wait for the disk, which
+        // would hold the frame up.
+        size = engine::wav::WriteFile(m_currentRecordPath, clip->data(), clip->channels(), clip->frequency(),
+                                      engine::Durability::kRename, &error);
     else
         error = "no clip for the recording";
     if (size) {

@@ -5,6 +5,7 @@
 
 #include "engine/audio/audio_system.h"
 #include "engine/debug.h"
+#include "engine/time.h"
 
 namespace engine {
 
@@ -134,7 +135,7 @@ void AudioMixer::StartTransition(const AudioMixerSnapshot& target, float seconds
         from_.push_back(g->snapshotVolume_);
         to_.push_back(target.VolumeOf(g->name_));
     }
-    transitionElapsed_ = 0.0;
+    transitionStart_ = Time::realtimeSinceStartup();
     transitionTime_ = std::isfinite(seconds) && seconds > 0.0f ? seconds : 0.0;
     if (transitionTime_ <= 0.0) {
         for (std::size_t i = 0; i < groups_.size(); ++i) groups_[i]->snapshotVolume_ = to_[i];
@@ -143,13 +144,12 @@ void AudioMixer::StartTransition(const AudioMixerSnapshot& target, float seconds
     detail::TrackMixerTransition(shared_from_this());
 }
 
-void AudioMixer::StepTransition(double seconds) {
+void AudioMixer::StepTransition(double now) {
     if (transitionTime_ <= 0.0 || from_.size() != groups_.size()) {
         transitionTime_ = 0.0;
         return;
     }
-    transitionElapsed_ += std::max(0.0, seconds);
-    const double t = std::min(1.0, transitionElapsed_ / transitionTime_);
+    const double t = std::clamp((now - transitionStart_) / transitionTime_, 0.0, 1.0);
     for (std::size_t i = 0; i < groups_.size(); ++i)
         groups_[i]->snapshotVolume_ = static_cast<float>(from_[i] + (to_[i] - from_[i]) * t);
     if (t >= 1.0) transitionTime_ = 0.0;

@@ -100,8 +100,8 @@ public:
 
     bool isTransitioning() const { return transitionTime_ > 0.0; }
 
-    // The engine's audio moves transitions on by `seconds` of real time.
-    void StepTransition(double seconds);
+    // The engine's audio moves a transition on to the clock's reading `now`.
+    void StepTransition(double now);
 
 private:
     friend class AudioMixerSnapshot;
@@ -122,7 +122,7 @@ private:
     std::vector<float> from_;
     std::vector<float> to_;
     double transitionTime_ = 0.0;
-    double transitionElapsed_ = 0.0;
+    double transitionStart_ = 0.0;  // the clock's reading when it began
 };
 
 }  // namespace engine

@@ -40,7 +40,7 @@ void AudioSource::Play() {
     playing_ = false;
     if (!IsAlive(clip_) || !clip_->LoadAudioData()) return;
     playing_ = true;
-    playFrame_ = Time::frameCount();
+    clock_ = Time::realtimeSinceStartup();
 }
 
 void AudioSource::Pause() {
@@ -53,6 +53,7 @@ void AudioSource::UnPause() {
     if (!paused_) return;
     paused_ = false;
     playing_ = IsAlive(clip_) && isActiveAndEnabled();
+    clock_ = Time::realtimeSinceStartup();
 }
 
 void AudioSource::Stop() {
@@ -66,14 +67,16 @@ float AudioSource::outputGain() const {
     return volume_ * (output_ ? output_->gain() : 1.0f);
 }
 
-void AudioSource::Advance(double seconds, int frame) {
-    if (!playing_ || frame == playFrame_) return;
+void AudioSource::Advance(double now) {
+    if (!playing_) return;
     if (!IsAlive(clip_)) {
         Stop();
         return;
     }
     const double length = clip_->length();
-    position_ += seconds * std::max(0.0f, pitch_);
+    // A sound started late in a long frame has played only since it started.
+    position_ += std::max(0.0, now - clock_) * std::max(0.0f, pitch_);
+    clock_ = now;
     if (position_ < length) return;
     if (loop_ && length > 0.0)
         position_ = std::fmod(position_, length);

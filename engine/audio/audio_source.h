@@ -2,10 +2,10 @@
 // Audio sources and the listener.
 //
 // There is no sound card here: a source keeps the state a player would (which clip, where in
-// it, playing or paused) and the engine's audio moves every playing source on by the frame's
-// real duration times its pitch at the end of each frame, starting with the frame after Play.
-// A source that is not looping stops by itself at its clip's end, so isPlaying reads false from
-// then on. outputGain() says how loud the source reaches the listener: its volume times its mixer
+// it, playing or paused) and the engine's audio moves every playing source on at the end of each
+// frame by the real time (the player's clock) since Play, UnPause or its last move, times its
+// pitch. A source that is not looping stops by itself at its clip's end, so isPlaying reads false
+// from then on. outputGain() says how loud the source reaches the listener: its volume times its mixer
 // group's gain, and nothing without a listener.
 #include <memory>
 
@@ -65,8 +65,8 @@ public:
     // 0 when muted, not playing or without a listener.
     float outputGain() const;
 
-    // The engine's audio: moves the position on by `seconds` of real time.
-    void Advance(double seconds, int frame);
+    // The engine's audio: moves the position on to the clock's reading `now`.
+    void Advance(double now);
 
 protected:
     void OnEnable() override;
@@ -87,7 +87,7 @@ private:
     bool playing_ = false;
     bool paused_ = false;
     double position_ = 0.0;
-    int playFrame_ = -1;  // the frame Play was called in: not moved on in that frame
+    double clock_ = 0.0;  // the clock's reading the position belongs to
 };
 
 // Where the application hears from. One is expected; a second enabled one is warned about.

@@ -35,14 +35,13 @@ AudioState& State() {
 
 void Step() {
     AudioState& s = State();
-    const double dt = Time::unscaledDeltaTime();
-    const int frame = Time::frameCount();
+    const double now = Time::realtimeSinceStartup();
     // Moving a source on makes and destroys nothing, so the list holds still during the walk.
-    for (AudioSource* source : s.sources) source->Advance(dt, frame);
-    std::erase_if(s.transitions, [dt](const std::weak_ptr<AudioMixer>& w) {
+    for (AudioSource* source : s.sources) source->Advance(now);
+    std::erase_if(s.transitions, [now](const std::weak_ptr<AudioMixer>& w) {
         std::shared_ptr<AudioMixer> mixer = w.lock();
         if (!mixer) return true;
-        mixer->StepTransition(dt);
+        mixer->StepTransition(now);
         return !mixer->isTransitioning();
     });
     StepMicrophone();

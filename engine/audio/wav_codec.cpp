@@ -182,12 +182,11 @@ Bytes Encode16(std::span<const float> samples, int channels, int frequency, std:
 }
 
 std::optional<std::uintmax_t> WriteFile(const std::filesystem::path& path, std::span<const float> samples, int channels,
-                                        int frequency, std::string* error) {
+                                        int frequency, Durability durability, std::string* error) {
     std::string why;
     const Bytes bytes = Encode16(samples, channels, frequency, &why);
     if (bytes.empty()) return Fail<std::uintmax_t>(error, why);
-    // A recording is kept once written: it reaches the disk before it replaces the last one.
-    const AtomicWriteResult r = WriteFileAtomic(path.string(), bytes, {Durability::kSyncFile});
+    const AtomicWriteResult r = WriteFileAtomic(path.string(), bytes, {durability});
     if (!r) return Fail<std::uintmax_t>(error, "cannot write " + path.string() + ": " + r.Describe());
     return bytes.size();
 }

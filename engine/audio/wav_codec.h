@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/atomic_file.h"
+
 namespace engine::wav {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -50,9 +52,10 @@ std::optional<Sound> ReadFile(const std::filesystem::path& path, std::string* er
 // is not a whole number of frames, or more data than a RIFF file can hold.
 Bytes Encode16(std::span<const float> samples, int channels, int frequency, std::string* error = nullptr);
 // Writes Encode16's file through the atomic-write helper (engine/atomic_file.h), so a reader
-// never sees half a file and a failed write leaves the old one. The folder must exist. The bytes
-// written, or nullopt with the reason in *error.
+// never sees half a file and a failed write leaves the old one; `durability` is the helper's. The
+// folder must exist. The bytes written, or nullopt with the reason in *error.
 std::optional<std::uintmax_t> WriteFile(const std::filesystem::path& path, std::span<const float> samples, int channels,
-                                        int frequency, std::string* error = nullptr);
+                                        int frequency, Durability durability = Durability::kSyncFile,
+                                        std::string* error = nullptr);
 
 }  // namespace engine::wav

@@ -68,6 +68,35 @@ TEST(AudioSource, PlaysFromTheFrameAfterPlayUntilItsClipEndsByTheClock) {
     EXPECT_FALSE(w.source->isPlaying());
 }
 
+// Starts its source after a stall in its first Update, as a frame that saved a file would.
+class StalledStarter : public Component {
+public:
+    AudioSource* source = nullptr;
+
+protected:
+    void Update() override {
+        if (done_) return;
+        done_ = true;
+        Player::Current()->AdvanceClock(0.3);
+        source->Play();
+    }
+
+private:
+    bool done_ = false;
+};
+
+TEST(AudioSource, ASoundStartedLateInALongFrameHasPlayedOnlySinceItStarted) {
+    World w;
+    w.source->SetClip(Clip(1.0f));
+    auto* starter = SceneObject::Create("starter")->AddComponent<StalledStarter>();
+    starter->source = w.source;
+    w.player.Tick(kFrame);  // the stall and the Play
+    EXPECT_TRUE(w.source->isPlaying());
+    EXPECT_EQ(w.source->time(), 0.0f);
+    w.player.Tick(kFrame);  // that frame took 0.4 s of clock, of which 0.1 s came after the Play
+    EXPECT_NEAR(w.source->time(), 0.1, 1e-6);
+}
+
 TEST(AudioSource, PauseHoldsStopRewindsAndASwitchedOffSourceIsSilent) {
     World w;
     w.source->SetClip(Clip(1.0f));

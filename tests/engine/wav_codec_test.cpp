@@ -137,16 +137,16 @@ TEST(WavCodec, WritesFilesWholeOrNotAtAll) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
 
     std::string error;
-    EXPECT_FALSE(wav::WriteFile(dir / "no-such-folder" / "x.wav", samples, 1, 16000, &error));
+    EXPECT_FALSE(wav::WriteFile(dir / "no-such-folder" / "x.wav", samples, 1, 16000, engine::Durability::kSyncFile, &error));
     EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
-    EXPECT_FALSE(wav::WriteFile(path, std::vector<float>(3, 0.0f), 2, 16000, &error));
+    EXPECT_FALSE(wav::WriteFile(path, std::vector<float>(3, 0.0f), 2, 16000, engine::Durability::kRename, &error));
     EXPECT_NE(error.find("not whole frames"), std::string::npos) << error;
     // A full disk: the write fails and the last good file stays, with no temporary left.
     engine::atomic_file_testing::SetWrite([](int, const void*, std::size_t) -> ssize_t {
         errno = ENOSPC;
         return -1;
     });
-    EXPECT_FALSE(wav::WriteFile(path, std::vector<float>(800, -0.5f), 1, 16000, &error));
+    EXPECT_FALSE(wav::WriteFile(path, std::vector<float>(800, -0.5f), 1, 16000, engine::Durability::kRename, &error));
     engine::atomic_file_testing::SetWrite(nullptr);
     EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
     EXPECT_EQ(std::filesystem::file_size(path), *size);
