@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "client/builtin_resources.h"
 #include "client/client_lua.h"
 #include "client/input_event_manager.h"
 #include "client/object_event_relay.h"
@@ -368,6 +369,7 @@ void Install() {
     InstallConfigReaders();
     InstallHooks();
     RegisterComponents();
+    InstallBuiltinResources();
 }
 
 }  // namespace client

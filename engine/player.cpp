@@ -690,7 +690,7 @@ void Player::SuspendCurrent(std::coroutine_handle<> h, const detail::WaitRequest
     r->kind = w.kind;
     r->poll = w.poll;
     r->target = w.target;
-    r->until = time_.time + w.seconds;
+    r->until = (w.kind == detail::WaitKind::RealSeconds ? ClockNow() : time_.time) + w.seconds;
     if (w.kind == detail::WaitKind::EndOfFrame)
         r->eligibleSerial = endPhaseSerial_ == frameSerial_ ? frameSerial_ + 1 : frameSerial_;
     else
@@ -707,6 +707,8 @@ void Player::RunTaskPhase(bool endOfFrame) {
         bool ready = true;
         if (r->kind == detail::WaitKind::Seconds) {
             ready = time_.time + kTimeEpsilon >= r->until;
+        } else if (r->kind == detail::WaitKind::RealSeconds) {
+            ready = ClockNow() + kTimeEpsilon >= r->until;
         } else if (r->kind == detail::WaitKind::Condition) {
             bool failed = true;
             Guard([&] {

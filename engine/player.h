@@ -62,6 +62,9 @@ inline constexpr int kEventSystem = 150;
 inline constexpr int kWebRequests = 200;
 // AfterFixedStep: trigger contacts of the positions the FixedUpdate calls left.
 inline constexpr int kPhysics = 100;
+// EndOfFrame: sources, mixer transitions and the microphone move on to the clock's reading,
+// after every Play, Stop and read of the frame.
+inline constexpr int kAudio = 100;
 }  // namespace system_order
 
 namespace detail {

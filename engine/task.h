@@ -52,7 +52,7 @@ private:
 
 namespace detail {
 
-enum class WaitKind : std::uint8_t { Running, NextFrame, Seconds, EndOfFrame, Condition };
+enum class WaitKind : std::uint8_t { Running, NextFrame, Seconds, RealSeconds, EndOfFrame, Condition };
 
 struct WaitRequest {
     WaitKind kind = WaitKind::NextFrame;
@@ -144,6 +144,17 @@ struct WaitForSeconds {
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> h) const {
         detail::Suspend(h, {detail::WaitKind::Seconds, seconds});
+    }
+    void await_resume() const noexcept {}
+};
+
+// Real time (the player's clock), whatever the time scale: for what must keep pace with the
+// world outside, such as audio and the microphone.
+struct WaitForSecondsRealtime {
+    double seconds = 0.0;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> h) const {
+        detail::Suspend(h, {detail::WaitKind::RealSeconds, seconds});
     }
     void await_resume() const noexcept {}
 };

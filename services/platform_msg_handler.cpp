@@ -34,6 +34,7 @@
 #include "resources/res_service.h"
 #include "services/platform_requests.h"
 #include "services/platform_sdk.h"
+#include "services/sound_recorder.h"
 #include "services/x_device.h"
 
 namespace {
@@ -144,6 +145,10 @@ const HostMessage kHostMessages[] = {
     {"HttpGetResponse", [](PlatformMsgHandler&, std::string_view a) { PlatformMsgHandler::HttpGetResponse(a); }},
     {"CallScriptFunc", [](PlatformMsgHandler&, std::string_view a) { PlatformSDK::GetInstance()->CallScriptFunc(std::string(a)); }},
     {"TeaDecodeOrvelStr", [](PlatformMsgHandler&, std::string_view a) { PlatformMsgHandler::TeaDecodeOrvelStr(a); }},
+    {"SoundRecorderHelper_OnRecordFinish",
+     [](PlatformMsgHandler&, std::string_view a) { SoundRecorder::GetInstance()->nativeOnRecordFinish(a); }},
+    {"SoundRecorderHelper_VolumeChanged",
+     [](PlatformMsgHandler&, std::string_view a) { SoundRecorder::GetInstance()->nativeOnVolumeChanged(a); }},
     {"OnMemoryWarning",
      [](PlatformMsgHandler&, std::string_view) {
          QLog::Log(">>>>><<<<< OnMemoryWarning");

@@ -9,4 +9,7 @@ void BindServicesLua(lua_State* L) {
     BindXDeviceLua(L);
     BindHttpManagerLua(L);
     BindUploadFileLua(L);
+    BindAudioMixerManagerLua(L);
+    BindSoundManagerLua(L);
+    BindSoundRecorderLua(L);
 }

@@ -11,6 +11,9 @@ void BindPlatformSDKLua(lua_State* L);
 void BindXDeviceLua(lua_State* L);
 void BindHttpManagerLua(lua_State* L);
 void BindUploadFileLua(lua_State* L);
+void BindAudioMixerManagerLua(lua_State* L);
+void BindSoundManagerLua(lua_State* L);
+void BindSoundRecorderLua(lua_State* L);
 
 // Every class above, in order.
 void BindServicesLua(lua_State* L);

@@ -9,10 +9,14 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "client/client_install.h"
 #include "core/main_start.h"
 #include "engine/application.h"
+#include "engine/audio/microphone.h"
+#include "engine/audio/wav_codec.h"
 #include "engine/camera.h"
 #include "engine/canvas.h"
 #include "engine/debug.h"
@@ -25,8 +29,7 @@
 namespace {
 
 const char kUsage[] =
-    "usage: xclient --package DIR --data DIR [--cache DIR] [--ca-file PEM] [--frames N] [--fps N] [--input FILE] [--debug]\n"
-    "               [--quiet]\n"
+    "usage: xclient --package DIR --data DIR [options]\n"
     "  --package DIR  the read-only application package (its streaming assets)\n"
     "  --data DIR     the writable data folder (made when missing)\n"
     "  --cache DIR    the temporary cache folder (default: DATA/../cache)\n"
@@ -36,6 +39,7 @@ const char kUsage[] =
     "  --input FILE   scripted input, one event a line (FRAME counts from 1; # starts a comment):\n"
     "                   FRAME down|move|up X Y [FINGER]   a finger (default 0) at screen pixel X, Y\n"
     "                   FRAME resize W H                  the screen becomes W x H pixels\n"
+    "  --microphone FILE.wav  what the microphone hears (mixed to mono); without it there is none\n"
     "  --debug        run as a debug build\n"
     "  --quiet        no engine log lines on stderr\n"
     "  --help         this text\n";
@@ -67,6 +71,21 @@ int Fail(const std::string& message) {
     return 2;
 }
 
+// The stand-in microphone hears the file, its channels mixed to one.
+bool UseMicrophoneFile(const std::string& file, std::string& error) {
+    std::optional<engine::wav::Sound> sound = engine::wav::ReadFile(file, &error);
+    if (!sound) return false;
+    const auto channels = static_cast<std::size_t>(sound->channels);
+    std::vector<float> mono(sound->samples.size() / channels);
+    for (std::size_t i = 0; i < mono.size(); ++i) {
+        float sum = 0.0f;
+        for (std::size_t c = 0; c < channels; ++c) sum += sound->samples[i * channels + c];
+        mono[i] = sum / static_cast<float>(channels);
+    }
+    engine::Microphone::SetInput(std::move(mono), sound->frequency);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,7 +94,12 @@ int main(int argc, char** argv) {
     int fps = 60;
     bool debug = false;
     bool quiet = false;
-    std::string package, data, cache, caFile, input;
+    std::string package, data, cache, caFile, input, microphone;
+    // The options that take a text value, each with where it goes.
+    const std::pair<std::string_view, std::string*> texts[] = {
+        {"--package", &package},   {"--data", &data},   {"--cache", &cache},
+        {"--ca-file", &caFile},    {"--input", &input}, {"--microphone", &microphone},
+    };
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -90,18 +114,17 @@ int main(int argc, char** argv) {
             quiet = true;
             continue;
         }
-        if (arg != "--frames" && arg != "--fps" && arg != "--package" && arg != "--data" && arg != "--cache" &&
-            arg != "--ca-file" && arg != "--input")
+        std::string* text = nullptr;
+        for (const auto& [name, target] : texts)
+            if (arg == name) text = target;
+        if (text == nullptr && arg != "--frames" && arg != "--fps")
             return Fail("unknown option '" + std::string(arg) + "'");
         if (i + 1 >= argc) return Fail(std::string(arg) + " needs a value");
         std::string_view value = argv[++i];
-        if (arg == "--frames" || arg == "--fps") {
-            if (!ParsePositive(value, arg == "--frames" ? frames : fps))
-                return Fail(std::string(arg) + " needs a positive whole number");
-        } else if (arg == "--ca-file") {
-            caFile = std::string(value);
-        } else {
-            (arg == "--package" ? package : arg == "--data" ? data : arg == "--cache" ? cache : input) = std::string(value);
+        if (text != nullptr) {
+            *text = std::string(value);
+        } else if (!ParsePositive(value, arg == "--frames" ? frames : fps)) {
+            return Fail(std::string(arg) + " needs a positive whole number");
         }
     }
     if (package.empty() || data.empty()) return Fail("--package and --data are required");
@@ -120,6 +143,8 @@ int main(int argc, char** argv) {
     if (!fs::is_directory(package, ec)) return Fail("package folder '" + package + "' does not exist");
     if (!caFile.empty() && !fs::is_regular_file(caFile, ec)) return Fail("CA file '" + caFile + "' does not exist");
     if (cache.empty()) cache = (fs::path(data).parent_path() / "cache").string();
+    if (std::string why; !microphone.empty() && !UseMicrophoneFile(microphone, why))
+        return Fail("--microphone " + microphone + ": " + why);
     for (const std::string& dir : {data, cache}) {
         fs::create_directories(dir, ec);
         if (!fs::is_directory(dir, ec)) return Fail("cannot create folder '" + dir + "'");

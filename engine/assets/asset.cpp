@@ -1,5 +1,6 @@
 #include "engine/assets/asset.h"
 
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -12,6 +13,11 @@ namespace {
 std::unordered_map<const Asset*, std::shared_ptr<Asset>>& Registry() {
     static std::unordered_map<const Asset*, std::shared_ptr<Asset>> registry;
     return registry;
+}
+
+std::unordered_map<std::string, std::shared_ptr<Asset>>& Builtins() {
+    static std::unordered_map<std::string, std::shared_ptr<Asset>> builtins;
+    return builtins;
 }
 
 class UnloadUnusedOperation final : public AsyncOperation {
@@ -34,6 +40,7 @@ const char* AssetTypeName(AssetType type) {
         case AssetType::AnimatorController: return "AnimatorController";
         case AssetType::AnimationClip: return "AnimationClip";
         case AssetType::AudioClip: return "AudioClip";
+        case AssetType::AudioMixer: return "AudioMixer";
     }
     return "Unknown";
 }
@@ -54,6 +61,21 @@ void DestroyAsset(Asset* asset) {
 void Resources::UnloadAsset(const std::shared_ptr<Asset>& asset) { DestroyAsset(asset.get()); }
 
 int Resources::registeredAssetCount() { return static_cast<int>(Registry().size()); }
+
+std::shared_ptr<Asset> Resources::Load(std::string_view path) {
+    auto it = Builtins().find(std::string(path));
+    if (it == Builtins().end() || !IsAlive(it->second)) return nullptr;
+    return it->second;
+}
+
+void Resources::AddBuiltin(std::string path, std::shared_ptr<Asset> asset) {
+    if (asset)
+        Builtins()[std::move(path)] = std::move(asset);
+    else
+        Builtins().erase(path);
+}
+
+void Resources::ClearBuiltins() { Builtins().clear(); }
 
 std::shared_ptr<AsyncOperation> Resources::UnloadUnusedAssets() {
     auto op = std::make_shared<UnloadUnusedOperation>();

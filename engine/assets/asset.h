@@ -30,10 +30,13 @@ enum class AssetType : std::uint8_t {
     AnimatorController = 9,
     AnimationClip = 10,
     AudioClip = 11,
+    // Only among the application's built-in resources (Resources::Load), never in a bundle.
+    AudioMixer = 12,
 };
 
 // "Text", "Texture2D", ...; "Unknown" for other values.
 const char* AssetTypeName(AssetType type);
+// The types a bundle may store.
 bool IsKnownAssetType(std::uint8_t value);
 
 class Asset {
@@ -81,6 +84,19 @@ public:
 
     // Number of assets the registry holds (loaded from bundles and not yet freed or destroyed).
     static int registeredAssetCount();
+
+    // The application's built-in resources: assets it carries outside any bundle, found by
+    // path. Null for a path that holds nothing (or, typed, something of another type).
+    static std::shared_ptr<Asset> Load(std::string_view path);
+    template <class T>
+    static std::shared_ptr<T> Load(std::string_view path) {
+        std::shared_ptr<Asset> a = Load(path);
+        return a && a->type() == T::kType ? std::static_pointer_cast<T>(a) : nullptr;
+    }
+    // Put in place by the application before its first scene; a path given again is replaced,
+    // a null asset removes it.
+    static void AddBuiltin(std::string path, std::shared_ptr<Asset> asset);
+    static void ClearBuiltins();
 };
 
 namespace detail {

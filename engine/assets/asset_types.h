@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/assets/asset.h"
+#include "engine/audio/audio_clip.h"
 
 namespace engine {
 
@@ -280,32 +281,6 @@ protected:
 
 private:
     std::vector<std::shared_ptr<AnimationClip>> clips_;
-};
-
-// Sample facts plus, when it came from a file, the raw WAV bytes.
-class AudioClip : public Asset {
-public:
-    static constexpr AssetType kType = AssetType::AudioClip;
-    AudioClip(std::string name, int samples, int channels, int frequency, Bytes wavBytes = {})
-        : Asset(kType, std::move(name)), samples_(samples), channels_(channels), frequency_(frequency),
-          wav_(std::move(wavBytes)) {}
-
-    // Sample frames per channel.
-    int samples() const { return samples_; }
-    int channels() const { return channels_; }
-    int frequency() const { return frequency_; }
-    // Seconds; 0 without a frequency.
-    float length() const { return frequency_ > 0 ? static_cast<float>(samples_) / static_cast<float>(frequency_) : 0.0f; }
-    const Bytes& wavBytes() const { return wav_; }
-
-protected:
-    void ReleaseContent() override { Bytes().swap(wav_); }
-
-private:
-    int samples_;
-    int channels_;
-    int frequency_;
-    Bytes wav_;
 };
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engine/atomic_file.h"
+#include "engine/audio/wav_codec.h"
 #include "engine/safe_path.h"
 
 namespace engine {
@@ -297,59 +298,13 @@ bf::SpriteData SpriteFrom(const json& s) {
     return d;
 }
 
-struct WavFacts {
-    int samples = 0;
-    int channels = 0;
-    int frequency = 0;
-};
-
-// Reads the sample facts from a RIFF/WAVE file's "fmt " and "data" chunks.
-WavFacts ReadWav(const Bytes& wav, const std::string& file) {
-    auto bad = [&file](const std::string& why) { Fail("file \"" + file + "\" is not a usable WAV file: " + why); };
-    if (wav.size() < 12 || std::string_view(reinterpret_cast<const char*>(wav.data()), 4) != "RIFF" ||
-        std::string_view(reinterpret_cast<const char*>(wav.data()) + 8, 4) != "WAVE")
-        bad("no RIFF/WAVE header");
-    bf::ByteReader r(bf::ByteSpan(wav).subspan(12));
-    WavFacts facts;
-    std::uint16_t blockAlign = 0;
-    bool haveFormat = false;
-    while (r.ok() && r.remaining() >= 8) {
-        std::uint8_t id[4];
-        std::uint32_t size = 0;
-        for (auto& c : id) r.U8(c);
-        r.U32(size);
-        if (!r.ok()) break;
-        if (size > r.remaining()) bad("a chunk runs past the end");
-        const std::string_view tag(reinterpret_cast<const char*>(id), 4);
-        const std::size_t start = r.position();
-        if (tag == "fmt ") {
-            std::uint16_t audioFormat = 0, channels = 0, bits = 0;
-            std::uint32_t rate = 0, byteRate = 0;
-            r.U16(audioFormat);
-            r.U16(channels);
-            r.U32(rate);
-            r.U32(byteRate);
-            r.U16(blockAlign);
-            r.U16(bits);
-            if (!r.ok() || size < 16) bad("short format chunk");
-            if (channels == 0 || blockAlign == 0 || rate == 0 || rate > 0x7fffffff) bad("bad format chunk");
-            facts.channels = channels;
-            facts.frequency = static_cast<int>(rate);
-            haveFormat = true;
-        } else if (tag == "data") {
-            if (!haveFormat) bad("data before the format chunk");
-            facts.samples = static_cast<int>(size / blockAlign);
-            return facts;
-        }
-        // Skip the rest of the chunk and its pad byte.
-        std::size_t used = r.position() - start;
-        std::size_t skip = size - used + (size & 1);
-        if (skip > r.remaining()) skip = r.remaining();
-        std::uint8_t b;
-        for (std::size_t i = 0; i < skip; ++i) r.U8(b);
-    }
-    bad("no data chunk");
-    return facts;
+// The sample facts of a WAV file, read by the one WAV codec.
+wav::Info ReadWav(const Bytes& bytes, const std::string& file) {
+    std::string why;
+    std::optional<wav::Info> info = wav::ReadInfo(bytes, &why);
+    if (!info) Fail("file \"" + file + "\" is not a usable WAV file: " + why);
+    if (info->frames > 0x7fffffff) Fail("file \"" + file + "\" is not a usable WAV file: too long");
+    return *info;
 }
 
 void AddEntry(BundleWriter& w, const json& entry, const std::filesystem::path& folder) {
@@ -371,8 +326,8 @@ void AddEntry(BundleWriter& w, const json& entry, const std::filesystem::path& f
                                  TextureFormat::RGBA32, Get<bool>(entry, "mipmap", true));
     } else if (type == "audio") {
         Bytes wav = ReadAll(folder, file);
-        WavFacts f = ReadWav(wav, file);
-        ok = w.AddAudioClip(name, f.samples, f.channels, f.frequency, std::move(wav));
+        const wav::Info f = ReadWav(wav, file);
+        ok = w.AddAudioClip(name, static_cast<int>(f.frames), f.channels, f.frequency, std::move(wav));
     } else if (type == "shader") {
         ok = w.AddShader(name, Get<bool>(entry, "supported", true), Get<int>(entry, "maximumLOD", 600));
     } else if (type == "material") {

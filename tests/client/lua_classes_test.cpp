@@ -30,6 +30,7 @@ TEST(ClientLuaClasses, EveryLibrarysClassesAreBoundOnceByTheClientBinder) {
         "UI", "UILib", "UIAtlasHolder", "UIConfig",
         // services
         "Protocal", "ProtocalAnalyze", "NetManager", "HeartbeatThread", "PlatformSDK", "XDevice", "HttpManager", "UploadFile",
+        "AudioMixerManager", "soundManager", "SoundRecorder",
         // model
         "PropertyManager",
         // client

@@ -113,6 +113,31 @@ TEST(Tasks, WaitForSecondsUsesScaledTime) {
     EXPECT_EQ(f.j.lines.size(), 1u);
 }
 
+Task WaitRealSeconds(Journal* j, double s) {
+    co_await WaitForSecondsRealtime{s};
+    j->Note("real", "done");
+}
+
+TEST(Tasks, WaitForSecondsRealtimeFollowsTheClockNotTheTimeScale) {
+    Fixture f;
+    Time::SetTimeScale(0.0);  // game time stands still
+    f.host->StartCoroutine(WaitRealSeconds(&f.j, 0.25));
+    f.player.Tick(kFrame);
+    f.player.Tick(kFrame);
+    EXPECT_TRUE(f.j.lines.empty());
+    f.player.Tick(kFrame);  // 0.3 s of clock
+    EXPECT_EQ(f.j.lines, (std::vector<std::string>{"real:done@3"}));
+
+    // A stall the game time is capped for still counts in full.
+    f.j.Clear();
+    Time::SetTimeScale(1.0);
+    f.host->StartCoroutine(WaitRealSeconds(&f.j, 2.0));
+    f.player.Tick(1.5);
+    EXPECT_TRUE(f.j.lines.empty());
+    f.player.Tick(0.6);
+    EXPECT_EQ(f.j.lines, (std::vector<std::string>{"real:done@5"}));
+}
+
 class EndOfFrameUser : public Probe {
 public:
     using Probe::Probe;

@@ -1,4 +1,4 @@
-// xpack's script packs and shader bundles, read back with the engine's bundle reader, and the
+// xpack's script packs, shader bundles and sound bundles, read back with the engine's bundle reader, and the
 // input it turns down.
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 
 #include "engine/assets/asset_bundle.h"
 #include "engine/assets/asset_types.h"
+#include "engine/audio/wav_codec.h"
 #include "foundation/md5.h"
 #include "tests/support/temp_dir.h"
 #include "tools/xpack/xpack.h"
@@ -114,6 +115,54 @@ TEST(XpackShaders, WritesOneBundleOfShadersPerResourceName) {
         EXPECT_EQ(RunTool({"shaders", "--list", (dir.path() / "bad.json").string(), "--out", (dir.path() / "o2").string()}),
                   2)
             << bad;
+    }
+}
+
+TEST(XpackSounds, WritesOneBundleOfItsClipPerWavFile) {
+    TempDir dir;
+    const std::vector<std::uint8_t> click = engine::wav::Encode16(std::vector<float>(160, 0.5f), 1, 16000);
+    WriteFile(dir.path() / "src/ui/click.wav", std::string(click.begin(), click.end()));
+    const std::vector<std::uint8_t> music = engine::wav::Encode16(std::vector<float>(800, -0.25f), 2, 8000);
+    WriteFile(dir.path() / "src/scene/loading_music.wav", std::string(music.begin(), music.end()));
+    const fs::path list = dir.path() / "list.json";
+    ASSERT_EQ(RunTool({"sounds", "--source", (dir.path() / "src").string(), "--out", (dir.path() / "out").string(),
+                       "--version-list", list.string()}),
+              0);
+    auto b = engine::AssetBundle::LoadFromFile((dir.path() / "out/assetbundle/android/sound/ui/click").string());
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->name(), "/assetbundle/android/sound/ui/click");
+    auto clip = b->LoadAsset<engine::AudioClip>("click");
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(b->mainAsset(), clip);
+    EXPECT_EQ(clip->samples(), 160);
+    EXPECT_EQ(clip->frequency(), 16000);
+    ASSERT_TRUE(clip->LoadAudioData());
+    EXPECT_NEAR(clip->data().at(7), 0.5f, 1e-4);
+    b->Unload(true);
+    auto m = engine::AssetBundle::LoadFromFile((dir.path() / "out/assetbundle/android/sound/scene/loading_music").string());
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->LoadAsset<engine::AudioClip>("loading_music")->channels(), 2);
+    m->Unload(true);
+    const nlohmann::json doc = nlohmann::json::parse(ReadFile(list));
+    EXPECT_EQ(doc.size(), 2u);
+    EXPECT_EQ(doc["/assetbundle/android/sound/ui/click"]["version"], 1);
+
+    struct Case {
+        const char* what;
+        std::string file, bytes, message;
+    };
+    const Case cases[] = {
+        {"not a WAV file name", "ui/readme.txt", "x", "is not a .wav file"},
+        {"upper case", "UI/Click.wav", std::string(click.begin(), click.end()), "lower-case relative name"},
+        {"not a WAV file inside", "ui/bad.wav", "RIFF", "is not a usable WAV file: no RIFF/WAVE header"},
+    };
+    for (const Case& c : cases) {
+        TempDir bad;
+        WriteFile(bad.path() / "src" / c.file, c.bytes);
+        std::string err;
+        EXPECT_EQ(RunTool({"sounds", "--source", (bad.path() / "src").string(), "--out", (bad.path() / "out").string()}, &err), 2)
+            << c.what;
+        EXPECT_NE(err.find(c.message), std::string::npos) << c.what << ": " << err;
     }
 }
 

@@ -22,6 +22,7 @@ const char kHelp[] =
     "       xpack scripts --source DIR --out DIR [--bits 64bit|32bit] [--v2] [--pack NAME]...\n"
     "                     [--version-list FILE]\n"
     "       xpack shaders --list FILE --out DIR [--version-list FILE]\n"
+    "       xpack sounds --source DIR --out DIR [--version-list FILE]\n"
     "       xpack bundle --source DIR --description FILE --out FILE\n"
     "       xpack versions --out DIR --version N --level N\n"
     "       xpack --help\n"
@@ -69,6 +70,10 @@ const char kHelp[] =
     "xpack shaders writes shader bundles from a JSON list {\"shader/shaderex\": [{\"name\":\n"
     "\"Z9/Default\", \"supported\": true, \"lod\": 600}, ...], ...} to \"assetbundle/android/{res}\"\n"
     "below --out.\n"
+    "\n"
+    "xpack sounds writes one sound bundle per \".wav\" file below --source to\n"
+    "\"assetbundle/android/sound/{name}\" below --out, {name} being the file's lower-case path\n"
+    "without \".wav\" (\"ui/click\"); its clip is the main asset, named after the last part.\n"
     "\n"
     "--version-list FILE adds each written bundle (version 1 and its MD5) to the plain packaged\n"
     "version list FILE, made when missing; pack it with --text.\n"
@@ -165,6 +170,27 @@ ScriptPackOptions ParseScripts(const std::vector<std::string>& args) {
     return o;
 }
 
+SoundBundleOptions ParseSounds(const std::vector<std::string>& args) {
+    SoundBundleOptions o;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& option = args[i];
+        if (!option.starts_with("--")) throw UsageError("unexpected argument \"" + option + "\"");
+        if (i + 1 >= args.size()) throw UsageError(option + " needs a value");
+        const std::string& value = args[++i];
+        if (option == "--source")
+            o.source = value;
+        else if (option == "--out")
+            o.out = value;
+        else if (option == "--version-list")
+            o.versionList = value;
+        else
+            throw UsageError("unknown option \"" + option + "\"");
+    }
+    if (o.source.empty()) throw UsageError("--source is required");
+    if (o.out.empty()) throw UsageError("--out is required");
+    return o;
+}
+
 ShaderBundleOptions ParseShaders(const std::vector<std::string>& args) {
     ShaderBundleOptions o;
     for (std::size_t i = 1; i < args.size(); ++i) {
@@ -251,6 +277,11 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             const BundleReport report = scripts ? BuildScriptPacks(ParseScripts(args)) : BuildShaderBundles(ParseShaders(args));
             out << "xpack: " << report.assetPaths.size() << (scripts ? " script packs (" : " shader bundles (")
                 << report.assets << (scripts ? " scripts)" : " shaders)") << " written\n";
+            return 0;
+        }
+        if (args[0] == "sounds") {
+            const BundleReport report = BuildSoundBundles(ParseSounds(args));
+            out << "xpack: " << report.assetPaths.size() << " sound bundles written\n";
             return 0;
         }
         if (args[0] == "bundle" || args[0] == "versions") return RunSmall(args, out);

@@ -1,8 +1,9 @@
-// Script packs and shader bundles, written with the engine's bundle writer in the layout and with
+// Script packs, shader bundles and sound bundles, written with the engine's bundle writer in the layout and with
 // the asset names the client looks for.
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <system_error>
 
@@ -11,6 +12,7 @@
 #include "core/client_info.h"
 #include "core/util.h"
 #include "engine/assets/bundle_writer.h"
+#include "engine/audio/wav_codec.h"
 #include "engine/safe_path.h"
 #include "foundation/md5.h"
 #include "resources/file_helper_ex.h"
@@ -147,6 +149,44 @@ BundleReport BuildShaderBundles(const ShaderBundleOptions& o) {
         }
         WriteBundle(writer, o.out / assetPath.substr(1));
         report.assetPaths.push_back(assetPath);
+    }
+    if (!o.versionList.empty()) AddToVersionList(o.versionList, o.out, report.assetPaths);
+    return report;
+}
+
+BundleReport BuildSoundBundles(const SoundBundleOptions& o) {
+    std::error_code ec;
+    if (o.source.empty() || !fs::is_directory(o.source, ec))
+        throw UsageError("sound folder \"" + o.source.string() + "\" is not a folder");
+    if (o.out.empty()) throw UsageError("no output folder");
+    std::vector<std::string> files;
+    for (fs::recursive_directory_iterator it(o.source, ec), end; it != end; it.increment(ec)) {
+        if (ec) break;
+        if (!it->is_regular_file()) continue;
+        const std::string rel = it->path().lexically_relative(o.source).generic_string();
+        if (it->path().extension() != ".wav") throw UsageError("\"" + rel + "\" of the sound folder is not a .wav file");
+        files.push_back(rel);
+    }
+    if (ec) throw IoError("cannot list " + o.source.string() + ": " + ec.message());
+    std::sort(files.begin(), files.end());
+    BundleReport report;
+    for (const std::string& rel : files) {
+        const std::string name = rel.substr(0, rel.size() - 4);
+        if (engine::SafePath::Check(name) != engine::SafePath::Problem::None || name != Lower(name))
+            throw UsageError("sound \"" + rel + "\" needs a lower-case relative name the client can ask for");
+        const std::vector<std::uint8_t> bytes = ReadAll(o.source / rel);
+        std::string why;
+        std::optional<engine::wav::Info> info = engine::wav::ReadInfo(bytes, &why);
+        if (!info) throw UsageError("sound \"" + rel + "\" is not a usable WAV file: " + why);
+        const std::string assetPath = Util::GetAssetPath("sound/" + name);
+        const std::string asset = fs::path(name).filename().string();
+        engine::BundleWriter writer(assetPath);
+        if (!writer.AddAudioClip(asset, static_cast<int>(info->frames), info->channels, info->frequency, bytes))
+            throw UsageError("sound \"" + rel + "\": " + writer.error());
+        writer.SetMainAsset(asset);
+        WriteBundle(writer, o.out / assetPath.substr(1));
+        report.assetPaths.push_back(assetPath);
+        ++report.assets;
     }
     if (!o.versionList.empty()) AddToVersionList(o.versionList, o.out, report.assetPaths);
     return report;

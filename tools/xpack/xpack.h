@@ -86,6 +86,14 @@ struct ShaderBundleOptions {
     std::filesystem::path versionList;
 };
 
+struct SoundBundleOptions {
+    // Every ".wav" file below it is a sound named by its path without the extension ("ui/click"
+    // for "ui/click.wav"); names are lower case, as the client asks for them.
+    std::filesystem::path source;
+    std::filesystem::path out;  // the package source root; bundles go to "assetbundle/{os}/sound/{name}"
+    std::filesystem::path versionList;
+};
+
 struct BundleReport {
     std::vector<std::string> assetPaths;  // "/..." of every bundle written, in order
     std::size_t assets = 0;               // scripts or shaders in them
@@ -97,6 +105,8 @@ std::string ScriptAssetName(std::string_view bits, std::string_view scriptPath);
 // Throw UsageError or IoError.
 BundleReport BuildScriptPacks(const ScriptPackOptions& options);
 BundleReport BuildShaderBundles(const ShaderBundleOptions& options);
+// One bundle per sound, holding its clip under the last part of its name, as its main asset.
+BundleReport BuildSoundBundles(const SoundBundleOptions& options);
 // Adds (or replaces) the entries of files below root to the plain packaged list at file.
 void AddToVersionList(const std::filesystem::path& file, const std::filesystem::path& root,
                       const std::vector<std::string>& assetPaths);

@@ -5,6 +5,7 @@ local net = require("game.net")
 local host = require("game.host")
 local web = require("game.web")
 local ui = require("game.ui")
+local sound = require("game.sound")
 
 local elapsed, frames, nextReport = 0, 0, 0
 
@@ -22,6 +23,7 @@ function start()
     host.Open()
     web.Start()
     ui.Open()
+    sound.Start()
 end
 
 function update(dt)
@@ -30,6 +32,7 @@ function update(dt)
     world.Step(dt)
     net.Step()
     ui.Step()
+    sound.Step(dt)
     if elapsed >= nextReport then
         print(string.format("demo: update frame %d, %.2f s, %s", frames, elapsed, world.Describe()))
         nextReport = nextReport + settings.reportEvery
