@@ -6,6 +6,7 @@
 #include "client/input_event_manager.h"
 #include "client/object_event_relay.h"
 #include "client/smooth_module.h"
+#include "client/windows_shell.h"
 #include "core/asset_bundle_config.h"
 #include "core/client_info.h"
 #include "core/common_const.h"
@@ -318,6 +319,8 @@ void Install() {
     InstallConfigReaders();
     InstallHooks();
     RegisterComponents();
+    // The Windows shell is added only on request (InstallWindowsShell).
+    RemoveWindowsShell();
 }
 
 }  // namespace client

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "client/client_install.h"
+#include "client/windows_shell.h"
 #include "core/main_start.h"
 #include "engine/application.h"
 #include "engine/camera.h"
@@ -16,12 +17,13 @@
 #include "engine/object.h"
 #include "engine/player.h"
 #include "engine/web/web_settings.h"
+#include "foundation/sha256.h"
 
 namespace {
 
 const char kUsage[] =
     "usage: xclient --package DIR --data DIR [--cache DIR] [--ca-file PEM] [--frames N] [--fps N] [--debug]\n"
-    "               [--quiet]\n"
+    "               [--quiet] [--windows-shell [--platform-lua NAME] [--platform-sha256 HEX]]\n"
     "  --package DIR  the read-only application package (its streaming assets)\n"
     "  --data DIR     the writable data folder (made when missing)\n"
     "  --cache DIR    the temporary cache folder (default: DATA/../cache)\n"
@@ -30,6 +32,10 @@ const char kUsage[] =
     "  --fps N        target frame rate (default 60)\n"
     "  --debug        run as a debug build\n"
     "  --quiet        no engine log lines on stderr\n"
+    "  --windows-shell          run as the Windows build: its platform shell fetches the platform\n"
+    "                           script and reports the game window to Lua\n"
+    "  --platform-lua NAME      the platform script the shell asks for (default platform.lua)\n"
+    "  --platform-sha256 HEX    SHA-256 a fetched platform script must have (none: never accepted)\n"
     "  --help         this text\n";
 
 // The game project's own layers, in the slots its project settings give them.
@@ -64,6 +70,9 @@ int main(int argc, char** argv) {
     int fps = 60;
     bool debug = false;
     bool quiet = false;
+    bool windowsShell = false;
+    client::WindowsShellSettings shell;
+    bool shellOption = false;
     std::string package, data, cache, caFile;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
@@ -79,8 +88,12 @@ int main(int argc, char** argv) {
             quiet = true;
             continue;
         }
+        if (arg == "--windows-shell") {
+            windowsShell = true;
+            continue;
+        }
         if (arg != "--frames" && arg != "--fps" && arg != "--package" && arg != "--data" && arg != "--cache" &&
-            arg != "--ca-file")
+            arg != "--ca-file" && arg != "--platform-lua" && arg != "--platform-sha256")
             return Fail("unknown option '" + std::string(arg) + "'");
         if (i + 1 >= argc) return Fail(std::string(arg) + " needs a value");
         std::string_view value = argv[++i];
@@ -89,11 +102,19 @@ int main(int argc, char** argv) {
                 return Fail(std::string(arg) + " needs a positive whole number");
         } else if (arg == "--ca-file") {
             caFile = std::string(value);
+        } else if (arg == "--platform-lua") {
+            shell.platformLuaName = std::string(value);
+            shellOption = true;
+        } else if (arg == "--platform-sha256") {
+            if (!Sha256::IsDigest(value)) return Fail("--platform-sha256 needs 64 hexadecimal digits");
+            shell.platformSha256 = std::string(value);
+            shellOption = true;
         } else {
             (arg == "--package" ? package : arg == "--data" ? data : cache) = std::string(value);
         }
     }
     if (package.empty() || data.empty()) return Fail("--package and --data are required");
+    if (shellOption && !windowsShell) return Fail("--platform-lua and --platform-sha256 need --windows-shell");
 
     std::error_code ec;
     if (!fs::is_directory(package, ec)) return Fail("package folder '" + package + "' does not exist");
@@ -125,6 +146,7 @@ int main(int argc, char** argv) {
     if (!caFile.empty()) engine::web::Settings::SetCaFile(absolute(caFile));
     ApplyProjectLayers();
     client::Install();
+    if (windowsShell) client::InstallWindowsShell(shell);
 
     engine::Player player(engine::ClockKind::Real);
     engine::SceneObject* camera = engine::SceneObject::Create("Main Camera");
