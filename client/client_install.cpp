@@ -11,6 +11,7 @@
 #include "client/input_event_manager.h"
 #include "client/object_event_relay.h"
 #include "client/smooth_module.h"
+#include "client/windows_shell.h"
 #include "core/asset_bundle_config.h"
 #include "core/client_info.h"
 #include "core/common_const.h"
@@ -370,6 +371,8 @@ void Install() {
     InstallHooks();
     RegisterComponents();
     InstallBuiltinResources();
+    // The Windows shell is added only on request (InstallWindowsShell).
+    RemoveWindowsShell();
 }
 
 }  // namespace client

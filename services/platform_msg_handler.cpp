@@ -32,7 +32,7 @@
 #include "platform/host/pakx_helper.h"
 #include "resources/file_helper_ex.h"
 #include "resources/res_service.h"
-#include "services/platform_requests.h"
+#include "services/http_manager.h"
 #include "services/platform_sdk.h"
 #include "services/sound_recorder.h"
 #include "services/x_device.h"
@@ -230,17 +230,18 @@ void PlatformMsgHandler::WebLog() {
         QLog::Log("PlatformMsgHandler WebLog log before");
         return;
     }
-    const platform_requests::Params params = {
-        {"sdk_version", ClientInfo::LocalSDKVersion},
-        {"ditch_name", ClientInfo::DitchName},
-        {"client_uid", uid},
-        {"oaid", XDevice::GetInstance()->getOAId()},
-        {"client_type", engine::SystemInfo::Current().deviceModel},
-        {"ac", "init_loading"},
-    };
-    engine::WebRequest request = engine::WebRequest::Get(platform_requests::WithQuery(ClientInfo::StaticUrl, params));
-    request.SetTimeout(10);
-    platform_requests::SendForEffect(std::move(request), "PlatformMsgHandler WebLog");
+    // Sent for its effect: nobody reads the answer.
+    HttpManager http;  // with the automatic "sdk_version", first
+    http.SetUrl(ClientInfo::StaticUrl);
+    http.SetParams("sdk_version", ClientInfo::LocalSDKVersion);
+    http.SetParams("ditch_name", ClientInfo::DitchName);
+    http.SetParams("client_uid", uid);
+    http.SetParams("oaid", XDevice::GetInstance()->getOAId());
+    http.SetParams("client_type", engine::SystemInfo::Current().deviceModel);
+    http.SetParams("ac", "init_loading");
+    http.SetConnectTimeOut(10);
+    http.SetRetryCount(3);
+    http.AsyncHttpGetRequest();
     // Once per installation, whatever the answer.
     res->SetHasWebLogInitLoading(true);
     QLog::Log("PlatformMsgHandler WebLog success");

@@ -5,7 +5,7 @@
 #include "platform/host/host_activity.h"
 #include "platform/host/network_interfaces.h"
 #include "platform/host/pakx_helper.h"
-#include "services/platform_requests.h"
+#include "services/http_manager.h"
 
 namespace {
 
@@ -110,18 +110,27 @@ void PlatformSDK::ReStartResourceUpdate() {
     h.toShowPanel();
 }
 
+// Both are sent for their effect: the callback is not handed to the request.
 void PlatformSDK::DoGetRequest(const std::string& url, const HttpDelegate&) {
     QLog::Log("PlatformSDK DoGetRequest");
-    engine::WebRequest request = engine::WebRequest::Get(url);
-    request.SetTimeout(10);
-    platform_requests::SendForEffect(std::move(request), "PlatformSDK DoGetRequest");
+    HttpManager http(false);
+    http.SetUrl(url);
+    http.SetConnectTimeOut(10);
+    http.SetRetryCount(3);
+    http.SetIsPost(false);
+    http.AsyncHttpGetRequest();
 }
 
 void PlatformSDK::DoPostRequest(const std::string& url, const std::optional<Params>& param, const HttpDelegate&) {
     QLog::Log("PlatformSDK DoPostRequest");
-    engine::WebRequest request = engine::WebRequest::Post(url, param.value_or(Params{}));
-    request.SetTimeout(10);
-    platform_requests::SendForEffect(std::move(request), "PlatformSDK DoPostRequest");
+    HttpManager http(false);
+    http.SetUrl(url);
+    if (param)
+        for (const auto& [key, value] : *param) http.SetParams(key, value);
+    http.SetConnectTimeOut(10);
+    http.SetRetryCount(3);
+    http.SetIsPost(true);
+    http.AsyncHttpRequest();
 }
 
 void PlatformSDK::RebootApplication() { Host("RebootApplication"); }

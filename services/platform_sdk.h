@@ -15,6 +15,7 @@
 
 #include "engine/lua/reference.h"
 #include "foundation/singleton.h"
+#include "services/platform_win_virtual.h"
 
 // The main loop's reconnect flag, the loading panel (opened, then initialised) and the update
 // flow's panel state.
@@ -83,7 +84,7 @@ public:
     void ReStartResourceUpdate();
 
     // Requests sent for their effect: no answer reaches the caller (the callback is not used).
-    using HttpDelegate = LuaFunction;
+    using HttpDelegate = PlatformWinVirtual::HttpDelegate;
     void DoGetRequest(const std::string& url, const HttpDelegate& callback = {});
     // The parameters go in their order.
     using Params = std::vector<std::pair<std::string, std::string>>;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "client/client_install.h"
+#include "client/windows_shell.h"
 #include "core/main_start.h"
 #include "engine/application.h"
 #include "engine/audio/microphone.h"
@@ -25,6 +26,7 @@
 #include "engine/object.h"
 #include "engine/player.h"
 #include "engine/web/web_settings.h"
+#include "foundation/sha256.h"
 
 namespace {
 
@@ -42,6 +44,10 @@ const char kUsage[] =
     "  --microphone FILE.wav  what the microphone hears (mixed to mono); without it there is none\n"
     "  --debug        run as a debug build\n"
     "  --quiet        no engine log lines on stderr\n"
+    "  --windows-shell          run as the Windows build: its platform shell fetches the platform\n"
+    "                           script and reports the game window to Lua\n"
+    "  --platform-lua NAME      the platform script the shell asks for (default platform.lua)\n"
+    "  --platform-sha256 HEX    SHA-256 a fetched platform script must have (none: never accepted)\n"
     "  --help         this text\n";
 
 // The game project's own layers, in the slots its project settings give them.
@@ -94,11 +100,14 @@ int main(int argc, char** argv) {
     int fps = 60;
     bool debug = false;
     bool quiet = false;
-    std::string package, data, cache, caFile, input, microphone;
+    bool windowsShell = false;
+    client::WindowsShellSettings shell;
+    std::string package, data, cache, caFile, input, microphone, platformLua, platformSha256;
     // The options that take a text value, each with where it goes.
     const std::pair<std::string_view, std::string*> texts[] = {
         {"--package", &package},   {"--data", &data},   {"--cache", &cache},
         {"--ca-file", &caFile},    {"--input", &input}, {"--microphone", &microphone},
+        {"--platform-lua", &platformLua},               {"--platform-sha256", &platformSha256},
     };
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
@@ -112,6 +121,10 @@ int main(int argc, char** argv) {
         }
         if (arg == "--quiet") {
             quiet = true;
+            continue;
+        }
+        if (arg == "--windows-shell") {
+            windowsShell = true;
             continue;
         }
         std::string* text = nullptr;
@@ -128,6 +141,12 @@ int main(int argc, char** argv) {
         }
     }
     if (package.empty() || data.empty()) return Fail("--package and --data are required");
+    if (!platformSha256.empty() && !Sha256::IsDigest(platformSha256))
+        return Fail("--platform-sha256 needs 64 hexadecimal digits");
+    if ((!platformLua.empty() || !platformSha256.empty()) && !windowsShell)
+        return Fail("--platform-lua and --platform-sha256 need --windows-shell");
+    if (!platformLua.empty()) shell.platformLuaName = platformLua;
+    shell.platformSha256 = platformSha256;
     std::optional<engine::InputScript> script;
     if (!input.empty()) {
         std::ifstream in(input, std::ios::binary);
@@ -171,6 +190,7 @@ int main(int argc, char** argv) {
     if (!caFile.empty()) engine::web::Settings::SetCaFile(absolute(caFile));
     ApplyProjectLayers();
     client::Install();
+    if (windowsShell) client::InstallWindowsShell(shell);
 
     if (script) engine::InputScript::Play(std::move(*script));
     engine::Player player(engine::ClockKind::Real);

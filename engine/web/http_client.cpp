@@ -89,6 +89,10 @@ HttpResult HttpClient::Get(const std::string& url, const Sink& sink) {
 
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     detail::ApplyCommonOptions(easy, Settings::caFile());
+    if (httpsOnly_) {
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https");
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    }
     curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errbuf);

@@ -59,6 +59,9 @@ public:
     // A header sent with every later Get; a later value replaces an earlier one of the same name
     // (any case). A name with ":" or a part with a line break is refused (false).
     bool SetRequestHeader(const std::string& name, const std::string& value);
+    // Only https addresses, for the request and every redirect; a plain http one fails as a
+    // transport error without being contacted.
+    void SetHttpsOnly(bool httpsOnly) { httpsOnly_ = httpsOnly; }
     void ClearRequestHeaders() { headers_.clear(); }
 
     // The body of a non-2xx answer is not handed to the sink.
@@ -75,6 +78,7 @@ private:
     long timeoutMs_ = 120000;
     long connectTimeoutMs_ = 10000;
     long readTimeoutMs_ = 10000;
+    bool httpsOnly_ = false;
     std::vector<std::string> headers_;  // "Name: value" lines
     std::mutex runMutex_;  // guards running_ and the wake-up of the running transfer
     bool running_ = false;

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/win32/win32.h"
+
 class PakxHelper {
 public:
     // ---- cached answers ----
@@ -89,24 +91,28 @@ public:
     static std::string getIPv6(const std::string& host);
     static std::string DoGetRequest(const std::string& url);
 
-    // Records of the Windows build's system entry points, in the Win32 field order; the Windows
-    // shell answers those calls, nothing on the phone makes them.
-    struct PROCESS_MEMORY_COUNTERS {
-        std::uint32_t cb, PageFaultCount, PeakWorkingSetSize, WorkingSetSize, QuotaPeakPagedPoolUsage,
-            QuotaPagedPoolUsage, QuotaPeakNonPagedPoolUsage, QuotaNonPagedPoolUsage, PagefileUsage, PeakPagefileUsage;
-    };
-    struct FILETIME {
-        std::int32_t dwLowDateTime, dwHighDateTime;
-    };
-    struct LARGE_INTEGER {
-        std::int64_t QuadPart;
-        std::int32_t LowPart, HighPart;
-    };
-    struct SYSTEM_INFO {
-        std::uint32_t dwOemId, dwPageSize, lpMinimumApplicationAddress, lpMaximumApplicationAddress,
-            dwActiveProcessorMask, dwNumberOfProcessors, dwProcessorType, dwAllocationGranularity, dwProcessorLevel,
-            dwProcessorRevision;
-    };
+    // The Windows build's system entry points (process memory and times, device contexts, system
+    // information), with their records in the Win32 field order. Nothing on the phone calls them;
+    // they answer from the desktop stand-in (platform/win32) and are not offered to Lua.
+    using PROCESS_MEMORY_COUNTERS = win32::PROCESS_MEMORY_COUNTERS;
+    using FILETIME = win32::FILETIME;
+    using LARGE_INTEGER = win32::LARGE_INTEGER;
+    using SYSTEM_INFO = win32::SYSTEM_INFO;
+    static win32::HANDLE GetCurrentProcess() { return win32::GetCurrentProcess(); }
+    static bool GetProcessMemoryInfo(win32::HANDLE process, PROCESS_MEMORY_COUNTERS* counters, std::int32_t size) {
+        return size >= 0 && win32::GetProcessMemoryInfo(process, counters, static_cast<std::uint32_t>(size));
+    }
+    static win32::HDC GetDC(win32::HWND hwnd) { return win32::GetDC(hwnd); }
+    static std::intptr_t ReleaseDC(win32::HWND hwnd, win32::HDC hdc) { return win32::ReleaseDC(hwnd, hdc); }
+    static win32::HDC GetWindowDC(win32::HWND hwnd) { return win32::GetWindowDC(hwnd); }
+    static win32::HWND GetForegroundWindow() { return win32::GetForegroundWindow(); }
+    static std::int32_t GetDeviceCaps(win32::HDC hdc, std::int32_t index) { return win32::GetDeviceCaps(hdc, index); }
+    static void GetSystemInfo(SYSTEM_INFO* info) { win32::GetSystemInfo(info); }
+    static void GetSystemTimeAsFileTime(FILETIME* time) { win32::GetSystemTimeAsFileTime(time); }
+    static bool GetProcessTimes(win32::HANDLE process, FILETIME* creation, FILETIME* exit, FILETIME* kernel,
+                                FILETIME* user) {
+        return win32::GetProcessTimes(process, creation, exit, kernel, user);
+    }
 
 private:
     static void Log(std::string_view line);

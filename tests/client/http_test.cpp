@@ -16,6 +16,7 @@
 #include "engine/image_decode.h"
 #include "engine/player.h"
 #include "services/http_request.h"
+#include "services/platform_msg_handler.h"
 #include "tests/client/config_scripts.h"
 #include "tests/engine/engine_test_util.h"
 #include "tests/support/http_server.h"
@@ -48,6 +49,12 @@ protected:
         LuaScriptMgr* host = LuaScriptMgr::Current();
         ASSERT_NE(host, nullptr);
         host->Start();
+        // The start-up's device beacon (after the privacy consent) travels through the same queue:
+        // the tests begin once it is gone.
+        ASSERT_TRUE(FrameUntil([] {
+            HttpRequest* queue = HttpRequest::GetInstance();
+            return PlatformMsgHandler::privacyConfirm && queue->requestingCount == 0 && queue->requestQueue.empty();
+        }));
     }
 
     void TearDown() override {
@@ -56,6 +63,7 @@ protected:
         if (LuaScriptMgr::Current()) LuaScriptMgr::Current()->Destroy();
         LuaScriptMgr::DestroyInstance();
         QLog::QuitGame();
+        PlatformMsgHandler::privacyConfirm = false;
         config_scripts::ResetTargets();
     }
 

@@ -70,3 +70,40 @@ TEST_F(WebTlsTest, HostNameIsCheckedEvenWithTheRightCa) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HttpsOnly, APlainAddressOrARedirectToOneIsNeverContacted) {
+    HttpServer plain;
+    plain.Route("/config", HttpRoute::Body("plain"));
+    HttpServer secure{HttpServer::Mode::Https};
+    secure.Route("/moved", HttpRoute::Body("").WithStatus(302).WithHeader("Location", plain.Url("/config")));
+    secure.Route("/config", HttpRoute::Body("secure"));
+    web::Settings::SetCaFile(secure.caFile());
+
+    web::HttpClient client;
+    client.SetHttpsOnly(true);
+    std::string body;
+    auto sink = [&](const char* p, std::size_t n) {
+        body.append(p, n);
+        return true;
+    };
+    web::HttpResult r = client.Get(plain.Url("/config"), sink);
+    EXPECT_EQ(r.kind, web::HttpErrorKind::Transport);
+    r = client.Get(secure.Url("/moved"), sink);
+    EXPECT_EQ(r.kind, web::HttpErrorKind::Transport);
+    EXPECT_EQ(plain.RequestCount(), 0u);
+    EXPECT_EQ(body, "");
+    r = client.Get(secure.Url("/config"), sink);
+    EXPECT_TRUE(r.ok()) << r.message;
+    EXPECT_EQ(body, "secure");
+
+    // Without the switch the same redirect is followed.
+    web::HttpClient open;
+    body.clear();
+    EXPECT_TRUE(open.Get(secure.Url("/moved"), sink).ok());
+    EXPECT_EQ(body, "plain");
+    web::Settings::SetCaFile("");
+}
+
+}  // namespace

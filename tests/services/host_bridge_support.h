@@ -16,6 +16,7 @@
 #include "platform/host/network_interfaces.h"
 #include "platform/host/pakx_helper.h"
 #include "resources/res_service.h"
+#include "services/http_request.h"
 #include "services/platform_msg_handler.h"
 #include "services/platform_sdk.h"
 #include "services/x_device.h"
@@ -46,10 +47,12 @@ protected:
             return h ? h->StartCoroutine(std::move(t)) : engine::TaskHandle{};
         };
         ResService::Instance()->Reset();
+        HttpRequest::DestroyInstance();
         host->ClearCalls();
     }
     void TearDown() override {
         CommonProxy::ClearDelegates();
+        HttpRequest::DestroyInstance();
         PlatformSDK::DestroyInstance();
         XDevice::DestroyInstance();
         ResService::DestroyInstance();

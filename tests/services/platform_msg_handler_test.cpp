@@ -77,6 +77,21 @@ TEST_F(MsgHandlerTest, TheConsentGatesTheDeviceIdAndTwoConsentsSendOneBeacon) {
     engine::SystemInfo::Reset();
 }
 
+TEST_F(MsgHandlerTest, AFailingBeaconIsRetriedThreeTimesAndStaysMarkedAsSent) {
+    HttpServer server;
+    server.Route("/device", HttpRoute::Body("down").WithStatus(500));
+    ClientInfo::StaticUrl = server.Url("/device");
+    ClientInfo::LocalSDKVersion = "2.0";
+    host->facts.deviceId = "dev-2";
+    PlatformMsgHandler::privacyConfirm = true;
+    PlatformMsgHandler::WebLog();
+    ASSERT_TRUE(FrameUntil([&] { return server.RequestCount() == 4 && HttpRequest::GetInstance()->requestingCount == 0; }));
+    Frame(5);
+    EXPECT_EQ(server.RequestCount(), 4u);
+    EXPECT_EQ(server.Requests()[0].Param("sdk_version"), "2.0");
+    EXPECT_TRUE(ResService::Instance()->HasWebLogInitLoading());
+}
+
 TEST_F(MsgHandlerTest, TheBeaconMarkOutlivesTheProcess) {
     PlatformMsgHandler::privacyConfirm = true;
     ResService::Instance()->SetHasWebLogInitLoading(true);

@@ -169,27 +169,42 @@ TEST_F(PlatformSDKTest, RestartingTheResourceUpdateStopsTheLuaTicksFirstThenReru
     EXPECT_FALSE(mgr->lateUpdateFunc.IsAlive());
 }
 
-TEST_F(PlatformSDKTest, TheGenericRequestsAreSentForTheirEffectAlone) {
+TEST_F(PlatformSDKTest, TheGenericRequestsGoThroughTheRequestQueueForTheirEffectAlone) {
     testing_support::HttpServer server;
     server.Route("/get", testing_support::HttpRoute::Body("ignored"));
     server.Route("/post", testing_support::HttpRoute::Body("ignored"));
+    ClientInfo::LocalSDKVersion = "9.9";
     PlatformSDK* sdk = PlatformSDK::GetInstance();
-    sdk->DoGetRequest(server.Url("/get?x=1"));
-    sdk->DoPostRequest(server.Url("/post"), std::nullopt);
-    sdk->DoPostRequest(server.Url("/post"), PlatformSDK::Params{{"b", "2"}, {"a", "1 &"}});
-    ASSERT_TRUE(FrameUntil([&] { return server.RequestCount() == 3; }));
+    bool called = false;
+    const PlatformSDK::HttpDelegate callback = [&](std::int32_t, const std::string&, std::int32_t, bool) { called = true; };
+    sdk->DoGetRequest(server.Url("/get?x=1"), callback);
+    sdk->DoPostRequest(server.Url("/post"), std::nullopt, callback);
+    sdk->DoPostRequest(server.Url("/post"), PlatformSDK::Params{{"b", "2"}, {"a", "1 &"}}, callback);
+    ASSERT_TRUE(FrameUntil([&] { return server.RequestCount() == 3 && HttpRequest::GetInstance()->requestingCount == 0; }));
     // The three travel side by side: sorted, GET first, then the POSTs by body length.
     auto requests = server.Requests();
     std::sort(requests.begin(), requests.end(), [](const auto& a, const auto& b) {
         return std::make_pair(a.method, a.body.size()) < std::make_pair(b.method, b.body.size());
     });
     EXPECT_EQ(requests[0].method, "GET");
-    EXPECT_EQ(requests[0].Param("x"), "1");
+    EXPECT_EQ(requests[0].target, "/get?x=1") << "no automatic sdk_version";
     EXPECT_EQ(requests[1].method, "POST");
     EXPECT_TRUE(requests[1].params.empty());
     EXPECT_EQ(requests[2].body, "b=2&a=1%20%26") << "in the given order, encoded";
     EXPECT_EQ(LogCount("PlatformSDK DoGetRequest"), 1u);
     EXPECT_EQ(LogCount("PlatformSDK DoPostRequest"), 2u);
+    EXPECT_EQ(LogCount("HttpRequest.StartRequest reqId: "), 6u) << "start and done of each, in the queue";
+    EXPECT_FALSE(called) << "the callback is not handed on";
+}
+
+TEST_F(PlatformSDKTest, AFailingGenericRequestIsTriedFourTimes) {
+    testing_support::HttpServer server;
+    server.Route("/down", testing_support::HttpRoute::Body("busy").WithStatus(503));
+    PlatformSDK::GetInstance()->DoGetRequest(server.Url("/down"));
+    PlatformSDK::GetInstance()->DoPostRequest(server.Url("/down"), PlatformSDK::Params{{"k", "v"}});
+    ASSERT_TRUE(FrameUntil([&] { return server.RequestCount() == 8 && HttpRequest::GetInstance()->requestingCount == 0; }));
+    Frame(5);
+    EXPECT_EQ(server.RequestCount(), 8u) << "one try and three retries each";
 }
 
 // ---- the device facade ----

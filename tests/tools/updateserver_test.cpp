@@ -5,6 +5,8 @@
 #include <httplib.h>
 
 #include <filesystem>
+#include <mutex>
+#include <vector>
 #include <string>
 
 #include "tests/support/temp_dir.h"
@@ -67,6 +69,39 @@ TEST_F(UpdateServerTest, ServesTheFolderTheEchoAndTheUploadOverVerifiedHttps) {
     EXPECT_EQ(client->Post("/upload", httplib::MultipartFormDataItems{{"a", "b", "", ""}})->status, 400);
 }
 
+TEST(UpdateServerPlatformApi, ServesPlatformScriptsByPlainNameAndLogsEachRequestWithoutValues) {
+    TempDir dir;
+    WriteFile(dir / "platform" / "platform_win.lua", "PlatformTable = {}");
+    WriteFile(dir / "secret.lua", "outside");
+    std::mutex m;
+    std::vector<std::string> lines;
+    updateserver::Options o;
+    o.platformFiles = (dir / "platform").string();
+    o.log = [&](const std::string& line) {
+        std::lock_guard<std::mutex> lock(m);
+        lines.push_back(line);
+    };
+    updateserver::UpdateServer server(o);
+    std::string error;
+    ASSERT_TRUE(server.Start(&error)) << error;
+    httplib::Client client("127.0.0.1", server.port());
+    const std::string api = "/api/customize_platform/get_platform_file.php?file=";
+    auto script = client.Get(api + "platform_win.lua");
+    ASSERT_TRUE(script);
+    EXPECT_EQ(script->status, 200);
+    EXPECT_EQ(script->body, "PlatformTable = {}");
+    EXPECT_EQ(client.Get(api + "..%2Fsecret.lua")->status, 404);
+    EXPECT_EQ(client.Get(api + "none.lua")->status, 404);
+    auto beacon = client.Get("/device?client_uid=dev-1&ac=init_loading");
+    ASSERT_TRUE(beacon);
+    EXPECT_EQ(beacon->body, "ok\n");
+    server.Stop();
+    std::lock_guard<std::mutex> lock(m);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "GET /api/customize_platform/get_platform_file.php?file 200");
+    EXPECT_EQ(lines[3], "GET /device?ac&client_uid 200") << "names only";
+}
+
 TEST_F(UpdateServerTest, AClientWithoutItsCaFileIsRefused) {
     httplib::SSLClient stranger("127.0.0.1", server->port());
     stranger.enable_server_certificate_verification(true);
@@ -90,8 +125,11 @@ TEST(UpdateServerCommandLine, OptionsAreReadAndMistakesNamed) {
         auto cl = updateserver::ParseCommandLine(static_cast<int>(c.args.size()), c.args.data());
         EXPECT_EQ(cl.error, c.error);
     }
-    const char* ok[] = {"updateserver", "--port", "8443", "--uploads", "u", "--https", "--ca-file", "c.pem"};
-    auto cl = updateserver::ParseCommandLine(8, ok);
+    const char* ok[] = {"updateserver", "--port", "8443", "--uploads", "u", "--https", "--ca-file", "c.pem",
+                        "--platform-files", "p", "--log"};
+    auto cl = updateserver::ParseCommandLine(11, ok);
+    EXPECT_EQ(cl.options.platformFiles, "p");
+    EXPECT_TRUE(cl.logRequests);
     EXPECT_EQ(cl.options.port, 8443);
     EXPECT_EQ(cl.options.uploads, "u");
     EXPECT_TRUE(cl.options.https);

@@ -1,6 +1,7 @@
 // updateserver: the demo's update server on 127.0.0.1. See Usage() for its options.
 #include <csignal>
 #include <iostream>
+#include <mutex>
 
 #include "tools/updateserver/update_server.h"
 
@@ -21,7 +22,15 @@ int main(int argc, char** argv) {
     sigaddset(&stop_signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
-    updateserver::UpdateServer server(cl.options);
+    updateserver::Options options = cl.options;
+    if (cl.logRequests) {
+        static std::mutex out;
+        options.log = [](const std::string& line) {
+            std::lock_guard<std::mutex> lock(out);
+            std::cout << line << std::endl;
+        };
+    }
+    updateserver::UpdateServer server(options);
     std::string error;
     if (!server.Start(&error)) {
         std::cerr << "updateserver: " << error << "\n";

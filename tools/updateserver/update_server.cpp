@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string_view>
 
@@ -66,6 +67,31 @@ void Upload(const std::string& folder, const httplib::Request& req, httplib::Res
     res.set_content(out, "text/plain");
 }
 
+void PlatformFile(const std::string& folder, const httplib::Request& req, httplib::Response& res) {
+    const std::string name = req.has_param("file") ? req.get_param_value("file") : std::string();
+    std::error_code ec;
+    const fs::path path = fs::path(folder) / name;
+    if (folder.empty() || !IsPlainName(name) || !fs::is_regular_file(path, ec)) {
+        res.status = 404;
+        res.set_content("no such platform file\n", "text/plain");
+        return;
+    }
+    std::ifstream in(path, std::ios::binary);
+    const std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    res.set_content(body, "text/plain");
+}
+
+std::string LogLine(const httplib::Request& req, const httplib::Response& res) {
+    std::string line = req.method + " " + req.path;
+    char sep = '?';
+    for (const auto& [k, v] : req.params) {
+        line += sep;
+        line += k;
+        sep = '&';
+    }
+    return line + " " + std::to_string(res.status);
+}
+
 bool ParsePort(std::string_view text, int& port) {
     if (text.empty() || text.size() > 5) return false;
     int v = 0;
@@ -87,6 +113,8 @@ const char* Usage() {
            "  --uploads DIR  folder that receives uploaded files\n"
            "  --https        serve https with a certificate for 127.0.0.1 made on the spot\n"
            "  --ca-file PATH where the certificate goes (the CA file of the clients)\n"
+           "  --platform-files DIR  folder of the platform scripts the platform API serves\n"
+           "  --log          one line per request on the standard output\n"
            "Prints \"listening 127.0.0.1:PORT\" once it serves; stops on SIGINT or SIGTERM.\n";
 }
 
@@ -102,7 +130,12 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
             cl.options.https = true;
             continue;
         }
-        if (arg != "--port" && arg != "--root" && arg != "--uploads" && arg != "--ca-file") {
+        if (arg == "--log") {
+            cl.logRequests = true;
+            continue;
+        }
+        if (arg != "--port" && arg != "--root" && arg != "--uploads" && arg != "--ca-file" &&
+            arg != "--platform-files") {
             cl.error = "unknown option '" + std::string(arg) + "'";
             return cl;
         }
@@ -120,6 +153,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
             cl.options.root = value;
         } else if (arg == "--uploads") {
             cl.options.uploads = value;
+        } else if (arg == "--platform-files") {
+            cl.options.platformFiles = value;
         } else {
             cl.options.caFile = value;
         }
@@ -142,6 +177,14 @@ bool UpdateServer::Start(std::string* error) {
         http.Post("/echo", &Echo);
         const std::string uploads = options_.uploads;
         http.Post("/upload", [uploads](const httplib::Request& req, httplib::Response& res) { Upload(uploads, req, res); });
+        http.Get("/device", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok\n", "text/plain"); });
+        const std::string platformFiles = options_.platformFiles;
+        http.Get("/api/customize_platform/get_platform_file.php",
+                 [platformFiles](const httplib::Request& req, httplib::Response& res) { PlatformFile(platformFiles, req, res); });
+        if (options_.log) {
+            auto log = options_.log;
+            http.set_logger([log](const httplib::Request& req, const httplib::Response& res) { log(LogLine(req, res)); });
+        }
         if (!options_.root.empty() && !http.set_mount_point("/", options_.root)) {
             if (error) *error = "cannot serve the folder " + options_.root;
             server_.reset();

@@ -6,7 +6,14 @@
 //                  file part
 //   POST /upload   every file part stored under the uploads folder by its file name (plain names
 //                  only); answers one "stored <field> <file name> <bytes>" line per part
+//   GET  /device   the device-statistics beacon: answers "ok"
+//   GET  /api/customize_platform/get_platform_file.php?file=<name>
+//                  the platform script <name> of the platform-files folder (plain names only; 404
+//                  when refused or missing)
+// Each request can be logged as one line: "<METHOD> <path>", the names of its query parameters
+// ("?a&b", values are left out) and the answer's status.
 // over http, or over https with a certificate made on the spot, written to the CA file.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,10 +27,14 @@ struct Options {
     std::string uploads;      // where uploads go; none: counted, not stored
     bool https = false;
     std::string caFile;       // https: where the certificate goes
+    std::string platformFiles;  // the platform scripts; none: every one is missing
+    // Receives the line of each request (on the server's threads); none: nothing is logged.
+    std::function<void(const std::string& line)> log;
 };
 
 struct CommandLine {
     Options options;
+    bool logRequests = false;  // --log: main logs each request on the standard output
     bool help = false;
     std::string error;
 };

@@ -53,3 +53,18 @@ end
 function Stop()
     print(string.format("demo: stop after %d frames", frames))
 end
+
+-- The Windows build's platform shell reports the game window here once the game has started.
+local function onOff(v) return v and "True" or "False" end
+
+function OnGameWindowVisibleChange(visible)
+    print("demo: window visible " .. onOff(visible))
+end
+
+function OnGameWindowIconicChange(iconic)
+    print("demo: window minimised " .. onOff(iconic))
+end
+
+function OnGameWindowFocusChange(focus)
+    print("demo: window focus " .. onOff(focus))
+end
