@@ -30,6 +30,7 @@ struct HttpResult {
     std::string message;     // empty on success; the status line for an HTTP error
     bool timedOut = false;
     bool aborted = false;
+    bool tooLarge = false;  // the answer was longer than the body limit (announced or received)
     std::uint64_t bodyBytes = 0;  // bytes handed to the sink
 
     bool ok() const { return kind == HttpErrorKind::None; }
@@ -53,6 +54,10 @@ public:
     void SetConnectTimeoutMs(long ms) { connectTimeoutMs_ = ms; }
     // Longest silence while waiting for the answer or its body; 0: no limit.
     void SetReadTimeoutMs(long ms) { readTimeoutMs_ = ms; }
+    // Longest answer body, error pages included; 0: the ceiling of Settings. An answer that
+    // announces or delivers more fails as a Transport error with tooLarge set, at the read that
+    // crosses the limit.
+    void SetMaxBodyBytes(std::uint64_t bytes) { maxBodyBytes_ = bytes; }
 
     // The body of a non-2xx answer is not handed to the sink.
     HttpResult Get(const std::string& url, const Sink& sink);
@@ -68,6 +73,7 @@ private:
     long timeoutMs_ = 120000;
     long connectTimeoutMs_ = 10000;
     long readTimeoutMs_ = 10000;
+    std::uint64_t maxBodyBytes_ = 0;
     std::mutex runMutex_;  // guards running_ and the wake-up of the running transfer
     bool running_ = false;
     std::atomic<bool> abort_{false};

@@ -10,10 +10,12 @@
 
 #include <atomic>
 
+#include "engine/web/web_settings.h"
 #include "foundation/worker_thread.h"
 #include "resources/www_downloaders.h"
 #include "tests/foundation/alert_recorder.h"
 #include "tests/resources/res_test_support.h"
+#include "tests/support/atomic_temps.h"
 #include "tests/support/http_server.h"
 
 using namespace res_test;
@@ -76,10 +78,11 @@ protected:
     static std::string On(const std::string& root, const std::string& path) { return "/" + root + "/" + path; }
 
     std::shared_ptr<Outcome> Queue(ResService* s, const std::string& path, const std::string& md5, int version,
-                                   int retry = 0) {
+                                   int retry = 0, int listedSize = 0) {
         auto out = std::make_shared<Outcome>();
         auto r = std::make_shared<DownResInfo>();
         r->Path = path;
+        r->size = listedSize;
         r->md5 = md5;
         r->version = version;
         r->priority = 5;
@@ -245,6 +248,59 @@ TEST_F(DownloadProviderTest, AFailedDownloadWritesNothingAndKeepsTheGoodOldFile)
         ResService::BCheckMd5 = true;
         ResService::DestroyInstance();
     }
+}
+
+// A server whose body never ends: the transfer stops at the read that crosses the listed size
+// (the web layer's ceiling when the list gives none) and fails; the old file, its record and
+// the folder stay as they were.
+TEST_F(DownloadProviderTest, AnEndlessBodyFailsAtItsListedSize) {
+    const std::uint64_t savedCeiling = engine::web::Settings::maxBodyBytes();
+    engine::web::Settings::SetMaxBodyBytes(64 * 1024);
+    struct Case {
+        const char* name;
+        std::optional<std::uint64_t> announced;
+        int listed;
+    };
+    const Case cases[] = {
+        {"chunked, listed", std::nullopt, 10},
+        {"8 GiB announced, listed", 8ull << 30, 10},
+        {"chunked, no size listed", std::nullopt, 0},
+    };
+    const std::string old = "the good old copy";
+    for (Kind kind : kFileKinds) {
+        ResService* s = Start(kind);
+        int n = 0;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(ResService::DownloadProviderName(kind)) + " " + c.name);
+            const std::string folder = "endless" + std::to_string(static_cast<int>(kind));
+            const std::string path = "/" + folder + "/f" + std::to_string(n++);
+            env.WritableFile(path, old);
+            ASSERT_TRUE(s->UpdateRes(path, 3, Md5::OfText(old)));
+            const HttpRoute route = HttpRoute::Body("").WithEndlessBody(c.announced);
+            server.Route(On("main", path), route);
+            server.Route(On("bak", path), route);
+            const std::int64_t bytesBefore = s->GetDownloadingSize();
+            const std::uint64_t sentBefore = server.EndlessBytesSent();
+
+            auto o = Queue(s, path, Md5::OfText("the new copy"), 4, ResService::kMaxRetry, c.listed);
+            ASSERT_TRUE(Delivered(o));
+            const std::uint64_t limit = c.listed > 0 ? static_cast<std::uint64_t>(c.listed) : 64 * 1024;
+            EXPECT_EQ(o->result, DownloadResult::FAILED);
+            EXPECT_EQ(o->buffer, 0u);
+            if (kind == Kind::Download_TheadManual) {
+                EXPECT_EQ(o->error, "the answer is larger than " + std::to_string(limit) + " bytes");
+                EXPECT_LE(static_cast<std::uint64_t>(s->GetDownloadingSize() - bytesBefore), limit);
+            }
+            // The server was stopped early: what it got out is bounded by the socket buffers.
+            EXPECT_LT(server.EndlessBytesSent() - sentBefore, 32ull << 20);
+            EXPECT_EQ(env.Writable(path), old);
+            EXPECT_EQ(s->GetLocalDBResVersion(path), 3);
+            EXPECT_EQ(s->GetLocalDBResMd5(path), Md5::OfText(old));
+            EXPECT_EQ(testing_support::AtomicTempsIn(env.writable), std::vector<std::string>{});
+        }
+        ResService::DestroyInstance();
+    }
+    engine::web::Settings::SetMaxBodyBytes(savedCeiling);
 }
 
 TEST_F(DownloadProviderTest, AHeaderStallIsOneTimeOutAndNothingAfterIt) {
