@@ -245,7 +245,8 @@ constexpr int kRootIdx = 3;  // the text's own tables grow from here, apart from
 int Build(lua_State* L) {
     Context& c = *static_cast<Context*>(lua_touserdata(L, 1));
     lua_settop(L, 0);
-    if (!lua_checkstack(L, kMaxLevels + 16)) return Fault(c, 0, "no room on the Lua stack");
+    // The open tables, the three fixed slots, a key and a value with the buffer that builds it.
+    if (!lua_checkstack(L, kMaxLevels + 32)) luaL_error(L, "no room on the Lua stack for a cookie");
     lua_pushstring(L, "Cookies");
     lua_rawget(L, LUA_GLOBALSINDEX);
     if (!lua_istable(L, kCookiesIdx)) luaL_error(L, "Cookies is not a table");

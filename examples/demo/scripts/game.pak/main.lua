@@ -2,6 +2,7 @@
 local settings = require("config.settings")
 local world = require("game.world")
 local net = require("game.net")
+local cookies = require("game.cookies")
 
 local elapsed, frames, nextReport = 0, 0, 0
 
@@ -9,6 +10,7 @@ function start()
     print("demo: start, " .. settings.title .. ", debug module " .. tostring(OPEN_DEBUG_MODULE))
     world.Init(settings.heroes)
     net.Open()
+    cookies.RoundTrip()
 end
 
 function update(dt)
