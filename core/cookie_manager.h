@@ -61,7 +61,7 @@ public:
     // Loads the cookie from its file (lower-cased name + ".cfg"), or creates it empty. False only
     // when the name or folder is refused or Cookies is not a table.
     bool CreateCookie(const std::string& cookie_name, std::string_view ext_path);
-    // True when the file (or its backup) was read and run.
+    // True when the file (or its backup) was read into Cookies.
     bool ReadCookie(const std::string& cookie_name, std::string_view ext_path);
 
     void WriteCookieAll(std::string_view ext_path);

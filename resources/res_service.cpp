@@ -399,6 +399,16 @@ bool ResService::UpdateRes(std::string_view path, std::int32_t version, std::str
     return written;
 }
 
+void ResService::ForgetRes(std::string_view path) {
+    if (!m_db.IsOpen()) return;
+    const std::string n = Util::NormalizePath(path);
+    std::lock_guard<std::mutex> lock(m_version_lock);
+    // A new file has no record: nothing to write.
+    if (m_db_map.erase(n) == 0) return;
+    m_db.DeleteResDB(n);
+    ResourceStatusCacheDict.erase(n);
+}
+
 std::string ResService::GetRealPath(std::string_view path, std::string_view crc) {
     return Format("{0}_{1}", path, crc);
 }

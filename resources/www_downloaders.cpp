@@ -373,6 +373,8 @@ void WWWDownloader2::Shared::GetStreamComplete(std::vector<std::uint8_t> body,
     DownResInfoEx& r = *request;
     r.Size = ClampSize(body.size());
     r.Buffer = std::move(body);
+    // The record of the bytes being replaced goes first (ResService::ForgetRes).
+    if (r.FileType == FileType::NormalFile && !r.OutputPath.empty()) service->ForgetRes(r.Path);
     if (r.OutputPath.empty() || !FileHelperEx::WriteFile(r.Buffer, r.OutputPath)) {
         log.LogError("WWWDownloader2 write failed: {0}", r.Path);
         r.Error = "write failed";

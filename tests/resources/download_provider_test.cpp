@@ -7,11 +7,14 @@
 #include <thread>
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <atomic>
 
+#include "engine/atomic_file.h"
 #include "engine/web/web_settings.h"
 #include "foundation/worker_thread.h"
+#include "resources/sql_tools.h"
 #include "resources/www_downloaders.h"
 #include "tests/foundation/alert_recorder.h"
 #include "tests/resources/res_test_support.h"
@@ -246,6 +249,52 @@ TEST_F(DownloadProviderTest, AFailedDownloadWritesNothingAndKeepsTheGoodOldFile)
             EXPECT_EQ(files, n);
         }
         ResService::BCheckMd5 = true;
+        ResService::DestroyInstance();
+    }
+}
+
+// What a start would find in the version database if the process died inside the fsync of a new
+// file's temporary, just before the rename that puts it in place.
+std::string g_dbPath;
+std::string g_watchedPath;
+std::atomic<int> g_rowsDuringWrite{-1};
+
+int RowCheckingSync(int fd) {
+    if (!g_dbPath.empty()) {
+        SQLTools::DbHandle h = nullptr;
+        if (SQLTools::OpenDB(h, g_dbPath)) {
+            auto t = SQLTools::ExecuteQuery(h, "SELECT md5 FROM update_file_info WHERE path = ?1;", {g_watchedPath});
+            g_rowsDuringWrite = t ? static_cast<int>(t->rows.size()) : -2;
+            SQLTools::CloseDB(h);
+        }
+    }
+    return ::fsync(fd);
+}
+
+// A file that replaces one with a record loses that record before it goes into place, so no
+// moment leaves a record naming bytes it does not describe; the new record follows the rename.
+TEST_F(DownloadProviderTest, TheOldRecordGoesBeforeTheNewFileIsPutInPlace) {
+    const std::string old = "the copy of version 3";
+    const std::string body = Body('n', 4000);
+    for (Kind kind : kFileKinds) {
+        SCOPED_TRACE(ResService::DownloadProviderName(kind));
+        ResService* s = Start(kind);
+        const std::string path = "/replace/f" + std::to_string(static_cast<int>(kind));
+        env.WritableFile(path, old);
+        ASSERT_TRUE(s->UpdateRes(path, 3, Md5::OfText(old)));
+        server.Route(On("main", path), HttpRoute::Body(body));
+        g_dbPath = (env.writable / "pack/rawpack/update_res.data").string();
+        g_watchedPath = path;
+        g_rowsDuringWrite = -1;
+        engine::atomic_file_testing::SetSync(&RowCheckingSync);
+        auto o = Queue(s, path, Md5::OfText(body), 4);
+        ASSERT_TRUE(Delivered(o));
+        engine::atomic_file_testing::SetSync(nullptr);
+        g_dbPath.clear();
+        EXPECT_EQ(o->result, DownloadResult::SUCCESS);
+        EXPECT_EQ(g_rowsDuringWrite.load(), 0);
+        EXPECT_EQ(s->GetLocalDBResVersion(path), 4);
+        EXPECT_EQ(env.Writable(path), body);
         ResService::DestroyInstance();
     }
 }
