@@ -374,8 +374,11 @@ void WWWDownloader2::Shared::GetStreamComplete(std::vector<std::uint8_t> body,
     r.Size = ClampSize(body.size());
     r.Buffer = std::move(body);
     // The record of the bytes being replaced goes first (ResService::ForgetRes).
-    if (r.FileType == FileType::NormalFile && !r.OutputPath.empty()) service->ForgetRes(r.Path);
+    std::optional<PathInfo> replaced;
+    if (r.FileType == FileType::NormalFile && !r.OutputPath.empty()) replaced = service->ForgetRes(r.Path);
     if (r.OutputPath.empty() || !FileHelperEx::WriteFile(r.Buffer, r.OutputPath)) {
+        // The old file is still whole: so is its record.
+        if (replaced) service->UpdateRes(r.Path, replaced->version, replaced->md5);
         log.LogError("WWWDownloader2 write failed: {0}", r.Path);
         r.Error = "write failed";
         r.Result = DownloadResult::FAILED;

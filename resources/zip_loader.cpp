@@ -349,17 +349,24 @@ void ZipLoader::Unzip(UnzipRequest& request) {
                     unzipError(Format("entry name refused: {0}", name));
                     break;
                 }
+                std::optional<PathInfo> replaced;
                 EntryJob job{archive.get(), index,  sizeKnown ? st.size : 0, sizeKnown, limit, *target, request.CheckMd5,
                              remoteMd5,     buffer, &_quitFlag,
                              // The record of the bytes being replaced goes first (ResService::ForgetRes).
-                             [service, &key] { service->ForgetRes(key); }};
+                             [&] { replaced = service->ForgetRes(key); }};
                 std::string digest;
                 EntryOutcome outcome = EntryOutcome::WriteError;
+                // A write cut short keeps the old file whole, and so its record.
+                auto keepRecord = [&] {
+                    if (replaced) service->UpdateRes(key, replaced->version, replaced->md5);
+                };
                 try {
                     outcome = ExtractEntry(job, digest);
                 } catch (const Abandoned&) {
+                    keepRecord();
                     return;
                 } catch (const std::exception& e) {
+                    keepRecord();
                     unzipError(Format("{0}: {1}", key, e.what()));
                     break;
                 }
@@ -370,6 +377,7 @@ void ZipLoader::Unzip(UnzipRequest& request) {
                         request.Result = UnzipResult::ResMd5Error;
                         break;
                     case EntryOutcome::WriteError:
+                        keepRecord();
                         QLog::LogError("[keypath]\tZipLoader res_write_error\tres[{0}]", key);
                         request.Result = UnzipResult::ResWriteError;
                         _finishFileCount.fetch_add(1);

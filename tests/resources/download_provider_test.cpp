@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -271,31 +272,52 @@ int RowCheckingSync(int fd) {
     return ::fsync(fd);
 }
 
+ssize_t FullDiskWrite(int, const void*, std::size_t) {
+    errno = ENOSPC;
+    return -1;
+}
+
 // A file that replaces one with a record loses that record before it goes into place, so no
 // moment leaves a record naming bytes it does not describe; the new record follows the rename.
+// A write that fails leaves the old file, and its record comes back.
 TEST_F(DownloadProviderTest, TheOldRecordGoesBeforeTheNewFileIsPutInPlace) {
     const std::string old = "the copy of version 3";
     const std::string body = Body('n', 4000);
     for (Kind kind : kFileKinds) {
-        SCOPED_TRACE(ResService::DownloadProviderName(kind));
-        ResService* s = Start(kind);
-        const std::string path = "/replace/f" + std::to_string(static_cast<int>(kind));
-        env.WritableFile(path, old);
-        ASSERT_TRUE(s->UpdateRes(path, 3, Md5::OfText(old)));
-        server.Route(On("main", path), HttpRoute::Body(body));
-        g_dbPath = (env.writable / "pack/rawpack/update_res.data").string();
-        g_watchedPath = path;
-        g_rowsDuringWrite = -1;
-        engine::atomic_file_testing::SetSync(&RowCheckingSync);
-        auto o = Queue(s, path, Md5::OfText(body), 4);
-        ASSERT_TRUE(Delivered(o));
-        engine::atomic_file_testing::SetSync(nullptr);
-        g_dbPath.clear();
-        EXPECT_EQ(o->result, DownloadResult::SUCCESS);
-        EXPECT_EQ(g_rowsDuringWrite.load(), 0);
-        EXPECT_EQ(s->GetLocalDBResVersion(path), 4);
-        EXPECT_EQ(env.Writable(path), body);
-        ResService::DestroyInstance();
+        for (bool diskFull : {false, true}) {
+            SCOPED_TRACE(std::string(ResService::DownloadProviderName(kind)) + (diskFull ? " disk full" : ""));
+            ResService* s = Start(kind);
+            const std::string path = "/replace/f" + std::to_string(static_cast<int>(kind)) + (diskFull ? "full" : "");
+            env.WritableFile(path, old);
+            ASSERT_TRUE(s->UpdateRes(path, 3, Md5::OfText(old)));
+            server.Route(On("main", path), HttpRoute::Body(body));
+            server.Route(On("bak", path), HttpRoute::Body(body));  // a last try goes there on the threaded provider
+            g_dbPath = (env.writable / "pack/rawpack/update_res.data").string();
+            g_watchedPath = path;
+            g_rowsDuringWrite = -1;
+            engine::atomic_file_testing::SetSync(&RowCheckingSync);
+            if (diskFull) engine::atomic_file_testing::SetWrite(&FullDiskWrite);
+            auto o = Queue(s, path, Md5::OfText(body), 4, ResService::kMaxRetry);
+            ASSERT_TRUE(Delivered(o));
+            engine::atomic_file_testing::SetSync(nullptr);
+            engine::atomic_file_testing::SetWrite(nullptr);
+            g_dbPath.clear();
+            if (diskFull) {
+                EXPECT_EQ(o->result, DownloadResult::FAILED);
+                EXPECT_EQ(s->GetLocalDbInfo(path), PathInfo(3, Md5::OfText(old)));
+                EXPECT_EQ(env.Writable(path), old);
+            } else {
+                EXPECT_EQ(o->result, DownloadResult::SUCCESS);
+                EXPECT_EQ(g_rowsDuringWrite.load(), 0);
+                EXPECT_EQ(s->GetLocalDBResVersion(path), 4);
+                EXPECT_EQ(env.Writable(path), body);
+            }
+            ResService::DestroyInstance();
+            // What the next start reads.
+            s = Start(kind);
+            EXPECT_EQ(s->GetLocalDBResVersion(path), diskFull ? 3 : 4);
+            ResService::DestroyInstance();
+        }
     }
 }
 
