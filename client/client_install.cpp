@@ -84,6 +84,7 @@ void InstallStartUp(ClientSteps& s) {
         {"Util.Initpath", &Util::Initpath},
         {"SetDelegate", &xClientProxy::SetDelegate},
         {"QLog.OpenLog", [] { QLog::OpenLog(5); }},
+        {"FileHelperEx.RemoveOrphanTempFiles", [] { FileHelperEx::RemoveOrphanTempFiles(); }},
         {"CommonConst.Init", &CommonConst::Init},
         {"AssetBundleConfig.Init", &AssetBundleConfig::Init},
         {"BundleCacheManager.Init", [] { BundleCacheManager::Instance()->Init(); }},

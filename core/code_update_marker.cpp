@@ -55,6 +55,12 @@ DllStatus Read(const std::string& root) {
     const std::string path = root + "/" + kMarkerFile;
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) return {};
+    // The marker is a few dozen bytes; a file far larger is no marker and is not read into memory.
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (ec || size > kMaxMarkerBytes) {
+        engine::Debug::LogWarning(Format("{0} is no marker ({1} bytes)", path, ec ? 0 : size));
+        return {};
+    }
     std::ifstream in(path, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!in && !in.eof()) {

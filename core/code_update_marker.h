@@ -5,6 +5,7 @@
 //
 // This client never loads code from the writable folder: the entry component always attaches the
 // built-in main loop. What remains is the marker and the choice and check of the staged bytes.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,9 @@ std::string ToText(const DllStatus& status);
 // Both false for text that is not such an object (logged); a missing or non-boolean member is
 // false.
 DllStatus Parse(std::string_view text);
+
+// Longer marker files are not read: they read as both false.
+inline constexpr std::uintmax_t kMaxMarkerBytes = 4096;
 
 // root: the writable folder, without trailing "/". A missing file reads as both false.
 DllStatus Read(const std::string& root);

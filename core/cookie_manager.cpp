@@ -136,8 +136,12 @@ bool SerializeTree(lua_State* L, int idx, const std::string& prefix, std::string
     }
     const void* self = lua_topointer(L, idx);
     // Assignments to existing keys bypass the guard, so a cycle can still be built in memory.
-    if (depth > CookieHandler::kMaxDepth || std::find(path.begin(), path.end(), self) != path.end()) {
+    if (std::find(path.begin(), path.end(), self) != path.end()) {
         QLog::LogError(kHasCycle);
+        return false;
+    }
+    if (depth > CookieHandler::kMaxDepth) {
+        QLog::LogError("Cookie tables nested deeper than {0} levels", CookieHandler::kMaxDepth);
         return false;
     }
     if (!lua_checkstack(L, 3)) return false;
@@ -177,37 +181,6 @@ bool SerializeTree(lua_State* L, int idx, const std::string& prefix, std::string
     }
     path.pop_back();
     return true;
-}
-
-// ---- limits of a running cookie text ----
-
-struct RunBudget {
-    lua_Alloc alloc = nullptr;
-    void* alloc_ud = nullptr;
-    std::size_t in_use = 0;  // net bytes taken since the text started
-    std::size_t max_bytes = 0;
-    std::size_t ticks = 0;
-    std::size_t max_ticks = 0;
-};
-
-constexpr int kHookEvery = 1000;  // instructions between two budget checks
-RunBudget* g_budget = nullptr;   // main thread only, set while a text runs
-
-void* BudgetAlloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
-    auto* b = static_cast<RunBudget*>(ud);
-    if (nsize > osize && b->in_use + (nsize - osize) > b->max_bytes) return nullptr;  // Lua: "not enough memory"
-    void* p = b->alloc(b->alloc_ud, ptr, osize, nsize);
-    if (p != nullptr || nsize == 0) {
-        if (nsize >= osize)
-            b->in_use += nsize - osize;
-        else
-            b->in_use -= std::min(b->in_use, osize - nsize);
-    }
-    return p;
-}
-
-void BudgetHook(lua_State* L, lua_Debug*) {
-    if (g_budget != nullptr && ++g_budget->ticks > g_budget->max_ticks) luaL_error(L, "cookie text runs too long");
 }
 
 }  // namespace
@@ -456,85 +429,24 @@ std::optional<std::string> CookieHandler::DecodeCookieFile(std::span<const std::
     return text;
 }
 
-bool CookieHandler::RunCookieText(const std::string& chunk_name, std::string_view text, std::string* error) {
+CookieText::Outcome CookieHandler::ReadCookieText(std::string_view text) {
+    CookieText::Outcome out;
     lua_State* L = m_lua_state;
-    auto fail = [&](std::string why) {
-        if (error) *error = std::move(why);
-        return false;
-    };
-    if (L == nullptr) return fail("no Lua state");
-    // Precompiled chunks are not checked by the loader and could corrupt the state.
-    if (!text.empty() && text.front() == LUA_SIGNATURE[0]) return fail("push cookie table to lua failed binary chunk refused");
-
+    if (L == nullptr) {
+        out.error = "no Lua state";
+        return out;
+    }
     const int top = lua_gettop(L);
-    if (!lua_checkstack(L, 12)) return fail("push cookie table to lua failed stack overflow");
     PushCookies(L);
-    if (!lua_istable(L, -1)) {
-        lua_settop(L, top);
-        return fail(kNeedTable);
-    }
-    const int cookies = lua_gettop(L);
-
-    // String methods would let the text reach pattern matching and string.rep, whose work no
-    // instruction count sees; they are hidden while it runs.
-    lua_pushliteral(L, "");
-    const bool has_string_mt = lua_getmetatable(L, -1) != 0;
-    lua_remove(L, -1 - (has_string_mt ? 1 : 0));  // the "" itself
-    int string_mt = 0, saved_index = 0;
-    if (has_string_mt) {
-        string_mt = lua_gettop(L);
-        lua_pushliteral(L, "__index");
-        lua_rawget(L, string_mt);
-        saved_index = lua_gettop(L);
-        lua_pushliteral(L, "__index");
-        lua_newtable(L);
-        lua_rawset(L, string_mt);
-    }
-
-    bool ok = false;
-    std::string message;
-    if (luaL_loadbuffer(L, text.data(), text.size(), chunk_name.c_str()) != 0) {
-        const char* m = lua_tostring(L, -1);
-        message = m ? m : "load failed";
-        lua_pop(L, 1);
-    } else {
-        lua_newtable(L);  // the text sees only Cookies
-        lua_pushvalue(L, cookies);
-        lua_setfield(L, -2, Define::COOKIE_VAR);
-        lua_setfenv(L, -2);
-
-        RunBudget budget;
-        budget.alloc = lua_getallocf(L, &budget.alloc_ud);
-        // A text only assigns: its work and memory stay within a few times its length.
-        budget.max_bytes = 16u * 1024 * 1024 + 32 * text.size();
-        budget.max_ticks = (1000000 + 4 * text.size()) / kHookEvery;
-        lua_Hook old_hook = lua_gethook(L);
-        const int old_mask = lua_gethookmask(L);
-        const int old_count = lua_gethookcount(L);
-        RunBudget* outer = g_budget;
-        g_budget = &budget;
-        lua_setallocf(L, &BudgetAlloc, &budget);
-        lua_sethook(L, &BudgetHook, LUA_MASKCOUNT, kHookEvery);
-        const int rc = lua_pcall(L, 0, 0, 0);
-        lua_sethook(L, old_hook, old_mask, old_count);
-        lua_setallocf(L, budget.alloc, budget.alloc_ud);
-        g_budget = outer;
-        if (rc == 0) {
-            ok = true;
-        } else {
-            const char* m = lua_tostring(L, -1);
-            message = m ? m : "error object is not a string";
-            lua_pop(L, 1);
-        }
-    }
-    if (has_string_mt) {
-        lua_pushliteral(L, "__index");
-        lua_pushvalue(L, saved_index);
-        lua_rawset(L, string_mt);
-    }
+    const bool is_table = lua_istable(L, -1);
     lua_settop(L, top);
-    if (!ok) return fail(Format("push cookie table to lua failed {0}", std::vector<std::string>{message}));
-    return true;
+    if (!is_table) {
+        out.error = kNeedTable;
+        return out;
+    }
+    out = CookieText::Read(L, text);
+    if (!out.loaded) out.error = Format("push cookie table to lua failed {0}", std::vector<std::string>{out.error});
+    return out;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -548,7 +460,7 @@ void CookieHandler::ThrowReadFailedError(const std::string& path, const std::str
     QLog::LogError("Read cookie failed , error : {0}", message);
 }
 
-CookieHandler::ReadOutcome CookieHandler::ReadOneFile(const std::string& path, const std::string& chunk_name) {
+CookieHandler::ReadOutcome CookieHandler::ReadOneFile(const std::string& path) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) return ReadOutcome::Missing;
     const std::uintmax_t size = fs::file_size(path, ec);
@@ -576,11 +488,19 @@ CookieHandler::ReadOutcome CookieHandler::ReadOneFile(const std::string& path, c
     }
     std::string error;
     std::optional<std::string> text = DecodeCookieFile(bytes, &error);
-    if (!text || !RunCookieText(chunk_name, *text, &error)) {
+    if (!text) {
         ThrowReadFailedError(path, error);
         return ReadOutcome::Failed;
     }
-    return ReadOutcome::Loaded;
+    const CookieText::Outcome read = ReadCookieText(*text);
+    if (read.loaded) return ReadOutcome::Loaded;
+    if (read.fileFault) {
+        ThrowReadFailedError(path, read.error);
+    } else {
+        // The Lua state failed, not the file: it stays for the next try.
+        QLog::LogError("Read cookie failed , error : {0}", read.error);
+    }
+    return ReadOutcome::Failed;
 }
 
 bool CookieHandler::ReadCookie(const std::string& cookie_name, std::string_view ext_path) {
@@ -588,8 +508,8 @@ bool CookieHandler::ReadCookie(const std::string& cookie_name, std::string_view 
     if (!IsValidCookieName(name)) return false;
     const std::optional<std::string> folder = ResolveFolder(ext_path);
     if (!folder) return false;
-    if (ReadOneFile(*folder + name + ".cfg", name) == ReadOutcome::Loaded) return true;
-    if (ReadOneFile(*folder + name + "_bak.cfg", name) == ReadOutcome::Loaded) {
+    if (ReadOneFile(*folder + name + ".cfg") == ReadOutcome::Loaded) return true;
+    if (ReadOneFile(*folder + name + "_bak.cfg") == ReadOutcome::Loaded) {
         QLog::LogWarning("Cookie {0} was read from its backup file", name);
         return true;
     }
@@ -673,7 +593,9 @@ bool CookieHandler::WriteCookie(std::string_view file_name, std::string_view tab
     std::string prefix = Define::COOKIE_VAR;
     PushCookies(L);
     bool ok = lua_istable(L, -1);
+    int parts = 0;
     while (ok) {
+        ++parts;
         const std::size_t dot = tables.find('.');
         const std::string_view part = tables.substr(0, dot);
         prefix += "[" + QuotedText(part) + "]";
@@ -685,7 +607,8 @@ bool CookieHandler::WriteCookie(std::string_view file_name, std::string_view tab
         if (dot == std::string_view::npos) break;
         tables.remove_prefix(dot + 1);
     }
-    if (ok) ok = SerializeTableType(L, -1, prefix, text);
+    // The path counts towards the nesting the reader takes back.
+    if (ok) ok = SerializeTableType(L, -1, prefix, text, parts - 1);
     lua_settop(L, top);
     if (!ok) return false;
     return SaveToFile(name, text, ext_path);

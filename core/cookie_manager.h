@@ -12,8 +12,8 @@
 //     (engine/atomic_file.h), keeping the previous file as "name_bak.cfg", so a failed save never
 //     loses the last good file;
 //   - a file that does not read is moved aside to "<file>.broken" and the backup is tried;
-//   - the cookie text runs with an environment holding only Cookies, without string methods and
-//     with bounded work and memory, and a precompiled chunk is refused.
+//   - the cookie text is read as data, never run (core/cookie_text.h): a text outside the
+//     writer's grammar is a broken file.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/cookie_text.h"
 #include "core/seed_settings.h"
 #include "engine/lua/lua_api.h"
 #include "foundation/singleton.h"
@@ -60,7 +61,7 @@ public:
     // Loads the cookie from its file (lower-cased name + ".cfg"), or creates it empty. False only
     // when the name or folder is refused or Cookies is not a table.
     bool CreateCookie(const std::string& cookie_name, std::string_view ext_path);
-    // True when the file (or its backup) was read and run.
+    // True when the file (or its backup) was read into Cookies.
     bool ReadCookie(const std::string& cookie_name, std::string_view ext_path);
 
     void WriteCookieAll(std::string_view ext_path);
@@ -98,16 +99,18 @@ public:
     static std::optional<std::vector<std::uint8_t>> EncodeCookieFile(std::string_view text);
     // The text inside a cookie file; nullopt with the reason in *error.
     static std::optional<std::string> DecodeCookieFile(std::span<const std::uint8_t> bytes, std::string* error);
-    // Runs a cookie text in the main state; false with the reason in *error.
-    bool RunCookieText(const std::string& chunk_name, std::string_view text, std::string* error);
+    // Reads a cookie text into the main state's Cookies as data (core/cookie_text.h); the error
+    // carries the "push cookie table to lua failed" prefix.
+    CookieText::Outcome ReadCookieText(std::string_view text);
 
     // ---- names and folders ----
     static bool IsValidCookieName(std::string_view name);
     // The folder for ext_path (the default folder when empty), inside the writable root.
     std::optional<std::string> ResolveFolder(std::string_view ext_path) const;
 
-    // Deepest nesting a save follows; a deeper table (or a cycle) is not saved.
-    static constexpr int kMaxDepth = 100;
+    // Deepest nesting a save follows, counted from the cookie's own table (path parts included),
+    // so that the reader takes back whatever was saved; a deeper table (or a cycle) is not saved.
+    static constexpr int kMaxDepth = CookieText::kMaxLevels - 1;
     // Most tables an assigned table may hold below it in total.
     static constexpr int kMaxNestedTables = 50;
 
@@ -116,7 +119,7 @@ public:
 
 private:
     enum class ReadOutcome { Loaded, Missing, Failed };
-    ReadOutcome ReadOneFile(const std::string& path, const std::string& chunk_name);
+    ReadOutcome ReadOneFile(const std::string& path);
 
     std::string m_root;  // the writable root at Init, without trailing "/"
 };

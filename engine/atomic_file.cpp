@@ -1,11 +1,14 @@
 #include "engine/atomic_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <filesystem>
+#include <optional>
 #include <utility>
 
 namespace engine {
@@ -266,6 +269,45 @@ bool IsAtomicTempName(std::string_view name) {
     const std::size_t dot = name.rfind('.', dash);
     if (dot == std::string_view::npos || dot == 0 || !IsDigits(name.substr(dot + 1, dash - dot - 1))) return false;
     return name.find('/') == std::string_view::npos;
+}
+
+namespace {
+
+// The writer's process id in a temporary's name; nothing when it does not fit a pid.
+std::optional<pid_t> WriterOf(std::string_view name) {
+    name.remove_suffix(4);  // ".tmp"
+    const std::size_t dash = name.rfind('-');
+    const std::size_t dot = name.rfind('.', dash);
+    const std::string_view digits = name.substr(dot + 1, dash - dot - 1);
+    if (digits.size() > 9) return std::nullopt;
+    pid_t pid = 0;
+    for (char c : digits) pid = pid * 10 + (c - '0');
+    if (pid <= 0) return std::nullopt;
+    return pid;
+}
+
+bool IsRunning(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
+
+}  // namespace
+
+std::vector<std::string> RemoveOrphanAtomicTemps(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> removed;
+    const pid_t self = ::getpid();
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!IsAtomicTempName(name)) continue;
+        std::error_code type_ec;
+        if (!it->is_regular_file(type_ec) || it->is_symlink(type_ec)) continue;
+        const std::optional<pid_t> writer = WriterOf(name);
+        // Ours may be a write in progress; another live process's too.
+        if (writer && (*writer == self || IsRunning(*writer))) continue;
+        std::error_code rm_ec;
+        if (fs::remove(it->path(), rm_ec)) removed.push_back(it->path().string());
+    }
+    return removed;
 }
 
 namespace atomic_file_testing {

@@ -38,6 +38,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace engine {
 
@@ -141,6 +142,12 @@ AtomicWriteResult CopyFileAtomic(const std::string& source, const std::string& t
 // True when `fileName` (a name, not a path) has the shape of a temporary of this helper:
 // "<name>.<digits>-<digits>.tmp" with a name of at least one byte.
 bool IsAtomicTempName(std::string_view fileName);
+
+// Removes the temporaries left below `folder` (its whole tree, symbolic links not followed) by
+// writes that will never finish: names IsAtomicTempName recognises, except those of this
+// process and of any other process still running, which may be writes in progress. Answers the
+// paths removed. Meant for the first use of a folder after a start.
+std::vector<std::string> RemoveOrphanAtomicTemps(const std::string& folder);
 
 namespace atomic_file_testing {
 // The system calls the helper writes and syncs with. Tests put in calls that fail as a full disk

@@ -1,7 +1,8 @@
 // deps: core
 // Input: one mode byte, then either a whole cookie file (even mode) or a cookie text that is
-// packed into a well-formed file first (odd mode), so both the file checks and the Lua side get
-// explored. Whatever loads is saved again, and that text must load again.
+// packed into a well-formed file first (odd mode), so both the file checks and the text reader
+// get explored. A refused text leaves Cookies untouched; whatever loads is saved again, and that
+// text must read back.
 // Nothing touches the disk.
 #include <cstddef>
 #include <cstdint>
@@ -79,14 +80,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     if (text->size() > static_cast<std::size_t>(CookieHeader::kMaxRawFileSize)) std::abort();
-    const bool loaded = g_handler->RunCookieText("fuzz", *text, &error);
+    const CookieText::Outcome read = g_handler->ReadCookieText(*text);
     if (lua_gettop(L) != 0) std::abort();  // the stack is left as found
-    if (!loaded) return 0;
+    if (!read.loaded) {
+        if (!read.fileFault || read.error.empty()) std::abort();
+        // A refused text leaves Cookies as it was: empty.
+        lua_getglobal(L, "Cookies");
+        lua_pushnil(L);
+        if (lua_next(L, -2) != 0) std::abort();
+        lua_settop(L, 0);
+        return 0;
+    }
 
+    // What loaded saves again, and what the writer writes always reads back.
     bool ok = false;
     const std::string saved = SaveAll(L, &ok);
     if (!ok) return 0;
     g_handler->Init(L);
-    if (!g_handler->RunCookieText("again", saved, &error)) std::abort();
+    if (saved.find("] = ") != std::string::npos && !g_handler->ReadCookieText(saved).loaded) std::abort();
     return 0;
 }

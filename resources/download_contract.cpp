@@ -40,8 +40,13 @@ void CompleteWithBody(ResService& service, const std::shared_ptr<DownResInfo>& r
     r.Size = static_cast<std::int32_t>(std::min<std::size_t>(body.size(), INT32_MAX));
     r.Buffer = std::move(body);
     r.Result = DownloadResult::SUCCESS;
-    // The file goes into place whole (temporary file, then rename) before its version is recorded.
+    // The file goes into place whole (temporary file, then rename) before its version is recorded,
+    // and the record of the bytes it replaces goes before that.
+    std::optional<PathInfo> replaced;
+    if (r.FileType == FileType::NormalFile && !r.OutputPath.empty()) replaced = service.ForgetRes(r.Path);
     if (r.OutputPath.empty() || !FileHelperEx::WriteFile(r.Buffer, r.OutputPath)) {
+        // The old file is still whole: so is its record.
+        if (replaced) service.UpdateRes(r.Path, replaced->version, replaced->md5);
         r.Result = DownloadResult::FAILED;
     } else if (r.FileType == FileType::NormalFile) {
         service.UpdateRes(r.Path, r.version, r.md5);

@@ -339,3 +339,12 @@ bool FileHelperEx::UnzipToDirectory(const std::string& targetPath, const std::st
     }
     return ok;
 }
+
+std::size_t FileHelperEx::RemoveOrphanTempFiles() {
+    const std::string& root = PathRoots::m_persistent_data_path;
+    if (root.empty()) return 0;
+    const std::vector<std::string> removed = engine::RemoveOrphanAtomicTemps(root);
+    for (const std::string& path : removed) QLog::Log("Removed the unfinished write {0}", path);
+    if (!removed.empty()) QLog::Log("Removed {0} unfinished writes left by an earlier run", removed.size());
+    return removed.size();
+}

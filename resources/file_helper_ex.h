@@ -59,4 +59,9 @@ public:
     // Extracts every entry below targetPath. Entries whose names could land outside it (absolute,
     // drive letters, "..", backslashes) are skipped and logged, and the call answers false.
     static bool UnzipToDirectory(const std::string& targetPath, const std::string& zipFile);
+
+    // Removes the temporary files that writes cut short by an earlier run (a killed process) left
+    // anywhere in the writable folder, and logs them; the start-up does this before anything
+    // writes there. Answers the number removed.
+    static std::size_t RemoveOrphanTempFiles();
 };

@@ -9,6 +9,7 @@ constexpr std::string_view kGetInfo = "SELECT info_value FROM client_info WHERE 
 constexpr std::string_view kSetInfo = "INSERT OR REPLACE INTO client_info (info_type, info_value) VALUES (?1, ?2);";
 constexpr std::string_view kUpdateRes =
     "INSERT OR REPLACE INTO update_file_info (path, version, md5) VALUES (?1, ?2, ?3);";
+constexpr std::string_view kDeleteRes = "DELETE FROM update_file_info WHERE path = ?1;";
 
 // The values are bound for the one step that follows, so SQLite need not copy them.
 int BindText(sqlite3_stmt* stmt, int index, std::string_view text) {
@@ -139,6 +140,20 @@ bool LocalVersionDB::UpdateResDB(std::string_view path, int version, std::string
     return ok;
 }
 
+bool LocalVersionDB::DeleteResDB(std::string_view path) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (db_ == nullptr) return false;
+    sqlite3_stmt* stmt = Statement(delete_res_, kDeleteRes);
+    if (stmt == nullptr) return false;
+    int rc = BindText(stmt, 1, path);
+    if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
+    const bool ok = rc == SQLITE_DONE;
+    if (!ok) QLog::LogWarning("DeleteResDB {0} failed: {1}", path, SQLTools::GetErrmsg(db_));
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    return ok;
+}
+
 bool LocalVersionDB::BeginBatch() {
     std::lock_guard<std::mutex> lock(mutex_);
     return Exec("BEGIN IMMEDIATE;");
@@ -165,7 +180,7 @@ sqlite3_stmt* LocalVersionDB::Statement(sqlite3_stmt*& slot, std::string_view sq
 }
 
 void LocalVersionDB::FinalizeStatements() {
-    for (sqlite3_stmt** slot : {&get_info_, &set_info_, &update_res_}) {
+    for (sqlite3_stmt** slot : {&get_info_, &set_info_, &update_res_, &delete_res_}) {
         sqlite3_finalize(*slot);
         *slot = nullptr;
     }

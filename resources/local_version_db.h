@@ -55,6 +55,9 @@ public:
     // Inserts or replaces the row of path; false (logged) when the row was not written.
     bool UpdateResDB(std::string_view path, int version, std::string_view md5);
 
+    // Removes the row of path; false (logged) when the statement failed.
+    bool DeleteResDB(std::string_view path);
+
     // Groups the writes between them into one transaction (an update writes one row per file).
     bool BeginBatch();
     bool CommitBatch();
@@ -69,4 +72,5 @@ private:
     sqlite3_stmt* get_info_ = nullptr;
     sqlite3_stmt* set_info_ = nullptr;
     sqlite3_stmt* update_res_ = nullptr;
+    sqlite3_stmt* delete_res_ = nullptr;
 };

@@ -401,6 +401,20 @@ bool ResService::UpdateRes(std::string_view path, std::int32_t version, std::str
     return written;
 }
 
+std::optional<PathInfo> ResService::ForgetRes(std::string_view path) {
+    if (!m_db.IsOpen()) return std::nullopt;
+    const std::string n = Util::NormalizePath(path);
+    std::lock_guard<std::mutex> lock(m_version_lock);
+    auto it = m_db_map.find(n);
+    // A new file has no record: nothing to write.
+    if (it == m_db_map.end()) return std::nullopt;
+    PathInfo forgotten = std::move(it->second);
+    m_db_map.erase(it);
+    m_db.DeleteResDB(n);
+    ResourceStatusCacheDict.erase(n);
+    return forgotten;
+}
+
 std::string ResService::GetRealPath(std::string_view path, std::string_view crc) {
     return Format("{0}_{1}", path, crc);
 }

@@ -174,6 +174,12 @@ public:
     // Records a file that is now whole in the writable folder; refused (false, logged) while the
     // file is missing, and without a database.
     bool UpdateRes(std::string_view path, std::int32_t version, std::string_view md5);
+    // The file of path is about to be replaced: its record (when it has one) goes first, so that
+    // a process killed between the replacement and the new record leaves no record naming bytes
+    // it does not describe. Called by the writers that record with UpdateRes, before they write;
+    // answers the record removed, which a writer whose write failed (the old file still whole)
+    // records again.
+    std::optional<PathInfo> ForgetRes(std::string_view path);
     static std::string GetRealPath(std::string_view path, std::string_view crc);
 
     // ---- packaged-file export ----

@@ -1,5 +1,7 @@
 #include "resources/sql_tools.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
@@ -16,10 +18,59 @@ constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | SQLIT
 constexpr int kReadOnlyFlags = SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_SHAREDCACHE;
 static_assert(kCreateFlags == 0x30006 && kOpenFlags == 0x30002);
 
-constexpr const char* kCreateTables =
-    "CREATE TABLE IF NOT EXISTS update_file_info(path char(256) PRIMARY KEY, md5 char(32), version integer);"
-    "CREATE TABLE IF NOT EXISTS client_info(info_type char(256) PRIMARY KEY, info_value integer);"
-    "CREATE TABLE IF NOT EXISTS uncompress_info(path char(256) PRIMARY KEY, version integer);";
+// The three tables, as CreateBasicDbInfo makes them, with each column's name, declared type and
+// primary-key position as SQLite reports them. A file whose tables differ (one of an older or newer client, or a crafted one) would
+// open fine and then fail every statement.
+struct ColumnSpec {
+    const char* name;
+    const char* type;
+    int pk;
+};
+struct TableSpec {
+    const char* name;
+    const char* definition;  // what CreateBasicDbInfo creates the table with
+    std::vector<ColumnSpec> columns;
+};
+const TableSpec kTableSpecs[] = {
+    {"update_file_info",
+     "path char(256) PRIMARY KEY, md5 char(32), version integer",
+     {{"path", "char(256)", 1}, {"md5", "char(32)", 0}, {"version", "integer", 0}}},
+    {"client_info", "info_type char(256) PRIMARY KEY, info_value integer", {{"info_type", "char(256)", 1}, {"info_value", "integer", 0}}},
+    {"uncompress_info", "path char(256) PRIMARY KEY, version integer", {{"path", "char(256)", 1}, {"version", "integer", 0}}},
+};
+
+// SQL text without blanks and in lower case: the stored CREATE statement of a table made by any
+// build of this client compares equal, whatever its spacing; a constraint or a clause more does not.
+std::string Squeezed(std::string_view sql) {
+    std::string out;
+    for (char c : sql)
+        if (!std::isspace(static_cast<unsigned char>(c))) out.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    return out;
+}
+
+bool SameNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::string CellText(const SQLRow& row, std::string_view column) {
+    const auto* text = std::get_if<std::string>(&row[column]);
+    return text != nullptr ? *text : std::string();
+}
+
+int CellInt(const SQLRow& row, std::string_view column) {
+    const auto* n = std::get_if<std::int32_t>(&row[column]);
+    return n != nullptr ? *n : -1;
+}
+
+// A file from outside may carry triggers or views whose SQL would run inside our statements;
+// the connection refuses to run functions from the schema and to write the schema directly.
+void Harden(sqlite3* handle) {
+    if (handle == nullptr) return;
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+}
 
 // The journal files belong to the database file: a stale -wal beside a fresh file would be
 // replayed into it.
@@ -78,7 +129,9 @@ bool SQLTools::OpenOrCreateDB(DbHandle& handle, const std::string& fileName, boo
                     return false;
                 }
             }
-            if (sqlite3_open_v2(dbPath.c_str(), &handle, kCreateFlags, nullptr) != SQLITE_OK) {
+            const int created = sqlite3_open_v2(dbPath.c_str(), &handle, kCreateFlags, nullptr);
+            Harden(handle);
+            if (created != SQLITE_OK) {
                 QLog::LogError("create database error.\tdbPath", dbPath);
                 CloseDB(handle);
                 handle = nullptr;
@@ -93,11 +146,15 @@ bool SQLTools::OpenOrCreateDB(DbHandle& handle, const std::string& fileName, boo
             if (DBIntegrityCheck(handle)) return true;
             message = "database open success but not valid.\tdbPath[{0}]";
         } else {
-            if (sqlite3_open_v2(dbPath.c_str(), &handle, kOpenFlags, nullptr) != SQLITE_OK) {
+            const int opened = sqlite3_open_v2(dbPath.c_str(), &handle, kOpenFlags, nullptr);
+            Harden(handle);
+            if (opened != SQLITE_OK) {
                 message = "database open error.\tdbPath";
             } else if (DBIntegrityCheck(handle)) {
                 // A file left empty by a crash right after its creation has no tables yet.
-                if (CreateBasicDbInfo(handle) == SQLITE_OK) return true;
+                std::string why;
+                if (CreateBasicDbInfo(handle) == SQLITE_OK && DBSchemaCheck(handle, &why)) return true;
+                if (!why.empty()) QLog::LogError("database tables are not as this client makes them: {0}", why);
                 message = "database open success but not valid.\tdbPath[{0}]";
             } else {
                 message = "database open success but not valid.\tdbPath[{0}]";
@@ -146,7 +203,9 @@ bool SQLTools::OpenDB(DbHandle& handle, const std::string& path) {
         QLog::LogWarning("database not exist.\tdbPath[{0}]", path);
         return false;
     }
-    if (sqlite3_open_v2(path.c_str(), &handle, kReadOnlyFlags, nullptr) != SQLITE_OK) {
+    const int opened = sqlite3_open_v2(path.c_str(), &handle, kReadOnlyFlags, nullptr);
+    Harden(handle);
+    if (opened != SQLITE_OK) {
         QLog::LogError("database exist but open error.\tdbPath[{0}]", path);
         CloseDB(handle);
         handle = nullptr;
@@ -169,6 +228,42 @@ void SQLTools::CloseDB(DbHandle handle) {
 
 bool SQLTools::DBIntegrityCheck(DbHandle handle) {
     return FirstCellIsOk(ExecuteQuery(handle, "PRAGMA integrity_check;"), "integrity_check");
+}
+
+bool SQLTools::DBSchemaCheck(DbHandle handle, std::string* why) {
+    auto fail = [&](std::string reason) {
+        if (why != nullptr) *why = std::move(reason);
+        return false;
+    };
+    if (handle == nullptr) return fail("no connection");
+    const auto triggers = ExecuteQuery(handle, "SELECT name FROM sqlite_master WHERE type = 'trigger';");
+    if (!triggers) return fail("the schema cannot be read");
+    if (!triggers->rows.empty()) return fail("trigger " + CellText(triggers->rows.front(), "name"));
+    for (const TableSpec& spec : kTableSpecs) {
+        const auto kind =
+            ExecuteQuery(handle, "SELECT type, sql FROM sqlite_master WHERE name = ?1;", {std::string(spec.name)});
+        if (!kind || kind->rows.empty()) return fail(std::string("no table ") + spec.name);
+        if (CellText(kind->rows.front(), "type") != "table") return fail(std::string(spec.name) + " is no table");
+        const std::string sql = CellText(kind->rows.front(), "sql");
+        const auto columns = ExecuteQuery(handle, std::string("PRAGMA table_info(") + spec.name + ");");
+        if (!columns) return fail(std::string("the columns of ") + spec.name + " cannot be read");
+        bool same = columns->rows.size() == spec.columns.size();
+        for (std::size_t i = 0; same && i < spec.columns.size(); ++i) {
+            const SQLRow& row = columns->rows[i];
+            const ColumnSpec& want = spec.columns[i];
+            same = CellText(row, "name") == want.name && SameNoCase(CellText(row, "type"), want.type) &&
+                   CellInt(row, "pk") == want.pk;
+        }
+        if (!same) {
+            std::string found;
+            for (const SQLRow& row : columns->rows)
+                found += (found.empty() ? "" : ", ") + CellText(row, "name") + " " + CellText(row, "type");
+            return fail(std::string(spec.name) + "(" + found + ")");
+        }
+        if (Squeezed(sql) != Squeezed(std::string("CREATE TABLE ") + spec.name + "(" + spec.definition + ")"))
+            return fail(sql);
+    }
+    return true;
 }
 
 bool SQLTools::DBQuickCheck(DbHandle handle) { return FirstCellIsOk(ExecuteQuery(handle, "PRAGMA quick_check;"), ""); }
@@ -314,7 +409,12 @@ std::string SQLTools::GetErrmsg(DbHandle handle) {
     return msg != nullptr ? msg : "";
 }
 
-int SQLTools::CreateBasicDbInfo(DbHandle handle) { return ExecuteQueryNoResult(handle, kCreateTables); }
+int SQLTools::CreateBasicDbInfo(DbHandle handle) {
+    std::string batch;
+    for (const TableSpec& spec : kTableSpecs)
+        batch += std::string("CREATE TABLE IF NOT EXISTS ") + spec.name + "(" + spec.definition + ");";
+    return ExecuteQueryNoResult(handle, batch);
+}
 
 int SQLTools::RetDBTable(DbHandle handle) {
     const int rc = ExecuteQueryNoResult(handle, "DROP TABLE IF EXISTS update_file_info;DROP TABLE IF EXISTS client_info;");

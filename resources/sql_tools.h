@@ -38,9 +38,10 @@ class SQLTools : public Singleton<SQLTools> {
 public:
     using DbHandle = sqlite3*;  // nullptr is "none"
 
-    // Opens or creates fileName under the writable folder. A file that fails to open or fails its
-    // integrity check is moved to "<file>.broken" (with its -wal and -shm) and a fresh database
-    // is created in the same call when allowDeleteDB is true.
+    // Opens or creates fileName under the writable folder. A file that fails to open, fails its
+    // integrity check or holds tables other than this client's (DBSchemaCheck) is moved to
+    // "<file>.broken" (with its -wal and -shm) and a fresh database is created in the same call
+    // when allowDeleteDB is true. Connections refuse functions and writes from the file's schema.
     static bool OpenOrCreateDB(DbHandle& handle, const std::string& fileName, bool allowDeleteDB);
     // Opens an existing file read-only and checks it.
     static bool OpenDB(DbHandle& handle, const std::string& path);
@@ -48,6 +49,11 @@ public:
 
     static bool DBIntegrityCheck(DbHandle handle);
     static bool DBQuickCheck(DbHandle handle);
+    // The three tables stand as CreateBasicDbInfo makes them (each column's name, declared type
+    // and key, in order, with nothing more in their definitions) and no trigger is defined;
+    // otherwise false with what differs in *why.
+    // OpenOrCreateDB treats a file that fails it as damaged.
+    static bool DBSchemaCheck(DbHandle handle, std::string* why = nullptr);
     // synchronous=OFF and the write-ahead journal, unless synchronous already reads 0.
     static void SetDBSyncModeOff(DbHandle handle);
 

@@ -72,6 +72,10 @@ void ReserveFor(std::vector<std::uint8_t>& body, std::int32_t listed) {
     if (listed > 0) body.reserve(std::min<std::size_t>(static_cast<std::size_t>(listed), kMaxReserve));
 }
 
+// A body longer than the list says is not the listed file: the transfer stops at the read that
+// crosses the listed size. Without a listed size the web layer's ceiling holds.
+std::uint64_t BodyLimitFor(std::int32_t listed) { return listed > 0 ? static_cast<std::uint64_t>(listed) : 0; }
+
 }  // namespace
 
 // ============================ provider 0 ============================
@@ -128,6 +132,7 @@ void WWWDownloader::Shared::Transfer(const std::shared_ptr<DownResInfo>& request
         client.SetConnectTimeoutMs(headerMs);
         client.SetReadTimeoutMs(headerMs);
         client.SetTimeoutMs(maxTimeoutSecond > 0 ? static_cast<long>(maxTimeoutSecond) * 1000 : 0);
+        client.SetMaxBodyBytes(BodyLimitFor(request->size));
         const HttpResult r = client.Get(u, [&](const char* p, std::size_t n) {
             body.insert(body.end(), reinterpret_cast<const std::uint8_t*>(p), reinterpret_cast<const std::uint8_t*>(p) + n);
             bytes.fetch_add(ClampSize(n));
@@ -311,6 +316,7 @@ void WWWDownloader2::Shared::StartRequestInThread(const std::shared_ptr<DownResI
     try {
         client.SetTimeoutMs(r.TimeoutSecond > 0 ? static_cast<long>(r.TimeoutSecond) * 1000 : 0);
         client.SetReadTimeoutMs(10000);
+        client.SetMaxBodyBytes(BodyLimitFor(r.size));
         log.Log("WWWDownloader2 StartRequestInThread url: {0}, reqId: {1}, id: {2}, retryTime: {3}, {4} {5} {6}", r.Url,
                 r.ReqId, r.Id, r.RetryTime, transfersRunning.load(), kDefaultConnectionLimit, false);
         digest.Finish();  // starts over, whatever an earlier failed transfer left in it
@@ -367,7 +373,12 @@ void WWWDownloader2::Shared::GetStreamComplete(std::vector<std::uint8_t> body,
     DownResInfoEx& r = *request;
     r.Size = ClampSize(body.size());
     r.Buffer = std::move(body);
+    // The record of the bytes being replaced goes first (ResService::ForgetRes).
+    std::optional<PathInfo> replaced;
+    if (r.FileType == FileType::NormalFile && !r.OutputPath.empty()) replaced = service->ForgetRes(r.Path);
     if (r.OutputPath.empty() || !FileHelperEx::WriteFile(r.Buffer, r.OutputPath)) {
+        // The old file is still whole: so is its record.
+        if (replaced) service->UpdateRes(r.Path, replaced->version, replaced->md5);
         log.LogError("WWWDownloader2 write failed: {0}", r.Path);
         r.Error = "write failed";
         r.Result = DownloadResult::FAILED;

@@ -102,6 +102,8 @@ struct EntryJob {
     std::string remoteMd5;
     std::span<std::uint8_t> buffer;
     const std::atomic<bool>* quit;
+    // Runs once the entry is known good, right before its file is replaced.
+    std::function<void()> beforeWrite;
 };
 
 // Digest first, write only a matching entry. Throws ReadError or Abandoned.
@@ -122,6 +124,7 @@ EntryOutcome ExtractEntry(const EntryJob& job, std::string& digest) {
         while (std::size_t n = reader.Read(job.buffer)) data.insert(data.end(), job.buffer.begin(), job.buffer.begin() + n);
         digest = Md5::OfBuffer(data);
         if (job.checkMd5 && !Md5::Same(digest, job.remoteMd5)) return EntryOutcome::Md5Error;
+        if (job.beforeWrite) job.beforeWrite();
         return FileHelperEx::WriteFile(data, job.target) ? EntryOutcome::Written : EntryOutcome::WriteError;
     }
 
@@ -133,6 +136,7 @@ EntryOutcome ExtractEntry(const EntryJob& job, std::string& digest) {
         if (!Md5::Same(digest, job.remoteMd5)) return EntryOutcome::Md5Error;
     }
     // The entries of a zip cannot seek once compressed: the data is opened again to be written.
+    if (job.beforeWrite) job.beforeWrite();
     Md5::Stream md5;
     EntryReader reader(job.archive, job.index, job.limit, *job.quit);
     std::exception_ptr readFailure;
@@ -345,15 +349,24 @@ void ZipLoader::Unzip(UnzipRequest& request) {
                     unzipError(Format("entry name refused: {0}", name));
                     break;
                 }
+                std::optional<PathInfo> replaced;
                 EntryJob job{archive.get(), index,  sizeKnown ? st.size : 0, sizeKnown, limit, *target, request.CheckMd5,
-                             remoteMd5,     buffer, &_quitFlag};
+                             remoteMd5,     buffer, &_quitFlag,
+                             // The record of the bytes being replaced goes first (ResService::ForgetRes).
+                             [&] { replaced = service->ForgetRes(key); }};
                 std::string digest;
                 EntryOutcome outcome = EntryOutcome::WriteError;
+                // A write cut short keeps the old file whole, and so its record.
+                auto keepRecord = [&] {
+                    if (replaced) service->UpdateRes(key, replaced->version, replaced->md5);
+                };
                 try {
                     outcome = ExtractEntry(job, digest);
                 } catch (const Abandoned&) {
+                    keepRecord();
                     return;
                 } catch (const std::exception& e) {
+                    keepRecord();
                     unzipError(Format("{0}: {1}", key, e.what()));
                     break;
                 }
@@ -364,6 +377,7 @@ void ZipLoader::Unzip(UnzipRequest& request) {
                         request.Result = UnzipResult::ResMd5Error;
                         break;
                     case EntryOutcome::WriteError:
+                        keepRecord();
                         QLog::LogError("[keypath]\tZipLoader res_write_error\tres[{0}]", key);
                         request.Result = UnzipResult::ResWriteError;
                         _finishFileCount.fetch_add(1);

@@ -209,6 +209,11 @@ bool ReadFixedHeader(ByteSpan first, std::uint64_t available, FixedHeader& heade
         error = "bad directory or bundle size in the header";
         return false;
     }
+    if (header.directorySize > kMaxDirectorySize) {
+        error = "a directory of " + std::to_string(header.directorySize) + " bytes exceeds the limit of " +
+                std::to_string(kMaxDirectorySize) + " bytes";
+        return false;
+    }
     if (header.bundleSize > available) {
         error = "truncated: the header says " + std::to_string(header.bundleSize) + " bytes, only " +
                 std::to_string(available) + " are there";

@@ -19,6 +19,9 @@ namespace engine::bundle_format {
 inline constexpr std::uint8_t kMagic[4] = {'X', 'C', 'A', 'B'};
 inline constexpr std::uint16_t kVersion = 1;
 inline constexpr std::size_t kFixedHeaderSize = 32;
+// The most bytes a directory may take (header included). A reader refuses a larger one before it
+// reads any of it, so a header cannot make it load gigabytes; a writer refuses to write one.
+inline constexpr std::uint32_t kMaxDirectorySize = 16u << 20;
 // Names of bundles, assets, shaders, properties, component types and references.
 inline constexpr std::size_t kMaxNameLength = 4096;
 // Nesting of serialized component fields.

@@ -135,7 +135,15 @@ std::optional<Bytes> BundleWriter::ToBytes() {
             error_ = "a dependency needs a name";
             return std::nullopt;
         }
-    return bf::WriteBundle(directory_, payloads_);
+    Bytes bytes = bf::WriteBundle(directory_, payloads_);
+    // The payloads start right after the directory.
+    const std::uint64_t directorySize = directory_.assets.empty() ? bytes.size() : directory_.assets.front().offset;
+    if (directorySize > bf::kMaxDirectorySize) {
+        error_ = "the directory takes " + std::to_string(directorySize) + " bytes, more than the " +
+                 std::to_string(bf::kMaxDirectorySize) + " a reader takes";
+        return std::nullopt;
+    }
+    return bytes;
 }
 
 bool BundleWriter::WriteToFile(const std::filesystem::path& path) {

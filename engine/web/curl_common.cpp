@@ -1,6 +1,7 @@
 #include "engine/web/curl_common.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <mutex>
 
@@ -11,7 +12,11 @@ namespace engine::web {
 namespace {
 std::mutex gSettingsMutex;
 std::string gCaFile;
+std::atomic<std::uint64_t> gMaxBodyBytes{Settings::kDefaultMaxBodyBytes};
 }  // namespace
+
+std::uint64_t Settings::maxBodyBytes() { return gMaxBodyBytes.load(); }
+void Settings::SetMaxBodyBytes(std::uint64_t bytes) { gMaxBodyBytes.store(bytes); }
 
 std::string Settings::caFile() {
     std::lock_guard<std::mutex> lock(gSettingsMutex);
@@ -80,6 +85,14 @@ std::string_view StatusLineOf(std::string_view line) {
 }
 
 bool IsSuccessStatus(long code) { return code >= 200 && code <= 299; }
+
+std::uint64_t BodyLimit(std::uint64_t callerLimit) {
+    return callerLimit != 0 ? callerLimit : Settings::maxBodyBytes();
+}
+
+std::string TooLargeMessage(std::uint64_t limit) {
+    return "the answer is larger than " + std::to_string(limit) + " bytes";
+}
 
 }  // namespace detail
 }  // namespace engine::web

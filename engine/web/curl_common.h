@@ -2,6 +2,7 @@
 // Shared libcurl set-up of the web layer. Internal to engine/web.
 #include <curl/curl.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,5 +30,10 @@ void PutHeaderLine(std::vector<std::string>& lines, std::string_view name, std::
 std::string_view StatusLineOf(std::string_view headerLine);
 
 bool IsSuccessStatus(long code);
+
+// The body limit of a request: the caller's own when it gives one (not 0), else the ceiling of
+// Settings. Set as CURLOPT_MAXFILESIZE_LARGE too, so an announced length over it fails at once.
+std::uint64_t BodyLimit(std::uint64_t callerLimit);
+std::string TooLargeMessage(std::uint64_t limit);
 
 }  // namespace engine::web::detail

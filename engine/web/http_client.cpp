@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 
 #include "engine/web/curl_common.h"
 #include "engine/web/web_settings.h"
@@ -23,11 +24,19 @@ struct HttpClient::Transfer {
     HttpResult* result = nullptr;
     Clock::time_point lastActivity;
     bool sinkRefused = false;
+    std::uint64_t limit = 0;
+    std::uint64_t received = 0;
+    bool tooLarge = false;
 
     static size_t OnBody(char* p, size_t size, size_t n, void* user) {
         auto* t = static_cast<Transfer*>(user);
         const size_t bytes = size * n;
         t->lastActivity = Clock::now();
+        if (t->received + bytes > t->limit) {
+            t->tooLarge = true;
+            return 0;
+        }
+        t->received += bytes;
         long code = 0;
         curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &code);
         if (!detail::IsSuccessStatus(code)) return bytes;  // an error page is not the resource
@@ -82,6 +91,7 @@ HttpResult HttpClient::Get(const std::string& url, const Sink& sink) {
     t.easy = easy;
     t.sink = &sink;
     t.result = &r;
+    t.limit = detail::BodyLimit(maxBodyBytes_);
     char errbuf[CURL_ERROR_SIZE] = {};
     curl_slist* headers = detail::AppendNoExpect(nullptr);
     for (const std::string& h : headers_)
@@ -103,6 +113,8 @@ HttpResult HttpClient::Get(const std::string& url, const Sink& sink) {
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, std::max(0L, timeoutMs_));
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, std::max(0L, connectTimeoutMs_));
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
+                     static_cast<curl_off_t>(std::min<std::uint64_t>(t.limit, INT64_MAX)));
 
     {
         std::lock_guard<std::mutex> lock(runMutex_);
@@ -174,6 +186,10 @@ HttpResult HttpClient::Get(const std::string& url, const Sink& sink) {
             r.kind = HttpErrorKind::Http;
             r.message = r.statusLine.empty() ? "HTTP " + std::to_string(r.status) : r.statusLine;
         }
+    } else if (code == CURLE_FILESIZE_EXCEEDED || (code == CURLE_WRITE_ERROR && t.tooLarge)) {
+        r.kind = HttpErrorKind::Transport;
+        r.tooLarge = true;
+        r.message = detail::TooLargeMessage(t.limit);
     } else {
         r.kind = HttpErrorKind::Transport;
         r.timedOut = code == CURLE_OPERATION_TIMEDOUT;

@@ -32,6 +32,7 @@ struct HttpResult {
     std::string message;     // empty on success; the status line for an HTTP error
     bool timedOut = false;
     bool aborted = false;
+    bool tooLarge = false;  // the answer was longer than the body limit (announced or received)
     std::uint64_t bodyBytes = 0;  // bytes handed to the sink
 
     bool ok() const { return kind == HttpErrorKind::None; }
@@ -55,6 +56,10 @@ public:
     void SetConnectTimeoutMs(long ms) { connectTimeoutMs_ = ms; }
     // Longest silence while waiting for the answer or its body; 0: no limit.
     void SetReadTimeoutMs(long ms) { readTimeoutMs_ = ms; }
+    // Longest answer body, error pages included; 0: the ceiling of Settings. An answer that
+    // announces or delivers more fails as a Transport error with tooLarge set, at the read that
+    // crosses the limit.
+    void SetMaxBodyBytes(std::uint64_t bytes) { maxBodyBytes_ = bytes; }
 
     // A header sent with every later Get; a later value replaces an earlier one of the same name
     // (any case). A name with ":" or a part with a line break is refused (false).
@@ -80,6 +85,7 @@ private:
     long readTimeoutMs_ = 10000;
     bool httpsOnly_ = false;
     std::vector<std::string> headers_;  // "Name: value" lines
+    std::uint64_t maxBodyBytes_ = 0;
     std::mutex runMutex_;  // guards running_ and the wake-up of the running transfer
     bool running_ = false;
     std::atomic<bool> abort_{false};

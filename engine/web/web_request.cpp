@@ -83,6 +83,8 @@ struct WebRequest::Impl {
     std::uint32_t expectedCrc = 0;
     std::uint32_t crc = 0;
     int timeoutSec = 0;
+    std::uint64_t maxBody = 0;    // the caller's limit; 0: the ceiling
+    std::uint64_t bodyLimit = 0;  // the one in force, fixed when the request starts
 
     CURL* easy = nullptr;
     curl_slist* headerList = nullptr;
@@ -109,6 +111,11 @@ struct WebRequest::Impl {
     static size_t OnBody(char* p, size_t size, size_t n, void* user) {
         auto* self = static_cast<Impl*>(user);
         const size_t bytes = size * n;
+        if (self->downloaded + bytes > self->bodyLimit) {
+            self->writeFailed = true;
+            self->writeError = web::detail::TooLargeMessage(self->bodyLimit);
+            return 0;
+        }
         if (self->handler == Handler::File) {
             if (!self->tmp || !self->tmp->Write(std::string_view(p, bytes))) {
                 self->writeFailed = true;
@@ -173,6 +180,9 @@ struct WebRequest::Impl {
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
         curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Impl::OnHeader);
         curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+        bodyLimit = web::detail::BodyLimit(maxBody);
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
+                         static_cast<curl_off_t>(std::min<std::uint64_t>(bodyLimit, INT64_MAX)));
 
         headerList = web::detail::AppendNoExpect(nullptr);
         for (const auto& h : headers)
@@ -253,6 +263,8 @@ struct WebRequest::Impl {
             }
         } else if (code == CURLE_WRITE_ERROR && writeFailed) {
             Finish(WebResult::DataProcessingError, writeError);
+        } else if (code == CURLE_FILESIZE_EXCEEDED) {
+            Finish(WebResult::DataProcessingError, web::detail::TooLargeMessage(bodyLimit));
         } else {
             Finish(WebResult::ConnectionError, errbuf[0] ? std::string(errbuf) : curl_easy_strerror(code));
         }
@@ -384,6 +396,10 @@ int WebRequest::timeout() const { return impl_ ? impl_->timeoutSec : 0; }
 
 void WebRequest::SetTimeout(int seconds) {
     if (impl_) impl_->timeoutSec = seconds < 0 ? 0 : seconds;
+}
+
+void WebRequest::SetMaxBodyBytes(std::uint64_t bytes) {
+    if (impl_ && !impl_->sent) impl_->maxBody = bytes;
 }
 
 bool WebRequest::SetRequestHeader(const std::string& name, const std::string& value) {

@@ -83,6 +83,10 @@ public:
     // Seconds for the whole request; 0 (the default) waits for ever.
     int timeout() const;
     void SetTimeout(int seconds);
+    // Longest answer body before sending; 0 (the default) is the ceiling of web::Settings. A
+    // longer answer, announced or received, ends the request as a DataProcessingError at the read
+    // that crosses the limit; a Download then leaves no file.
+    void SetMaxBodyBytes(std::uint64_t bytes);
     // Adds a request header before sending; names or values with line breaks are refused.
     bool SetRequestHeader(const std::string& name, const std::string& value);
 

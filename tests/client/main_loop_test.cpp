@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -151,6 +154,24 @@ TEST_F(MainLoop, StartsInStagesAndLogsTheKeyPathInOrder) {
     EXPECT_TRUE(inits.back());
     EXPECT_EQ(Proxy()->mFrameCount, 3);  // no more counting once running
     EXPECT_TRUE(Proxy()->sceneObject()->keptAcrossScenes());
+}
+
+TEST_F(MainLoop, UnfinishedWritesOfAnEarlierRunAreRemovedAtStart) {
+    const pid_t gone = ::fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const std::string pid = std::to_string(gone);
+    const std::vector<std::string> leftovers = {"assetbundle/android/ui.bin." + pid + "-4.tmp",
+                                                "cookies/settings.cfg." + pid + "-0.tmp"};
+    for (const auto& f : leftovers) testing_support::WriteFile(dir / f, "half");
+    testing_support::WriteFile(dir / "assetbundle/android/ui.bin", "whole");
+
+    StartClient();
+    for (const auto& f : leftovers) EXPECT_FALSE(std::filesystem::exists(dir / f)) << f;
+    EXPECT_EQ(testing_support::ReadFile(dir / "assetbundle/android/ui.bin"), "whole");
+    const auto body = LogBodies();
+    EXPECT_NE(std::find(body.begin(), body.end(), "Removed 2 unfinished writes left by an earlier run"), body.end());
 }
 
 TEST_F(MainLoop, MissingMainCameraStartsNothing) {

@@ -101,6 +101,8 @@ TEST_F(CodeUpdate, MarkerReadsLeniently) {
         {"not json", {false, false}},
         {"[true,true]", {false, false}},
         {"", {false, false}},
+        // A huge file that begins like a marker is not read.
+        {R"({"Replace":true,"Update":false})" + std::string(8192, ' '), {false, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file.value_or("<no file>"));

@@ -32,6 +32,9 @@ std::string FileOf(const std::string& text) {
     return bytes ? Text(*bytes) : std::string();
 }
 
+const std::string kRoot = "Cookies = Cookies or {}\n";
+const std::string kOpenC = "Cookies[\"c\"] = Cookies[\"c\"] or {}\n";
+
 // Lua helpers shared by the runs of a test: a fixed set of awkward values and a deep compare.
 constexpr const char* kValuesLua = R"(
 function awkward()
@@ -323,7 +326,7 @@ TEST_F(CookieStore, BadFilesGiveAnEmptyCookie) {
             for (int i = 0; i < 4; ++i) h.push_back(static_cast<char>(v >> (8 * i)));
         return h;
     };
-    const std::string good = FileOf("Cookies.c = Cookies.c or {}\nCookies.c.x = 1\n");
+    const std::string good = FileOf(kRoot + kOpenC + "Cookies[\"c\"][\"x\"] = 1\n");
     const std::string payload = good.substr(CookieHeader::kSize);
     struct Case {
         const char* name;
@@ -339,16 +342,11 @@ TEST_F(CookieStore, BadFilesGiveAnEmptyCookie) {
         {"huge size", header(0x434F4F4B, 1, 0x7FFFFFFFu) + payload, "CookieFile Format Error!"},
         {"size too small", header(0x434F4F4B, 1, 10) + payload, "cookie DataDeflate.Inflate failed"},
         {"size too large", header(0x434F4F4B, 1, 4096) + payload, "cookie DataDeflate.Inflate failed"},
-        {"bad lua", FileOf("Cookies.c = {"), "push cookie table to lua failed [string \"c\"]:1:"},
-        {"precompiled", FileOf("\x1bLua\x51 junk"), "push cookie table to lua failed binary chunk refused"},
-        {"no os", FileOf("os.remove('x')"),
-         "push cookie table to lua failed [string \"c\"]:1: attempt to index global 'os' (a nil value)"},
-        {"no string methods", FileOf("local s = ('x'):rep(100000000)"),
-         "push cookie table to lua failed [string \"c\"]:1: attempt to call method 'rep' (a nil value)"},
-        {"endless", FileOf("while true do end"),
-         "push cookie table to lua failed cookie text runs too long"},
-        {"memory", FileOf("local s = {'xxxxxxxx'} for i = 1, 40 do s[1] = s[1] .. s[1] end"),
-         "push cookie table to lua failed not enough memory"},
+        {"cut short", FileOf(kRoot + kOpenC + "Cookies[\"c\"][\"x\"] = 1"),
+         "push cookie table to lua failed line 3: a last line without its line feed"},
+        {"precompiled", FileOf("\x1bLua\x51 junk\n"),
+         "push cookie table to lua failed line 1: a text that does not begin with \"Cookies = Cookies or {}\""},
+        {"no cookie", FileOf(kRoot), "push cookie table to lua failed line 1: a text that names no cookie"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -363,16 +361,170 @@ TEST_F(CookieStore, BadFilesGiveAnEmptyCookie) {
         EXPECT_FALSE(fs::exists(CookieDir() / "c.cfg"));
         EXPECT_EQ(ReadFile(CookieDir() / "c.cfg.broken"), c.file);
     }
-    // String methods are back once a text has run.
-    EXPECT_EQ(Eval("('x'):rep(3)"), "xxx");
 }
 
-TEST_F(CookieStore, TheTextSeesOnlyCookies) {
-    fs::create_directories(CookieDir());
-    WriteFile(CookieDir() / "c.cfg", FileOf("Cookies.c = Cookies.c or {}\nCookies.c.x = 1\nleaked = true\n"));
+// Texts a file could hold instead of what the writer wrote: each is refused as a whole, before
+// Cookies changes, and the backup is read in its place.
+TEST_F(CookieStore, HostileTextsAreRefusedAndTheBackupRead) {
+    const std::string open = kRoot + kOpenC;
+    std::string inflating = open;
+    const std::string grow = "Cookies[\"c\"][\"s\"] = Cookies[\"c\"][\"s\"] .. \"xxxxxxxxxxxxxxxxxxxxxxxx\"\n";
+    while (inflating.size() + grow.size() <= static_cast<std::size_t>(CookieHeader::kMaxRawFileSize)) inflating += grow;
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"string comparison loop",
+         "local s=\"x\" for i=1,21 do s=s..s end while true do if s < s then end end\n",
+         "line 1: a text that does not begin"},
+        {"concatenation loop", open + "local s = \"x\" while true do s = s .. s end\n",
+         "line 3: a line that does not assign below Cookies"},
+        {"guard walk",
+         open + "local t = {} for i = 1, 200000 do t[i] = i end\n"
+                "while true do Cookies[\"c\"][\"x\"] = nil Cookies[\"c\"][\"x\"] = t end\n",
+         "line 3: a line that does not assign below Cookies"},
+        {"inflates to 16 MiB", inflating, "line 3: a table line whose two sides differ"},
+        {"function through an existing key",
+         open + "Cookies[\"c\"][\"v\"] = 1\nCookies[\"c\"][\"v\"] = function() end\n",
+         "line 4: something that is neither a string, a number nor a boolean"},
+        {"a key twice", open + "Cookies[\"c\"][\"v\"] = 1\nCookies[\"c\"][\"v\"] = 2\n",
+         "line 4: a key written twice in one table"},
+        {"another cookie's value", open + "Cookies[\"other\"][\"x\"] = 666\n",
+         "line 3: a line below a table that is not open"},
+        {"another cookie opened", open + "Cookies[\"other\"] = Cookies[\"other\"] or {}\n",
+         "line 3: a line outside its cookie"},
+        {"the cookie replaced", open + "Cookies[\"c\"] = 5\n", "line 3: a line outside its cookie"},
+        {"a global", open + "leaked = true\n", "line 3: a line that does not assign below Cookies"},
+        {"a table never opened", open + "Cookies[\"c\"][\"t\"][\"x\"] = 1\n",
+         "line 3: a line below a table that was never opened"},
+        {"an unknown escape", open + "Cookies[\"c\"][\"v\"] = \"\\065\"\n",
+         "line 3: an escape the cookie writer never writes"},
+        {"a NaN key", open + "Cookies[\"c\"][(0/0)] = 1\n", "line 3: a NaN key"},
+        {"a comment", open + "-- nothing\n", "line 3: a line that does not assign below Cookies"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(CookieDir());
+        mgr->DoString("Cookies.other = { x = 1 }");
+        store().CreateCookie("c");
+        mgr->DoString("Cookies.c.v = 3");
+        ASSERT_TRUE(store().WriteSingleCookie("c", "c"));
+        ASSERT_TRUE(engine::CopyFileAtomic((CookieDir() / "c.cfg").string(), (CookieDir() / "c_bak.cfg").string()));
+        const std::string file = FileOf(c.text);
+        ASSERT_FALSE(file.empty());
+        WriteFile(CookieDir() / "c.cfg", file);
+        mgr->DoString("Cookies.c.v = 4");
+
+        const std::size_t before = ClientLog().size();
+        EXPECT_TRUE(store().CreateCookie("c"));
+        const std::string log = ClientLog().substr(before);
+        EXPECT_NE(log.find(std::string("Read cookie failed , error : push cookie table to lua failed ") + c.why),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(log.find("Cookie c was read from its backup file"), std::string::npos) << log;
+        EXPECT_EQ(Eval("Cookies.c.v"), "3");
+        EXPECT_EQ(Eval("Cookies.c.f"), "nil");
+        EXPECT_EQ(Eval("Cookies.other.x"), "1");
+        EXPECT_EQ(Eval("leaked"), "nil");
+        EXPECT_EQ(ReadFile(CookieDir() / "c.cfg.broken"), file);
+    }
+}
+
+TEST_F(CookieStore, WhatTheWriterWritesReadsBack) {
+    // A table path below another cookie, a table nested to the deepest level a save keeps, and
+    // many entries.
+    mgr->DoString(R"(
+        Cookies.a = { b = { c = 'x' }, d = 1 }
+        Cookies.deep = { n = chain(49) }
+        local big = {}
+        for i = 1, 20000 do big[i] = i * 0.5 big["k" .. i] = { i, "v" .. i } end
+        Cookies.big = {}
+        for k, v in pairs(big) do Cookies.big[k] = v end
+        local t = Cookies.deep.n
+        for i = 1, 49 do t = t.x end
+        for i = 1, 50 do t.x = {} t = t.x end
+    )");
+    ASSERT_TRUE(store().WriteSingleCookie("part", "a.b"));
+    ASSERT_TRUE(store().WriteSingleCookie("deep", "deep"));
+    ASSERT_TRUE(store().WriteSingleCookie("big", "big"));
+    mgr->DoString("local t = Cookies.deep.n for i = 1, 99 do t = t.x end t.x = {}");
+    EXPECT_FALSE(store().WriteSingleCookie("deeper", "deep"));
+    EXPECT_TRUE(LogHas("Cookie tables nested deeper than 100 levels"));
+
+    Restart();
+    mgr->DoString("function depth(t) local n = 0 while t.x do t = t.x n = n + 1 end return n end");
+    EXPECT_TRUE(store().CreateCookie("part"));
+    EXPECT_EQ(Eval("Cookies.a.b.c"), "x");
+    EXPECT_EQ(Eval("Cookies.a.d"), "nil");  // only the saved path
+    EXPECT_TRUE(store().CreateCookie("deep"));
+    EXPECT_EQ(Eval("depth(Cookies.deep.n)"), "99");
+    EXPECT_TRUE(store().CreateCookie("big"));
+    EXPECT_EQ(Eval("Cookies.big[20000]"), "10000");
+    EXPECT_EQ(Eval("Cookies.big.k777[2]"), "v777");
+    mgr->DoString("n = 0 for k in pairs(Cookies.big) do n = n + 1 end");
+    EXPECT_EQ(Eval("n"), "40000");
+    // Every table read back carries the guard.
+    mgr->DoString("Cookies.big.k1.f = print Cookies.deep.n.x.x.f = print");
+    EXPECT_EQ(Eval("Cookies.big.k1.f"), "nil");
+    EXPECT_EQ(Eval("Cookies.deep.n.x.x.f"), "nil");
+}
+
+// The game's own finalizers run while a cookie loads, with every library and metatable as they
+// always are; one that raises fails that read without costing the file.
+TEST_F(CookieStore, CookiesLoadWhileFinalizersRun) {
+    mgr->DoString(R"(
+        Cookies.c = {}
+        for i = 1, 3000 do Cookies.c["entry" .. i] = { i, ("v"):rep(i % 7) } end
+    )");
+    ASSERT_TRUE(store().WriteSingleCookie("c", "c"));
+    mgr->DoString("expected = {} for k, v in pairs(Cookies.c) do expected[k] = v end Cookies.c = nil");
+    lua_State* L = mgr->lua->L();
+    auto garbage = [&](bool raising) {
+        mgr->DoString(std::string(R"(
+            collectgarbage("collect")
+            collectgarbage("stop")
+            seen = {}
+            phase = "load"
+            for i = 1, 2000 do
+                local u = newproxy(true)
+                getmetatable(u).__gc = function()
+                    local s = ("x"):rep(3) .. tostring(#Cookies)
+                    seen[phase] = (seen[phase] or 0) + 1
+                    if )") + (raising ? "true" : "false") + R"( and not raised then raised = true error("finalizer failed") end
+                end
+            end
+            collectgarbage("setpause", 100)
+            collectgarbage("setstepmul", 1000)
+        )");
+        lua_gc(L, LUA_GCRESTART, 0);
+    };
+
+    // Finalizers run during the load itself, read before any more Lua runs.
+    auto ranDuringLoad = [&] {
+        lua_getglobal(L, "seen");
+        lua_getfield(L, -1, "load");
+        const double n = lua_tonumber(L, -1);
+        lua_pop(L, 2);
+        return n;
+    };
+
+    garbage(false);
     EXPECT_TRUE(store().CreateCookie("c"));
-    EXPECT_EQ(Eval("Cookies.c.x"), "1");
-    EXPECT_EQ(Eval("leaked"), "nil");
+    EXPECT_GT(ranDuringLoad(), 0);
+    mgr->DoString("phase = 'after' collectgarbage('collect')");
+    EXPECT_TRUE(Check("same(Cookies.c, expected)"));
+    EXPECT_TRUE(fs::exists(CookieDir() / "c.cfg"));
+
+    mgr->DoString("Cookies.c = nil");
+    garbage(true);
+    const std::size_t before = ClientLog().size();
+    store().CreateCookie("c");
+    mgr->DoString("phase = 'after' collectgarbage('collect')");
+    EXPECT_NE(ClientLog().substr(before).find("finalizer failed"), std::string::npos);
+    EXPECT_TRUE(fs::exists(CookieDir() / "c.cfg"));
+    EXPECT_FALSE(fs::exists(CookieDir() / "c.cfg.broken"));
 }
 
 TEST_F(CookieStore, EntriesOnlyInMemoryStayWhenTheFileLoads) {

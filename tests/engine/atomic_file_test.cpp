@@ -5,10 +5,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
@@ -309,6 +311,53 @@ TEST(AtomicTempName, MatchesExactlyTheHelpersShape) {
         {"", false},
     };
     for (auto [name, want] : cases) EXPECT_EQ(engine::IsAtomicTempName(name), want) << name;
+}
+
+// What a killed writer leaves is removed; what a running one may still be writing, and anything
+// that only resembles a temporary, stays.
+TEST(AtomicTemps, OrphansOfFinishedProcessesAreRemovedOthersStay) {
+    TempDir dir;
+    const pid_t dead = ::fork();
+    ASSERT_GE(dead, 0);
+    if (dead == 0) ::_exit(0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(dead, &status, 0), dead);
+    const std::string deadPid = std::to_string(dead);
+    const std::string self = std::to_string(::getpid());
+    const std::string parent = std::to_string(::getppid());
+
+    const std::vector<std::string> orphans = {
+        "a.cfg." + deadPid + "-0.tmp",
+        "deep/er/bundle." + deadPid + "-17.tmp",
+        "x." + std::string(12, '9') + "-1.tmp",  // no process has such a number
+    };
+    const std::vector<std::string> kept = {
+        "b.cfg." + self + "-3.tmp",       // this process: maybe a write in progress
+        "c.cfg." + parent + "-0.tmp",     // a running process
+        "a.cfg",                           // targets and look-alikes
+        "file_0.tmp",
+        "a.cfg.tmp",
+        "deep/a." + deadPid + "-3.tmp.bak",
+    };
+    for (const auto& f : orphans) WriteFile(dir / f, "partial");
+    for (const auto& f : kept) WriteFile(dir / f, "keep");
+    fs::create_directories(dir / ("folder." + deadPid + "-1.tmp"));
+    WriteFile(dir.path().parent_path() / ("outside-" + self), "not ours");
+    fs::create_symlink(dir.path().parent_path() / ("outside-" + self), dir / ("link." + deadPid + "-2.tmp"));
+
+    std::vector<std::string> removed = engine::RemoveOrphanAtomicTemps(dir.str());
+    std::vector<std::string> want;
+    for (const auto& f : orphans) want.push_back((dir / f).string());
+    std::sort(removed.begin(), removed.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(removed, want);
+    for (const auto& f : orphans) EXPECT_FALSE(fs::exists(dir / f)) << f;
+    for (const auto& f : kept) EXPECT_EQ(ReadFile(dir / f), "keep") << f;
+    EXPECT_TRUE(fs::is_directory(dir / ("folder." + deadPid + "-1.tmp")));
+    EXPECT_TRUE(fs::is_symlink(dir / ("link." + deadPid + "-2.tmp")));
+    EXPECT_EQ(ReadFile(dir.path().parent_path() / ("outside-" + self)), "not ours");
+    fs::remove(dir.path().parent_path() / ("outside-" + self));
+    EXPECT_TRUE(engine::RemoveOrphanAtomicTemps((dir / "missing").string()).empty());
 }
 
 }  // namespace

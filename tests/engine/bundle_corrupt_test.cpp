@@ -112,6 +112,36 @@ TEST(BundleCorrupt, BadHeadersAndDirectoriesAreRefusedWithAReason) {
     }
 }
 
+// A header may declare a directory of up to 4 GiB over a file that really is that large (here a
+// sparse one): the reader refuses it before it reads any of it.
+TEST(BundleCorrupt, AHugeDeclaredDirectoryIsRefusedBeforeItIsRead) {
+    testing_support::TempDir dir;
+    BundleWriter w("c");
+    w.AddText("a", B("payload"));
+    Bytes header = *w.ToBytes();
+    header.resize(bf::kFixedHeaderSize);
+    const std::uint64_t total = 5ull << 30;
+    PutU32(header, 8, 0xffffff00u);
+    PutU64(header, 24, total);
+    for (std::uint64_t offset : {std::uint64_t{0}, std::uint64_t{100}}) {
+        SCOPED_TRACE(offset);
+        const auto path = dir / "huge.bin";
+        testing_support::WriteFile(path, std::string(offset, 'p') + S(header));
+        std::filesystem::resize_file(path, offset + total);
+        LogCapture log;
+        EXPECT_EQ(AssetBundle::LoadFromFile(path.string(), 0, offset), nullptr);
+        EXPECT_TRUE(log.Has(LogType::Error, "a directory of 4294967040 bytes exceeds the limit of 16777216 bytes"));
+        std::filesystem::remove(path);
+    }
+
+    // The writer keeps to the same limit.
+    BundleWriter big("big");
+    const std::string longName(4000, 'n');
+    for (int i = 0; big.error().empty() && i < 4300; ++i) big.AddText(longName + std::to_string(i), B(""));
+    EXPECT_FALSE(big.ToBytes());
+    EXPECT_NE(big.error().find("a reader takes"), std::string::npos) << big.error();
+}
+
 TEST(BundleCorrupt, DuplicateEntriesAndAMissingMainAssetAreRefused) {
     BundleWriter w("c");
     w.AddText("a", B("1"));

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "engine/web/http_client.h"
+#include "engine/web/web_settings.h"
 #include "tests/engine/web_test_util.h"
 
 using engine::web::HttpClient;
@@ -108,6 +109,44 @@ TEST(HttpClient, StallsTimeOutAndCutsAreTransportErrors) {
         EXPECT_EQ(r.bodyBytes, c.bytes);
         EXPECT_EQ(got.body, body.substr(0, c.bytes));
     }
+}
+
+// A server that never stops sending: the transfer ends at the read that crosses the limit, the
+// caller's or else the ceiling of the settings, and the sink never holds more than the limit.
+TEST(HttpClient, ABodyPastItsLimitEndsTheTransfer) {
+    HttpServer server;
+    server.Route("/chunked", HttpRoute::Body("").WithEndlessBody());
+    server.Route("/announced", HttpRoute::Body("").WithEndlessBody(8ull << 30));
+    server.Route("/exact", HttpRoute::Body(Pattern(10)));
+    const std::uint64_t savedCeiling = engine::web::Settings::maxBodyBytes();
+    engine::web::Settings::SetMaxBodyBytes(64 * 1024);
+    struct Case {
+        const char* path;
+        std::uint64_t limit;  // 0: the ceiling
+        bool tooLarge;
+    };
+    const Case cases[] = {
+        {"/chunked", 10, true},  {"/announced", 10, true}, {"/chunked", 0, true},
+        {"/announced", 0, true}, {"/exact", 10, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " limit " + std::to_string(c.limit));
+        HttpClient client;
+        client.SetMaxBodyBytes(c.limit);
+        Received got;
+        HttpResult r = GetOnWorker(client, server.Url(c.path), got);
+        const std::uint64_t limit = c.limit ? c.limit : 64 * 1024;
+        EXPECT_EQ(r.tooLarge, c.tooLarge) << r.message;
+        EXPECT_LE(got.body.size(), limit);
+        if (c.tooLarge) {
+            EXPECT_EQ(r.kind, HttpErrorKind::Transport);
+            EXPECT_EQ(r.message, "the answer is larger than " + std::to_string(limit) + " bytes");
+        } else {
+            EXPECT_TRUE(r.ok()) << r.message;
+            EXPECT_EQ(got.body, Pattern(10));
+        }
+    }
+    engine::web::Settings::SetMaxBodyBytes(savedCeiling);
 }
 
 TEST(HttpClient, AbortFromAnotherThreadEndsTheTransfer) {

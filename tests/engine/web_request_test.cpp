@@ -189,6 +189,39 @@ TEST_F(WebRequestTest, FailedDownloadLeavesTheOldFileAndNoTempFile) {
     }
 }
 
+TEST_F(WebRequestTest, ABodyPastItsLimitEndsTheRequest) {
+    TempDir dir;
+    server.Route("/chunked", HttpRoute::Body("").WithEndlessBody());
+    server.Route("/announced", HttpRoute::Body("").WithEndlessBody(8ull << 30));
+    const std::uint64_t savedCeiling = web::Settings::maxBodyBytes();
+    web::Settings::SetMaxBodyBytes(64 * 1024);
+    enum class Kind { Get, Download, Bundle };
+    const fs::path target = dir / "file.bin";
+    for (const char* path : {"/chunked", "/announced"}) {
+        for (Kind kind : {Kind::Get, Kind::Download, Kind::Bundle}) {
+            for (std::uint64_t limit : {std::uint64_t{10}, std::uint64_t{0}}) {
+                SCOPED_TRACE(std::string(path) + " kind " + std::to_string(static_cast<int>(kind)) + " limit " +
+                             std::to_string(limit));
+                WriteFile(target, "old content");
+                WebRequest req = kind == Kind::Get        ? WebRequest::Get(server.Url(path))
+                                 : kind == Kind::Download ? WebRequest::Download(server.Url(path), target.string())
+                                                          : WebRequest::GetAssetBundle(server.Url(path));
+                req.SetMaxBodyBytes(limit);
+                req.SendWebRequest();
+                ASSERT_TRUE(RunToEnd(player, req));
+                const std::uint64_t expected = limit ? limit : 64 * 1024;
+                EXPECT_EQ(req.result(), WebResult::DataProcessingError);
+                EXPECT_EQ(req.error(), "the answer is larger than " + std::to_string(expected) + " bytes");
+                EXPECT_LE(req.downloadedBytes(), expected);
+                EXPECT_LE(req.text().size(), expected);
+                EXPECT_EQ(ReadFile(target), "old content");
+                EXPECT_TRUE(NoTmpLeft(dir.path()));
+            }
+        }
+    }
+    web::Settings::SetMaxBodyBytes(savedCeiling);
+}
+
 TEST_F(WebRequestTest, HeaderStallTimesOutOnceOnThePlayersClock) {
     server.Route("/stall", HttpRoute::Body("late").WithHeaderDelay(kUntilReleased));
     WebRequest req = WebRequest::Get(server.Url("/stall"));

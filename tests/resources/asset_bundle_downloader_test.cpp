@@ -57,7 +57,7 @@ protected:
         auto r = std::make_shared<DownResInfo>();
         r->Path = PathOf(name);
         r->priority = priority;
-        r->size = 10;
+        r->size = static_cast<std::int32_t>(BundleText(name).size());  // as the remote list gives it
         if (!tag.empty()) r->Callback = [this, tag](const DownResInfo& info) { done.push_back({tag, info.Result}); };
         loader->CreateNewLoadQuest(std::move(r));
     }
@@ -132,13 +132,29 @@ TEST_F(AssetBundleDownloaderTest, FiveTriesAlternateRootsWithGrowingTimeouts) {
     for (int k = 0; k < 5; ++k) {
         const std::string line = "AssetBundeDownloader.StartDownload loader:remote_loader, url:" +
                                  (k % 2 ? backup : main).Url(roots[k]) + PathOf("gone") +
-                                 ", priority: 5, size: 10, timeout: " + std::to_string(25 * (k + 1));
+                                 ", priority: 5, size: " + std::to_string(BundleText("gone").size()) +
+                                 ", timeout: " + std::to_string(25 * (k + 1));
         at = log.find(line, at);
         ASSERT_NE(at, std::string::npos) << line;
         EXPECT_NE(log.find("tryCount:" + std::to_string(k + 1), at), std::string::npos);
     }
     EXPECT_EQ(loader->GetDownloadingNum(), 0);
     EXPECT_TRUE(loader->downloadingList().empty());
+}
+
+TEST_F(AssetBundleDownloaderTest, AnEndlessBodyFailsEachTryAtTheListedSize) {
+    main.Route("/main" + PathOf("endless"), HttpRoute::Body("").WithEndlessBody());
+    backup.Route("/bak" + PathOf("endless"), HttpRoute::Body("").WithEndlessBody(8ull << 30));
+    Queue("endless", 5, "endless");
+    ASSERT_TRUE(FrameUntil([&] { return !done.empty(); }));
+    EXPECT_EQ(done[0].second, DownloadResult::UNHANDLE);
+    EXPECT_FALSE(BundleCacheManager::Instance()->ABCache()->IsCached(PathOf("endless")));
+    EXPECT_LT(main.EndlessBytesSent() + backup.EndlessBytesSent(), 5 * (32ull << 20));
+    const std::string log = Log();
+    const std::string why = "error:the answer is larger than " + std::to_string(BundleText("endless").size()) + " bytes";
+    std::size_t tries = 0;
+    for (std::size_t at = log.find(why); at != std::string::npos; at = log.find(why, at + 1)) ++tries;
+    EXPECT_EQ(tries, 5u);
 }
 
 TEST_F(AssetBundleDownloaderTest, AMoreUrgentCopySupersedesAndEveryCallbackRunsOnce) {

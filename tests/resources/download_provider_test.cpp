@@ -3,17 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <atomic>
 
+#include "engine/atomic_file.h"
+#include "engine/web/web_settings.h"
 #include "foundation/worker_thread.h"
+#include "resources/sql_tools.h"
 #include "resources/www_downloaders.h"
 #include "tests/foundation/alert_recorder.h"
 #include "tests/resources/res_test_support.h"
+#include "tests/support/atomic_temps.h"
 #include "tests/support/http_server.h"
 
 using namespace res_test;
@@ -76,10 +82,11 @@ protected:
     static std::string On(const std::string& root, const std::string& path) { return "/" + root + "/" + path; }
 
     std::shared_ptr<Outcome> Queue(ResService* s, const std::string& path, const std::string& md5, int version,
-                                   int retry = 0) {
+                                   int retry = 0, int listedSize = 0) {
         auto out = std::make_shared<Outcome>();
         auto r = std::make_shared<DownResInfo>();
         r->Path = path;
+        r->size = listedSize;
         r->md5 = md5;
         r->version = version;
         r->priority = 5;
@@ -245,6 +252,126 @@ TEST_F(DownloadProviderTest, AFailedDownloadWritesNothingAndKeepsTheGoodOldFile)
         ResService::BCheckMd5 = true;
         ResService::DestroyInstance();
     }
+}
+
+// What a start would find in the version database if the process died inside the fsync of a new
+// file's temporary, just before the rename that puts it in place.
+std::string g_dbPath;
+std::string g_watchedPath;
+std::atomic<int> g_rowsDuringWrite{-1};
+
+int RowCheckingSync(int fd) {
+    if (!g_dbPath.empty()) {
+        SQLTools::DbHandle h = nullptr;
+        if (SQLTools::OpenDB(h, g_dbPath)) {
+            auto t = SQLTools::ExecuteQuery(h, "SELECT md5 FROM update_file_info WHERE path = ?1;", {g_watchedPath});
+            g_rowsDuringWrite = t ? static_cast<int>(t->rows.size()) : -2;
+            SQLTools::CloseDB(h);
+        }
+    }
+    return ::fsync(fd);
+}
+
+ssize_t FullDiskWrite(int, const void*, std::size_t) {
+    errno = ENOSPC;
+    return -1;
+}
+
+// A file that replaces one with a record loses that record before it goes into place, so no
+// moment leaves a record naming bytes it does not describe; the new record follows the rename.
+// A write that fails leaves the old file, and its record comes back.
+TEST_F(DownloadProviderTest, TheOldRecordGoesBeforeTheNewFileIsPutInPlace) {
+    const std::string old = "the copy of version 3";
+    const std::string body = Body('n', 4000);
+    for (Kind kind : kFileKinds) {
+        for (bool diskFull : {false, true}) {
+            SCOPED_TRACE(std::string(ResService::DownloadProviderName(kind)) + (diskFull ? " disk full" : ""));
+            ResService* s = Start(kind);
+            const std::string path = "/replace/f" + std::to_string(static_cast<int>(kind)) + (diskFull ? "full" : "");
+            env.WritableFile(path, old);
+            ASSERT_TRUE(s->UpdateRes(path, 3, Md5::OfText(old)));
+            server.Route(On("main", path), HttpRoute::Body(body));
+            server.Route(On("bak", path), HttpRoute::Body(body));  // a last try goes there on the threaded provider
+            g_dbPath = (env.writable / "pack/rawpack/update_res.data").string();
+            g_watchedPath = path;
+            g_rowsDuringWrite = -1;
+            engine::atomic_file_testing::SetSync(&RowCheckingSync);
+            if (diskFull) engine::atomic_file_testing::SetWrite(&FullDiskWrite);
+            auto o = Queue(s, path, Md5::OfText(body), 4, ResService::kMaxRetry);
+            ASSERT_TRUE(Delivered(o));
+            engine::atomic_file_testing::SetSync(nullptr);
+            engine::atomic_file_testing::SetWrite(nullptr);
+            g_dbPath.clear();
+            if (diskFull) {
+                EXPECT_EQ(o->result, DownloadResult::FAILED);
+                EXPECT_EQ(s->GetLocalDbInfo(path), PathInfo(3, Md5::OfText(old)));
+                EXPECT_EQ(env.Writable(path), old);
+            } else {
+                EXPECT_EQ(o->result, DownloadResult::SUCCESS);
+                EXPECT_EQ(g_rowsDuringWrite.load(), 0);
+                EXPECT_EQ(s->GetLocalDBResVersion(path), 4);
+                EXPECT_EQ(env.Writable(path), body);
+            }
+            ResService::DestroyInstance();
+            // What the next start reads.
+            s = Start(kind);
+            EXPECT_EQ(s->GetLocalDBResVersion(path), diskFull ? 3 : 4);
+            ResService::DestroyInstance();
+        }
+    }
+}
+
+// A server whose body never ends: the transfer stops at the read that crosses the listed size
+// (the web layer's ceiling when the list gives none) and fails; the old file, its record and
+// the folder stay as they were.
+TEST_F(DownloadProviderTest, AnEndlessBodyFailsAtItsListedSize) {
+    const std::uint64_t savedCeiling = engine::web::Settings::maxBodyBytes();
+    engine::web::Settings::SetMaxBodyBytes(64 * 1024);
+    struct Case {
+        const char* name;
+        std::optional<std::uint64_t> announced;
+        int listed;
+    };
+    const Case cases[] = {
+        {"chunked, listed", std::nullopt, 10},
+        {"8 GiB announced, listed", 8ull << 30, 10},
+        {"chunked, no size listed", std::nullopt, 0},
+    };
+    const std::string old = "the good old copy";
+    for (Kind kind : kFileKinds) {
+        ResService* s = Start(kind);
+        int n = 0;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(ResService::DownloadProviderName(kind)) + " " + c.name);
+            const std::string folder = "endless" + std::to_string(static_cast<int>(kind));
+            const std::string path = "/" + folder + "/f" + std::to_string(n++);
+            env.WritableFile(path, old);
+            ASSERT_TRUE(s->UpdateRes(path, 3, Md5::OfText(old)));
+            const HttpRoute route = HttpRoute::Body("").WithEndlessBody(c.announced);
+            server.Route(On("main", path), route);
+            server.Route(On("bak", path), route);
+            const std::int64_t bytesBefore = s->GetDownloadingSize();
+            const std::uint64_t sentBefore = server.EndlessBytesSent();
+
+            auto o = Queue(s, path, Md5::OfText("the new copy"), 4, ResService::kMaxRetry, c.listed);
+            ASSERT_TRUE(Delivered(o));
+            const std::uint64_t limit = c.listed > 0 ? static_cast<std::uint64_t>(c.listed) : 64 * 1024;
+            EXPECT_EQ(o->result, DownloadResult::FAILED);
+            EXPECT_EQ(o->buffer, 0u);
+            if (kind == Kind::Download_TheadManual) {
+                EXPECT_EQ(o->error, "the answer is larger than " + std::to_string(limit) + " bytes");
+                EXPECT_LE(static_cast<std::uint64_t>(s->GetDownloadingSize() - bytesBefore), limit);
+            }
+            // The server was stopped early: what it got out is bounded by the socket buffers.
+            EXPECT_LT(server.EndlessBytesSent() - sentBefore, 32ull << 20);
+            EXPECT_EQ(env.Writable(path), old);
+            EXPECT_EQ(s->GetLocalDBResVersion(path), 3);
+            EXPECT_EQ(s->GetLocalDBResMd5(path), Md5::OfText(old));
+            EXPECT_EQ(testing_support::AtomicTempsIn(env.writable), std::vector<std::string>{});
+        }
+        ResService::DestroyInstance();
+    }
+    engine::web::Settings::SetMaxBodyBytes(savedCeiling);
 }
 
 TEST_F(DownloadProviderTest, AHeaderStallIsOneTimeOutAndNothingAfterIt) {

@@ -1,6 +1,7 @@
 // File status, read paths, versions and on-demand export of the resource service, on real files
 // in a temp writable folder and package folder and a real version database.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "engine/player_prefs.h"
 #include "foundation/data_encrypt.h"
@@ -136,6 +137,40 @@ TEST_F(ResServiceTest, UpdateResRecordsOnlyAFileThatIsInPlace) {
     EXPECT_EQ(s->GetLocalDBResVersion("/a/present.bin"), 3);
     EXPECT_EQ(s->GetLocalDBResMd5("/a/present.bin"), "ABC");
     EXPECT_EQ(s->GetLocalDBResVersion("/a/missing.bin"), 0);
+}
+
+// A version database of another client's making (its own columns) opens, but no statement of
+// this one would run on it: versions were lost and files fetched again at every start.
+TEST_F(ResServiceTest, AForeignVersionDatabaseIsReplacedAndWhatIsRecordedAfterwardsStays) {
+    const fs::path db = env.writable / "pack/rawpack/update_res.data";
+    fs::create_directories(db.parent_path());
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(db.string().c_str(), &raw), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(raw,
+                               "CREATE TABLE update_file_info(file text PRIMARY KEY, hash text, ver integer);"
+                               "CREATE TABLE client_info(info_type char(256) PRIMARY KEY, info_value integer);"
+                               "INSERT INTO client_info VALUES('local_version', 40);",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    env.WritableFile("/a/present.bin", "x");
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        ResService* s = env.Service();
+        s->Reset();
+        if (run == 0) {
+            EXPECT_EQ(s->GetLocalVersion(), 0);  // a first start: nothing of the foreign file is read
+            EXPECT_TRUE(s->UpdateRes("/a/present.bin", 3, Md5::OfText("x")));
+            s->SetLocalVersion(41);
+        }
+        EXPECT_EQ(s->GetLocalDBResVersion("/a/present.bin"), 3);
+        EXPECT_EQ(s->GetLocalVersion(), 41);
+        EXPECT_EQ(s->GetLocalResourceStatus("/a/present.bin"), LRS::READ_PERSISTENTDATA);
+        env.Restart();
+    }
+    EXPECT_TRUE(fs::exists(db.string() + ".broken"));
 }
 
 TEST_F(ResServiceTest, NeedUpdateComparesMd5WithoutRegardToCase) {

@@ -187,6 +187,78 @@ TEST_F(VersionDbTest, DamagedFilesAreMovedAsideAndReplacedInTheSameCall) {
     }
 }
 
+// Files whose tables are not this client's (an older or newer client's, or crafted ones) open and
+// pass the integrity check, but every statement would fail or be turned: they are set aside like
+// damaged files, and what is recorded afterwards stays.
+TEST_F(VersionDbTest, ForeignTablesAreSetAsideAndRecreated) {
+    const std::string others =
+        "CREATE TABLE client_info(info_type char(256) PRIMARY KEY, info_value integer);"
+        "CREATE TABLE uncompress_info(path char(256) PRIMARY KEY, version integer);";
+    const std::string ours = "CREATE TABLE update_file_info(path char(256) PRIMARY KEY, md5 char(32), version integer);";
+    struct Case {
+        const char* name;
+        std::string sql;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"older columns", "CREATE TABLE update_file_info(path text PRIMARY KEY, hash text, ver integer);" + others,
+         "update_file_info(path TEXT, hash TEXT, ver INTEGER)"},
+        {"a column more", "CREATE TABLE update_file_info(path char(256) PRIMARY KEY, md5 char(32), version integer, crc integer);" + others,
+         "update_file_info(path char(256), md5 char(32), version INTEGER, crc INTEGER)"},
+        {"no primary key", "CREATE TABLE update_file_info(path char(256), md5 char(32), version integer);" + others,
+         "update_file_info(path char(256), md5 char(32), version INTEGER)"},
+        {"a check that refuses rows",
+         "CREATE TABLE update_file_info(path char(256) PRIMARY KEY, md5 char(32) CHECK(0), version integer);" + others,
+         "CREATE TABLE update_file_info(path char(256) PRIMARY KEY, md5 char(32) CHECK(0), version integer)"},
+        {"a view in its place",
+         "CREATE TABLE t(path char(256), md5 char(32), version integer);"
+         "CREATE VIEW update_file_info AS SELECT * FROM t;" + others,
+         "update_file_info is no table"},
+        {"a trigger", ours + others + "CREATE TRIGGER wipe AFTER INSERT ON client_info BEGIN DELETE FROM update_file_info; END;",
+         "trigger wipe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_directories(DbPath().parent_path());
+        {
+            sqlite3* raw = nullptr;
+            ASSERT_EQ(sqlite3_open(DbPathStr().c_str(), &raw), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(raw, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(raw, c.sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+            sqlite3_close(raw);
+        }
+        const std::string foreign = ReadFile(DbPath());
+        QLog::OpenLog();
+        {
+            LocalVersionDB db;
+            ASSERT_TRUE(db.Open());
+            EXPECT_EQ(TableNames(db.Handle()), kTables);
+            EXPECT_TRUE(SQLTools::DBSchemaCheck(db.Handle()));
+            EXPECT_TRUE(db.UpdateResDB("/after", 7, "0123456789abcdef0123456789abcdef"));
+            db.SetClientInfo(ClientInfoKey::local_version, 12);
+        }
+        QLog::QuitGame();
+        const std::string log = ReadFile(dir_ / "client.log");
+        EXPECT_NE(log.find(std::string("database tables are not as this client makes them: ") + c.why), std::string::npos)
+            << log;
+        EXPECT_NE(log.find("backup the broken database and try create one."), std::string::npos);
+        EXPECT_EQ(ReadFile(DbPathStr() + ".broken"), foreign);
+
+        // The next start keeps what was recorded.
+        LocalVersionDB again;
+        ASSERT_TRUE(again.Open());
+        auto rows = again.InitLocalVersionDB();
+        ASSERT_TRUE(rows);
+        ASSERT_EQ(rows->size(), 1u);
+        EXPECT_EQ((*rows)[0].path, "/after");
+        EXPECT_EQ((*rows)[0].version, 7);
+        EXPECT_EQ(again.GetClientInfo(ClientInfoKey::local_version), 12);
+        again.Close();
+        for (const char* side : {"", "-wal", "-shm", ".broken", ".broken-wal", ".broken-shm"}) fs::remove(DbPathStr() + side);
+        fs::remove(dir_ / "client.log");
+    }
+}
+
 TEST_F(VersionDbTest, RecoveryIsWrittenToTheClientLog) {
     WriteFile(DbPath(), std::string(4096, 'g'));
     WriteFile(DbPathStr() + ".broken", "older");

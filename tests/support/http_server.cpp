@@ -1,6 +1,7 @@
 #include "tests/support/http_server.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <condition_variable>
 #include <cstdio>
@@ -43,6 +44,12 @@ struct HttpServer::State {
     std::vector<RecordedRequest> requests;
     bool released = false;
     bool stopping = false;
+    std::atomic<std::uint64_t> endlessSent{0};
+
+    bool Stopping() {
+        std::lock_guard<std::mutex> lock(mu);
+        return stopping;
+    }
 
     // Waits until released or stopping (or `limit` when not kUntilReleased); true unless stopping.
     bool Hold(std::chrono::milliseconds limit) {
@@ -84,6 +91,23 @@ struct HttpServer::State {
         }
         res.status = route->status;
         for (const auto& [k, v] : route->headers) res.set_header(k, v);
+        if (route->endless) {
+            auto piece = std::make_shared<std::string>(route->body.empty() ? std::string(16384, 'x') : route->body);
+            auto provide = [this, piece](size_t /*offset*/, httplib::DataSink& sink) {
+                if (Stopping() || !sink.is_writable()) return false;
+                if (!sink.write(piece->data(), piece->size())) return false;
+                endlessSent += piece->size();
+                return true;
+            };
+            if (route->endlessAnnounced)
+                res.set_content_provider(static_cast<size_t>(*route->endlessAnnounced), route->contentType,
+                                         [provide](size_t offset, size_t, httplib::DataSink& sink) {
+                                             return provide(offset, sink);
+                                         });
+            else
+                res.set_chunked_content_provider(route->contentType, provide);
+            return;
+        }
         if (!route->stallAfter && !route->closeAfter) {
             res.set_content(route->body, route->contentType);
             return;
@@ -149,6 +173,8 @@ bool HttpServer::WaitForRequests(std::size_t n, std::chrono::milliseconds limit)
     std::unique_lock<std::mutex> lock(s_->mu);
     return s_->cv.wait_for(lock, limit, [&] { return s_->requests.size() >= n; });
 }
+
+std::uint64_t HttpServer::EndlessBytesSent() const { return s_->endlessSent.load(); }
 
 void HttpServer::ReleaseStalls() {
     {

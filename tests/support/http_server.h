@@ -11,6 +11,7 @@
 // route answers 404. Stalled answers end when ReleaseStalls() is called or the server goes.
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,10 @@ struct HttpRoute {
     std::optional<std::size_t> stallAfter;
     // Send this many bytes of the body (its full length announced), then close the connection.
     std::optional<std::size_t> closeAfter;
+    // Send a body without end (the route's body repeated, or 'x's) until the client goes away:
+    // chunked, or under this announced length.
+    bool endless = false;
+    std::optional<std::uint64_t> endlessAnnounced;
 
     static HttpRoute Body(std::string body) {
         HttpRoute r;
@@ -62,6 +67,11 @@ struct HttpRoute {
     }
     HttpRoute& WithCloseAfter(std::size_t n) {
         closeAfter = n;
+        return *this;
+    }
+    HttpRoute& WithEndlessBody(std::optional<std::uint64_t> announced = std::nullopt) {
+        endless = true;
+        endlessAnnounced = announced;
         return *this;
     }
 };
@@ -117,6 +127,9 @@ public:
 
     // Lets every stalled answer, now and later, go on.
     void ReleaseStalls();
+
+    // Bytes of endless bodies sent so far, all routes together.
+    std::uint64_t EndlessBytesSent() const;
 
     struct State;
 

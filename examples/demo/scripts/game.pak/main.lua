@@ -6,6 +6,7 @@ local host = require("game.host")
 local web = require("game.web")
 local ui = require("game.ui")
 local sound = require("game.sound")
+local cookies = require("game.cookies")
 
 local elapsed, frames, nextReport = 0, 0, 0
 
@@ -24,6 +25,7 @@ function start()
     web.Start()
     ui.Open()
     sound.Start()
+    cookies.RoundTrip()
 end
 
 function update(dt)
