@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -36,6 +37,8 @@ enum class LocalResourceStatus : std::int32_t {
 };
 
 const char* LocalResourceStatusName(LocalResourceStatus s);
+
+class DownloadCommitter;
 
 class ResService : public Singleton<ResService> {
 public:
@@ -174,6 +177,16 @@ public:
     // Records a file that is now whole in the writable folder; refused (false, logged) while the
     // file is missing, and without a database.
     bool UpdateRes(std::string_view path, std::int32_t version, std::string_view md5);
+    // Several files recorded as UpdateRes does, in one database transaction; any thread.
+    // Answers how many rows were written.
+    struct ResRow {
+        std::string path;
+        std::int32_t version = 0;
+        std::string md5;
+    };
+    std::size_t UpdateResBatch(std::span<const ResRow> rows);
+    // Where the file providers put checked downloads into place and record them, in batches.
+    DownloadCommitter& Committer() { return *m_committer; }
     static std::string GetRealPath(std::string_view path, std::string_view crc);
 
     // ---- packaged-file export ----
@@ -327,4 +340,6 @@ private:
     std::vector<std::unique_ptr<IDownloadProvider>> m_thread_pool;  // one object per transfer
     std::unique_ptr<IDownloadProvider> m_normal_downloader;
     std::unique_ptr<IDownloadProvider> m_back_downloader;
+    // After the providers in the declaration order: it is stopped after they are destroyed.
+    std::unique_ptr<DownloadCommitter> m_committer;
 };

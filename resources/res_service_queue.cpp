@@ -9,6 +9,7 @@
 #include "foundation/binary_heap.h"
 #include "foundation/qlog.h"
 #include "platform/host/host_activity.h"
+#include "resources/download_committer.h"
 #include "resources/res_service.h"
 #include "resources/zip_loader.h"
 
@@ -61,15 +62,17 @@ bool ResService::BatchEnsureInfo::IsComplete() const {
                         [](const auto& e) { return e.second == DownloadResult::UNHANDLE; });
 }
 
-ResService::ResService() {
+ResService::ResService() : m_committer(std::make_unique<DownloadCommitter>(*this)) {
     taskRunner_.start = [](engine::Task task) { return CommonProxy::StartCoroutineFunc(std::move(task)); };
     taskRunner_.stop = [](const engine::TaskHandle& h) { CommonProxy::StopCoroutineFunc(h); };
 }
 
 ResService::~ResService() {
     StopDownLoadResBack();
-    // Workers report into this object; they must be gone before it is.
+    // Workers report into this object; they must be gone before it is, and so must the
+    // committer that finishes their files.
     DestroyProviders();
+    m_committer->Stop();
 }
 
 // ---- providers ----
@@ -145,6 +148,8 @@ void ResService::OnDestroy() {
     StopDownloadOrWriteFile();
     StopDownLoadResBack();
     DestroyProviders();
+    // Files already received are put into place and recorded before the database closes.
+    m_committer->Drain();
     bDownloadFile = false;
     Stop();
 }
@@ -292,7 +297,12 @@ void ResService::UnHanlderResDownLoad() {
 
     switch (downloadProvider) {
         case DownloadProvider::Download_TheadManual: {
-            if (static_cast<int>(m_downloading_list2.size()) >= m_download_thread_num || !m_normal_downloader) return;
+            // Requests whose files wait for the disk no longer hold a transfer: the workers go on
+            // with the next ones, up to a bound on the bodies held in memory.
+            const std::size_t committing = std::min(m_committer->Pending(), m_downloading_list2.size());
+            if (static_cast<int>(m_downloading_list2.size() - committing) >= m_download_thread_num ||
+                committing >= DownloadCommitter::kMaxPending || !m_normal_downloader)
+                return;
             if (!m_unhandle_res_request_list.empty()) {
                 RequestPtr request = takeNormal();
                 inFlight(request);
@@ -313,6 +323,7 @@ void ResService::UnHanlderResDownLoad() {
             return;
         }
         case DownloadProvider::Download_ThreadPool:
+            if (m_committer->Pending() >= DownloadCommitter::kMaxPending) return;
             for (auto& downloader : m_thread_pool) {
                 if (m_unhandle_res_request_list.empty()) break;
                 if (downloader->isDownloading()) continue;

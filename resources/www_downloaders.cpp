@@ -15,6 +15,7 @@
 #include "foundation/qlog.h"
 #include "foundation/qlog_thread.h"
 #include "foundation/worker_thread.h"
+#include "resources/download_committer.h"
 #include "resources/file_helper_ex.h"
 
 namespace {
@@ -149,8 +150,11 @@ void WWWDownloader::Shared::Transfer(const std::shared_ptr<DownResInfo>& request
         GateScope scope(gate);
         if (scope.entered) {
             try {
+                // The object is free for its next transfer while the committer writes this one.
+                ResService* s = service;
                 if (haveBody)
-                    DownloadContract::CompleteWithBody(*service, request, std::move(body));
+                    DownloadContract::SubmitBody(*s, request, std::move(body), std::nullopt,
+                                                 [s](std::shared_ptr<DownResInfo> done) { s->HttpDownloadComplete(std::move(done)); });
                 else
                     DownloadContract::CompleteWithError(*service, request, failure);
             } catch (const std::exception& e) {
@@ -247,7 +251,7 @@ struct WWWDownloader2::Worker {
     std::shared_ptr<State> state = std::make_shared<State>();
 };
 
-struct WWWDownloader2::Shared {
+struct WWWDownloader2::Shared : std::enable_shared_from_this<WWWDownloader2::Shared> {
     explicit Shared(ResService& s) : service(&s) {}
 
     ResService* service;
@@ -352,12 +356,9 @@ void WWWDownloader2::Shared::StartRequestInThread(const std::shared_ptr<DownResI
 
     GateScope scope(gate);
     if (!scope.entered) return;  // the provider is gone: nothing more is reported
-    try {
-        if (received && r.Result == DownloadResult::SUCCESS) GetStreamComplete(std::move(body), request, log);
-    } catch (const std::exception& e) {
-        log.LogError("http request Exception {0} error {1}", r.Url, e.what());
-        r.Error = e.what();
-        r.Result = DownloadResult::FAILED;
+    if (received && r.Result == DownloadResult::SUCCESS) {
+        GetStreamComplete(std::move(body), request, log);
+        return;
     }
     AddToFinishQueue(log, request);
 }
@@ -367,14 +368,24 @@ void WWWDownloader2::Shared::GetStreamComplete(std::vector<std::uint8_t> body,
     DownResInfoEx& r = *request;
     r.Size = ClampSize(body.size());
     r.Buffer = std::move(body);
-    if (r.OutputPath.empty() || !FileHelperEx::WriteFile(r.Buffer, r.OutputPath)) {
+    if (r.OutputPath.empty()) {
         log.LogError("WWWDownloader2 write failed: {0}", r.Path);
         r.Error = "write failed";
         r.Result = DownloadResult::FAILED;
+        AddToFinishQueue(log, request);
         return;
     }
-    // The file is whole and in place before its version is recorded.
-    if (r.FileType == FileType::NormalFile) service->UpdateRes(r.Path, r.version, r.md5);
+    // The committer writes the file, waits for the disk with the others of its batch and
+    // records the version after the file is in place; this worker goes on meanwhile.
+    log.Log("WWWDownloader2 AddToFinishQueue: {0}", r.Path);
+    std::weak_ptr<Shared> self = weak_from_this();
+    service->Committer().Submit(request, [self, request](std::shared_ptr<DownResInfo>) {
+        std::shared_ptr<Shared> s = self.lock();
+        if (!s) return;
+        if (request->Result != DownloadResult::SUCCESS) request->Error = "write failed";
+        std::lock_guard<std::mutex> lock(s->_httpThreadResponseLocker);
+        s->ResponseQueue.push_back(request);
+    });
 }
 
 void WWWDownloader2::Shared::AddToFinishQueue(QLogThread& log, const std::shared_ptr<DownResInfoEx>& request) {
