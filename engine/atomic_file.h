@@ -168,6 +168,7 @@ public:
     std::size_t Add(AtomicFile file);
 
     std::size_t size() const { return files_.size(); }
+    Durability durability() const { return durability_; }
     const std::string& target(std::size_t i) const { return files_[i]->target(); }
     // Before Commit: whether the file's temporary was written; after: how its commit went.
     const AtomicWriteResult& result(std::size_t i) const { return files_[i]->result(); }

@@ -44,6 +44,9 @@ public:
     virtual bool isDownloading() const { return GetDownloadingNum() > 0; }
     // Requests waiting inside the provider for a worker.
     virtual int GetRequestQueueCount() const { return 0; }
+    // Requests taken whose transfer has ended and that wait to be reported back (their files on
+    // the way to the disk, or their turn in the per-frame delivery): they hold no transfer.
+    virtual int GetFinishedNum() const { return 0; }
     // Bytes received by all of its transfers so far.
     virtual std::int64_t GetByteDownloaded() const { return 0; }
 

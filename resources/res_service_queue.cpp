@@ -297,11 +297,15 @@ void ResService::UnHanlderResDownLoad() {
 
     switch (downloadProvider) {
         case DownloadProvider::Download_TheadManual: {
-            // Requests whose files wait for the disk no longer hold a transfer: the workers go on
-            // with the next ones, up to a bound on the bodies held in memory.
-            const std::size_t committing = std::min(m_committer->Pending(), m_downloading_list2.size());
-            if (static_cast<int>(m_downloading_list2.size() - committing) >= m_download_thread_num ||
-                committing >= DownloadCommitter::kMaxPending || !m_normal_downloader)
+            if (!m_normal_downloader) return;
+            // Requests whose transfer has ended (their files on the way to the disk, or waiting
+            // for their delivery) no longer hold a transfer: the workers go on with the next
+            // ones, up to a bound on the bodies held in memory.
+            std::size_t finished = static_cast<std::size_t>(m_normal_downloader->GetFinishedNum());
+            if (m_back_downloader) finished += static_cast<std::size_t>(m_back_downloader->GetFinishedNum());
+            finished = std::min(finished, m_downloading_list2.size());
+            if (static_cast<int>(m_downloading_list2.size() - finished) >= m_download_thread_num ||
+                finished >= DownloadCommitter::kMaxPending)
                 return;
             if (!m_unhandle_res_request_list.empty()) {
                 RequestPtr request = takeNormal();

@@ -492,6 +492,17 @@ int WWWDownloader2::GetRequestQueueCount() const {
     return static_cast<int>(shared_->RequestQueue.size());
 }
 
+int WWWDownloader2::GetFinishedNum() const {
+    int waiting = 0;
+    {
+        std::lock_guard<std::mutex> lock(shared_->_httpThreadRequestLocker);
+        waiting = static_cast<int>(shared_->RequestQueue.size());
+    }
+    // A request between the queue and its worker counts as finished for a moment: at worst one
+    // more request waits in the queue.
+    return std::max(0, _downloadingNum - waiting - shared_->transfersRunning.load());
+}
+
 std::int64_t WWWDownloader2::GetByteDownloaded() const { return shared_->_downloadSizeForSpeed.load(); }
 
 void WWWDownloader2::SetThreadStartFlag(bool run) {
