@@ -65,6 +65,8 @@ void SameAsReadFmt(const Protocal::Typed<T...>& layout) {
     }
     int32_t expected = 0;
     bool on = true;
+    // A file field's value is the name of the file each read saves: two reads give two names.
+    const bool files = layout.format().find('F') != std::string::npos;
     std::apply(
         [&](const T&... o) {
             auto one = [&](const auto& v) {
@@ -74,7 +76,8 @@ void SameAsReadFmt(const Protocal::Typed<T...>& layout) {
                     on = false;
                     return;
                 }
-                Check(std::get<U>((*slots)[i]) == v || (std::is_floating_point_v<U> && v != v));
+                Check(std::get<U>((*slots)[i]) == v || (std::is_floating_point_v<U> && v != v) ||
+                      (files && std::is_same_v<U, std::string>));
                 ++expected;
             };
             (one(o), ...);
