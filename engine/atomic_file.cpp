@@ -1,5 +1,8 @@
 #include "engine/atomic_file.h"
 
+#ifndef _GNU_SOURCE
+#define _GNU_SOURCE  // sync_file_range
+#endif
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -225,6 +228,12 @@ bool AtomicFile::CopyFrom(const std::string& source) {
     return copied;
 }
 
+void AtomicFile::StartWriteback() {
+#ifdef SYNC_FILE_RANGE_WRITE
+    if (ok() && fd_ >= 0 && g_sync.load() == nullptr) ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
 bool AtomicFile::SyncData() {
     if (!ok() || fd_ < 0) return ok();
     if (DoDataSync(fd_) != 0) return Fail(AtomicWriteResult::Step::kSync, errno);
@@ -317,6 +326,8 @@ std::size_t AtomicBatch::Take(std::unique_ptr<AtomicFile> file) {
     const std::size_t index = files_.size();
     if (done_ && file->ok()) file->Abandon();  // too late for this batch: nothing may change
     const bool open = file->ok() && file->fd_ >= 0;
+    // The disk can start on this file while the batch fills.
+    if (open && durability_ != Durability::kRename) file->StartWriteback();
     files_.push_back(std::move(file));
     if (open) open_.push_back(index);
     if (open_.size() >= kMaxOpenTemporaries) FinishOpen();

@@ -112,6 +112,10 @@ public:
     // Appends the bytes (short writes and interruptions are retried).
     bool Write(std::span<const std::uint8_t> bytes);
     bool Write(std::string_view bytes);
+    // Asks the system to start writing what was written so far to the disk, without waiting
+    // for it: a later sync then finds most of the data there already. Nothing changes for
+    // readers, and a failure here is not one of the write (the sync reports it).
+    void StartWriteback();
     // Appends everything from the current position of an open file to its end.
     bool CopyFrom(int fd);
     // Appends the whole file at `source`.

@@ -40,7 +40,14 @@ void DownloadCommitter::Hand(Item& item) {
 
 void DownloadCommitter::Submit(std::shared_ptr<DownResInfo> request, Deliver deliver) {
     if (!request || !deliver) return;
-    Item item{std::move(request), std::move(deliver)};
+    Item item{std::move(request), std::move(deliver), std::nullopt};
+    DownResInfo& r = *item.request;
+    // Into the page cache now; the sync waits for the batch.
+    if (r.Result == DownloadResult::SUCCESS && !r.OutputPath.empty() && FileHelperEx::CreateParentDirectory(r.OutputPath)) {
+        item.file.emplace(r.OutputPath, engine::AtomicWriteOptions{engine::Durability::kSyncFileAndFolder, 0666});
+        item.file->Write(r.Buffer);
+        item.file->StartWriteback();
+    }
     {
         std::unique_lock<std::mutex> lock(mutex_);
         if (!stopping_) {
@@ -124,9 +131,9 @@ void DownloadCommitter::CommitBatch(std::vector<Item>& batch) {
     for (std::size_t i = 0; i < batch.size(); ++i) {
         DownResInfo& r = *batch[i].request;
         paths.push_back(r.Path);
-        if (r.Result != DownloadResult::SUCCESS) continue;
-        if (r.OutputPath.empty() || !FileHelperEx::CreateParentDirectory(r.OutputPath)) continue;
-        slot[i] = files.Add(r.OutputPath, r.Buffer);
+        if (r.Result != DownloadResult::SUCCESS || !batch[i].file) continue;
+        slot[i] = files.Add(std::move(*batch[i].file));
+        batch[i].file.reset();
     }
     files.Commit();
 

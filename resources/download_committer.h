@@ -2,9 +2,10 @@
 // Puts checked downloads into place in batches, on a thread of its own, so that no transfer
 // worker waits for the disk. For each batch, in this order:
 //
-//   1. every body to a temporary beside its OutputPath, the temporaries' data syncs issued
-//      together, each renamed over its target, each parent folder synced once
-//      (engine::AtomicBatch);
+//   1. every body to a temporary beside its OutputPath (written by Submit, on the submitting
+//      thread, into the page cache only: the disk starts on it at once but nobody waits), the
+//      temporaries' data syncs issued together, each renamed over its target, each parent folder
+//      synced once (engine::AtomicBatch);
 //   2. the version rows of the NormalFiles that made it, in one transaction
 //      (ResService::UpdateResBatch);
 //   3. the requests handed to their deliver functions, in the order they were submitted.
@@ -21,9 +22,11 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/atomic_file.h"
 #include "foundation/worker_thread.h"
 #include "resources/download_types.h"
 
@@ -34,9 +37,9 @@ public:
     using Deliver = std::function<void(std::shared_ptr<DownResInfo>)>;
 
     // Requests taken into one batch at most.
-    static constexpr std::size_t kMaxBatch = 256;
-    // Requests waiting for the disk beyond which the service starts no further transfer: the
-    // bodies are held in memory until their batch is written.
+    static constexpr std::size_t kMaxBatch = 128;
+    // Requests waiting for the disk beyond which the service starts no further transfer: each
+    // holds its body and an open temporary until its batch is through.
     static constexpr std::size_t kMaxPending = 2 * kMaxBatch;
 
     explicit DownloadCommitter(ResService& service);
@@ -66,6 +69,7 @@ private:
     struct Item {
         std::shared_ptr<DownResInfo> request;
         Deliver deliver;
+        std::optional<engine::AtomicFile> file;  // the body's temporary, when it could be made
     };
 
     void Run();
