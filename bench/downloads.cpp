@@ -1,14 +1,19 @@
 // deps: resources test_support
 // 2,000 files of 64 KiB from a loopback HTTP server, side by side in one run:
 //   ThreadedProvider  through the resource service's queue and the threaded provider with
-//                     kConnections workers: MD5 check per file, temporary file renamed into
-//                     place, version row recorded, result delivered on the "main" thread.
+//                     kConnections workers: MD5 check per file; files committed in batches
+//                     (temporaries synced together, renamed, folder synced once, rows in one
+//                     transaction); result delivered on the "main" thread. The main thread
+//                     steps as the client's main loop does, one service Update per frame, which
+//                     hands out at most one request and delivers at most one result; a frame
+//                     that does neither is followed by a 50 us sleep instead of spinning.
 //   CurlParallel      the same URLs fetched by the curl tool's own parallel transfer
 //                     ("curl --parallel --parallel-max kConnections"), written to files, no checks.
 // Both talk to the same server (keep-alive on). Goal: ThreadedProvider within 1.25x CurlParallel.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,6 +39,7 @@ namespace {
 constexpr int kFiles = 2000;
 constexpr std::size_t kFileBytes = 64 * 1024;
 constexpr int kConnections = 4;
+constexpr auto kIdleFrame = std::chrono::microseconds(50);
 
 struct Fixture {
     testing_support::TempDir dir;
@@ -101,14 +107,18 @@ void BM_ThreadedProvider(benchmark::State& state) {
             };
             f.service->CreateNewLoadQuest(r);
         }
-        // The main loop: one service step per turn, as fast as the transfers allow.
+        // The main loop: one service frame per turn; an idle frame waits a little.
         while (*done < kFiles) {
+            const int before = *done;
+            const int waiting = f.service->GetUnHandleResRequestNum();
             f.service->Update();
-            std::this_thread::yield();
+            if (*done == before && f.service->GetUnHandleResRequestNum() == waiting)
+                std::this_thread::sleep_for(kIdleFrame);
         }
         failed += *bad;
     }
     if (failed) state.SkipWithError("some downloads failed");
+    state.SetLabel("one Update per frame, 50 us sleep after an idle frame");
     state.SetItemsProcessed(state.iterations() * kFiles);
     state.SetBytesProcessed(state.iterations() * kFiles * static_cast<std::int64_t>(kFileBytes));
 }

@@ -1,14 +1,18 @@
 // deps: client
-// One full frame of the running client with every manager idle, beside the engine's empty frame
-// with the same scene objects and no main loop. Counts heap allocations per frame after warm-up.
+// One full frame of the started client with every manager idle, beside the engine's bare frame
+// with the same scene objects and no main loop. The client starts on plain configuration scripts
+// in a temporary folder of its own (concurrent runs never share one) and runs a fixed number of
+// frames; each reports ns_per_frame and allocs_per_frame (heap allocations after warm-up).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <stdlib.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "client/client_install.h"
 #include "core/main_start.h"
@@ -36,8 +40,9 @@ void Write(const std::filesystem::path& file, const char* text) {
 struct Install {
     std::filesystem::path root;
     Install() {
-        root = std::filesystem::temp_directory_path() / "xc-bench-main-loop";
-        std::filesystem::remove_all(root);
+        std::string tmpl = (std::filesystem::temp_directory_path() / "xc-bench-main-loop-XXXXXX").string();
+        if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
+        root = tmpl;
         std::filesystem::create_directories(root / "data");
         std::filesystem::create_directories(root / "package" / "platform");
         std::filesystem::create_directories(root / "package" / "scriptspak");
@@ -70,6 +75,8 @@ void Measure(benchmark::State& state, engine::Player& player) {
     }
     state.counters["allocs_per_frame"] =
         benchmark::Counter(frames ? double(gAllocations.load() - before) / double(frames) : 0.0);
+    state.counters["ns_per_frame"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate |
+                                                                                          benchmark::Counter::kInvert);
 }
 
 void BM_ClientFrameAllManagersIdle(benchmark::State& state) {

@@ -1,6 +1,7 @@
 // deps: services
-// Composing and reading back a typical 300-byte game-server message of mixed fields: the
-// format-string writers and readers against a hand-written memcpy packing of the same fields.
+// Composing and reading back a typical 300-byte game-server message of mixed fields: the typed
+// layout, the format-string writers and readers (C++ and Lua-stack forms) against a
+// hand-written memcpy packing of the same fields. Goal: the typed round trip within 3x.
 //
 //   bench_protocal --benchmark_filter=RoundTrip
 
@@ -133,6 +134,61 @@ void BM_RoundTrip_Memcpy(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kMessageSize));
 }
 BENCHMARK(BM_RoundTrip_Memcpy);
+
+// ---- the typed layout ----
+
+using TypicalLayout = Protocal::Typed<
+    uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
+    uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint16_t, uint16_t,
+    uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, uint64_t, uint64_t, uint64_t,
+    uint64_t, uint64_t, uint64_t, double, double, double, double, float, float, float, float, uint8_t, uint8_t, uint8_t,
+    uint8_t, uint8_t, uint8_t, uint8_t, uint8_t, std::string, std::string, std::string>;
+
+int32_t WriteTyped(const TypicalLayout& layout, const Typical& t) {
+    const auto& i = t.ids;
+    const auto& c = t.counts;
+    const auto& g = t.guids;
+    const auto& p = t.positions;
+    const auto& r = t.rates;
+    const auto& f = t.flags;
+    return layout.Write(i[0], i[1], i[2], i[3], i[4], i[5], i[6], i[7], i[8], i[9], i[10], i[11], i[12], i[13], i[14],
+                        i[15], i[16], i[17], i[18], i[19], c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9],
+                        g[0], g[1], g[2], g[3], g[4], g[5], p[0], p[1], p[2], p[3], r[0], r[1], r[2], r[3], f[0], f[1],
+                        f[2], f[3], f[4], f[5], f[6], f[7], t.name, t.guild, t.note);
+}
+
+int32_t ReadTyped(const TypicalLayout& layout, Typical& t) {
+    auto& i = t.ids;
+    auto& c = t.counts;
+    auto& g = t.guids;
+    auto& p = t.positions;
+    auto& r = t.rates;
+    auto& f = t.flags;
+    return layout.Read(i[0], i[1], i[2], i[3], i[4], i[5], i[6], i[7], i[8], i[9], i[10], i[11], i[12], i[13], i[14],
+                       i[15], i[16], i[17], i[18], i[19], c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9],
+                       g[0], g[1], g[2], g[3], g[4], g[5], p[0], p[1], p[2], p[3], r[0], r[1], r[2], r[3], f[0], f[1],
+                       f[2], f[3], f[4], f[5], f[6], f[7], t.name, t.guild, t.note);
+}
+
+void BM_RoundTrip_Typed(benchmark::State& state) {
+    const TypicalLayout layout(kFmt);
+    if (!layout.exact()) state.SkipWithError("layout does not match its format");
+    const Typical t = Sample();
+    Typical back;
+    int32_t got = 0;
+    for (auto _ : state) {
+        Protocal::WriteBegin(kType);
+        WriteTyped(layout, t);
+        Protocal::PutReadMessage(Protocal::g_write_msg, Protocal::g_cur_write_length);
+        got = ReadTyped(layout, back);
+        benchmark::DoNotOptimize(back);
+        benchmark::ClobberMemory();
+    }
+    if (Protocal::g_read_msg_length != static_cast<int32_t>(kMessageSize) || got != 55 || back.note != std::string(t.note) + std::string(28 - t.note.size(), '\0'))
+        state.SkipWithError("wrong message");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kMessageSize));
+}
+BENCHMARK(BM_RoundTrip_Typed);
 
 // ---- the format-string forms from C++ ----
 

@@ -1,13 +1,21 @@
-// deps: resources
+// deps: resources OpenSSL::Crypto
 // Extracting one 100 MiB zip of 1,000 deflated entries, side by side in one run:
 //   ZipLoader   the extraction worker: each entry checked against the remote list (needs an
-//               update, listed size, MD5), written through a temporary file renamed into place,
-//               its version recorded; the result delivered on the "main" thread.
-//   Libzip      libzip reading every entry straight into its file, without any check.
+//               update, listed size, MD5), written through a temporary file; the archive is one
+//               batch: the temporaries' data synced together, renamed, the folder synced once,
+//               the version rows in one transaction; the result delivered on the "main" thread.
+//   Libzip      libzip reading every entry into its file with the MD5 of its data (OpenSSL EVP),
+//               then every file's data synced (eight at a time) and the folder synced: the same
+//               entries hashed and on disk, without checks, temporaries or rows.
 // Both start each run from the same archive and an empty output folder.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <openssl/evp.h>
 #include <unistd.h>
 #include <zip.h>
+
+#include <atomic>
+#include <chrono>
 
 #include <cstdio>
 #include <filesystem>
@@ -112,9 +120,10 @@ void BM_ZipLoader(benchmark::State& state) {
             result = r;
             done = true;
         });
+        // Frames of the main loop: one delivery step each, a short sleep while nothing is done.
         while (!done) {
             ZipLoader::Instance()->Update();
-            std::this_thread::yield();
+            if (!done) std::this_thread::sleep_for(std::chrono::microseconds(50));
         }
         ok = ok && result == ZipLoader::UnzipResult::Success;
     }
@@ -127,26 +136,61 @@ void BM_Libzip(benchmark::State& state) {
     std::vector<char> buffer(1 << 20);
     const fs::path out = f.root / "plain";
     bool ok = true;
+    std::string digests;  // keeps the digests alive
     for (auto _ : state) {
         state.PauseTiming();
         std::error_code ec;
         fs::remove_all(out, ec);
+        digests.clear();
         state.ResumeTiming();
         int code = 0;
         zip_t* z = zip_open(f.source.string().c_str(), ZIP_RDONLY, &code);
         const zip_int64_t n = zip_get_num_entries(z, 0);
+        std::vector<std::string> written;
+        EVP_MD_CTX* md = EVP_MD_CTX_new();
         for (zip_int64_t i = 0; i < n; ++i) {
             const fs::path target = out / zip_get_name(z, static_cast<zip_uint64_t>(i), 0);
             fs::create_directories(target.parent_path());
             zip_file_t* e = zip_fopen_index(z, static_cast<zip_uint64_t>(i), 0);
-            std::FILE* file = std::fopen(target.string().c_str(), "wb");
+            const int fd = ::open(target.string().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            EVP_DigestInit_ex(md, EVP_md5(), nullptr);
             zip_int64_t got = 0;
-            while ((got = zip_fread(e, buffer.data(), buffer.size())) > 0) std::fwrite(buffer.data(), 1, static_cast<std::size_t>(got), file);
-            ok = ok && got == 0;
-            std::fclose(file);
+            while ((got = zip_fread(e, buffer.data(), buffer.size())) > 0) {
+                EVP_DigestUpdate(md, buffer.data(), static_cast<std::size_t>(got));
+                ok = ok && ::write(fd, buffer.data(), static_cast<std::size_t>(got)) == got;
+            }
+            unsigned char digest[EVP_MAX_MD_SIZE];
+            unsigned int len = 0;
+            EVP_DigestFinal_ex(md, digest, &len);
+            digests.append(reinterpret_cast<const char*>(digest), len);
+            ok = ok && got == 0 && fd >= 0;
+            ::close(fd);
             zip_fclose(e);
+            written.push_back(target.string());
         }
+        EVP_MD_CTX_free(md);
         zip_discard(z);
+        // Durable: every file's data, then the folder.
+        std::atomic<std::size_t> next{0};
+        auto syncSome = [&] {
+            for (std::size_t k = next++; k < written.size(); k = next++) {
+                const int fd = ::open(written[k].c_str(), O_RDONLY | O_CLOEXEC);
+                if (fd >= 0) {
+                    ::fdatasync(fd);
+                    ::close(fd);
+                }
+            }
+        };
+        std::vector<std::thread> syncers;
+        for (int t = 0; t < 7; ++t) syncers.emplace_back(syncSome);
+        syncSome();
+        for (std::thread& t : syncers) t.join();
+        const int dir = ::open((out / "res").string().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+        benchmark::DoNotOptimize(digests.data());
     }
     if (!ok) state.SkipWithError("extraction failed");
     state.SetBytesProcessed(state.iterations() * kEntries * static_cast<std::int64_t>(kEntryBytes));

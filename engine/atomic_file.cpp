@@ -1,14 +1,20 @@
 #include "engine/atomic_file.h"
 
+#ifndef _GNU_SOURCE
+#define _GNU_SOURCE  // sync_file_range
+#endif
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <optional>
+#include <set>
+#include <thread>
 #include <utility>
 
 namespace engine {
@@ -33,6 +39,31 @@ ssize_t DoWrite(int fd, const void* buf, std::size_t count) {
 int DoSync(int fd) {
     atomic_file_testing::SyncFn fn = g_sync.load();
     return fn ? fn(fd) : ::fsync(fd);
+}
+
+int DoDataSync(int fd) {
+    atomic_file_testing::SyncFn fn = g_sync.load();
+    return fn ? fn(fd) : ::fdatasync(fd);
+}
+
+// fn(0) .. fn(n-1), spread over up to `threads` threads (the caller is one of them). Waiting
+// calls such as fsync overlap this way; a helper thread that cannot be made is done without.
+template <class Fn>
+void RunTogether(std::size_t n, std::size_t threads, Fn fn) {
+    std::atomic<std::size_t> next{0};
+    auto run = [&] {
+        for (std::size_t i = next.fetch_add(1); i < n; i = next.fetch_add(1)) fn(i);
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < std::min(n, threads); ++t) {
+        try {
+            helpers.emplace_back(run);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    run();
+    for (std::thread& h : helpers) h.join();
 }
 
 std::string FolderOf(const std::string& path) {
@@ -200,6 +231,24 @@ bool AtomicFile::CopyFrom(const std::string& source) {
     return copied;
 }
 
+void AtomicFile::StartWriteback() {
+#ifdef SYNC_FILE_RANGE_WRITE
+    if (ok() && fd_ >= 0 && g_sync.load() == nullptr) ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
+bool AtomicFile::SyncData() {
+    if (!ok() || fd_ < 0) return ok();
+    if (DoDataSync(fd_) != 0) return Fail(AtomicWriteResult::Step::kSync, errno);
+    return true;
+}
+
+bool AtomicFile::CloseTemp() {
+    if (!ok() || fd_ < 0) return ok();
+    if (::close(std::exchange(fd_, -1)) != 0) return Fail(AtomicWriteResult::Step::kClose, errno);
+    return true;
+}
+
 bool AtomicFile::FinishTemp() {
     if (options_.durability != Durability::kRename && DoSync(fd_) != 0)
         return Fail(AtomicWriteResult::Step::kSync, errno);
@@ -258,6 +307,79 @@ AtomicWriteResult CopyFileAtomic(const std::string& source, const std::string& t
     AtomicFile file(target, options);
     file.CopyFrom(source);
     return file.Commit();
+}
+
+AtomicBatch::AtomicBatch(Durability durability, mode_t mode) : durability_(durability), mode_(mode) {}
+
+AtomicBatch::~AtomicBatch() = default;  // each uncommitted AtomicFile removes its temporary
+
+std::size_t AtomicBatch::Add(std::string target, std::span<const std::uint8_t> bytes) {
+    auto file = std::make_unique<AtomicFile>(std::move(target), AtomicWriteOptions{durability_, mode_});
+    file->Write(bytes);
+    return Take(std::move(file));
+}
+
+std::size_t AtomicBatch::Add(std::string target, std::string_view bytes) {
+    return Add(std::move(target), std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+std::size_t AtomicBatch::Add(AtomicFile file) { return Take(std::make_unique<AtomicFile>(std::move(file))); }
+
+std::size_t AtomicBatch::Take(std::unique_ptr<AtomicFile> file) {
+    const std::size_t index = files_.size();
+    if (done_ && file->ok()) file->Abandon();  // too late for this batch: nothing may change
+    const bool open = file->ok() && file->fd_ >= 0;
+    // The disk can start on this file while the batch fills.
+    if (open && durability_ != Durability::kRename) file->StartWriteback();
+    files_.push_back(std::move(file));
+    if (open) open_.push_back(index);
+    if (open_.size() >= kMaxOpenTemporaries) FinishOpen();
+    return index;
+}
+
+void AtomicBatch::FinishOpen() {
+    if (durability_ != Durability::kRename)
+        RunTogether(open_.size(), kSyncThreads, [this](std::size_t k) { files_[open_[k]]->SyncData(); });
+    for (std::size_t i : open_) files_[i]->CloseTemp();
+    open_.clear();
+}
+
+void AtomicBatch::Commit() {
+    if (done_) return;
+    done_ = true;
+    FinishOpen();
+    // Renames in the order the files were added: of two files for one target the later wins.
+    std::vector<std::size_t> published;
+    for (std::size_t i = 0; i < files_.size(); ++i)
+        if (files_[i]->ok() && files_[i]->Publish()) published.push_back(i);
+    if (durability_ == Durability::kSyncFileAndFolder) {
+        std::set<std::string> folders;
+        for (std::size_t i : published) folders.insert(FolderOf(files_[i]->target()));
+        const std::vector<std::string> list(folders.begin(), folders.end());
+        std::vector<int> errors(list.size(), 0);
+        RunTogether(list.size(), kSyncThreads, [&](std::size_t k) {
+            const int dir = ::open(list[k].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (dir < 0) {
+                errors[k] = errno;
+                return;
+            }
+            if (DoSync(dir) != 0) errors[k] = errno;
+            ::close(dir);
+        });
+        for (std::size_t i : published) {
+            const auto at = std::lower_bound(list.begin(), list.end(), FolderOf(files_[i]->target()));
+            const int err = errors[static_cast<std::size_t>(at - list.begin())];
+            if (err != 0) files_[i]->Fail(AtomicWriteResult::Step::kSyncFolder, err);
+        }
+    }
+    for (std::size_t i : published) {
+        if (!files_[i]->ok()) continue;
+        files_[i]->done_ = true;
+        ++committed_;
+    }
+    // Whatever did not make it is removed now rather than when the batch goes.
+    for (auto& f : files_)
+        if (!f->done_) f->Discard();
 }
 
 bool IsAtomicTempName(std::string_view name) {

@@ -30,10 +30,17 @@
 // A commit is three steps kept apart on purpose: finish the temporary (fsync when asked, close),
 // rename it over the target, fsync the folder when asked. A commit of several files at once can
 // then run each step over all of them (one folder fsync for many files) while the writers of
-// single files stay as they are.
+// single files stay as they are. AtomicBatch is that commit:
+//
+//   engine::AtomicBatch batch;                      // kSyncFileAndFolder unless told otherwise
+//   batch.Add(pathA, bytesA);                       // each to its own temporary, nothing synced yet
+//   batch.Add(std::move(streamedFile));             // or a file written piece by piece
+//   batch.Commit();                                 // data synced, renamed, folders synced
+//   for (i...) if (!batch.result(i)) ...            // each file succeeds or fails on its own
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -105,6 +112,10 @@ public:
     // Appends the bytes (short writes and interruptions are retried).
     bool Write(std::span<const std::uint8_t> bytes);
     bool Write(std::string_view bytes);
+    // Asks the system to start writing what was written so far to the disk, without waiting
+    // for it: a later sync then finds most of the data there already. Nothing changes for
+    // readers, and a failure here is not one of the write (the sync reports it).
+    void StartWriteback();
     // Appends everything from the current position of an open file to its end.
     bool CopyFrom(int fd);
     // Appends the whole file at `source`.
@@ -116,7 +127,11 @@ public:
     void Abandon();
 
 private:
+    friend class AtomicBatch;
     bool Fail(AtomicWriteResult::Step step, int err);
+    // The batch's steps: data sync of the open temporary, then close.
+    bool SyncData();
+    bool CloseTemp();
     bool FinishTemp();
     bool Publish();
     bool SyncFolder();
@@ -129,6 +144,60 @@ private:
     int fd_ = -1;
     bool ownsTemp_ = false;  // the temporary exists and is this write's to remove
     bool done_ = false;      // committed, abandoned or failed
+};
+
+// Several replacements committed together. Every file still goes through its own temporary and
+// its own rename, and a reader still finds each target old or new; what the batch shares is the
+// waiting: the temporaries' data syncs are issued together (from a few threads, so the file
+// system can fold them into one journal commit), and each folder is synced once after all the
+// renames. A file's rename never comes before its own data is on disk.
+//
+// Files fail one by one: a failed step removes that file's temporary and leaves its target as it
+// was, and the others go on. A batch holds at most a bounded number of temporaries open; past
+// that it syncs and closes the open ones early (still before any rename). Not thread-safe: one
+// thread builds and commits a batch.
+class AtomicBatch {
+public:
+    explicit AtomicBatch(Durability durability = Durability::kSyncFileAndFolder, mode_t mode = 0666);
+    // Temporaries of a batch that was not committed are removed; no target changes.
+    ~AtomicBatch();
+    AtomicBatch(const AtomicBatch&) = delete;
+    AtomicBatch& operator=(const AtomicBatch&) = delete;
+
+    // The bytes go to a new temporary beside target now. Answers the file's index in the batch.
+    std::size_t Add(std::string target, std::span<const std::uint8_t> bytes);
+    std::size_t Add(std::string target, std::string_view bytes);
+    // A file the caller has written (not committed); the batch commits it with the others,
+    // under the batch's durability.
+    std::size_t Add(AtomicFile file);
+
+    std::size_t size() const { return files_.size(); }
+    Durability durability() const { return durability_; }
+    const std::string& target(std::size_t i) const { return files_[i]->target(); }
+    // Before Commit: whether the file's temporary was written; after: how its commit went.
+    const AtomicWriteResult& result(std::size_t i) const { return files_[i]->result(); }
+    // Files that were committed (all steps done).
+    std::size_t committed() const { return committed_; }
+
+    // Syncs, renames and syncs folders as described above. Once; later calls do nothing.
+    void Commit();
+
+    // Temporaries a batch keeps open before it syncs and closes them early.
+    static constexpr std::size_t kMaxOpenTemporaries = 128;
+    // Threads that issue the data syncs of a batch together (the committing thread included).
+    static constexpr std::size_t kSyncThreads = 8;
+
+private:
+    std::size_t Take(std::unique_ptr<AtomicFile> file);
+    // Data sync and close of every file still open; the syncs issued together.
+    void FinishOpen();
+
+    Durability durability_;
+    mode_t mode_;
+    std::vector<std::unique_ptr<AtomicFile>> files_;
+    std::vector<std::size_t> open_;  // files whose temporary is still open
+    std::size_t committed_ = 0;
+    bool done_ = false;
 };
 
 // The whole of `bytes` as the new content of `target`.

@@ -1,7 +1,9 @@
 // deps: services
 // Input: one byte n, then an n-byte format string, then the received message body.
 // The body goes through the same step as a message from the network; both readers then walk
-// the format over it. The buffer behind the message is poisoned, so a read past the message is
+// the format over it, and typed layouts (fixed ones, and one made from the input's format) read
+// it too and must answer what ReadFmt answers for their format: the same values, as many, and
+// the same read position. The buffer behind the message is poisoned, so a read past the message is
 // caught even though the buffer itself is larger.
 #include <sanitizer/asan_interface.h>
 
@@ -9,8 +11,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <variant>
+#include <vector>
 
 #include "core/util.h"
 #include "engine/lua/lua_api.h"
@@ -44,6 +50,42 @@ void Check(bool ok) {
     if (!ok) std::abort();
 }
 
+template <class... T>
+void SameAsReadFmt(const Protocal::Typed<T...>& layout) {
+    Protocal::g_read_msg_length = 4;
+    const std::optional<std::vector<Protocal::Value>> slots = Protocal::ReadFmt(layout.format());
+    const int32_t end = Protocal::g_read_msg_length;
+    Protocal::g_read_msg_length = 4;
+    std::tuple<T...> out{};
+    const int32_t got = std::apply([&](T&... o) { return layout.Read(o...); }, out);
+    Check(Protocal::g_read_msg_length == end);
+    if (!slots) {
+        Check(got == -1);
+        return;
+    }
+    int32_t expected = 0;
+    bool on = true;
+    // A file field's value is the name of the file each read saves: two reads give two names.
+    const bool files = layout.format().find('F') != std::string::npos;
+    std::apply(
+        [&](const T&... o) {
+            auto one = [&](const auto& v) {
+                using U = std::decay_t<decltype(v)>;
+                const size_t i = static_cast<size_t>(expected);
+                if (!on || i >= slots->size() || !std::holds_alternative<U>((*slots)[i])) {
+                    on = false;
+                    return;
+                }
+                Check(std::get<U>((*slots)[i]) == v || (std::is_floating_point_v<U> && v != v) ||
+                      (files && std::is_same_v<U, std::string>));
+                ++expected;
+            };
+            (one(o), ...);
+        },
+        out);
+    Check(got == expected);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -70,6 +112,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t pushed = Protocal::ReadFMT(fmt, setup.L);
     Check(pushed >= 0 && lua_gettop(setup.L) == top + pushed);
     lua_settop(setup.L, top);
+    Check(Protocal::g_read_msg_length >= 4 && Protocal::g_read_msg_length <= len);
+
+    static const Protocal::Typed<uint32_t, uint16_t, std::string, int8_t, double, uint64_t, std::string> mixed(
+        "IHs8cdLs3");
+    static const Protocal::Typed<uint8_t, int16_t, int32_t, float, int64_t, std::string> other("Chifls16");
+    SameAsReadFmt(mixed);
+    SameAsReadFmt(other);
+    SameAsReadFmt(Protocal::Typed<uint32_t, std::string, uint16_t>(fmt));
     Check(Protocal::g_read_msg_length >= 4 && Protocal::g_read_msg_length <= len);
 
     ASAN_UNPOISON_MEMORY_REGION(Protocal::g_read_msg, sizeof Protocal::g_read_msg);

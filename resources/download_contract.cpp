@@ -5,11 +5,12 @@
 
 #include <algorithm>
 #include <deque>
+#include <future>
 #include <mutex>
 
 #include "foundation/md5.h"
 #include "foundation/qlog.h"
-#include "resources/file_helper_ex.h"
+#include "resources/download_committer.h"
 #include "resources/res_service.h"
 
 namespace DownloadContract {
@@ -23,8 +24,8 @@ std::string Lower(std::string s) {
 
 }  // namespace
 
-void CompleteWithBody(ResService& service, const std::shared_ptr<DownResInfo>& request, std::vector<std::uint8_t> body,
-                      std::optional<bool> checkMd5) {
+void SubmitBody(ResService& service, std::shared_ptr<DownResInfo> request, std::vector<std::uint8_t> body,
+                std::optional<bool> checkMd5, Deliver deliver) {
     DownResInfo& r = *request;
     const std::string digest = Md5::OfBuffer(body);
     if (!checkMd5.value_or(ResService::BCheckMd5)) {
@@ -34,24 +35,24 @@ void CompleteWithBody(ResService& service, const std::shared_ptr<DownResInfo>& r
         QLog::Log("[KeyPath]md5 download: {0}", digest);
         QLog::Log("[KeyPath]md5 remote: {0}", r.md5);
         r.Result = DownloadResult::MD5_NOT_MATCH;
-        service.HttpDownloadComplete(request);
+        deliver(std::move(request));
         return;
     }
     r.Size = static_cast<std::int32_t>(std::min<std::size_t>(body.size(), INT32_MAX));
     r.Buffer = std::move(body);
     r.Result = DownloadResult::SUCCESS;
-    // The file goes into place whole (temporary file, then rename) before its version is recorded,
-    // and the record of the bytes it replaces goes before that.
-    std::optional<PathInfo> replaced;
-    if (r.FileType == FileType::NormalFile && !r.OutputPath.empty()) replaced = service.ForgetRes(r.Path);
-    if (r.OutputPath.empty() || !FileHelperEx::WriteFile(r.Buffer, r.OutputPath)) {
-        // The old file is still whole: so is its record.
-        if (replaced) service.UpdateRes(r.Path, replaced->version, replaced->md5);
-        r.Result = DownloadResult::FAILED;
-    } else if (r.FileType == FileType::NormalFile) {
-        service.UpdateRes(r.Path, r.version, r.md5);
-    }
-    service.HttpDownloadComplete(request);
+    service.Committer().Submit(std::move(request), std::move(deliver));
+}
+
+void CompleteWithBody(ResService& service, const std::shared_ptr<DownResInfo>& request, std::vector<std::uint8_t> body,
+                      std::optional<bool> checkMd5) {
+    auto reported = std::make_shared<std::promise<void>>();
+    std::future<void> done = reported->get_future();
+    SubmitBody(service, request, std::move(body), checkMd5, [&service, reported](std::shared_ptr<DownResInfo> r) {
+        service.HttpDownloadComplete(std::move(r));
+        reported->set_value();
+    });
+    done.wait();
 }
 
 void CompleteWithError(ResService& service, const std::shared_ptr<DownResInfo>& request, DownloadResult result) {

@@ -4,16 +4,19 @@
 //
 // The queue hands a provider one request at a time on the main thread. The provider fetches the
 // file of `Path` at `version` (a request with RetryTime above 0 is a repeated attempt), and then,
-// on whatever thread it runs, finishes it through DownloadContract: the digest check, the write
-// to `OutputPath` through a temporary file and a rename, the version record
-// (ResService::UpdateRes, NormalFile only, after the file is in place) and the report
-// (ResService::HttpDownloadComplete), exactly once per request. The service delivers the results
+// on whatever thread it runs, finishes it through DownloadContract: the digest check, then the
+// service's committer (DownloadCommitter) puts the file into place with others of its batch
+// (temporary file, data synced, rename, folder synced), records the version (NormalFile only,
+// after the file is on disk) and reports (ResService::HttpDownloadComplete, or the provider's
+// own deliver function), exactly once per request. The worker goes on with its next transfer
+// while the committer waits for the disk. The service delivers the results
 // to their callers on the main thread from its per-frame step and decides about retries;
 // providers never retry by themselves. No provider lock may be held while it reports.
 //
 // A provider object is one set of workers (the threaded kinds) or one parallel transfer (the
 // thread-pool kind, which the service keeps one object per transfer of).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -41,6 +44,9 @@ public:
     virtual bool isDownloading() const { return GetDownloadingNum() > 0; }
     // Requests waiting inside the provider for a worker.
     virtual int GetRequestQueueCount() const { return 0; }
+    // Requests taken whose transfer has ended and that wait to be reported back (their files on
+    // the way to the disk, or their turn in the per-frame delivery): they hold no transfer.
+    virtual int GetFinishedNum() const { return 0; }
     // Bytes received by all of its transfers so far.
     virtual std::int64_t GetByteDownloaded() const { return 0; }
 
@@ -63,8 +69,16 @@ namespace DownloadContract {
 // OutputPath (a failed write gives FAILED), a NormalFile is recorded with UpdateRes, and the
 // request is reported. checkMd5 is the setting as it was when the request was submitted; unset,
 // the current setting is read.
+// Returns once the request has been reported.
 void CompleteWithBody(ResService& service, const std::shared_ptr<DownResInfo>& request,
                       std::vector<std::uint8_t> body, std::optional<bool> checkMd5 = std::nullopt);
+// The same without waiting: a checked body goes to the service's committer, which hands the
+// request to `deliver` once its file and row are in place (or it failed); a body that fails its
+// digest check is handed to `deliver` at once. `deliver` runs on the committer's thread or on
+// the caller's.
+using Deliver = std::function<void(std::shared_ptr<DownResInfo>)>;
+void SubmitBody(ResService& service, std::shared_ptr<DownResInfo> request, std::vector<std::uint8_t> body,
+                std::optional<bool> checkMd5, Deliver deliver);
 // A transfer that ended without a body (FAILED, TIME_OUT): reported as it is.
 void CompleteWithError(ResService& service, const std::shared_ptr<DownResInfo>& request, DownloadResult result);
 

@@ -415,6 +415,33 @@ std::optional<PathInfo> ResService::ForgetRes(std::string_view path) {
     return forgotten;
 }
 
+std::size_t ResService::UpdateResBatch(std::span<const ResRow> rows) {
+    if (rows.empty() || !m_db.IsOpen()) return 0;
+    std::vector<std::pair<std::string, const ResRow*>> checked;
+    checked.reserve(rows.size());
+    for (const ResRow& row : rows) {
+        std::string n = Util::NormalizePath(row.path);
+        std::optional<std::string> file = Util::CheckedWritablePath(n);
+        if (!file) continue;
+        if (!IsFile(*file)) {
+            QLog::LogWarning("UpdateRes {0} refused: the file is not in the writable folder", n);
+            continue;
+        }
+        checked.emplace_back(std::move(n), &row);
+    }
+    std::size_t written = 0;
+    std::lock_guard<std::mutex> lock(m_version_lock);
+    // Without the transaction each row is written on its own; slower, the same rows.
+    const bool batch = checked.size() > 1 && m_db.BeginBatch();
+    for (const auto& [n, row] : checked) {
+        if (m_db.UpdateResDB(n, row->version, row->md5)) ++written;
+        m_db_map.insert_or_assign(n, PathInfo(row->version, row->md5));
+        ResourceStatusCacheDict.erase(n);
+    }
+    if (batch && !m_db.CommitBatch()) written = 0;
+    return written;
+}
+
 std::string ResService::GetRealPath(std::string_view path, std::string_view crc) {
     return Format("{0}_{1}", path, crc);
 }

@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -36,6 +37,8 @@ enum class LocalResourceStatus : std::int32_t {
 };
 
 const char* LocalResourceStatusName(LocalResourceStatus s);
+
+class DownloadCommitter;
 
 class ResService : public Singleton<ResService> {
 public:
@@ -180,6 +183,16 @@ public:
     // answers the record removed, which a writer whose write failed (the old file still whole)
     // records again.
     std::optional<PathInfo> ForgetRes(std::string_view path);
+    // Several files recorded as UpdateRes does, in one database transaction; any thread.
+    // Answers how many rows were written.
+    struct ResRow {
+        std::string path;
+        std::int32_t version = 0;
+        std::string md5;
+    };
+    std::size_t UpdateResBatch(std::span<const ResRow> rows);
+    // Where the file providers put checked downloads into place and record them, in batches.
+    DownloadCommitter& Committer() { return *m_committer; }
     static std::string GetRealPath(std::string_view path, std::string_view crc);
 
     // ---- packaged-file export ----
@@ -339,4 +352,6 @@ private:
     std::unique_ptr<IDownloadProvider> m_back_downloader;
     // The web-request kind's second loader ("local_loader"): stepped, handed no requests.
     std::unique_ptr<IDownloadProvider> m_local_loader;
+    // After the providers in the declaration order: it is stopped after they are destroyed.
+    std::unique_ptr<DownloadCommitter> m_committer;
 };

@@ -8,7 +8,9 @@
 #include "engine/time.h"
 #include "foundation/binary_heap.h"
 #include "foundation/qlog.h"
+#include "platform/host/host_activity.h"
 #include "platform/host/pakx_helper.h"
+#include "resources/download_committer.h"
 #include "resources/res_service.h"
 #include "resources/zip_loader.h"
 
@@ -52,15 +54,17 @@ bool ResService::BatchEnsureInfo::IsComplete() const {
                         [](const auto& e) { return e.second == DownloadResult::UNHANDLE; });
 }
 
-ResService::ResService() {
+ResService::ResService() : m_committer(std::make_unique<DownloadCommitter>(*this)) {
     taskRunner_.start = [](engine::Task task) { return CommonProxy::StartCoroutineFunc(std::move(task)); };
     taskRunner_.stop = [](const engine::TaskHandle& h) { CommonProxy::StopCoroutineFunc(h); };
 }
 
 ResService::~ResService() {
     StopDownLoadResBack();
-    // Workers report into this object; they must be gone before it is.
+    // Workers report into this object; they must be gone before it is, and so must the
+    // committer that finishes their files.
     DestroyProviders();
+    m_committer->Stop();
 }
 
 // ---- providers ----
@@ -151,6 +155,8 @@ void ResService::OnDestroy() {
     StopDownloadOrWriteFile();
     StopDownLoadResBack();
     DestroyProviders();
+    // Files already received are put into place and recorded before the database closes.
+    m_committer->Drain();
     bDownloadFile = false;
     Stop();
 }
@@ -298,7 +304,16 @@ void ResService::UnHanlderResDownLoad() {
 
     switch (downloadProvider) {
         case DownloadProvider::Download_TheadManual: {
-            if (static_cast<int>(m_downloading_list2.size()) >= m_download_thread_num || !m_normal_downloader) return;
+            if (!m_normal_downloader) return;
+            // Requests whose transfer has ended (their files on the way to the disk, or waiting
+            // for their delivery) no longer hold a transfer: the workers go on with the next
+            // ones, up to a bound on the bodies held in memory.
+            std::size_t finished = static_cast<std::size_t>(m_normal_downloader->GetFinishedNum());
+            if (m_back_downloader) finished += static_cast<std::size_t>(m_back_downloader->GetFinishedNum());
+            finished = std::min(finished, m_downloading_list2.size());
+            if (static_cast<int>(m_downloading_list2.size() - finished) >= m_download_thread_num ||
+                finished >= DownloadCommitter::kMaxPending)
+                return;
             if (!m_unhandle_res_request_list.empty()) {
                 RequestPtr request = takeNormal();
                 inFlight(request);
@@ -319,6 +334,7 @@ void ResService::UnHanlderResDownLoad() {
             return;
         }
         case DownloadProvider::Download_ThreadPool:
+            if (m_committer->Pending() >= DownloadCommitter::kMaxPending) return;
             for (auto& downloader : m_thread_pool) {
                 if (m_unhandle_res_request_list.empty()) break;
                 if (downloader->isDownloading()) continue;

@@ -15,6 +15,7 @@
 #include "foundation/qlog.h"
 #include "foundation/qlog_thread.h"
 #include "foundation/worker_thread.h"
+#include "resources/download_committer.h"
 #include "resources/file_helper_ex.h"
 
 namespace {
@@ -154,8 +155,11 @@ void WWWDownloader::Shared::Transfer(const std::shared_ptr<DownResInfo>& request
         GateScope scope(gate);
         if (scope.entered) {
             try {
+                // The object is free for its next transfer while the committer writes this one.
+                ResService* s = service;
                 if (haveBody)
-                    DownloadContract::CompleteWithBody(*service, request, std::move(body));
+                    DownloadContract::SubmitBody(*s, request, std::move(body), std::nullopt,
+                                                 [s](std::shared_ptr<DownResInfo> done) { s->HttpDownloadComplete(std::move(done)); });
                 else
                     DownloadContract::CompleteWithError(*service, request, failure);
             } catch (const std::exception& e) {
@@ -252,7 +256,7 @@ struct WWWDownloader2::Worker {
     std::shared_ptr<State> state = std::make_shared<State>();
 };
 
-struct WWWDownloader2::Shared {
+struct WWWDownloader2::Shared : std::enable_shared_from_this<WWWDownloader2::Shared> {
     explicit Shared(ResService& s) : service(&s) {}
 
     ResService* service;
@@ -358,12 +362,9 @@ void WWWDownloader2::Shared::StartRequestInThread(const std::shared_ptr<DownResI
 
     GateScope scope(gate);
     if (!scope.entered) return;  // the provider is gone: nothing more is reported
-    try {
-        if (received && r.Result == DownloadResult::SUCCESS) GetStreamComplete(std::move(body), request, log);
-    } catch (const std::exception& e) {
-        log.LogError("http request Exception {0} error {1}", r.Url, e.what());
-        r.Error = e.what();
-        r.Result = DownloadResult::FAILED;
+    if (received && r.Result == DownloadResult::SUCCESS) {
+        GetStreamComplete(std::move(body), request, log);
+        return;
     }
     AddToFinishQueue(log, request);
 }
@@ -373,19 +374,24 @@ void WWWDownloader2::Shared::GetStreamComplete(std::vector<std::uint8_t> body,
     DownResInfoEx& r = *request;
     r.Size = ClampSize(body.size());
     r.Buffer = std::move(body);
-    // The record of the bytes being replaced goes first (ResService::ForgetRes).
-    std::optional<PathInfo> replaced;
-    if (r.FileType == FileType::NormalFile && !r.OutputPath.empty()) replaced = service->ForgetRes(r.Path);
-    if (r.OutputPath.empty() || !FileHelperEx::WriteFile(r.Buffer, r.OutputPath)) {
-        // The old file is still whole: so is its record.
-        if (replaced) service->UpdateRes(r.Path, replaced->version, replaced->md5);
+    if (r.OutputPath.empty()) {
         log.LogError("WWWDownloader2 write failed: {0}", r.Path);
         r.Error = "write failed";
         r.Result = DownloadResult::FAILED;
+        AddToFinishQueue(log, request);
         return;
     }
-    // The file is whole and in place before its version is recorded.
-    if (r.FileType == FileType::NormalFile) service->UpdateRes(r.Path, r.version, r.md5);
+    // The committer writes the file, waits for the disk with the others of its batch and
+    // records the version after the file is in place; this worker goes on meanwhile.
+    log.Log("WWWDownloader2 AddToFinishQueue: {0}", r.Path);
+    std::weak_ptr<Shared> self = weak_from_this();
+    service->Committer().Submit(request, [self, request](std::shared_ptr<DownResInfo>) {
+        std::shared_ptr<Shared> s = self.lock();
+        if (!s) return;
+        if (request->Result != DownloadResult::SUCCESS) request->Error = "write failed";
+        std::lock_guard<std::mutex> lock(s->_httpThreadResponseLocker);
+        s->ResponseQueue.push_back(request);
+    });
 }
 
 void WWWDownloader2::Shared::AddToFinishQueue(QLogThread& log, const std::shared_ptr<DownResInfoEx>& request) {
@@ -490,6 +496,17 @@ int WWWDownloader2::StartRequestGetEx(std::shared_ptr<DownResInfo> request) {
 int WWWDownloader2::GetRequestQueueCount() const {
     std::lock_guard<std::mutex> lock(shared_->_httpThreadRequestLocker);
     return static_cast<int>(shared_->RequestQueue.size());
+}
+
+int WWWDownloader2::GetFinishedNum() const {
+    int waiting = 0;
+    {
+        std::lock_guard<std::mutex> lock(shared_->_httpThreadRequestLocker);
+        waiting = static_cast<int>(shared_->RequestQueue.size());
+    }
+    // A request between the queue and its worker counts as finished for a moment: at worst one
+    // more request waits in the queue.
+    return std::max(0, _downloadingNum - waiting - shared_->transfersRunning.load());
 }
 
 std::int64_t WWWDownloader2::GetByteDownloaded() const { return shared_->_downloadSizeForSpeed.load(); }

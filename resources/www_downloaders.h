@@ -108,6 +108,7 @@ public:
     int GetRequestQueueCount() const override;
     std::int64_t GetByteDownloaded() const override;
     int GetDownloadingNum() const override { return _downloadingNum; }
+    int GetFinishedNum() const override;
     void SetThreadStartFlag(bool run) override;
     bool threadStartFlag() const;
     // Hands at most one finished request to the resource service.

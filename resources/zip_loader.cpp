@@ -9,6 +9,7 @@
 
 #include "core/client_info.h"
 #include "core/util.h"
+#include "engine/atomic_file.h"
 #include "engine/safe_path.h"
 #include "foundation/format.h"
 #include "foundation/md5.h"
@@ -106,8 +107,9 @@ struct EntryJob {
     std::function<void()> beforeWrite;
 };
 
-// Digest first, write only a matching entry. Throws ReadError or Abandoned.
-EntryOutcome ExtractEntry(const EntryJob& job, std::string& digest) {
+// Digest first, write only a matching entry: to a temporary of the archive's batch, which puts
+// it into place with the others. Throws ReadError or Abandoned.
+EntryOutcome ExtractEntry(const EntryJob& job, engine::AtomicBatch& batch, std::size_t& slot, std::string& digest) {
     const bool inMemory = job.sizeKnown && job.declaredSize <= ZipLoader::kInMemoryEntryBytes;
     if (inMemory) {
         // One inflate: the data is held, digested and then written.
@@ -124,8 +126,13 @@ EntryOutcome ExtractEntry(const EntryJob& job, std::string& digest) {
         while (std::size_t n = reader.Read(job.buffer)) data.insert(data.end(), job.buffer.begin(), job.buffer.begin() + n);
         digest = Md5::OfBuffer(data);
         if (job.checkMd5 && !Md5::Same(digest, job.remoteMd5)) return EntryOutcome::Md5Error;
-        if (job.beforeWrite) job.beforeWrite();
-        return FileHelperEx::WriteFile(data, job.target) ? EntryOutcome::Written : EntryOutcome::WriteError;
+        if (!FileHelperEx::CreateParentDirectory(job.target)) return EntryOutcome::WriteError;
+        slot = batch.Add(job.target, data);
+        if (!batch.result(slot)) {
+            QLog::LogError("WriteFile error   file[{0}]   error[{1}]", job.target, batch.result(slot).Describe());
+            return EntryOutcome::WriteError;
+        }
+        return EntryOutcome::Written;
     }
 
     if (job.checkMd5) {
@@ -136,25 +143,23 @@ EntryOutcome ExtractEntry(const EntryJob& job, std::string& digest) {
         if (!Md5::Same(digest, job.remoteMd5)) return EntryOutcome::Md5Error;
     }
     // The entries of a zip cannot seek once compressed: the data is opened again to be written.
-    if (job.beforeWrite) job.beforeWrite();
+    if (!FileHelperEx::CreateParentDirectory(job.target)) return EntryOutcome::WriteError;
     Md5::Stream md5;
     EntryReader reader(job.archive, job.index, job.limit, *job.quit);
-    std::exception_ptr readFailure;
-    const bool written = FileHelperEx::WriteFile(
-        [&](std::span<std::uint8_t> b) -> std::size_t {
-            try {
-                const std::size_t n = reader.Read(b);
-                md5.Update(b.first(n));
-                return n;
-            } catch (...) {
-                readFailure = std::current_exception();
-                throw;
-            }
-        },
-        job.target, job.buffer);
-    if (readFailure) std::rethrow_exception(readFailure);
+    engine::AtomicFile file(job.target, {batch.durability(), 0666});
+    while (file.ok()) {
+        const std::size_t n = reader.Read(job.buffer);
+        if (n == 0) break;
+        md5.Update(job.buffer.first(n));
+        file.Write(job.buffer.first(n));
+    }
+    if (!file.ok()) {
+        QLog::LogError("WriteFile error   file[{0}]   error[{1}]", job.target, file.result().Describe());
+        return EntryOutcome::WriteError;
+    }
     if (!job.checkMd5) digest = md5.Finish();
-    return written ? EntryOutcome::Written : EntryOutcome::WriteError;
+    slot = batch.Add(std::move(file));
+    return EntryOutcome::Written;
 }
 
 }  // namespace
@@ -315,6 +320,17 @@ void ZipLoader::Unzip(UnzipRequest& request) {
         }
 
         bool archiveDone = false;  // counted as finished before its entries ran out
+        // One archive is one batch: its entries wait for the disk together, and their rows are
+        // written once every file is in place.
+        engine::AtomicBatch batch(engine::Durability::kSyncFileAndFolder);
+        struct Pending {
+            std::size_t slot;
+            std::string key;
+            std::string digest;
+            std::int64_t compressed;
+            std::optional<PathInfo> replaced;  // the row removed before the rename
+        };
+        std::vector<Pending> written;
         const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
         for (zip_int64_t i = 0; i < count && !broken && !archiveDone; ++i) {
             if (_quitFlag.load()) return;
@@ -355,13 +371,14 @@ void ZipLoader::Unzip(UnzipRequest& request) {
                              // The record of the bytes being replaced goes first (ResService::ForgetRes).
                              [&] { replaced = service->ForgetRes(key); }};
                 std::string digest;
+                std::size_t slot = 0;
                 EntryOutcome outcome = EntryOutcome::WriteError;
                 // A write cut short keeps the old file whole, and so its record.
                 auto keepRecord = [&] {
                     if (replaced) service->UpdateRes(key, replaced->version, replaced->md5);
                 };
                 try {
-                    outcome = ExtractEntry(job, digest);
+                    outcome = ExtractEntry(job, batch, slot, digest);
                 } catch (const Abandoned&) {
                     keepRecord();
                     return;
@@ -384,9 +401,10 @@ void ZipLoader::Unzip(UnzipRequest& request) {
                         archiveDone = true;
                         break;
                     case EntryOutcome::Written:
-                        service->UpdateRes(key, service->GetRemoteResVersion(key), digest);
-                        if (st.valid & ZIP_STAT_COMP_SIZE)
-                            _currentUnzippedByte.fetch_add(static_cast<std::int64_t>(st.comp_size));
+                        // The record of the bytes being replaced goes before the batch's renames.
+                        written.push_back({slot, key, digest,
+                                           (st.valid & ZIP_STAT_COMP_SIZE) ? static_cast<std::int64_t>(st.comp_size) : 0,
+                                           service->ForgetRes(key)});
                         break;
                 }
             }
@@ -404,6 +422,23 @@ void ZipLoader::Unzip(UnzipRequest& request) {
                 cancelled = true;
             }
         }
+        // What was extracted goes into place, also when the archive ended early.
+        batch.Commit();
+        std::vector<ResService::ResRow> rows;
+        for (const Pending& p : written) {
+            if (!batch.result(p.slot)) {
+                QLog::LogError("WriteFile error   file[{0}]   error[{1}]", batch.target(p.slot),
+                               batch.result(p.slot).Describe());
+                QLog::LogError("[keypath]\tZipLoader res_write_error\tres[{0}]", p.key);
+                request.Result = UnzipResult::ResWriteError;
+                // The old file is still whole: so is its record.
+                if (p.replaced) service->UpdateRes(p.key, p.replaced->version, p.replaced->md5);
+                continue;
+            }
+            rows.push_back({p.key, service->GetRemoteResVersion(p.key), p.digest});
+            _currentUnzippedByte.fetch_add(p.compressed);
+        }
+        service->UpdateResBatch(rows);
         if (broken || cancelled) break;
         if (!archiveDone) _finishFileCount.fetch_add(1);
     }

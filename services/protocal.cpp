@@ -35,9 +35,8 @@ constexpr size_t kMax = static_cast<size_t>(Protocal::kMaxMsgLength);
 constexpr char kFormatError = '!';
 constexpr const char* kFormatErrorLine = "ERROR: pwrite_fmt param s has error format";
 
-// The highest end written since the buffer was last cleared. Lua may move the write position
-// back, so clearing up to the position alone could leave stale bytes behind it.
-size_t g_write_high = 0;
+// The highest end written since the buffer was last cleared (the typed writers keep it too).
+size_t& g_write_high = Protocal::write_high_;
 
 size_t Clamp(int32_t v) { return v <= 0 ? 0 : std::min(static_cast<size_t>(v), kMax); }
 
@@ -708,20 +707,25 @@ int32_t Protocal::WriteFMT(std::string_view fmt, lua_State* L) {
     const int count = lua_gettop(L);
     m_write_index = 0;
     if (fmt.empty()) return 0;
-    size_t p = 0;
-    while (m_write_index < count - 1) {
-        int64_t width = 0;
-        const char k = ParseField(fmt, p, width);
-        if (k == kFormatError) {
+    // The walk of the cached plan: one field per Lua value after the format, while both last.
+    const PlanCache::Use plan = PlanCache::Get(fmt);
+    const std::vector<FieldOp>& fields = plan->fields;
+    const size_t values = count > 1 ? static_cast<size_t>(count - 1) : 0;
+    const size_t n = std::min(values, fields.size());
+    for (size_t i = 0; i < n; ++i) {
+        m_write_index = static_cast<int32_t>(i);
+        WriteLuaField(fields[i].kind, fields[i].width, L, static_cast<int>(i) + 2);
+    }
+    m_write_index = static_cast<int32_t>(n);
+    if (n < values && n == fields.size()) {
+        // More values than fields: the walk ran into where the fields end.
+        if (plan->stop == PlanStop::kBadFormat) {
             QLog::Log(kFormatErrorLine);
             return 0;
         }
-        if (k == '\0') return Answer(p);
-        WriteLuaField(k, width, L, m_write_index + 2);
-        ++m_write_index;
-        if (++p >= fmt.size()) break;
+        if (plan->stop == PlanStop::kNotALetter) return Answer(plan->stop_pos);
     }
-    return Answer(p);
+    return Answer(n == 0 ? 0 : fields[n - 1].end);
 }
 
 int32_t Protocal::WriteChar(int8_t v) { return PutOrThrow(v); }
@@ -926,16 +930,14 @@ void PushLoaded(lua_State* L, const uint8_t* at) {
 }  // namespace
 
 int32_t Protocal::ReadFMT(std::string_view fmt, lua_State* L) {
+    const PlanCache::Use plan = PlanCache::Get(fmt);
+    const std::vector<FieldOp>& fields = plan->fields;
+    // Room for every value at once; a format longer than the Lua stack can take pushes what fits.
+    int room = 0;
+    if (lua_checkstack(L, static_cast<int>(std::min<size_t>(fields.size(), LUAI_MAXCSTACK))))
+        room = static_cast<int>(std::min<size_t>(fields.size(), LUAI_MAXCSTACK));
     int32_t pushed = 0;
-    int room = 0;  // stack slots known to be free
-    for (size_t p = 0; p < fmt.size(); ++p) {
-        int64_t width = 0;
-        const char k = ParseField(fmt, p, width);
-        if (k == kFormatError) {
-            QLog::Log(kFormatErrorLine);
-            return pushed;
-        }
-        if (k == '\0') break;
+    for (const FieldOp& f : fields) {
         if (room == 0) {
             if (!lua_checkstack(L, 32)) {
                 QLog::LogError("ReadFMT: msg_type {0}, format {1}: too many fields for the Lua stack", g_read_msg_type,
@@ -944,18 +946,18 @@ int32_t Protocal::ReadFMT(std::string_view fmt, lua_State* L) {
             }
             room = 32;
         }
-        if (k == 'F') {
+        if (f.kind == 'F') {
             std::optional<std::string> name = TakeFile("ReadFMT", fmt);
             if (!name) return pushed;
             lua_pushlstring(L, name->data(), name->size());
         } else {
-            const size_t w = k == 's' ? static_cast<size_t>(width) : FieldWidth(k);
+            const size_t w = f.width;
             if (!Has(w)) {
                 LogPastEnd("ReadFMT", fmt, w);
                 return pushed;
             }
             const uint8_t* at = g_read_msg + ReadPos();
-            switch (k) {
+            switch (f.kind) {
                 case 'C': PushLoaded<uint8_t>(L, at); break;
                 case 'c': PushLoaded<int8_t>(L, at); break;
                 case 'H': PushLoaded<uint16_t>(L, at); break;
@@ -977,6 +979,7 @@ int32_t Protocal::ReadFMT(std::string_view fmt, lua_State* L) {
         ++pushed;
         --room;
     }
+    if (plan->stop == PlanStop::kBadFormat) QLog::Log(kFormatErrorLine);
     return pushed;
 }
 
@@ -1133,6 +1136,41 @@ void Protocal::ReplaceWriteBuffer(std::string_view bytes) {
 }
 
 std::string_view Protocal::LuaBytes(lua_State* L, int pos) { return ::LuaBytes(L, pos); }
+
+// ---- typed layouts ----
+
+bool Protocal::CheckLayout(std::string_view fmt, const char* letters, size_t n, uint32_t* offsets, uint32_t* widths,
+                           size_t& total) {
+    Plan plan;
+    Compile(fmt, plan);
+    bool match = plan.stop == PlanStop::kEnd && plan.fields.size() == n;
+    uint64_t at = 0;
+    for (size_t i = 0; match && i < n; ++i) {
+        const FieldOp& f = plan.fields[i];
+        match = f.kind == letters[i];
+        offsets[i] = static_cast<uint32_t>(std::min<uint64_t>(at, kMax));
+        widths[i] = f.width;
+        at += f.width;
+    }
+    // A layout larger than a message could never be written whole.
+    match = match && at <= kMax;
+    total = match ? static_cast<size_t>(at) : 0;
+    if (!match) {
+        std::string want(letters, n);
+        QLog::LogError("Protocal: format {0} does not lay out the fields {1}; its messages take the general path", fmt,
+                       want);
+    }
+    return match;
+}
+
+uint8_t* Protocal::WriteRoom(size_t n) { return Reserve(n); }
+
+const uint8_t* Protocal::ReadRoom(size_t n) { return Has(n) ? g_read_msg + ReadPos() : nullptr; }
+
+std::vector<Protocal::Value>& Protocal::ReadScratch() {
+    static std::vector<Value> scratch;
+    return scratch;
+}
 
 void Protocal::ReadConfig() {
     m_is_check_protocol_align = false;

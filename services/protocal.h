@@ -14,19 +14,44 @@
 // Everything here belongs to the main thread except SendBytes, which the heartbeat thread shares
 // under the send lock.
 
+#include <array>
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <mutex>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "engine/lua/lua_api.h"
+
+namespace protocal_detail {
+// The format letter of each field type of a typed layout.
+template <class T>
+struct Letter;
+template <> struct Letter<uint8_t> { static constexpr char value = 'C'; };
+template <> struct Letter<int8_t> { static constexpr char value = 'c'; };
+template <> struct Letter<uint16_t> { static constexpr char value = 'H'; };
+template <> struct Letter<int16_t> { static constexpr char value = 'h'; };
+template <> struct Letter<uint32_t> { static constexpr char value = 'I'; };
+template <> struct Letter<int32_t> { static constexpr char value = 'i'; };
+template <> struct Letter<uint64_t> { static constexpr char value = 'L'; };
+template <> struct Letter<int64_t> { static constexpr char value = 'l'; };
+template <> struct Letter<float> { static constexpr char value = 'f'; };
+template <> struct Letter<double> { static constexpr char value = 'd'; };
+template <> struct Letter<std::string> { static constexpr char value = 's'; };
+// What a writer takes for a field of type T.
+template <class T>
+using WriteArg = std::conditional_t<std::is_same_v<T, std::string>, std::string_view, T>;
+}  // namespace protocal_detail
 
 class Protocal {
 public:
@@ -197,6 +222,135 @@ public:
     static int32_t pset_gs_id(lua_State*) { return 0; }
     static int32_t pcur_msg_to_hex_string(lua_State*) { return 1; }
 
+    // ---- typed messages for C++ callers ----
+    //
+    //   static const Protocal::Typed<uint32_t, uint16_t, std::string> kHello("IHs8");
+    //   Protocal::WriteBegin(1001);
+    //   kHello.Write(7, 2, "ab");             // the result WriteFmt("IHs8", {7u, 2, "ab"}) gives
+    //   uint32_t id; uint16_t n; std::string name;
+    //   int32_t got = kHello.Read(id, n, name);  // fields read, as ReadFmt reads them
+    //
+    // The format is checked once, when the layout is made, against the field types (uint8_t C,
+    // int8_t c, uint16_t H, int16_t h, uint32_t I, int32_t i, uint64_t L, int64_t l, float f,
+    // double d, std::string sN; file fields have no typed form). A message then takes one room
+    // check and a copy per field at its fixed offset. Whenever that does not hold (no room for the
+    // whole message, a text longer than its field, a format that does not match its types) the
+    // message goes the general way, through WriteFmt or ReadFmt, with their results, logs and
+    // bounds rules: a field past the message end stops the read and the fields before it are
+    // answered.
+    template <class... T>
+    class Typed {
+        static_assert(sizeof...(T) > 0, "a typed layout has at least one field");
+        static constexpr std::size_t N = sizeof...(T);
+
+    public:
+        explicit Typed(std::string_view fmt) : fmt_(fmt) {
+            static constexpr char kLetters[N] = {protocal_detail::Letter<T>::value...};
+            exact_ = CheckLayout(fmt_, kLetters, N, offsets_.data(), widths_.data(), total_);
+        }
+
+        const std::string& format() const { return fmt_; }
+        // The format is exactly these fields: messages take the straight copies.
+        bool exact() const { return exact_; }
+        // Bytes of one message's fields.
+        std::size_t size() const { return total_; }
+
+        // Appends the fields at the write position; answers as WriteFmt.
+        int32_t Write(const protocal_detail::WriteArg<T>&... values) const {
+            if (exact_ && WriteFast(std::index_sequence_for<T...>(), values...)) return static_cast<int32_t>(fmt_.size());
+            std::array<Value, N> all{Value(ToValue<T>(values))...};
+            return WriteFmt(fmt_, all);
+        }
+
+        // Reads the fields at the read position into out. Answers how many were read from the
+        // first on (N unless the message ended first; those not reached are left as they were),
+        // or -1 for a format error (where ReadFmt answers null).
+        int32_t Read(T&... out) const {
+            if (exact_ && ReadFast(std::index_sequence_for<T...>(), out...)) return static_cast<int32_t>(N);
+            std::vector<Value>& slots = ReadScratch();
+            if (!ReadFmt(fmt_, slots)) return -1;
+            return ReadSlow(slots, std::index_sequence_for<T...>(), out...);
+        }
+
+    private:
+        template <class U>
+        static auto ToValue(const protocal_detail::WriteArg<U>& v) {
+            if constexpr (std::is_same_v<U, std::string>)
+                return std::string(v);
+            else
+                return v;
+        }
+
+        template <std::size_t... I>
+        bool WriteFast(std::index_sequence<I...>, const protocal_detail::WriteArg<T>&... values) const {
+            uint8_t* at = WriteRoom(total_);
+            if (at == nullptr) return false;
+            if constexpr ((std::is_same_v<T, std::string> || ...)) {
+                if (!(Fits<T>(values, widths_[I]) && ...)) return false;
+            }
+            (Put<T>(at + offsets_[I], values), ...);
+            AdvanceWrite(total_);
+            return true;
+        }
+
+        template <std::size_t... I>
+        bool ReadFast(std::index_sequence<I...>, T&... out) const {
+            const uint8_t* at = ReadRoom(total_);
+            if (at == nullptr) return false;
+            (Get<T>(at + offsets_[I], out, widths_[I]), ...);
+            g_read_msg_length += static_cast<int32_t>(total_);
+            return true;
+        }
+
+        template <std::size_t... I>
+        static int32_t ReadSlow(std::vector<Value>& slots, std::index_sequence<I...>, T&... out) {
+            int32_t got = 0;
+            bool on = true;
+            // A format with fewer letters than the layout has fields has fewer slots.
+            auto take = [&](auto& o, std::size_t i) {
+                using U = std::remove_reference_t<decltype(o)>;
+                if (on && i < slots.size() && std::holds_alternative<U>(slots[i])) {
+                    o = std::move(std::get<U>(slots[i]));
+                    ++got;
+                } else {
+                    on = false;
+                }
+            };
+            (take(out, I), ...);
+            return got;
+        }
+
+        template <class U>
+        static bool Fits(const protocal_detail::WriteArg<U>& v, uint32_t width) {
+            if constexpr (std::is_same_v<U, std::string>)
+                return v.size() <= width;
+            else
+                return true;
+        }
+        template <class U>
+        static void Put(uint8_t* at, const protocal_detail::WriteArg<U>& v) {
+            // The field's bytes after a text are already zero (the write buffer's invariant).
+            if constexpr (std::is_same_v<U, std::string>) {
+                if (!v.empty()) std::memcpy(at, v.data(), v.size());
+            } else {
+                std::memcpy(at, &v, sizeof(U));
+            }
+        }
+        template <class U>
+        static void Get(const uint8_t* at, U& out, uint32_t width) {
+            if constexpr (std::is_same_v<U, std::string>)
+                out.assign(reinterpret_cast<const char*>(at), width);
+            else
+                std::memcpy(&out, at, sizeof(U));
+        }
+
+        std::string fmt_;
+        std::array<uint32_t, N> offsets_{};
+        std::array<uint32_t, N> widths_{};
+        std::size_t total_ = 0;
+        bool exact_ = false;
+    };
+
     // ---- shared with the Lua binding ----
     // A Lua string's bytes; anything else is a Lua argument error.
     static std::string_view LuaBytes(lua_State* L, int pos);
@@ -204,4 +358,23 @@ public:
     // A string set from Lua replaces the start of the buffer and clears the rest.
     static void ReplaceReadBuffer(std::string_view bytes);
     static void ReplaceWriteBuffer(std::string_view bytes);
+
+    // ---- for the typed layouts ----
+    // The highest end written since the write buffer was last cleared (Lua may move the write
+    // position back, so clearing up to the position alone could leave stale bytes behind it).
+    static inline size_t write_high_ = 0;
+    // Checks fmt against the letters of a layout's n fields and lays the fields out; false when
+    // they do not match (logged).
+    static bool CheckLayout(std::string_view fmt, const char* letters, size_t n, uint32_t* offsets, uint32_t* widths,
+                            size_t& total);
+    // The write position when n more bytes fit there, else null. Out of line: one call per
+    // message, and the compiler cannot then mistake a checked copy for one past the buffer.
+    static uint8_t* WriteRoom(size_t n);
+    static void AdvanceWrite(size_t n) {
+        g_cur_write_length += static_cast<int32_t>(n);
+        if (static_cast<size_t>(g_cur_write_length) > write_high_) write_high_ = static_cast<size_t>(g_cur_write_length);
+    }
+    // The read position when the current message holds n more bytes there, else null.
+    static const uint8_t* ReadRoom(size_t n);
+    static std::vector<Value>& ReadScratch();
 };

@@ -230,16 +230,31 @@ F& Upvalue(lua_State* L) {
     return static_cast<CallableBox<F>*>(lua_touserdata(L, lua_upvalueindex(1)))->f;
 }
 
+// A callable without state (a lambda that captures nothing) is made afresh in the thunk rather
+// than fetched from its upvalue: one call into Lua less on every call.
+template <class F>
+inline constexpr bool kStateless = std::is_empty_v<F> && std::is_default_constructible_v<F>;
+
 template <class F>
 int FreeThunk(lua_State* L) {
-    F& f = Upvalue<F>(L);
-    return Protected(L, [&] { return CallFree(L, f); });
+    if constexpr (kStateless<F>) {
+        F f{};
+        return Protected(L, [&] { return CallFree(L, f); });
+    } else {
+        F& f = Upvalue<F>(L);
+        return Protected(L, [&] { return CallFree(L, f); });
+    }
 }
 
 template <class T, class F>
 int MethodThunk(lua_State* L) {
-    F& f = Upvalue<F>(L);
-    return Protected(L, [&] { return CallMethod<T>(L, f); });
+    if constexpr (kStateless<F>) {
+        F f{};
+        return Protected(L, [&] { return CallMethod<T>(L, f); });
+    } else {
+        F& f = Upvalue<F>(L);
+        return Protected(L, [&] { return CallMethod<T>(L, f); });
+    }
 }
 
 template <class T, class M>

@@ -106,13 +106,22 @@ I CheckInteger(lua_State* L, int idx) {
             }
         }
     }
-    if (!lua_isnumber(L, idx)) ThrowTypeError(L, idx, "number");
-    double d = std::trunc(static_cast<double>(lua_tonumber(L, idx)));
+    // One call into Lua for the common case: lua_tonumber answers 0 for what is not a number.
+    const double x = static_cast<double>(lua_tonumber(L, idx));
+    if (x == 0 && !lua_isnumber(L, idx)) ThrowTypeError(L, idx, "number");
     // Bounds as doubles: min is exact (a power of two or 0); max + 1 is the exact power above.
     constexpr double lo = static_cast<double>(std::numeric_limits<I>::min());
     constexpr double hi = static_cast<double>(std::numeric_limits<I>::max() / 2 + 1) * 2.0;
-    if (!(d >= lo && d < hi)) throw LuaArgError(AbsIndex(L, idx), "number out of range");
-    return static_cast<I>(d);
+    if constexpr (sizeof(I) < 8) {
+        // The conversion truncates toward zero: what lies strictly between lo - 1 and hi fits
+        // (both exact as doubles for these widths). NaN fails both tests.
+        if (!(x > lo - 1.0 && x < hi)) throw LuaArgError(AbsIndex(L, idx), "number out of range");
+        return static_cast<I>(x);
+    } else {
+        const double d = std::trunc(x);
+        if (!(d >= lo && d < hi)) throw LuaArgError(AbsIndex(L, idx), "number out of range");
+        return static_cast<I>(d);
+    }
 }
 
 template <class H>
@@ -213,8 +222,8 @@ template <class F>
 struct Stack<F, std::enable_if_t<std::is_floating_point_v<F>>> {
     static void Push(lua_State* L, F v) { lua_pushnumber(L, static_cast<lua_Number>(v)); }
     static F Check(lua_State* L, int idx) {
-        if (!lua_isnumber(L, idx)) detail::ThrowTypeError(L, idx, "number");
-        double d = lua_tonumber(L, idx);
+        const double d = lua_tonumber(L, idx);
+        if (d == 0 && !lua_isnumber(L, idx)) detail::ThrowTypeError(L, idx, "number");
         if constexpr (sizeof(F) < sizeof(double)) {
             constexpr double mx = std::numeric_limits<F>::max();
             if (d > mx) return std::numeric_limits<F>::infinity();

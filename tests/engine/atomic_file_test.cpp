@@ -14,7 +14,9 @@
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <cstdio>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -361,3 +363,132 @@ TEST(AtomicTemps, OrphansOfFinishedProcessesAreRemovedOthersStay) {
 }
 
 }  // namespace
+
+// ---- several files committed together ----
+
+namespace batch {
+
+std::mutex g_mutex;
+std::vector<std::string> g_syncedNames;  // file name of every fd synced, as seen at the sync
+std::string g_failName;                  // a target whose data sync fails
+
+std::string NameOf(int fd) {
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    std::error_code ec;
+    return fs::read_symlink(link, ec).filename().string();
+}
+
+int RecordingSync(int fd) {
+    struct stat st {};
+    ::fstat(fd, &st);
+    if ((st.st_mode & S_IFMT) == S_IFDIR) {
+        ++g_folderSyncs;
+        return ::fsync(fd);
+    }
+    ++g_fileSyncs;
+    const std::string name = NameOf(fd);
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        g_syncedNames.push_back(name);
+    }
+    if (!g_failName.empty() && name.rfind(g_failName + ".", 0) == 0) {
+        errno = EIO;
+        return -1;
+    }
+    return ::fdatasync(fd);
+}
+
+int OpenFds() {
+    int n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+
+}  // namespace batch
+
+TEST_F(AtomicFileTest, ABatchSyncsEveryTemporaryBeforeAnyRenameAndEachFolderOnce) {
+    engine::atomic_file_testing::SetSync(&batch::RecordingSync);
+    batch::g_syncedNames.clear();
+    batch::g_failName.clear();
+    fs::create_directories(dir / "a");
+    fs::create_directories(dir / "b");
+    WriteFile(dir / "a" / "0", "old 0");
+
+    engine::AtomicBatch b;
+    for (int i = 0; i < 6; ++i) b.Add(Path((i % 2 ? "b/" : "a/") + std::to_string(i)), "new " + std::to_string(i));
+    AtomicFile streamed(Path("a/s"));
+    streamed.Write(std::string_view("piece 1, "));
+    streamed.Write(std::string_view("piece 2"));
+    b.Add(std::move(streamed));
+    // Nothing is in place before the commit.
+    EXPECT_EQ(ReadFile(dir / "a" / "0"), "old 0");
+    EXPECT_FALSE(fs::exists(dir / "b" / "1"));
+    b.Commit();
+
+    EXPECT_EQ(b.committed(), 7u);
+    for (std::size_t i = 0; i < b.size(); ++i) EXPECT_TRUE(b.result(i)) << b.target(i) << b.result(i).Describe();
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(ReadFile(dir / (i % 2 ? "b" : "a") / std::to_string(i)), "new " + std::to_string(i));
+    EXPECT_EQ(ReadFile(dir / "a" / "s"), "piece 1, piece 2");
+    // Every data sync saw its temporary, not the target: no file was renamed before its bytes
+    // were on disk. One sync per file, one per folder.
+    EXPECT_EQ(batch::g_syncedNames.size(), 7u);
+    for (const std::string& name : batch::g_syncedNames) EXPECT_TRUE(engine::IsAtomicTempName(name)) << name;
+    EXPECT_EQ(g_folderSyncs.load(), 2);
+    EXPECT_TRUE(AtomicTempsIn(dir / "a").empty());
+    EXPECT_TRUE(AtomicTempsIn(dir / "b").empty());
+}
+
+TEST_F(AtomicFileTest, AFileThatFailsInABatchKeepsItsOldContentAndTheOthersGoOn) {
+    engine::atomic_file_testing::SetSync(&batch::RecordingSync);
+    batch::g_failName = "2";
+    for (int i = 0; i < 4; ++i) WriteFile(dir / std::to_string(i), "old");
+
+    engine::AtomicBatch b;
+    for (int i = 0; i < 4; ++i) b.Add(Path(std::to_string(i)), std::string_view("new"));
+    // A target in a missing folder fails at once, before the commit.
+    const std::size_t missing = b.Add(Path("no/such/file"), std::string_view("x"));
+    EXPECT_EQ(b.result(missing).step, Step::kCreate);
+    b.Commit();
+    batch::g_failName.clear();
+
+    EXPECT_EQ(b.committed(), 3u);
+    EXPECT_EQ(b.result(2).step, Step::kSync);
+    EXPECT_EQ(ReadFile(dir / "2"), "old");
+    for (int i : {0, 1, 3}) EXPECT_EQ(ReadFile(dir / std::to_string(i)), "new");
+    EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"0", "1", "2", "3"}));
+
+    // A folder sync that fails comes after the renames: those files hold the new bytes but are
+    // not reported as committed.
+    g_failSyncOf = S_IFDIR;
+    engine::atomic_file_testing::SetSync(&CountingSync);
+    engine::AtomicBatch c;
+    c.Add(Path("0"), std::string_view("newer"));
+    c.Commit();
+    EXPECT_EQ(c.committed(), 0u);
+    EXPECT_EQ(c.result(0).step, Step::kSyncFolder);
+    EXPECT_EQ(ReadFile(dir / "0"), "newer");
+}
+
+TEST_F(AtomicFileTest, ABatchLargerThanItsOpenLimitCommitsEveryFileAndKeepsNoDescriptor) {
+    const int before = batch::OpenFds();
+    const std::size_t n = engine::AtomicBatch::kMaxOpenTemporaries * 2 + 7;
+    {
+        engine::AtomicBatch b(Durability::kSyncFile);
+        for (std::size_t i = 0; i < n; ++i) b.Add(Path("f" + std::to_string(i)), "bytes " + std::to_string(i));
+        EXPECT_LE(batch::OpenFds() - before, static_cast<int>(engine::AtomicBatch::kMaxOpenTemporaries));
+        b.Commit();
+        EXPECT_EQ(b.committed(), n);
+    }
+    EXPECT_EQ(batch::OpenFds(), before);
+    for (std::size_t i = 0; i < n; i += 37) EXPECT_EQ(ReadFile(dir / ("f" + std::to_string(i))), "bytes " + std::to_string(i));
+    EXPECT_TRUE(AtomicTempsIn(dir.path()).empty());
+
+    // A batch dropped without Commit changes nothing and leaves no temporary.
+    {
+        engine::AtomicBatch dropped;
+        dropped.Add(Path("f0"), std::string_view("never"));
+    }
+    EXPECT_EQ(ReadFile(dir / "f0"), "bytes 0");
+    EXPECT_TRUE(AtomicTempsIn(dir.path()).empty());
+}

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include <pthread.h>
@@ -15,6 +16,7 @@
 #include "engine/atomic_file.h"
 #include "engine/web/web_settings.h"
 #include "foundation/worker_thread.h"
+#include "resources/download_committer.h"
 #include "resources/sql_tools.h"
 #include "resources/www_downloaders.h"
 #include "tests/foundation/alert_recorder.h"
@@ -172,6 +174,48 @@ TEST_F(DownloadProviderTest, FetchesChecksTheDigestWritesAndRecords) {
             EXPECT_EQ(s->GetLocalResourceStatus(path), LocalResourceStatus::READ_PERSISTENTDATA);
         }
         ResService::BCheckMd5 = true;
+        ResService::DestroyInstance();
+    }
+}
+
+// The workers never wait for the disk: while the committer holds a batch, a single worker goes
+// on with the next transfers; nothing is delivered or recorded before its batch is through.
+TEST_F(DownloadProviderTest, WorkersGoOnTransferringWhileTheirFilesWaitForTheDisk) {
+    for (Kind kind : kFileKinds) {
+        SCOPED_TRACE(ResService::DownloadProviderName(kind));
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        auto held = std::make_shared<std::atomic<int>>(0);
+        DownloadCommitter::SetStageHook([held, released](DownloadCommitter::Stage stage, const std::vector<std::string>&) {
+            if (stage == DownloadCommitter::Stage::kRenamed && held->fetch_add(1) == 0) released.wait();
+        });
+        ResService* s = Start(kind, 1);
+        std::vector<std::string> paths;
+        std::vector<std::shared_ptr<Outcome>> outcomes;
+        for (int i = 0; i < 3; ++i) {
+            const std::string path = "/held/k" + std::to_string(static_cast<int>(kind)) + "_" + std::to_string(i);
+            const std::string body = Body(static_cast<char>('a' + i), 3000 + static_cast<std::size_t>(i));
+            server.Route(On("main", path), HttpRoute::Body(body));
+            paths.push_back(path);
+            outcomes.push_back(Queue(s, path, Md5::OfText(body), 4));
+        }
+        auto fetched = [&] {
+            std::size_t n = 0;
+            for (const std::string& p : Paths()) n += p.find("held/k" + std::to_string(static_cast<int>(kind)) + "_") != std::string::npos;
+            return n;
+        };
+        EXPECT_TRUE(FramesUntil([&] { return fetched() == 3 && held->load() >= 1; }));
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(outcomes[i]->calls, 0) << i;
+            EXPECT_EQ(s->GetLocalDBResVersion(paths[i]), 0) << i;
+        }
+        release.set_value();
+        for (std::size_t i = 0; i < 3; ++i) {
+            ASSERT_TRUE(Delivered(outcomes[i])) << i;
+            EXPECT_EQ(outcomes[i]->result, DownloadResult::SUCCESS);
+            EXPECT_EQ(s->GetLocalDBResVersion(paths[i]), 4);
+        }
+        DownloadCommitter::SetStageHook(nullptr);
         ResService::DestroyInstance();
     }
 }

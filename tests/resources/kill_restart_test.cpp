@@ -182,6 +182,8 @@ protected:
             for (; reported < m->ActualDownloadCount(); ++reported) Report(fd, reported + 1);
             std::this_thread::sleep_for(std::chrono::microseconds(300));
         }
+        // The client's quit: workers joined, the committer drained, before the process ends.
+        s->OnDestroy();
         return result == DownloadResult::SUCCESS ? 0 : 3;
     }
 
@@ -199,6 +201,9 @@ protected:
     }
 
     // One pass: a run killed at a point, then a start that must find everything sound and finish.
+    // A kill inside the n-th helper call may find the run over before it: downloads are committed
+    // in batches whose size follows the timing, so one run makes fewer calls than another. The
+    // kills that happened are counted in `killed`.
     void Pass(const std::string& what, int afterFiles, int killAt) {
         SCOPED_TRACE(what);
         FreshStorage();
@@ -212,7 +217,10 @@ protected:
             }
         }
         const int died = Reap(c, afterFiles >= 0);
-        EXPECT_EQ(died, -SIGKILL);
+        if (afterFiles >= 0 || died != 0) {
+            EXPECT_EQ(died, -SIGKILL);
+        }
+        killed += died == -SIGKILL;
         ExpectRowsPointAtWholeFiles("after the kill");
 
         Child again = Spawn([this](int fd) { return DownloadRun(fd); }, 0);
@@ -222,6 +230,7 @@ protected:
         ExpectRowsPointAtWholeFiles("after the restart");
         for (const auto& [path, body] : bodies) EXPECT_EQ(env.Writable(path), body) << path;
     }
+    int killed = 0;
 
     // Helper calls of a whole run that nothing kills.
     int CallsOfAWholeRun(const std::function<int(int)>& body) {
@@ -248,8 +257,12 @@ TEST_F(KillRestartTest, ABatchDownloadKilledAnywhereResumesWhole) {
     const int calls = CallsOfAWholeRun([this](int fd) { return DownloadRun(fd); });
     ASSERT_GT(calls, kFiles);
     for (int files : {0, 1, 4, 8, 11}) Pass("killed after " + std::to_string(files) + " files", files, 0);
-    for (int i = 1; i <= calls; i += std::max(1, calls / 12))
+    int passes = 0;
+    killed = 0;
+    for (int i = 1; i <= calls; i += std::max(1, calls / 12), ++passes)
         Pass("killed in helper call " + std::to_string(i) + " of " + std::to_string(calls), -1, i);
+    // The early and middle calls of a run are there in every run.
+    EXPECT_GE(killed, passes * 2 / 3);
 }
 
 // ---- cookies ----

@@ -233,12 +233,21 @@ TEST_F(ZipLoaderTest, QuitEndsTheThreadAndReportsNothingMore) {
     Service(listed);
     const auto a = Zip("/dl/q.zip", entries);
     std::atomic<bool> started{false};
-    ZipLoader::Instance()->SetEntryObserver([&](const std::string&) { started = true; });
+    std::atomic<bool> quitting{false};
+    // The first entry waits until the quit is under way, so the quit lands in the middle of the
+    // archive however fast the rest would go.
+    ZipLoader::Instance()->SetEntryObserver([&](const std::string&) {
+        if (started.exchange(true)) return;
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!quitting && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    });
     int calls = 0;
     ZipLoader::Instance()->UnzipFile({a}, [&](Result) { ++calls; });
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!started && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(started);
+    quitting = true;
     ZipLoader::Instance()->OnDestroy();
     EXPECT_FALSE(ZipLoader::Instance()->threadRunning());
     for (int i = 0; i < 5; ++i) ZipLoader::Instance()->Update();

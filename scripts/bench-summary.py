@@ -1,0 +1,130 @@
+#!/usr/bin/env python3
+"""The summary table of `make bench`: every side-by-side figure from one run's medians.
+
+Reads the JSON files scripts/run-bench wrote (one per benchmark binary) and prints one row per
+figure: ours / baseline as a ratio, the goal and whether it is met. A figure whose binary did
+not run (or skipped with an error) is reported as missing, which counts as not met.
+"""
+import json
+import os
+import sys
+
+UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+
+# (figure, binary, ours, baseline, goal or None, what is compared)
+PAIRS = [
+    ("protocal_typed_roundtrip", "bench_protocal", "BM_RoundTrip_Typed", "BM_RoundTrip_Memcpy", 3.0,
+     "300-byte message composed and read through a typed layout vs memcpy packing"),
+    ("protocal_readfmt_alloc_roundtrip", "bench_protocal", "BM_RoundTrip_WriteFmtReadFmt", "BM_RoundTrip_Memcpy", 3.0,
+     "WriteFmt + allocating ReadFmt vs memcpy packing"),
+    ("protocal_readfmt_into_roundtrip", "bench_protocal", "BM_RoundTrip_WriteFmtReadFmtInto", "BM_RoundTrip_Memcpy",
+     3.0, "WriteFmt + reusing ReadFmt vs memcpy packing"),
+    ("protocal_lua_roundtrip", "bench_protocal", "BM_RoundTrip_WriteFMTReadFMT", "BM_RoundTrip_Memcpy", 3.0,
+     "Lua-stack WriteFMT + ReadFMT vs memcpy packing"),
+    ("downloads_2000x64KiB", "bench_downloads", "BM_ThreadedProvider", "BM_CurlParallel", 1.25,
+     "threaded provider with MD5 and durable batched commit vs curl --parallel, 4 connections"),
+    ("unzip_1000_entries", "bench_unzip", "BM_ZipLoader", "BM_Libzip", 1.25,
+     "zip worker with MD5 and durable batch vs libzip + EVP MD5 + fdatasync"),
+    ("lua_cpp_to_lua_call", "bench_lua_calls", "CppToLua_CallLuaFunction", "CppToLua_RawPcall", 1.3,
+     "CallLuaFunction vs the same lookup, handler and results by hand"),
+    ("lua_cpp_to_lua_call_arg_result", "bench_lua_calls", "CppToLua_CallLuaFunctionArgResult",
+     "CppToLua_RawPcallArgResult", 1.3, "the same with one argument and one result"),
+    ("lua_lua_to_cpp_call", "bench_lua_calls", "LuaToCpp_BoundStatic", "LuaToCpp_RawCFunction", 1.3,
+     "bound static vs raw lua_CFunction, both through a local"),
+    ("deflate_16MiB", "bench_codecs", "BM_DataDeflateLevel1", "BM_Compress2Level1Baseline", 1.05,
+     "DataDeflate level 1 vs compress2 level 1"),
+    ("md5_256MiB_file", "bench_md5", "BM_Md5FileHelper", "BM_Md5EvpDirect", 1.05, "MD5 helper vs EVP directly"),
+    ("version_rows_50000", "bench_version_db", "BM_UpdateResDB", "BM_Sqlite3PreparedBaseline", 1.05,
+     "UpdateResDB in one transaction vs raw sqlite3 prepared inserts"),
+    ("idle_client_frame_ns", "bench_main_loop", "BM_ClientFrameAllManagersIdle", "BM_EngineFrameWithoutClient", None,
+     "started client's idle frame vs the engine's bare frame"),
+    ("cipher_64MiB", "bench_codecs", "BM_EncryptDataAsWow", "BM_MemcpyBaseline", None, "block cipher vs memcpy"),
+    ("player_frame_100_components", "bench_player", "BM_PlayerFrameAllPhases", "BM_BaselineVirtualCalls", None,
+     "player frame vs bare virtual calls"),
+    ("qlog_line", "bench_qlog", "BM_QLogLine", "BM_FwriteFflushBaseline", None, "one log line vs fwrite+fflush"),
+    ("net_roundtrip_100000", "bench_net_roundtrip", "BM_RoundTrip_NetworkLibrary", "BM_RoundTrip_RawBlockingSocket",
+     None, "network library vs raw blocking socket"),
+    ("bundle_1000_assets", "bench_bundle_load", "BM_LoadFromFileAtOffsetAndReadAll",
+     "BM_ReadFileThenLoadFromMemoryAndReadAll", None, "bundle at an offset vs whole file read first"),
+    ("loader_batch_100_cached", "bench_loader_batch", "BM_BatchOf100CachedBundles",
+     "BM_Baseline100CacheLookupsWithHolds", None, "loader batch vs bare cache lookups"),
+    ("download_queue_100000", "bench_download_queue", "BM_ServiceQueueAndDispatch", "BM_BareQueuePairKey", None,
+     "service queue and dispatch vs bare ordered queue"),
+    ("res_status_cold_50000", "bench_res_status", "BM_StatusColdCache", "BM_BareHashLookup", None,
+     "status lookup, empty cache, vs bare hash lookup"),
+    ("res_status_warm_50000", "bench_res_status", "BM_StatusWarmCache", "BM_BareHashLookup", None,
+     "status lookup, cached, vs bare hash lookup"),
+    ("script_packs_2000", "bench_script_packs", "BM_LoadEightScriptPacks", "BM_LooseScriptFiles", None,
+     "eight script packs vs loose files"),
+]
+
+# (figure, binary, benchmark, counter, goal): a counter that must stay at or below its goal.
+COUNTERS = [
+    ("idle_client_frame_allocs", "bench_main_loop", "BM_ClientFrameAllManagersIdle", "allocs_per_frame", 0.0),
+]
+
+
+def load(folder):
+    runs = {}
+    for name in sorted(os.listdir(folder)):
+        if not name.endswith(".json"):
+            continue
+        with open(os.path.join(folder, name)) as f:
+            try:
+                data = json.load(f)
+            except json.JSONDecodeError:
+                continue
+        medians = {}
+        for b in data.get("benchmarks", []):
+            if b.get("error_occurred"):
+                continue
+            if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
+                continue
+            base = b.get("run_name", b["name"]).split("/")[0]
+            if b.get("run_type") == "aggregate" or base not in medians:
+                medians[base] = b
+        runs[name[:-5]] = medians
+    return runs
+
+
+def ns(entry):
+    return entry["real_time"] * UNIT_NS.get(entry.get("time_unit", "ns"), 1.0)
+
+
+def show(value):
+    for unit, scale in (("s", 1e9), ("ms", 1e6), ("us", 1e3)):
+        if value >= scale:
+            return "%.3g %s" % (value / scale, unit)
+    return "%.3g ns" % value
+
+
+def main():
+    runs = load(sys.argv[1] if len(sys.argv) > 1 else ".")
+    print("== summary: medians of this run's repetitions; ratio = ours / baseline")
+    missing = 0
+    for figure, binary, ours, base, goal, what in PAIRS:
+        got = runs.get(binary, {})
+        if ours not in got or base not in got:
+            missing += 1
+            print("ratio %s - goal %s not-met  (missing: %s or %s did not run)" % (figure, goal if goal else "-", ours, base))
+            continue
+        a, b = ns(got[ours]), ns(got[base])
+        ratio = a / b if b > 0 else float("inf")
+        detail = "(ours %s, baseline %s: %s)" % (show(a), show(b), what)
+        if goal is None:
+            print("figure %s %.2f goal - info  %s" % (figure, ratio, detail))
+        else:
+            print("ratio %s %.2f goal %g %s  %s" % (figure, ratio, goal, "met" if ratio <= goal else "not-met", detail))
+    for figure, binary, bench, counter, goal in COUNTERS:
+        entry = runs.get(binary, {}).get(bench)
+        if entry is None or counter not in entry:
+            print("ratio %s - goal %g not-met  (missing: %s)" % (figure, goal, bench))
+            continue
+        value = entry[counter]
+        print("ratio %s %g goal %g %s  (%s per frame after warm-up)" % (figure, value, goal,
+                                                                        "met" if value <= goal else "not-met", counter))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
