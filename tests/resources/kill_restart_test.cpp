@@ -108,10 +108,31 @@ std::optional<std::int32_t> Read(const Child& c, std::chrono::milliseconds limit
 int Reap(Child& c, bool kill) {
     if (kill) ::kill(c.pid, SIGKILL);
     int status = 0;
-    ::waitpid(c.pid, &status, 0);
+    // A child that never ends (it should end in seconds) is ended here and reported as stuck,
+    // rather than holding the test until its time-out.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (::waitpid(c.pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > limit) {
+            ADD_FAILURE() << "child " << c.pid << " did not end within 60 s";
+            ::kill(c.pid, SIGKILL);
+            ::waitpid(c.pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     ::close(c.fd);
     c = {};
     return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+// Helper calls of a whole run that nothing kills.
+int CallsOfAWholeRun(const std::function<int(int)>& body) {
+    Child c = Spawn(body, 0);
+    int calls = 0;
+    while (const auto v = Read(c))
+        if (*v < 0) calls = -1 - *v;
+    EXPECT_EQ(Reap(c, false), 0);
+    return calls;
 }
 
 // ---- downloads ----
@@ -232,16 +253,6 @@ protected:
     }
     int killed = 0;
 
-    // Helper calls of a whole run that nothing kills.
-    int CallsOfAWholeRun(const std::function<int(int)>& body) {
-        Child c = Spawn(body, 0);
-        int calls = 0;
-        while (const auto v = Read(c))
-            if (*v < 0) calls = -1 - *v;
-        EXPECT_EQ(Reap(c, false), 0);
-        return calls;
-    }
-
     HttpServer server;
     ResEnv env;
     std::map<std::string, VersionList::RemoteEntry> remote;
@@ -317,7 +328,14 @@ int ReadRun(int fd) {
     return 0;
 }
 
-TEST_F(KillRestartTest, ACookieSaveKilledAnywhereLeavesTheOldOrTheNewCookie) {
+// Without the download test's loopback server: a child forked while another thread of the parent
+// holds a lock (the server's) could wait on that lock for good.
+class KillRestartCookieTest : public testing::Test {
+protected:
+    ResEnv env;
+};
+
+TEST_F(KillRestartCookieTest, ACookieSaveKilledAnywhereLeavesTheOldOrTheNewCookie) {
     const fs::path cookies = env.writable / "cookies";
     auto fresh = [&] {
         fs::remove_all(env.writable);
