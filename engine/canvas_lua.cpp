@@ -50,5 +50,5 @@ void BindImageLua(lua_State* L) {
     engine::lua::ClassBuilder<RawImage, engine::Graphic>(L, "RawImage")
         .Property("texture", [](RawImage& r) { return r.texture(); },
                   [](RawImage& r, std::shared_ptr<engine::Texture2D> t) { r.SetTexture(std::move(t)); })
-        .Property("uvRect", &RawImage::uvRect);
+        .Property("uvRect", [](RawImage& r) { return r.uvRect(); }, [](RawImage& r, engine::Rect v) { r.SetUVRect(v); });
 }
