@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 
 #include "engine/canvas_renderer.h"
 #include "engine/debug.h"
@@ -57,6 +58,10 @@ void Image::SetSprite(std::shared_ptr<Sprite> sprite) {
 }
 
 void Image::SetType(Type type) {
+    if (static_cast<int>(type) < 0 || static_cast<int>(type) > 3) {
+        Debug::LogWarning("Image: '" + name() + "' cannot take the type " + std::to_string(static_cast<int>(type)));
+        return;
+    }
     if (type == type_) return;
     type_ = type;
     SetVerticesDirty();
@@ -69,6 +74,10 @@ void Image::SetFillCenter(bool on) {
 }
 
 void Image::SetFillMethod(FillMethod method) {
+    if (static_cast<int>(method) < 0 || static_cast<int>(method) > 4) {
+        Debug::LogWarning("Image: '" + name() + "' cannot take the fill method " + std::to_string(static_cast<int>(method)));
+        return;
+    }
     if (method == fillMethod_) return;
     fillMethod_ = method;
     fillOrigin_ = 0;
