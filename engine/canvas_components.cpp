@@ -127,7 +127,9 @@ void RegisterCanvasComponents() {
         r.SetAnchorMax(Vec2(f, "anchorMax", r.anchorMax()));
         r.SetPivot(Vec2(f, "pivot", r.pivot()));
         r.SetSizeDelta(Vec2(f, "sizeDelta", r.sizeDelta()));
-        r.SetAnchoredPosition(Vec2(f, "anchoredPosition", r.anchoredPosition()));
+        // A template's object starts at its anchors: what attaching worked out from the parent's
+        // pivot is not the stored position.
+        r.SetAnchoredPosition(Vec2(f, "anchoredPosition", {0, 0}));
     });
     ComponentRegistry::Register<Canvas>("Canvas", [](Canvas& c, const json& f) {
         c.SetOverrideSorting(f.value("overrideSorting", c.overrideSorting()));
