@@ -4,8 +4,15 @@
 // memory-clear steps, the delegate slots, the configuration readers), the hooks that lower layers
 // leave for higher ones, and the Lua binder, in the order the client runs them. Call it once
 // before the first scene starts (again is harmless: each table is replaced, not appended to).
+#include <string>
+
 namespace client {
 
 void Install();
+
+// After the client's start-up (once its third update has run the start-up steps), shows the
+// template `asset` of the bundle `bundle` under UI layer 2 (UI::UIPreview). For looking at a
+// template before any view opens it: xclient --preview-ui BUNDLE:ASSET.
+void PreviewUIAfterStartUp(std::string bundle, std::string asset);
 
 }  // namespace client

@@ -6,9 +6,11 @@
 
 #include "engine/application.h"
 #include "engine/camera.h"
+#include "engine/canvas_renderer.h"
 #include "engine/debug.h"
 #include "engine/player.h"
 #include "engine/rect_transform.h"
+#include "engine/ui_vertex.h"
 
 namespace engine {
 
@@ -33,7 +35,13 @@ struct Registry {
     std::vector<Canvas*> canvases;
     std::vector<Graphic*> graphics;
     std::unordered_map<const Canvas*, std::vector<Graphic*>> byCanvas;
+    std::vector<Graphic*> drawn;  // depth order
     std::uint64_t builtFor = 0;
+    // Marked for the next canvas update, and the ones the running update works through.
+    std::vector<Graphic*> dirty;
+    std::vector<Graphic*> working;
+    std::vector<detail::CanvasUpdatePass> passes;
+    bool updating = false;
 };
 
 // Never destroyed: graphics of a player that outlives static destruction still find it.
@@ -155,6 +163,15 @@ void Canvas::SetPlaneDistance(float d) {
     planeDistance_ = d;
     UpdatePlacement();
 }
+
+bool Canvas::pixelPerfect() const {
+    const Canvas* root = rootCanvas();
+    return (root ? root : this)->pixelPerfect_;
+}
+
+void Canvas::SetPixelPerfect(bool on) { pixelPerfect_ = on; }
+
+void Canvas::SetAdditionalShaderChannels(std::uint32_t flags) { channels_ = flags; }
 
 void Canvas::SetOverrideSorting(bool on) {
     if (override_ == on) return;
@@ -301,17 +318,51 @@ float CanvasScaler::ComputeScaleFactor() const {
 
 // ---- Graphic ----
 
-Graphic::Graphic() { Reg().graphics.push_back(this); }
+namespace {
+
+std::shared_ptr<Texture2D>& FallbackTexture() {
+    static auto* t = new std::shared_ptr<Texture2D>();
+    return *t;
+}
+
+}  // namespace
+
+Graphic::Graphic() {
+    Reg().graphics.push_back(this);
+    // Meshes are rebuilt at the end of every frame once a graphic exists.
+    detail::RegisterSystemStep(FramePhase::EndOfFrame, system_order::kCanvasUpdate, &Graphic::UpdateCanvases);
+}
 
 Graphic::~Graphic() {
     Registry& r = Reg();
     std::erase(r.graphics, this);
+    std::erase(r.drawn, this);
+    std::erase(r.dirty, this);
+    std::replace(r.working.begin(), r.working.end(), this, static_cast<Graphic*>(nullptr));
     for (auto& [canvas, list] : r.byCanvas) std::erase(list, this);
 }
 
-void Graphic::OnEnable() { excluded_ = false; }
+void Graphic::AddRequiredComponents(SceneObject& object) {
+    if (object.GetComponent<CanvasRenderer>() == nullptr) object.AddComponent<CanvasRenderer>();
+}
+
+void Graphic::OnEnable() {
+    excluded_ = false;
+    SetAllDirty();
+}
+
+void Graphic::SetColor(Color c) {
+    if (c == color_) return;
+    color_ = c;
+    SetVerticesDirty();
+}
 
 std::shared_ptr<Material> Graphic::material() const { return material_ ? material_ : defaultGraphicMaterial(); }
+
+void Graphic::SetMaterial(std::shared_ptr<Material> m) {
+    material_ = std::move(m);
+    SetMaterialDirty();
+}
 
 const std::shared_ptr<Material>& Graphic::defaultGraphicMaterial() {
     static std::shared_ptr<Material>* m = new std::shared_ptr<Material>();
@@ -319,18 +370,210 @@ const std::shared_ptr<Material>& Graphic::defaultGraphicMaterial() {
     return *m;
 }
 
-std::shared_ptr<Texture2D> Graphic::mainTexture() const { return Texture2D::whiteTexture(); }
+std::shared_ptr<Texture2D> Graphic::defaultTexture() {
+    const std::shared_ptr<Texture2D>& t = FallbackTexture();
+    return IsAlive(t) ? t : Texture2D::whiteTexture();
+}
+
+void Graphic::SetDefaultTexture(std::shared_ptr<Texture2D> texture) { FallbackTexture() = std::move(texture); }
+
+std::shared_ptr<Texture2D> Graphic::mainTexture() const { return defaultTexture(); }
 
 RectTransform* Graphic::rectTransform() const { return sceneObject() ? sceneObject()->rectTransform() : nullptr; }
+
+CanvasRenderer* Graphic::canvasRenderer() const {
+    if (CanvasRenderer* r = renderer_.Get()) return r;
+    if (const SceneObject* o = sceneObject()) renderer_ = o->GetComponent<CanvasRenderer>();
+    return renderer_.Get();
+}
 
 Canvas* Graphic::canvas() const {
     GraphicRegistry::Refresh();
     return canvas_;
 }
 
+Canvas* Graphic::sortingCanvas() const {
+    GraphicRegistry::Refresh();
+    return sortCanvas_;
+}
+
 int Graphic::depth() const {
     GraphicRegistry::Refresh();
     return depth_;
+}
+
+void Graphic::SetVerticesDirty() {
+    vertsDirty_ = true;
+    Queue();
+}
+
+void Graphic::SetMaterialDirty() {
+    materialDirty_ = true;
+    Queue();
+}
+
+void Graphic::Queue() {
+    if (queued_) return;
+    queued_ = true;
+    Reg().dirty.push_back(this);
+}
+
+namespace {
+
+// Vertex builders for rebuilds, one per nesting level (a modifier may rebuild another graphic).
+VertexHelper& Scratch(int level) {
+    static auto* helpers = new std::vector<std::unique_ptr<VertexHelper>>();
+    while (static_cast<int>(helpers->size()) <= level) helpers->push_back(std::make_unique<VertexHelper>());
+    return *(*helpers)[static_cast<std::size_t>(level)];
+}
+
+int gRebuildLevel = 0;
+
+float CanvasUnits(const Canvas* c) { return c ? c->referencePixelsPerUnit() : 0.0f; }
+bool Snapped(const Canvas* c) { return c && c->pixelPerfect() && c->renderMode() != RenderMode::WorldSpace; }
+
+}  // namespace
+
+void Graphic::Rebuild() {
+    if (vertsDirty_) {
+        UpdateGeometry();
+        vertsDirty_ = false;
+    }
+    if (materialDirty_) {
+        UpdateMaterial();
+        materialDirty_ = false;
+    }
+}
+
+void Graphic::OnPopulateMesh(VertexHelper& vh) {
+    const Rect r = GetPixelAdjustedRect();
+    const Color32 c = Color32::From(color_);
+    vh.Clear();
+    vh.AddVert({r.x, r.y, 0}, c, {0, 0});
+    vh.AddVert({r.x, r.y + r.height, 0}, c, {0, 1});
+    vh.AddVert({r.x + r.width, r.y + r.height, 0}, c, {1, 1});
+    vh.AddVert({r.x + r.width, r.y, 0}, c, {1, 0});
+    vh.AddTriangle(0, 1, 2);
+    vh.AddTriangle(2, 3, 0);
+}
+
+void Graphic::UpdateGeometry() {
+    CanvasRenderer* cr = canvasRenderer();
+    SceneObject* o = sceneObject();
+    if (cr == nullptr || o == nullptr) return;
+    VertexHelper& vh = Scratch(gRebuildLevel);
+    ++gRebuildLevel;
+    struct Leave {
+        ~Leave() { --gRebuildLevel; }
+    } leave;
+    vh.Clear();
+    const RectTransform* rt = rectTransform();
+    const Rect r = rt ? rt->rect() : Rect{};
+    if (r.width > 0 && r.height > 0) {
+        emptyLogged_ = false;
+        OnPopulateMesh(vh);
+    } else if (!emptyLogged_) {
+        emptyLogged_ = true;
+        Debug::Log("Graphic: '" + name() + "' has an empty rectangle (" + std::to_string(r.width) + " x " +
+                   std::to_string(r.height) + "); it draws nothing");
+    }
+    // By index: a modifier may add or remove components.
+    for (int i = 0; i < o->componentCount(); ++i)
+        if (auto* m = dynamic_cast<IMeshModifier*>(o->GetComponentAt(i))) m->ModifyMesh(vh);
+    const Canvas* c = canvas();
+    builtRect_ = r;
+    builtChannels_ = c ? c->additionalShaderChannels() : 0;
+    builtPlacement_ = PlacementKey(CanvasUnits(c), Snapped(c));
+    cr->SetMesh(vh, builtChannels_);
+}
+
+void Graphic::UpdateMaterial() {
+    if (CanvasRenderer* cr = canvasRenderer()) cr->SetMaterial(material(), mainTexture());
+}
+
+std::uint64_t Graphic::PlacementKey(float canvasUnits, bool snapped) const {
+    // Sprite sizes follow the canvas's units; snapped rectangles the placement on the screen.
+    std::uint64_t key = static_cast<std::uint64_t>(canvasUnits * 1024.0f) + 1;
+    if (snapped) key ^= (sceneObject()->transformVersion() + 1) * 0x9E3779B97F4A7C15ull ^ (Screen::sizeVersion() << 1);
+    return key;
+}
+
+void Graphic::NoticeChanges(float canvasUnits, bool snapped) {
+    const RectTransform* rt = rectTransform();
+    if (rt == nullptr || canvas_ == nullptr || vertsDirty_) return;
+    if (!(rt->rect() == builtRect_) || canvas_->additionalShaderChannels() != builtChannels_ ||
+        PlacementKey(canvasUnits, snapped) != builtPlacement_)
+        SetVerticesDirty();
+}
+
+void Graphic::UpdateCanvases() {
+    Registry& r = Reg();
+    if (r.updating) return;
+    r.updating = true;
+    struct Leave {
+        Registry& r;
+        ~Leave() { r.updating = false; }
+    } leave{r};
+    Canvas::ForceUpdateCanvases();
+    GraphicRegistry::Refresh();
+    // Graphics of one canvas come together in depth order: its figures are looked up once.
+    const Canvas* seen = nullptr;
+    float units = 0;
+    bool snapped = false;
+    for (Graphic* g : r.drawn) {
+        if (g->canvas_ != seen) {
+            seen = g->canvas_;
+            units = CanvasUnits(seen);
+            snapped = Snapped(seen);
+        }
+        g->NoticeChanges(units, snapped);
+    }
+    r.working.swap(r.dirty);
+    r.dirty.clear();
+    for (std::size_t i = 0; i < r.working.size(); ++i) {
+        Graphic* g = r.working[i];
+        if (g == nullptr) continue;
+        g->queued_ = false;
+        // A disabled graphic keeps its marks; enabling it queues it again.
+        if (!g->isActiveAndEnabled()) continue;
+        try {
+            g->Rebuild();
+        } catch (const std::exception& e) {
+            Debug::LogException(e);
+        }
+    }
+    r.working.clear();
+    for (detail::CanvasUpdatePass pass : r.passes) {
+        try {
+            pass();
+        } catch (const std::exception& e) {
+            Debug::LogException(e);
+        }
+    }
+}
+
+void detail::RegisterCanvasUpdatePass(CanvasUpdatePass pass) {
+    auto& passes = Reg().passes;
+    if (std::find(passes.begin(), passes.end(), pass) == passes.end()) passes.push_back(pass);
+}
+
+Rect Graphic::GetPixelAdjustedRect() const {
+    const RectTransform* rt = rectTransform();
+    if (rt == nullptr) return {};
+    const Rect r = rt->rect();
+    const Canvas* c = canvas();
+    if (c == nullptr || c->renderMode() == RenderMode::WorldSpace || !c->pixelPerfect() || c->scaleFactor() == 0.0f)
+        return r;
+    const Camera* cam = c->renderMode() == RenderMode::ScreenSpaceCamera ? c->worldCamera() : nullptr;
+    const std::array<Vector3, 4> w = rt->GetWorldCorners();
+    auto snap = [](Vector2 p) { return Vector2{std::nearbyint(p.x), std::nearbyint(p.y)}; };
+    const Vector2 s0 = snap(RectTransformUtility::WorldToScreenPoint(cam, w[0]));
+    const Vector2 s1 = snap(RectTransformUtility::WorldToScreenPoint(cam, w[2]));
+    Vector2 l0, l1;
+    if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(*rt, s0, cam, l0) ||
+        !RectTransformUtility::ScreenPointToLocalPointInRectangle(*rt, s1, cam, l1))
+        return r;
+    return {l0.x, l0.y, l1.x - l0.x, l1.y - l0.y};
 }
 
 bool Graphic::Raycast(Vector2 screenPoint, Camera* eventCamera) const {
@@ -441,6 +684,14 @@ void GraphicRegistry::Refresh() {
             g->lastCanvas_ = c;
         }
         g->canvas_ = c;
+        // Sorting: the nearest overriding canvas, else the root.
+        Canvas* sort = c;
+        while (sort != nullptr && !sort->overrideSorting()) {
+            Canvas* up = NearestCanvas(sort->sceneObject()->parent());
+            if (up == nullptr) break;
+            sort = up;
+        }
+        g->sortCanvas_ = sort;
         g->filters_.clear();
         for (const SceneObject* at = o; at; at = at->parent()) {
             bool stop = false;
@@ -455,6 +706,15 @@ void GraphicRegistry::Refresh() {
     }
     for (auto& [canvas, list] : r.byCanvas)
         std::sort(list.begin(), list.end(), [](const Graphic* a, const Graphic* b) { return a->depth_ > b->depth_; });
+    r.drawn.clear();
+    for (Graphic* g : r.graphics)
+        if (g->canvas_ != nullptr && g->depth_ >= 0) r.drawn.push_back(g);
+    std::sort(r.drawn.begin(), r.drawn.end(), [](const Graphic* a, const Graphic* b) { return a->depth_ < b->depth_; });
+}
+
+const std::vector<Graphic*>& GraphicRegistry::GetDrawnGraphics() {
+    Refresh();
+    return Reg().drawn;
 }
 
 const std::vector<Graphic*>& GraphicRegistry::GetGraphicsForCanvas(const Canvas* canvas) {

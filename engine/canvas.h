@@ -26,10 +26,12 @@
 #include "engine/assets/asset_types.h"
 #include "engine/math.h"
 #include "engine/object.h"
+#include "engine/ui_vertex.h"
 
 namespace engine {
 
 class Camera;
+class CanvasRenderer;
 class RectTransform;
 
 enum class RenderMode { ScreenSpaceOverlay = 0, ScreenSpaceCamera = 1, WorldSpace = 2 };
@@ -76,7 +78,9 @@ public:
     void SetWorldCamera(Camera* camera);
     float planeDistance() const { return planeDistance_; }
     void SetPlaneDistance(float d);
-    bool pixelPerfect = false;
+    // The root canvas's setting counts: graphics snap their rectangles to whole screen pixels.
+    bool pixelPerfect() const;
+    void SetPixelPerfect(bool on);
 
     bool overrideSorting() const { return override_; }
     void SetOverrideSorting(bool on);
@@ -87,9 +91,10 @@ public:
     std::string sortingLayerName() const { return SortingLayer::IDToName(layerId_); }
     // An unknown name is logged and leaves the layer as it is.
     void SetSortingLayerName(std::string_view name);
-    // AdditionalCanvasShaderChannels flags.
+    // AdditionalCanvasShaderChannels flags: the vertex data beyond position, colour and uv0 that
+    // the meshes of its graphics keep (the nearest canvas's flags count). A change rebuilds them.
     std::uint32_t additionalShaderChannels() const { return channels_; }
-    void SetAdditionalShaderChannels(std::uint32_t flags) { channels_ = flags; }
+    void SetAdditionalShaderChannels(std::uint32_t flags);
 
     // Screen pixels per canvas unit: the scaler's figure when an enabled CanvasScaler is on the
     // root canvas's object, else the root canvas's own (1 unless set).
@@ -125,6 +130,7 @@ private:
     Ref<Camera> camera_;
     float planeDistance_ = 100.0f;
     float scale_ = 1.0f;
+    bool pixelPerfect_ = false;
     bool override_ = false;
     int order_ = 0;
     int layerId_ = 0;
@@ -167,32 +173,70 @@ public:
     virtual bool IsRaycastLocationValid(Vector2 screenPoint, Camera* eventCamera) = 0;
 };
 
+// A component beside a graphic that reshapes its mesh: called at every rebuild of the graphic's
+// mesh, in component order, with the freshly made vertices (whether or not it is enabled: each
+// modifier decides for itself).
+class IMeshModifier {
+public:
+    virtual ~IMeshModifier() = default;
+    virtual void ModifyMesh(VertexHelper& vh) = 0;
+};
+
+// Something drawn on a canvas. Its mesh (in its object's local space) is made by OnPopulateMesh,
+// passed through the mesh modifiers beside it and handed to its CanvasRenderer; its material and
+// texture likewise. What changed is marked dirty and rebuilt once, in the canvas update at the
+// end of the frame before anything is drawn: colour, material and subclass settings mark
+// themselves; a new rectangle size, another canvas scale (pixel-perfect canvases) or another set
+// of shader channels are noticed there.
 class Graphic : public Component {
 public:
     Graphic();
     ~Graphic() override;
 
     Color color() const { return color_; }
-    virtual void SetColor(Color c) { color_ = c; }
+    virtual void SetColor(Color c);
     // Pointer input finds this graphic only while set.
     bool raycastTarget = true;
 
     // The material drawn with: its own, else the default UI material.
     std::shared_ptr<Material> material() const;
-    void SetMaterial(std::shared_ptr<Material> m) { material_ = std::move(m); }
+    void SetMaterial(std::shared_ptr<Material> m);
     static const std::shared_ptr<Material>& defaultGraphicMaterial();
-    // The texture drawn with; the built-in white texture unless a subclass has one.
+    // The texture drawn with; the engine-wide fallback unless a subclass has one.
     virtual std::shared_ptr<Texture2D> mainTexture() const;
+    // What graphics without a texture of their own draw with (the built-in white texture until
+    // set; null sets it back). Process-wide.
+    static std::shared_ptr<Texture2D> defaultTexture();
+    static void SetDefaultTexture(std::shared_ptr<Texture2D> texture);
     // Sizes the rectangle to the graphic's content; nothing for a plain graphic.
     virtual void SetNativeSize() {}
 
     RectTransform* rectTransform() const;
+    // Made with the graphic; null only on an object being destroyed.
+    CanvasRenderer* canvasRenderer() const;
     // The nearest active, enabled canvas at or above the object; null when it is on none.
     Canvas* canvas() const;
     // Its place in drawing order; -1 when it is not drawn (inactive, disabled, on no canvas).
     int depth() const;
     // Its rectangle's bounds on the screen as its canvas's camera sees it; empty on no canvas.
     Rect screenRect() const;
+    // The canvas whose sorting layer and order it draws at: the nearest canvas at or above it that
+    // overrides sorting, else the root canvas; null when it is on none.
+    Canvas* sortingCanvas() const;
+    // Its rectangle, on a pixel-perfect screen canvas snapped to whole screen pixels.
+    Rect GetPixelAdjustedRect() const;
+
+    // Marks the mesh, the material, or both for the next canvas update.
+    virtual void SetVerticesDirty();
+    virtual void SetMaterialDirty();
+    void SetAllDirty() {
+        SetVerticesDirty();
+        SetMaterialDirty();
+    }
+    bool verticesDirty() const { return vertsDirty_; }
+    bool materialDirty() const { return materialDirty_; }
+    // Rebuilds now whatever is marked (the canvas update does this for every marked graphic).
+    void Rebuild();
 
     // Whether pointer input at the screen point passes the filters on its object and above it
     // (up to the nearest canvas that overrides sorting). The point is not tested against the
@@ -207,9 +251,21 @@ public:
     Rect screenBounds(const Camera* camera) const;
     bool screenUpright() const { return screen_.axisAligned; }
 
+    // The canvas update: every canvas placed, changes of size noticed, then every marked graphic
+    // rebuilt and the clippers applied. Runs at the end of every frame once a graphic exists;
+    // drawing calls it too (it does nothing when nothing changed).
+    static void UpdateCanvases();
+
 protected:
     bool RequiresRectTransform() const override { return true; }
     void OnEnable() override;
+    // The mesh: a quad over the pixel-adjusted rectangle in the graphic's colour, texture
+    // coordinates 0..1, corners bottom left, top left, top right, bottom right.
+    virtual void OnPopulateMesh(VertexHelper& vh);
+    // Makes the mesh and hands it to the renderer (an empty mesh for an empty rectangle).
+    virtual void UpdateGeometry();
+    // Hands the material and main texture to the renderer.
+    virtual void UpdateMaterial();
 
 private:
     friend class GraphicRegistry;
@@ -221,17 +277,33 @@ private:
         bool axisAligned = false;
         Rect bounds;
     };
+    void AddRequiredComponents(SceneObject& object) override;
     void Project(const Camera* camera, std::uint64_t cameraVersion, std::uint64_t transformVersion) const;
+    void Queue();
+    // Marks the mesh dirty when what it was built for has changed.
+    void NoticeChanges(float canvasUnits, bool snapped);
+    std::uint64_t PlacementKey(float canvasUnits, bool snapped) const;
 
     Color color_{1, 1, 1, 1};
     std::shared_ptr<Material> material_;
+    mutable Ref<CanvasRenderer> renderer_;
     // Worked out by the registry when the scene's shape changes.
     Canvas* canvas_ = nullptr;
+    Canvas* sortCanvas_ = nullptr;
     Canvas* lastCanvas_ = nullptr;
     int depth_ = -1;
     bool excluded_ = false;
     std::vector<Component*> filters_;
     mutable ScreenCache screen_;
+    // The canvas update.
+    bool vertsDirty_ = true;
+    bool materialDirty_ = true;
+    bool queued_ = false;
+    bool emptyLogged_ = false;
+    // What the mesh was last built for.
+    Rect builtRect_{0, 0, -1, -1};
+    std::uint32_t builtChannels_ = 0;
+    std::uint64_t builtPlacement_ = 0;
 };
 
 // The graphics pointer input tests, by canvas.
@@ -243,11 +315,19 @@ public:
     // canvas (a graphic is only ever on the list of its own canvas).
     static void UnregisterGraphicForCanvas(const Canvas* canvas, Graphic* graphic);
     static void RegisterGraphicForCanvas(const Canvas* canvas, Graphic* graphic);
+    // Every graphic that is drawn (active, enabled, on a canvas), in depth order.
+    static const std::vector<Graphic*>& GetDrawnGraphics();
 
 private:
     friend class Graphic;
     // Canvases, depths and filters again after a change of the scene's shape.
     static void Refresh();
 };
+
+namespace detail {
+// Runs after the graphics of every canvas update are rebuilt (the clippers apply their clips).
+using CanvasUpdatePass = void (*)();
+void RegisterCanvasUpdatePass(CanvasUpdatePass pass);
+}  // namespace detail
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #include "engine/camera.h"
 #include "engine/canvas.h"
+#include "engine/canvas_renderer.h"
 #include "engine/engine_lua.h"
 #include "engine/image.h"
 #include "engine/lua/lua.h"
@@ -35,9 +36,17 @@ void BindCanvasLua(lua_State* L) {
         .Property("raycastTarget", &Graphic::raycastTarget)
         .Property("rectTransform", &Graphic::rectTransform)
         .Property("canvas", &Graphic::canvas)
+        .Property("canvasRenderer", &Graphic::canvasRenderer)
         .Property("depth", &Graphic::depth)
         .Property("mainTexture", &Graphic::mainTexture)
-        .Method("SetNativeSize", &Graphic::SetNativeSize);
+        .Property("material", &Graphic::material,
+                  [](Graphic& g, std::shared_ptr<engine::Material> m) { g.SetMaterial(std::move(m)); })
+        .StaticProperty("defaultGraphicMaterial", [] { return Graphic::defaultGraphicMaterial(); })
+        .Method("SetNativeSize", &Graphic::SetNativeSize)
+        .Method("SetVerticesDirty", [](Graphic& g) { g.SetVerticesDirty(); })
+        .Method("SetMaterialDirty", [](Graphic& g) { g.SetMaterialDirty(); })
+        .Method("SetAllDirty", &Graphic::SetAllDirty)
+        .Method("GetPixelAdjustedRect", &Graphic::GetPixelAdjustedRect);
 }
 
 void BindImageLua(lua_State* L) {
@@ -46,9 +55,27 @@ void BindImageLua(lua_State* L) {
     engine::lua::ClassBuilder<Image, engine::Graphic>(L, "Image")
         .Property("sprite", [](Image& i) { return i.sprite(); },
                   [](Image& i, std::shared_ptr<engine::Sprite> s) { i.SetSprite(std::move(s)); })
+        .Property("type", &Image::type, &Image::SetType)
+        .Property("fillCenter", &Image::fillCenter, &Image::SetFillCenter)
+        .Property("fillMethod", &Image::fillMethod, &Image::SetFillMethod)
+        .Property("fillAmount", &Image::fillAmount, &Image::SetFillAmount)
+        .Property("fillClockwise", &Image::fillClockwise, &Image::SetFillClockwise)
+        .Property("fillOrigin", &Image::fillOrigin, &Image::SetFillOrigin)
+        .Property("hasBorder", &Image::hasBorder)
         .Property("pixelsPerUnit", &Image::pixelsPerUnit);
+    engine::lua::EnumBuilder<Image::Type>(L, "Image.Type")
+        .Value("Simple", Image::Type::Simple)
+        .Value("Sliced", Image::Type::Sliced)
+        .Value("Tiled", Image::Type::Tiled)
+        .Value("Filled", Image::Type::Filled);
+    engine::lua::EnumBuilder<Image::FillMethod>(L, "Image.FillMethod")
+        .Value("Horizontal", Image::FillMethod::Horizontal)
+        .Value("Vertical", Image::FillMethod::Vertical)
+        .Value("Radial90", Image::FillMethod::Radial90)
+        .Value("Radial180", Image::FillMethod::Radial180)
+        .Value("Radial360", Image::FillMethod::Radial360);
     engine::lua::ClassBuilder<RawImage, engine::Graphic>(L, "RawImage")
         .Property("texture", [](RawImage& r) { return r.texture(); },
                   [](RawImage& r, std::shared_ptr<engine::Texture2D> t) { r.SetTexture(std::move(t)); })
-        .Property("uvRect", &RawImage::uvRect);
+        .Property("uvRect", [](RawImage& r) { return r.uvRect(); }, [](RawImage& r, engine::Rect v) { r.SetUVRect(v); });
 }

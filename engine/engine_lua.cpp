@@ -9,4 +9,8 @@ void BindEngineLua(lua_State* L) {
     BindPointerEventDataLua(L);
     BindAssetsLua(L);
     BindEventSystemLua(L);
+    BindCanvasRendererLua(L);
+    BindMaskLua(L);
+    BindMeshEffectsLua(L);
+    BindPolygonCollider2DLua(L);
 }

@@ -12,6 +12,12 @@ void BindPointerEventDataLua(lua_State* L);
 // Assets (textures, shaders, materials, animation, templates, bundles) and the animator.
 void BindAssetsLua(lua_State* L);
 void BindEventSystemLua(lua_State* L);
+void BindCanvasRendererLua(lua_State* L);
+// Mask and RectMask2D.
+void BindMaskLua(lua_State* L);
+// BaseMeshEffect, Shadow, Outline, PositionAsUV1.
+void BindMeshEffectsLua(lua_State* L);
+void BindPolygonCollider2DLua(lua_State* L);
 
 // Every engine class above, in order.
 void BindEngineLua(lua_State* L);

@@ -79,6 +79,26 @@ struct Color {
     friend bool operator==(const Color&, const Color&) = default;
 };
 
+// A colour in 8-bit channels.
+struct Color32 {
+    unsigned char r = 0, g = 0, b = 0, a = 0;
+    friend bool operator==(const Color32&, const Color32&) = default;
+
+    // Each channel limited to 0..1 (NaN as 0), times 255, rounded to the nearest whole number
+    // (halves to even, the rounding mode in force).
+    static Color32 From(Color c) {
+        auto channel = [](float v) {
+            const float x = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+            return static_cast<unsigned char>(std::nearbyint(x * 255.0f));
+        };
+        return {channel(c.r), channel(c.g), channel(c.b), channel(c.a)};
+    }
+    Color ToColor() const {
+        return {static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f, static_cast<float>(b) / 255.0f,
+                static_cast<float>(a) / 255.0f};
+    }
+};
+
 struct Rect {
     float x = 0, y = 0, width = 0, height = 0;
     friend bool operator==(const Rect&, const Rect&) = default;

@@ -405,6 +405,8 @@ bool SceneObject::Attach(std::unique_ptr<Component> c) {
         return false;
     }
     if (!rect && raw->RequiresRectTransform() && !rect_ && !AddComponent<RectTransform>()) return false;
+    raw->AddRequiredComponents(*this);
+    if (destroying_ || !alive()) return false;
     raw->owner_ = this;
     if (rect) {
         // The object stays where it is: its anchored position takes the current local position.

@@ -180,6 +180,9 @@ private:
     // Layout components (canvases, graphics) live on objects with a rectangle: attaching one gives
     // the object a RectTransform first when it has none.
     virtual bool RequiresRectTransform() const { return false; }
+    // Adds the components the object must carry before this one, when it lacks them (after its
+    // RectTransform, before this component is attached).
+    virtual void AddRequiredComponents(SceneObject& /*object*/) {}
 
     // The per-frame callbacks; a component overrides the ones it runs in (protected or public
     // there). The player keeps a list per callback and calls only the components on it. It

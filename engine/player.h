@@ -7,7 +7,8 @@
 //   3. each fixed step: FixedUpdate, then AfterFixedStep systems
 //   4. Start of components enabled meanwhile, Update, task steps
 //   5. BeforeLateUpdate systems, LateUpdate
-//   6. EndOfFrame systems, end-of-frame task steps, deferred destruction
+//   6. EndOfFrame systems (audio, then the canvas update, then frame captures), end-of-frame
+//      task steps, deferred destruction
 // An exception from any callback or system step is logged (LogType::Exception) and the others
 // still run.
 //
@@ -65,6 +66,11 @@ inline constexpr int kPhysics = 100;
 // EndOfFrame: sources, mixer transitions and the microphone move on to the clock's reading,
 // after every Play, Stop and read of the frame.
 inline constexpr int kAudio = 100;
+// EndOfFrame: canvas graphics rebuild what the frame changed (meshes, materials, clips), after
+// every Update and LateUpdate and before anything of the frame is drawn.
+inline constexpr int kCanvasUpdate = 200;
+// EndOfFrame: pictures of the frame are taken (the UI snapshot), once its canvases are rebuilt.
+inline constexpr int kFrameCapture = 300;
 }  // namespace system_order
 
 namespace detail {

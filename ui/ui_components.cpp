@@ -1,38 +1,64 @@
 #include "ui/ui_components.h"
 
 #include "engine/assets/component_registry.h"
+#include "engine/assets/game_object_template.h"
+#include "engine/canvas_components.h"
+#include "engine/debug.h"
 #include "ui/empty_graphic.h"
+#include "ui/raw_image_border.h"
 #include "ui/ui_atlas_holder.h"
+#include "ui/ui_graphics.h"
 #include "ui/ui_image.h"
-
-namespace {
-
-// The fields every graphic of a template may carry: "color" [r, g, b, a] and "raycastTarget".
-void GraphicFields(engine::Graphic& g, const nlohmann::json& f) {
-    if (auto it = f.find("color"); it != f.end() && it->is_array() && it->size() == 4) {
-        bool numbers = true;
-        for (const auto& v : *it) numbers = numbers && v.is_number();
-        if (numbers) g.SetColor({(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>(), (*it)[3].get<float>()});
-    }
-    g.raycastTarget = f.value("raycastTarget", g.raycastTarget);
-}
-
-}  // namespace
+#include "ui/ui_mask.h"
+#include "ui/ui_sequence_frame.h"
 
 void RegisterUIComponents() {
     using engine::ComponentRegistry;
-    ComponentRegistry::Register<UILib::Image>("UILib.Image", [](UILib::Image& i, const nlohmann::json& f) {
-        GraphicFields(i, f);
+    using nlohmann::json;
+    ComponentRegistry::Register<UILib::Image>("UILib.Image", [](UILib::Image& i, const json& f) {
+        engine::ApplyImageFields(i, f);
         i.autoNativeSize = f.value("autoNativeSize", i.autoNativeSize);
+        i.atlas = f.value("atlas", i.atlas);
+        if (auto it = f.find("spriteList"); it != f.end() && it->is_array()) {
+            std::vector<std::string> names;
+            for (const auto& n : *it)
+                if (n.is_string()) names.push_back(n.get<std::string>());
+            i.spriteList = std::move(names);
+        }
+        i.curSpriteIndex = f.value("curSpriteIndex", i.curSpriteIndex);
     });
-    ComponentRegistry::Register<UILib::RawImage>("UILib.RawImage", [](UILib::RawImage& r, const nlohmann::json& f) {
-        GraphicFields(r, f);
+    ComponentRegistry::Register<UILib::RawImage>("UILib.RawImage", [](UILib::RawImage& r, const json& f) {
+        engine::ApplyRawImageFields(r, f);
         r.autoNativeSize = f.value("autoNativeSize", r.autoNativeSize);
         if (auto it = f.find("eventSize"); it != f.end() && it->is_array() && it->size() == 2 && (*it)[0].is_number() &&
                                            (*it)[1].is_number())
             r.eventSize = {(*it)[0].get<float>(), (*it)[1].get<float>()};
     });
     ComponentRegistry::Register<UILib::EmptyGraphic>(
-        "UILib.EmptyGraphic", [](UILib::EmptyGraphic& g, const nlohmann::json& f) { GraphicFields(g, f); });
+        "UILib.EmptyGraphic", [](UILib::EmptyGraphic& g, const json& f) { engine::ApplyGraphicFields(g, f); });
+    ComponentRegistry::Register<ColorGraphic>("ColorGraphic", [](ColorGraphic& g, const json& f) { engine::ApplyImageFields(g, f); });
+    ComponentRegistry::Register<PolygonGraphic>("PolygonGraphic",
+                                                [](PolygonGraphic& g, const json& f) { engine::ApplyGraphicFields(g, f); });
+    ComponentRegistry::Register<UISequenceFrame>("UISequenceFrame", [](UISequenceFrame& s, const json& f) {
+        s.interval = f.value("interval", s.interval);
+        if (auto it = f.find("sprites"); it != f.end() && it->is_array())
+            for (const auto& n : *it) {
+                if (!n.is_string()) continue;
+                if (auto sprite = engine::TemplateAssets::Find<engine::Sprite>(n.get<std::string>())) s.sprites.push_back(sprite);
+            }
+    });
+    ComponentRegistry::Register<RawImageBorder>("RawImageBorder", [](RawImageBorder& b, const json& f) {
+        if (auto it = f.find("border"); it != f.end()) {
+            if (it->is_array() && it->size() == 4 && (*it)[0].is_number() && (*it)[1].is_number() && (*it)[2].is_number() &&
+                (*it)[3].is_number())
+                b.border = {(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>(), (*it)[3].get<float>()};
+            else
+                engine::Debug::LogWarning("RawImageBorder: \"border\" needs [left, bottom, right, top]; ignored");
+        }
+    });
+    ComponentRegistry::Register<UILib::Mask>("UILib.Mask", [](UILib::Mask& m, const json& f) { engine::ApplyMaskFields(m, f); });
+    ComponentRegistry::Register<UILib::RectMask2D>(
+        "UILib.RectMask2D", [](UILib::RectMask2D& m, const json& f) { engine::ApplyRectMask2DFields(m, f); });
+    ComponentRegistry::Register<UILib::PositionAsUV1>("UILib.PositionAsUV1");
     UIAtlasHolder::Register();
 }

@@ -40,6 +40,24 @@ std::shared_ptr<engine::Sprite> Image::DefaultWhiteSprite() {
     return kept;
 }
 
+std::optional<std::string> Image::GetNextFrameSpriteName() const {
+    if (!spriteList || spriteList->size() < 2) return std::nullopt;
+    const auto& list = *spriteList;
+    if (curSpriteIndex >= 0 && static_cast<std::size_t>(curSpriteIndex) < list.size())
+        return list[static_cast<std::size_t>(curSpriteIndex)];
+    return list[0];
+}
+
+void Image::ToNextSpriteIndex() {
+    const long long length = spriteList ? static_cast<long long>(spriteList->size()) : 0;
+    curSpriteIndex = static_cast<long long>(curSpriteIndex) + 1 > length ? 1 : curSpriteIndex + 1;
+}
+
+void Image::OnEnable() {
+    engine::Graphic::SetDefaultTexture(engine::Texture2D::blackTexture());
+    engine::Image::OnEnable();
+}
+
 std::shared_ptr<engine::Texture2D> RawImage::DefaultTransparentTexture() {
     static std::shared_ptr<engine::Texture2D> kept;
     if (!engine::IsAlive(kept)) {

@@ -5,7 +5,14 @@
 //
 // The defaults are made on first use, shared by the whole client, and made again when the
 // engine has destroyed the kept one. Widget messages go to the engine's log.
+//
+// An image may cycle through frames named in spriteList (sprites of `atlas`): the caller asks
+// GetNextFrameSpriteName, shows that sprite and calls ToNextSpriteIndex. Enabling any image sets
+// the engine-wide texture of graphics without one to the built-in black texture (for good).
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "engine/canvas.h"
 #include "engine/image.h"
@@ -17,6 +24,17 @@ public:
     // After a sprite is assigned by the UI utilities or the asset setters, the image takes the
     // sprite's native size.
     bool autoNativeSize = false;
+    // The atlas the frame sprites come from, their names, and the index of the next one.
+    std::string atlas;
+    std::optional<std::vector<std::string>> spriteList;
+    int curSpriteIndex = 1;
+
+    // None without a list of two names or more; else the name at curSpriteIndex (the first one
+    // when the index has run past the end).
+    std::optional<std::string> GetNextFrameSpriteName() const;
+    // curSpriteIndex + 1, or 1 when that passes the list's length: from 0 the names go 0, 1, ...,
+    // n-1, 0, 1, ...
+    void ToNextSpriteIndex();
 
     // A 5 x 5 RGBA texture, every pixel transparent black.
     static std::shared_ptr<engine::Texture2D> DefaultClearTexture();
@@ -27,6 +45,9 @@ public:
 
     // Shows the default white sprite.
     void SetDefaultWhiteSprite() { SetSprite(DefaultWhiteSprite()); }
+
+protected:
+    void OnEnable() override;
 };
 
 class RawImage : public engine::RawImage, public engine::ICanvasRaycastFilter {

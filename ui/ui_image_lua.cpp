@@ -16,6 +16,11 @@ void BindUIImageLua(lua_State* L) {
         .StaticProperty("IsWebpTexture", [] { return UIConfig::IsWebpTexture; });
     engine::lua::ClassBuilder<Image, engine::Image>(L, "UILib.Image")
         .Property("autoNativeSize", &Image::autoNativeSize)
+        .Property("atlas", &Image::atlas)
+        .Property("spriteList", &Image::spriteList)
+        .Property("curSpriteIndex", &Image::curSpriteIndex)
+        .Method("GetNextFrameSpriteName", &Image::GetNextFrameSpriteName)
+        .Method("ToNextSpriteIndex", &Image::ToNextSpriteIndex)
         .StaticProperty("DefaultClearTexture", &Image::DefaultClearTexture)
         .StaticProperty("DefaultWhiteSprite", &Image::DefaultWhiteSprite)
         .StaticProperty("DefaultTransparentSprite", &Image::DefaultTransparentSprite)
@@ -28,5 +33,4 @@ void BindUIImageLua(lua_State* L) {
         .Method("IsRaycastLocationValid", [](RawImage& r, engine::Vector2 screenPoint, engine::Camera* eventCamera) {
             return r.IsRaycastLocationValid(screenPoint, eventCamera);
         });
-    engine::lua::ClassBuilder<UILib::EmptyGraphic, engine::Graphic>(L, "UILib.EmptyGraphic");
 }

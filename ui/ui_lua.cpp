@@ -3,6 +3,10 @@
 void BindUILua(lua_State* L) {
     BindUIDefineLua(L);
     BindUIImageLua(L);
+    BindUIGraphicsLua(L);
+    BindUISequenceFrameLua(L);
+    BindRawImageBorderLua(L);
+    BindUIMaskLua(L);
     BindUIAtlasHolderLua(L);
     BindUIUtilLua(L);
     BindUIObjectUtilsLua(L);

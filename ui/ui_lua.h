@@ -2,7 +2,8 @@
 // The UI classes scripts see, registered in a Lua state by BindUILua: the constants (UI.UIDefine,
 // UI.UIShaderConst), the utilities (UI.UIUtil, UI.UIObjUtil, UI.UITfUtil, UI.UIRtfUtil,
 // UI.UIComUtil, UI.UIColorUtil) and the widget library (UILib.Image, UILib.RawImage,
-// UILib.EmptyGraphic, UIAtlasHolder, UIConfig).
+// UILib.EmptyGraphic, ColorGraphic, PolygonGraphic, UISequenceFrame, RawImageBorder, UILib.Mask,
+// UILib.RectMask2D, UILib.PositionAsUV1, UIAtlasHolder, UIConfig).
 struct lua_State;
 
 void BindUIDefineLua(lua_State* L);
@@ -12,6 +13,12 @@ void BindUIComUtilLua(lua_State* L);
 void BindUIColorUtilLua(lua_State* L);
 void BindUIImageLua(lua_State* L);
 void BindUIAtlasHolderLua(lua_State* L);
+// UILib.EmptyGraphic, ColorGraphic, PolygonGraphic.
+void BindUIGraphicsLua(lua_State* L);
+void BindUISequenceFrameLua(lua_State* L);
+void BindRawImageBorderLua(lua_State* L);
+// UILib.Mask, UILib.RectMask2D, UILib.PositionAsUV1.
+void BindUIMaskLua(lua_State* L);
 
 // Every UI class above, in order.
 void BindUILua(lua_State* L);

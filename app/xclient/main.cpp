@@ -25,6 +25,8 @@
 #include "engine/layer_mask.h"
 #include "engine/object.h"
 #include "engine/player.h"
+#include "engine/time.h"
+#include "engine/ui_snapshot.h"
 #include "engine/web/web_settings.h"
 #include "foundation/sha256.h"
 
@@ -42,6 +44,10 @@ const char kUsage[] =
     "                   FRAME down|move|up X Y [FINGER]   a finger (default 0) at screen pixel X, Y\n"
     "                   FRAME resize W H                  the screen becomes W x H pixels\n"
     "  --microphone FILE.wav  what the microphone hears (mixed to mono); without it there is none\n"
+    "  --snapshot-ui FILE[@N] write the picture of the UI as a PNG file when the run ends, or at\n"
+    "                 the end of frame N (counted from 1)\n"
+    "  --preview-ui BUNDLE:ASSET  after start-up, show the template ASSET of the package's bundle\n"
+    "                 BUNDLE (a resource name such as ui/probe) under UI layer 2\n"
     "  --debug        run as a debug build\n"
     "  --quiet        no engine log lines on stderr\n"
     "  --windows-shell          run as the Windows build: its platform shell fetches the platform\n"
@@ -102,12 +108,13 @@ int main(int argc, char** argv) {
     bool quiet = false;
     bool windowsShell = false;
     client::WindowsShellSettings shell;
-    std::string package, data, cache, caFile, input, microphone, platformLua, platformSha256;
+    std::string package, data, cache, caFile, input, microphone, platformLua, platformSha256, snapshot, preview;
     // The options that take a text value, each with where it goes.
     const std::pair<std::string_view, std::string*> texts[] = {
         {"--package", &package},   {"--data", &data},   {"--cache", &cache},
         {"--ca-file", &caFile},    {"--input", &input}, {"--microphone", &microphone},
         {"--platform-lua", &platformLua},               {"--platform-sha256", &platformSha256},
+        {"--snapshot-ui", &snapshot},                    {"--preview-ui", &preview},
     };
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
@@ -147,6 +154,21 @@ int main(int argc, char** argv) {
         return Fail("--platform-lua and --platform-sha256 need --windows-shell");
     if (!platformLua.empty()) shell.platformLuaName = platformLua;
     shell.platformSha256 = platformSha256;
+    // FILE@N: the picture of frame N; a FILE that holds "@" itself keeps it unless a number ends it.
+    int snapshotFrame = 0;
+    if (const std::size_t at = snapshot.rfind('@'); at != std::string::npos && at + 1 < snapshot.size()) {
+        if (!ParsePositive(std::string_view(snapshot).substr(at + 1), snapshotFrame))
+            return Fail("--snapshot-ui needs FILE or FILE@N with N a positive whole number");
+        snapshot.resize(at);
+    }
+    std::string previewBundle, previewAsset;
+    if (!preview.empty()) {
+        const std::size_t colon = preview.find(':');
+        if (colon == std::string::npos || colon == 0 || colon + 1 == preview.size())
+            return Fail("--preview-ui needs BUNDLE:ASSET");
+        previewBundle = preview.substr(0, colon);
+        previewAsset = preview.substr(colon + 1);
+    }
     std::optional<engine::InputScript> script;
     if (!input.empty()) {
         std::ifstream in(input, std::ios::binary);
@@ -191,6 +213,8 @@ int main(int argc, char** argv) {
     ApplyProjectLayers();
     client::Install();
     if (windowsShell) client::InstallWindowsShell(shell);
+    if (!preview.empty()) client::PreviewUIAfterStartUp(previewBundle, previewAsset);
+    if (snapshotFrame > 0) engine::UISnapshot::WriteAtFrame(absolute(snapshot), snapshotFrame);
 
     if (script) engine::InputScript::Play(std::move(*script));
     engine::Player player(engine::ClockKind::Real);
@@ -201,8 +225,20 @@ int main(int argc, char** argv) {
     entry->AddComponent<MainStart>();
 
     const int stepped = player.Run(frames);
+    int status = 0;
+    // The picture of the last frame, before the scene is torn down.
+    if (!snapshot.empty() && snapshotFrame == 0) {
+        if (engine::UISnapshot::Write(absolute(snapshot)))
+            std::printf("xclient: the UI picture is in %s\n", snapshot.c_str());
+        else
+            status = 1;
+    }
+    if (snapshotFrame > 0 && engine::Time::frameCount() < snapshotFrame) {
+        std::fprintf(stderr, "xclient: --snapshot-ui: the run ended before frame %d\n", snapshotFrame);
+        status = 1;
+    }
     player.Shutdown();
     std::printf("xclient: %d frames, %s\n", stepped,
                 engine::Application::isQuitRequested() ? "quit by the client" : "frame budget spent");
-    return 0;
+    return status;
 }

@@ -381,7 +381,18 @@ std::shared_ptr<Asset> AssetBundle::Decode(std::size_t index, const std::uint8_t
         case AssetType::GameObjectTemplate: {
             std::vector<TemplateNode> nodes;
             if (!bf::Decode(in, nodes, error)) return nullptr;
-            return std::make_shared<GameObjectTemplate>(n, std::move(nodes));
+            auto t = std::make_shared<GameObjectTemplate>(n, std::move(nodes));
+            // Its components name assets of this bundle and its dependencies.
+            t->SetAssetLookup([weak = weak_from_this(), n](const std::string& ref, AssetType type) -> std::shared_ptr<Asset> {
+                std::shared_ptr<AssetBundle> b = weak.lock();
+                if (!b || b->isUnloaded()) {
+                    Debug::LogWarning("AssetBundle: template '" + n + "' names the " + AssetTypeName(type) + " '" + ref +
+                                      "', but its bundle is unloaded");
+                    return nullptr;
+                }
+                return b->Resolve(ref, type, n);
+            });
+            return t;
         }
         case AssetType::Font: {
             bf::FontData d;

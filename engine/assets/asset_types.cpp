@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <string>
 #include <unordered_map>
+
+#include "engine/debug.h"
+#include "engine/image_decode.h"
 
 namespace engine {
 
@@ -90,8 +95,181 @@ const std::shared_ptr<Texture2D>& Texture2D::blackTexture() {
     return *t;
 }
 
+int Texture2D::width() const {
+    if (width_ == 0 && !encoded_.empty() && !uploadedOnce_) DecodeEncoded();
+    return width_;
+}
+
+int Texture2D::height() const {
+    if (height_ == 0 && !encoded_.empty() && !uploadedOnce_) DecodeEncoded();
+    return height_;
+}
+
+namespace {
+
+// The texel at texture position (x, y from the bottom) in the stored rows (top first).
+std::size_t TexelOffset(int width, int height, int x, int y, int bytesPerPixel) {
+    return (static_cast<std::size_t>(height - 1 - y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) *
+           static_cast<std::size_t>(bytesPerPixel);
+}
+
+void Store(std::uint8_t* p, TextureFormat format, Color32 c) {
+    switch (format) {
+        case TextureFormat::Alpha8: p[0] = c.a; break;
+        case TextureFormat::RGB24:
+            p[0] = c.r;
+            p[1] = c.g;
+            p[2] = c.b;
+            break;
+        case TextureFormat::RGBA32:
+            p[0] = c.r;
+            p[1] = c.g;
+            p[2] = c.b;
+            p[3] = c.a;
+            break;
+        case TextureFormat::ARGB32:
+            p[0] = c.a;
+            p[1] = c.r;
+            p[2] = c.g;
+            p[3] = c.b;
+            break;
+        case TextureFormat::RGB565: {
+            const unsigned v = static_cast<unsigned>((c.r >> 3) << 11 | (c.g >> 2) << 5 | (c.b >> 3));
+            p[0] = static_cast<std::uint8_t>(v & 0xff);
+            p[1] = static_cast<std::uint8_t>(v >> 8);
+            break;
+        }
+    }
+}
+
+Color32 Load(const std::uint8_t* p, TextureFormat format) {
+    switch (format) {
+        case TextureFormat::Alpha8: return {255, 255, 255, p[0]};
+        case TextureFormat::RGB24: return {p[0], p[1], p[2], 255};
+        case TextureFormat::RGBA32: return {p[0], p[1], p[2], p[3]};
+        case TextureFormat::ARGB32: return {p[1], p[2], p[3], p[0]};
+        case TextureFormat::RGB565: {
+            const unsigned v = static_cast<unsigned>(p[0]) | static_cast<unsigned>(p[1]) << 8;
+            const unsigned r = (v >> 11) & 31, g = (v >> 5) & 63, b = v & 31;
+            return {static_cast<std::uint8_t>(r << 3 | r >> 2), static_cast<std::uint8_t>(g << 2 | g >> 4),
+                    static_cast<std::uint8_t>(b << 3 | b >> 2), 255};
+        }
+    }
+    return {};
+}
+
+void MarkUniform(Texture2D::Uploaded& u) {
+    u.uniform = false;
+    if (u.rgba.size() < 4) return;
+    const std::uint8_t* p = u.rgba.data();
+    for (std::size_t i = 4; i < u.rgba.size(); i += 4)
+        if (std::memcmp(p, p + i, 4) != 0) return;
+    u.uniform = true;
+    u.uniformColor = {p[0], p[1], p[2], p[3]};
+}
+
+}  // namespace
+
+Color Texture2D::GetPixel(int x, int y) const {
+    const int bpp = BytesPerPixel(format_);
+    if (!readable_ || x < 0 || y < 0 || x >= width_ || y >= height_ || bpp == 0 ||
+        pixels_.size() != static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * static_cast<std::size_t>(bpp))
+        return {};
+    Color c = Load(pixels_.data() + TexelOffset(width_, height_, x, y, bpp), format_).ToColor();
+    // An alpha-only texel has no colour of its own.
+    if (format_ == TextureFormat::Alpha8) c.r = c.g = c.b = 0;
+    return c;
+}
+
+bool Texture2D::SetPixel(int x, int y, Color color) {
+    const int bpp = BytesPerPixel(format_);
+    if (!readable_ || x < 0 || y < 0 || x >= width_ || y >= height_ || bpp == 0) {
+        Debug::LogError("Texture2D.SetPixel: '" + name() + "' is not readable or (" + std::to_string(x) + ", " +
+                        std::to_string(y) + ") lies outside it");
+        return false;
+    }
+    Store(pixels_.data() + TexelOffset(width_, height_, x, y, bpp), format_, Color32::From(color));
+    return true;
+}
+
+bool Texture2D::SetPixels32(const std::vector<Color32>& colors) {
+    const int bpp = BytesPerPixel(format_);
+    const std::size_t n = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
+    if (!readable_ || bpp == 0 || colors.size() != n) {
+        Debug::LogError("Texture2D.SetPixels: '" + name() + "' is not readable or " + std::to_string(colors.size()) +
+                        " colours do not fill its " + std::to_string(n) + " pixels");
+        return false;
+    }
+    for (int y = 0; y < height_; ++y)
+        for (int x = 0; x < width_; ++x)
+            Store(pixels_.data() + TexelOffset(width_, height_, x, y, bpp), format_,
+                  colors[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)]);
+    return true;
+}
+
+bool Texture2D::SetPixels(const std::vector<Color>& colors) {
+    std::vector<Color32> c;
+    c.reserve(colors.size());
+    for (const Color& col : colors) c.push_back(Color32::From(col));
+    return SetPixels32(c);
+}
+
+void Texture2D::Upload() const {
+    uploadedOnce_ = true;
+    const int bpp = BytesPerPixel(format_);
+    const std::size_t n = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
+    uploaded_.failed = false;
+    uploaded_.width = width_;
+    uploaded_.height = height_;
+    uploaded_.rgba.resize(n * 4);
+    if (bpp == 0 || pixels_.size() != n * static_cast<std::size_t>(bpp)) {
+        std::fill(uploaded_.rgba.begin(), uploaded_.rgba.end(), std::uint8_t{0});
+    } else {
+        for (std::size_t i = 0; i < n; ++i) {
+            const Color32 c = Load(pixels_.data() + i * static_cast<std::size_t>(bpp), format_);
+            std::uint8_t* d = uploaded_.rgba.data() + i * 4;
+            d[0] = c.r;
+            d[1] = c.g;
+            d[2] = c.b;
+            d[3] = c.a;
+        }
+    }
+    MarkUniform(uploaded_);
+}
+
+void Texture2D::DecodeEncoded() const {
+    uploadedOnce_ = true;
+    uploaded_ = Uploaded{};
+    int w = 0, h = 0;
+    std::string why;
+    if (!ImageDecoder::DecodeRgba(encoded_, w, h, uploaded_.rgba, &why)) {
+        uploaded_.rgba.clear();
+        uploaded_.failed = true;
+        Debug::LogError("Texture2D: '" + name() + "' cannot be decoded (" + why + "); it draws nothing");
+        return;
+    }
+    uploaded_.width = w;
+    uploaded_.height = h;
+    if (width_ == 0 || height_ == 0) {
+        width_ = w;
+        height_ = h;
+    }
+    MarkUniform(uploaded_);
+}
+
+const Texture2D::Uploaded& Texture2D::uploaded() const {
+    if (!uploadedOnce_) {
+        if (!encoded_.empty())
+            DecodeEncoded();
+        else
+            Upload();
+    }
+    return uploaded_;
+}
+
 void Texture2D::Apply(bool /*updateMipmaps*/, bool makeNoLongerReadable) {
     ++applyCount_;
+    if (readable_) Upload();
     if (makeNoLongerReadable) {
         Bytes().swap(pixels_);
         readable_ = false;
@@ -102,6 +280,8 @@ void Texture2D::ReleaseContent() {
     Bytes().swap(pixels_);
     Bytes().swap(encoded_);
     readable_ = false;
+    uploaded_ = Uploaded{};
+    uploadedOnce_ = true;
 }
 
 // ---- Shader ----
@@ -235,6 +415,39 @@ void Material::ReleaseContent() {
 void Font::ReleaseContent() {
     material_.reset();
     Bytes().swap(fontData_);
+}
+
+// ---- Sprite ----
+
+std::shared_ptr<Sprite> Sprite::Create(const std::shared_ptr<Texture2D>& texture, Rect rect, Vector2 pivot,
+                                       float pixelsPerUnit, unsigned extrude, SpriteMeshType meshType, Vector4 border) {
+    if (!IsAlive(texture)) {
+        Debug::LogError("Sprite.Create: the texture is missing or destroyed");
+        return nullptr;
+    }
+    const float w = static_cast<float>(texture->width()), h = static_cast<float>(texture->height());
+    if (!(rect.width >= 0 && rect.height >= 0 && rect.x >= 0 && rect.y >= 0 && rect.x + rect.width <= w &&
+          rect.y + rect.height <= h)) {
+        Debug::LogError("Sprite.Create: the rectangle lies outside texture '" + texture->name() + "'");
+        return nullptr;
+    }
+    auto s = std::make_shared<Sprite>(texture->name(), texture, rect, pivot, border, pixelsPerUnit);
+    s->extrude_ = extrude;
+    s->meshType_ = meshType;
+    return s;
+}
+
+Vector4 Sprite::outerUV() const {
+    if (!IsAlive(texture_) || texture_->width() <= 0 || texture_->height() <= 0) return {0, 0, 1, 1};
+    const float w = static_cast<float>(texture_->width()), h = static_cast<float>(texture_->height());
+    return {rect_.x / w, rect_.y / h, (rect_.x + rect_.width) / w, (rect_.y + rect_.height) / h};
+}
+
+Vector4 Sprite::innerUV() const {
+    if (!IsAlive(texture_) || texture_->width() <= 0 || texture_->height() <= 0) return {0, 0, 1, 1};
+    const float w = static_cast<float>(texture_->width()), h = static_cast<float>(texture_->height());
+    return {(rect_.x + border_.x) / w, (rect_.y + border_.y) / h, (rect_.x + rect_.width - border_.z) / w,
+            (rect_.y + rect_.height - border_.w) / h};
 }
 
 // ---- SpriteAtlasHolder ----

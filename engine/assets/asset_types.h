@@ -39,6 +39,12 @@ enum class TextureFormat : std::uint8_t { Alpha8 = 1, RGB24 = 3, RGBA32 = 4, ARG
 int BytesPerPixel(TextureFormat format);
 bool IsKnownTextureFormat(std::uint8_t value);
 
+// How texture coordinates outside 0..1 are read.
+enum class TextureWrapMode : std::uint8_t { Repeat = 0, Clamp = 1 };
+// How texels are blended when a texture is drawn larger or smaller (no mip levels are made, so
+// Trilinear draws as Bilinear).
+enum class FilterMode : std::uint8_t { Point = 0, Bilinear = 1, Trilinear = 2 };
+
 class Texture2D : public Asset {
 public:
     static constexpr AssetType kType = AssetType::Texture2D;
@@ -51,15 +57,32 @@ public:
     static std::shared_ptr<Texture2D> FromEncoded(std::string name, int width, int height, TextureFormat format,
                                                   bool mipChain, Bytes encoded);
 
-    int width() const { return width_; }
-    int height() const { return height_; }
+    // An encoded texture stored without its size reads it from its file on first ask.
+    int width() const;
+    int height() const;
     TextureFormat format() const { return format_; }
     bool mipChain() const { return mipChain_; }
 
-    // The processor-side copy (width * height * bytes per pixel), empty once dropped by Apply.
+    TextureWrapMode wrapMode() const { return wrap_; }
+    void SetWrapMode(TextureWrapMode mode) { wrap_ = mode; }
+    FilterMode filterMode() const { return filter_; }
+    void SetFilterMode(FilterMode mode) { filter_ = mode; }
+
+    // The processor-side copy (width * height * bytes per pixel, top row first), empty once
+    // dropped by Apply.
     Bytes& pixels() { return pixels_; }
     const Bytes& pixels() const { return pixels_; }
     bool isReadable() const { return readable_; }
+
+    // Pixels by texture position: x from the left, y from the bottom row (as texture
+    // coordinates run). Changes are seen where the texture is drawn after the next Apply. On a
+    // texture that is not readable, or outside it, a setter is refused (logged, false) and
+    // GetPixel answers transparent black.
+    Color GetPixel(int x, int y) const;
+    bool SetPixel(int x, int y, Color color);
+    // width * height colours, bottom row first.
+    bool SetPixels(const std::vector<Color>& colors);
+    bool SetPixels32(const std::vector<Color32>& colors);
 
     // Encoded image file (PNG or JPEG) kept as stored; decoding is the image loader's job.
     const Bytes& encodedBytes() const { return encoded_; }
@@ -73,18 +96,40 @@ public:
     void Apply(bool updateMipmaps = true, bool makeNoLongerReadable = false);
     int applyCount() const { return applyCount_; }
 
+    // What drawing reads: the pixels as of the last Apply (a texture never applied: as it was
+    // loaded, its file decoded on first use), as 8-bit RGBA, top row first. Alpha-only textures
+    // draw white with their alpha, so that vertex colours tint them. A file that cannot be
+    // decoded is logged once and leaves the picture empty (failed).
+    struct Uploaded {
+        int width = 0;
+        int height = 0;
+        Bytes rgba;
+        bool failed = false;
+        // Every texel is uniformColor.
+        bool uniform = false;
+        Color32 uniformColor;
+    };
+    const Uploaded& uploaded() const;
+
 protected:
     void ReleaseContent() override;
 
 private:
-    int width_;
-    int height_;
+    void Upload() const;
+    void DecodeEncoded() const;
+
+    mutable int width_;
+    mutable int height_;
     TextureFormat format_;
     bool mipChain_;
     bool readable_ = true;
+    TextureWrapMode wrap_ = TextureWrapMode::Repeat;
+    FilterMode filter_ = FilterMode::Bilinear;
     int applyCount_ = 0;
     Bytes pixels_;
     Bytes encoded_;
+    mutable bool uploadedOnce_ = false;
+    mutable Uploaded uploaded_;
 };
 
 class Shader : public Asset {
@@ -194,8 +239,12 @@ private:
     Bytes fontData_;
 };
 
-// A rectangle of a texture, in pixels; pivot as a fraction of the rectangle; border in pixels
-// (left, bottom, right, top); pixels per world unit.
+// How a sprite's mesh covers its rectangle: all of it, or only its opaque pixels. UI graphics
+// always draw the whole rectangle.
+enum class SpriteMeshType : std::uint8_t { FullRect = 0, Tight = 1 };
+
+// A rectangle of a texture, in pixels from the texture's bottom left; pivot as a fraction of the
+// rectangle; border in pixels (left, bottom, right, top); pixels per world unit.
 class Sprite : public Asset {
 public:
     static constexpr AssetType kType = AssetType::Sprite;
@@ -208,11 +257,25 @@ public:
           border_(border),
           pixelsPerUnit_(pixelsPerUnit > 0 ? pixelsPerUnit : 100.0f) {}
 
+    // A sprite over `rect` of the texture, named like it. Null (logged) without a live texture or
+    // for a rectangle outside it.
+    static std::shared_ptr<Sprite> Create(const std::shared_ptr<Texture2D>& texture, Rect rect, Vector2 pivot,
+                                          float pixelsPerUnit = 100.0f, unsigned extrude = 0,
+                                          SpriteMeshType meshType = SpriteMeshType::Tight, Vector4 border = {});
+
     const std::shared_ptr<Texture2D>& texture() const { return texture_; }
     const Rect& rect() const { return rect_; }
     const Vector2& pivot() const { return pivot_; }
     const Vector4& border() const { return border_; }
     float pixelsPerUnit() const { return pixelsPerUnit_; }
+    unsigned extrude() const { return extrude_; }
+    SpriteMeshType meshType() const { return meshType_; }
+    bool hasBorder() const { return border_.x != 0 || border_.y != 0 || border_.z != 0 || border_.w != 0; }
+
+    // The rectangle in texture coordinates (left, bottom, right, top), and the same inside the
+    // border; the whole 0..1 square without a live texture.
+    Vector4 outerUV() const;
+    Vector4 innerUV() const;
 
 protected:
     void ReleaseContent() override { texture_.reset(); }
@@ -223,6 +286,8 @@ private:
     Vector2 pivot_;
     Vector4 border_;
     float pixelsPerUnit_;
+    unsigned extrude_ = 0;
+    SpriteMeshType meshType_ = SpriteMeshType::FullRect;
 };
 
 // An atlas: its texture and the sprites cut from it, in stored order. A sprite slot may be empty

@@ -2,6 +2,7 @@
 // as the script keeps it; a destroyed one reads as destroyed, its content gone.
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -33,14 +34,68 @@ void BindAssetsLua(lua_State* L) {
     lua::ClassBuilder<Asset>(L, "Asset")
         .Property("name", [](Asset& a) { return a.name(); }, [](Asset& a, const std::string& n) { a.SetName(n); })
         .Property("destroyed", &Asset::destroyed);
+    lua::EnumBuilder<TextureFormat>(L, "TextureFormat")
+        .Value("Alpha8", TextureFormat::Alpha8)
+        .Value("RGB24", TextureFormat::RGB24)
+        .Value("RGBA32", TextureFormat::RGBA32)
+        .Value("ARGB32", TextureFormat::ARGB32)
+        .Value("RGB565", TextureFormat::RGB565);
+    lua::EnumBuilder<TextureWrapMode>(L, "TextureWrapMode")
+        .Value("Repeat", TextureWrapMode::Repeat)
+        .Value("Clamp", TextureWrapMode::Clamp);
+    lua::EnumBuilder<FilterMode>(L, "FilterMode")
+        .Value("Point", FilterMode::Point)
+        .Value("Bilinear", FilterMode::Bilinear)
+        .Value("Trilinear", FilterMode::Trilinear);
+    lua::EnumBuilder<SpriteMeshType>(L, "SpriteMeshType")
+        .Value("FullRect", SpriteMeshType::FullRect)
+        .Value("Tight", SpriteMeshType::Tight);
     lua::ClassBuilder<Texture2D, Asset>(L, "Texture2D")
+        // Texture2D.New(width, height [, format [, mipChain]]): RGBA32 with mip levels by default.
+        .StaticFunction("New",
+                        [](int width, int height, std::optional<TextureFormat> format, std::optional<bool> mipChain) {
+                            const TextureFormat f = format.value_or(TextureFormat::RGBA32);
+                            if (!IsKnownTextureFormat(static_cast<std::uint8_t>(f)))
+                                throw std::invalid_argument("Texture2D.New: unknown texture format " +
+                                                            std::to_string(static_cast<int>(f)));
+                            return std::make_shared<Texture2D>("", width, height, f, mipChain.value_or(true));
+                        })
         .Property("width", &Texture2D::width)
         .Property("height", &Texture2D::height)
+        .Property("format", &Texture2D::format)
+        .Property("isReadable", &Texture2D::isReadable)
+        .Property("wrapMode", &Texture2D::wrapMode,
+                  [](Texture2D& t, TextureWrapMode m) {
+                      if (m != TextureWrapMode::Repeat && m != TextureWrapMode::Clamp)
+                          throw std::invalid_argument("Texture2D.wrapMode: unknown wrap mode");
+                      t.SetWrapMode(m);
+                  })
+        .Property("filterMode", &Texture2D::filterMode,
+                  [](Texture2D& t, FilterMode m) {
+                      if (static_cast<int>(m) > 2)
+                          throw std::invalid_argument("Texture2D.filterMode: unknown filter mode");
+                      t.SetFilterMode(m);
+                  })
+        .Method("GetPixel", &Texture2D::GetPixel)
+        .Method("SetPixel", &Texture2D::SetPixel)
+        .Method("SetPixels", [](Texture2D& t, const std::vector<Color>& colors) { return t.SetPixels(colors); })
+        .Method("Apply", [](Texture2D& t, std::optional<bool> updateMipmaps, std::optional<bool> noLongerReadable) {
+            t.Apply(updateMipmaps.value_or(true), noLongerReadable.value_or(false));
+        })
         .StaticProperty("whiteTexture", [] { return Texture2D::whiteTexture(); })
         .StaticProperty("blackTexture", [] { return Texture2D::blackTexture(); });
     lua::ClassBuilder<Sprite, Asset>(L, "Sprite")
+        // Sprite.Create(texture, rect, pivot [, pixelsPerUnit [, extrude [, meshType [, border]]]]).
+        .StaticFunction("Create",
+                        [](std::shared_ptr<Texture2D> texture, Rect rect, Vector2 pivot, std::optional<float> ppu,
+                           std::optional<unsigned> extrude, std::optional<SpriteMeshType> meshType,
+                           std::optional<Vector4> border) {
+                            return Sprite::Create(texture, rect, pivot, ppu.value_or(100.0f), extrude.value_or(0),
+                                                  meshType.value_or(SpriteMeshType::Tight), border.value_or(Vector4{}));
+                        })
         .Property("rect", [](Sprite& s) { return s.rect(); })
         .Property("pivot", [](Sprite& s) { return s.pivot(); })
+        .Property("border", [](Sprite& s) { return s.border(); })
         .Property("texture", [](Sprite& s) { return s.texture(); })
         .Property("pixelsPerUnit", &Sprite::pixelsPerUnit);
     lua::ClassBuilder<Shader, Asset>(L, "Shader")

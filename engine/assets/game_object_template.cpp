@@ -1,6 +1,7 @@
 #include "engine/assets/game_object_template.h"
 
 #include <exception>
+#include <vector>
 
 #include "engine/assets/component_registry.h"
 #include "engine/debug.h"
@@ -20,6 +21,32 @@ std::string GameObjectTemplate::Validate(const std::vector<TemplateNode>& nodes)
                 return "object " + std::to_string(i) + " has a component without a type or fields";
     }
     return {};
+}
+
+namespace {
+
+// The templates being instantiated, innermost last (a component's Awake may instantiate another).
+std::vector<const GameObjectTemplate*>& Instantiating() {
+    static auto* stack = new std::vector<const GameObjectTemplate*>();
+    return *stack;
+}
+
+}  // namespace
+
+std::shared_ptr<Asset> TemplateAssets::Find(const std::string& name, AssetType type) {
+    const auto& stack = Instantiating();
+    if (stack.empty()) {
+        Debug::LogWarning("TemplateAssets: the " + std::string(AssetTypeName(type)) + " '" + name +
+                          "' is asked for outside an instantiation");
+        return nullptr;
+    }
+    const GameObjectTemplate* t = stack.back();
+    // The lookup reports what its bundle lacks.
+    std::shared_ptr<Asset> a = name.empty() ? nullptr : t->FindAsset(name, type);
+    if (a == nullptr && (!t->hasAssetLookup() || name.empty()))
+        Debug::LogWarning("Instantiate: template '" + t->name() + "' names the " + AssetTypeName(type) + " '" + name +
+                          "', which it has no bundle to find in; the field is left as it is");
+    return a && a->type() == type ? a : nullptr;
 }
 
 SceneObject* Instantiate(const std::shared_ptr<GameObjectTemplate>& original, SceneObject* parent) {
@@ -49,6 +76,10 @@ SceneObject* Instantiate(const std::shared_ptr<GameObjectTemplate>& original, Sc
             o->SetActive(nodes[i].active);
             made.push_back(o);
         }
+        Instantiating().push_back(original.get());
+        struct Leave {
+            ~Leave() { Instantiating().pop_back(); }
+        } leave;
         for (std::size_t i = 0; i < nodes.size(); ++i) {
             made[i]->SetTag(nodes[i].tag);
             made[i]->SetLayer(nodes[i].layer);

@@ -1,5 +1,7 @@
 #pragma once
 // A stored object tree (a template). Instantiate makes real scene objects from it.
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,11 +38,38 @@ public:
     // Empty when the nodes are well formed, else why not.
     static std::string Validate(const std::vector<TemplateNode>& nodes);
 
+    // How asset names in its components' fields are found (the bundle reader sets it: the
+    // template's bundle, then that bundle's loaded dependencies). Null without one.
+    using AssetLookup = std::function<std::shared_ptr<Asset>(const std::string& name, AssetType type)>;
+    void SetAssetLookup(AssetLookup lookup) { lookup_ = std::move(lookup); }
+    bool hasAssetLookup() const { return static_cast<bool>(lookup_); }
+    std::shared_ptr<Asset> FindAsset(const std::string& name, AssetType type) const {
+        return lookup_ ? lookup_(name, type) : nullptr;
+    }
+
 protected:
-    void ReleaseContent() override { nodes_.clear(); }
+    void ReleaseContent() override {
+        nodes_.clear();
+        lookup_ = nullptr;
+    }
 
 private:
     std::vector<TemplateNode> nodes_;
+    AssetLookup lookup_;
+};
+
+// The assets a template's component fields name, for the field functions of the component
+// registry: while Instantiate applies the fields of a template, Find looks names up where that
+// template's assets are.
+class TemplateAssets {
+public:
+    // The asset of that name and type; null, with a logged warning naming the template, when
+    // it cannot be found (or no template is being instantiated).
+    static std::shared_ptr<Asset> Find(const std::string& name, AssetType type);
+    template <class T>
+    static std::shared_ptr<T> Find(const std::string& name) {
+        return std::static_pointer_cast<T>(Find(name, T::kType));
+    }
 };
 
 // Builds the tree under parent (or as a root object). Every component gets its fields before any

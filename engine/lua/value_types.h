@@ -66,6 +66,35 @@ struct Stack<Vector3> {
 };
 
 template <>
+struct Stack<Vector4> {
+    static void Push(lua_State* L, const Vector4& v) {
+        lua_createtable(L, 0, 4);
+        lua_pushnumber(L, v.x);
+        lua_setfield(L, -2, "x");
+        lua_pushnumber(L, v.y);
+        lua_setfield(L, -2, "y");
+        lua_pushnumber(L, v.z);
+        lua_setfield(L, -2, "z");
+        lua_pushnumber(L, v.w);
+        lua_setfield(L, -2, "w");
+        detail::PushValueTypeMetatable(L, "Vector4");
+        lua_setmetatable(L, -2);
+    }
+    static Vector4 Check(lua_State* L, int idx) {
+        Vector4 v;
+        if (!lua_istable(L, idx) || !detail::RawNumberField(L, idx, "x", v.x) ||
+            !detail::RawNumberField(L, idx, "y", v.y) || !detail::RawNumberField(L, idx, "z", v.z) ||
+            !detail::RawNumberField(L, idx, "w", v.w))
+            detail::ThrowTypeError(L, idx, "Vector4");
+        return v;
+    }
+    static bool Is(lua_State* L, int idx) {
+        float f = 0;
+        return lua_istable(L, idx) && detail::RawNumberField(L, idx, "x", f) && detail::RawNumberField(L, idx, "w", f);
+    }
+};
+
+template <>
 struct Stack<Color> {
     static void Push(lua_State* L, const Color& c) {
         lua_createtable(L, 0, 4);

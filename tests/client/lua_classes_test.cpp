@@ -21,13 +21,15 @@ TEST(ClientLuaClasses, EveryLibrarysClassesAreBoundOnceByTheClientBinder) {
         "AnimatorController", "GameObjectTemplate", "AssetBundle", "Animator", "Sprite",
         "RectTransform", "Camera", "Canvas", "CanvasScaler", "Graphic", "Image", "RawImage",
         "BaseEventData", "RaycastResult", "EventSystem", "GraphicRaycaster", "RenderMode",
+        "CanvasRenderer", "Mask", "RectMask2D", "BaseMeshEffect", "Shadow", "Outline", "PositionAsUV1",
+        "PolygonCollider2D", "TextureFormat", "TextureWrapMode", "FilterMode", "SpriteMeshType",
         // core
         "Bit", "QLog", "Debugger", "AuditManager", "AuditState", "ClientInfo", "CommonConst", "HardWareQuality",
         "LuaScriptMgr", "xClientProxy", "CookieManager", "Util",
         // resources
         "ShaderManager", "AsyncResLoader", "LevelZipManager", "SyncResLoader", "LuaCollector",
         // ui (UI.UIUtil, UILib.Image and the rest sit in the UI and UILib tables)
-        "UI", "UILib", "UIAtlasHolder", "UIConfig",
+        "UI", "UILib", "UIAtlasHolder", "UIConfig", "ColorGraphic", "PolygonGraphic", "UISequenceFrame", "RawImageBorder",
         // services
         "Protocal", "ProtocalAnalyze", "NetManager", "HeartbeatThread", "PlatformSDK", "XDevice", "HttpManager", "UploadFile",
         "AudioMixerManager", "soundManager", "SoundRecorder",

@@ -164,4 +164,56 @@ TEST_F(UILua, WidgetsAndAtlases) {
     EXPECT_TRUE(capture.Has(engine::LogType::Error, "[UIAtlasHolder](Error): GetSpriteIndex atlas_tex b is not exist!"));
 }
 
+TEST_F(UILua, GraphicsMasksAndSequencesFromScripts) {
+    engine::SceneObject* o = engine::SceneObject::Create("panel", layer);
+    Global("o", o);
+    // A texture painted and applied from Lua, a sliced sprite over it, a filled image of it.
+    EXPECT_EQ(Run("local t = Texture2D.New(4, 4)\n"
+                  "t.wrapMode = TextureWrapMode.Clamp\n"
+                  "for x = 0, 3 do for y = 0, 3 do t:SetPixel(x, y, {r = 1, g = 0, b = 0, a = 1}) end end\n"
+                  "t:Apply()\n"
+                  "local s = Sprite.Create(t, {x = 0, y = 0, width = 4, height = 4}, {x = 0, y = 0}, 100, 0, "
+                  "SpriteMeshType.FullRect, {x = 1, y = 1, z = 1, w = 1})\n"
+                  "image = o:AddComponent('UILib.Image')\n"
+                  "image.sprite = s\n"
+                  "image.type = Image.Type.Sliced\n"
+                  "out = tostring(image.hasBorder) .. ' ' .. s.border.x .. ' ' .. t:GetPixel(0, 0).r"),
+              "true 1 1");
+    Frame();
+    EXPECT_EQ(Run("out = image.canvasRenderer.vertexCount"), "36");
+    EXPECT_EQ(Run("image.type = Image.Type.Filled image.fillMethod = Image.FillMethod.Horizontal image.fillAmount = 0.5"
+                  " out = tostring(image.fillClockwise) .. ' ' .. image.fillOrigin"),
+              "true 0");
+    Frame();
+    EXPECT_EQ(Run("local r = image:GetPixelAdjustedRect() out = image.canvasRenderer.vertexCount .. ' ' .. r.width"), "4 100");
+    // The frame list.
+    EXPECT_EQ(Run("image.spriteList = {'a', 'b', 'c'} image.curSpriteIndex = 0 local names = ''\n"
+                  "for i = 1, 4 do names = names .. image:GetNextFrameSpriteName() image:ToNextSpriteIndex() end\n"
+                  "image.spriteList = {'a'} out = names .. ' ' .. tostring(image:GetNextFrameSpriteName())"),
+              "abca nil");
+    // Masks, clip masks, sequences and polygon targets.
+    EXPECT_EQ(Run("local m = o:AddComponent('UILib.Mask') m.showMaskGraphic = false\n"
+                  "out = tostring(m:MaskEnabled()) .. ' ' .. image.sprite.name"),
+              "true DefaultWhiteSprite");
+    EXPECT_EQ(Run("local c = UI.UIObjUtil.FindObject(layer, 'panel') local clip = layer:AddComponent('UILib.RectMask2D')\n"
+                  "clip:SetSoftness(3, 4) out = clip.softness.x .. ',' .. clip.softness.y"),
+              "3,4");
+    EXPECT_EQ(Run("local q = o:AddComponent('UISequenceFrame') q.interval = 0.25 q.sprites = {image.sprite}\n"
+                  "out = q.interval .. ' ' .. #q.sprites"),
+              "0.25 1");
+    engine::SceneObject* target = engine::SceneObject::Create("target", layer);
+    Global("target", target);
+    EXPECT_EQ(Run("local p = target:AddComponent('PolygonGraphic') local c = target:AddComponent('PolygonCollider2D')\n"
+                  "c.points = {{x = -50, y = -50}, {x = 50, y = -50}, {x = 0, y = 50}}\n"
+                  "out = tostring(p:IsRaycastLocationValid({x = 640, y = 360}, nil)) .. ' ' .. "
+                  "tostring(p:IsRaycastLocationValid({x = 500, y = 500}, nil))"),
+              "true false");
+    // Wrong kinds of argument are errors of the script.
+    for (const char* call : {"image.type = 'wide'", "image.fillAmount = {}", "image.sprite = 3", "Texture2D.New('a', 2)",
+                             "Texture2D.New(2, 2, 99)", "UILib.RectMask2D.SetSoftness(image, 1, 2)",
+                             "target:GetComponent('PolygonGraphic'):IsRaycastLocationValid('here', nil)"}) {
+        EXPECT_EQ(Run(std::string("local ok = pcall(function() ") + call + " end) out = tostring(ok)"), "false") << call;
+    }
+}
+
 }  // namespace

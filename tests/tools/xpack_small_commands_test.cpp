@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/assets/asset_bundle.h"
 #include "engine/assets/asset_types.h"
 #include "resources/version_list.h"
@@ -50,6 +52,27 @@ TEST(XpackBundle, WritesABundleFromAFolderThatTheEngineLoads) {
                         "--out", (dir / "bad.bundle").string()}),
               2);
     EXPECT_FALSE(std::filesystem::exists(dir / "bad.bundle"));
+
+    // Into a package source, listed in its version list under its path there.
+    std::filesystem::create_directories(dir / "pkg/assetbundle/android/demo");
+    const std::string list = (dir / "pkg/pack/rawpack/local_res.json").string();
+    ASSERT_EQ(RunXpack({"bundle", "--source", (dir / "src").string(), "--description", (dir / "desc.json").string(),
+                        "--out", (dir / "pkg/assetbundle/android/demo/notes").string(), "--version-list", list, "--root",
+                        (dir / "pkg").string()}),
+              0);
+    const nlohmann::json listed = nlohmann::json::parse(testing_support::ReadFile(list));
+    ASSERT_TRUE(listed.contains("/assetbundle/android/demo/notes")) << listed.dump();
+    EXPECT_EQ(listed["/assetbundle/android/demo/notes"]["version"], 1);
+    EXPECT_EQ(listed["/assetbundle/android/demo/notes"]["md5"].get<std::string>().size(), 32u);
+    std::string err;
+    EXPECT_EQ(RunXpack({"bundle", "--source", (dir / "src").string(), "--description", (dir / "desc.json").string(),
+                        "--out", out, "--version-list", list, "--root", (dir / "pkg").string()},
+                       &err),
+              2);
+    EXPECT_NE(err.find("--out must lie below --root"), std::string::npos);
+    EXPECT_EQ(RunXpack({"bundle", "--source", (dir / "src").string(), "--description", (dir / "desc.json").string(),
+                        "--out", (dir / "pkg/x").string(), "--root", (dir / "pkg").string()}),
+              2);
 }
 
 }  // namespace

@@ -149,7 +149,7 @@ TEST_F(UIScene, PicturesTakeTheirNativeSizeWhenTheWidgetAsksForIt) {
 
     auto* raw = Widget<UILib::RawImage>("raw", 0, 0, 10, 10);
     raw->autoNativeSize = true;
-    raw->uvRect = {0, 0, 0.5f, 1};
+    raw->SetUVRect({0, 0, 0.5f, 1});
     UI::UIComUtil::SetRawImage(raw, tex);
     EXPECT_EQ(raw->rectTransform()->sizeDelta(), (engine::Vector2{32, 32}));
     UI::UIComUtil::SetRawImage(nullptr, tex);  // logged, nothing done

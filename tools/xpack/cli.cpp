@@ -23,7 +23,7 @@ const char kHelp[] =
     "                     [--version-list FILE]\n"
     "       xpack shaders --list FILE --out DIR [--version-list FILE]\n"
     "       xpack sounds --source DIR --out DIR [--version-list FILE]\n"
-    "       xpack bundle --source DIR --description FILE --out FILE\n"
+    "       xpack bundle --source DIR --description FILE --out FILE [--version-list FILE --root DIR]\n"
     "       xpack versions --out DIR --version N --level N\n"
     "       xpack --help\n"
     "\n"
@@ -80,6 +80,8 @@ const char kHelp[] =
     "\n"
     "xpack bundle writes one asset bundle from a source folder and its JSON description\n"
     "(templates, materials, images kept encoded, WAV sounds, text files; docs/bundle-format.md).\n"
+    "With --version-list it is added to that version list too, under its path below --root (the\n"
+    "package source it is written into).\n"
     "xpack versions writes the packaged version files \"version/version.txt\" and\n"
     "\"version/rtype.txt\" below --out. The client reads them plain: pack them without --text.\n"
     "\n"
@@ -226,7 +228,19 @@ int RunSmall(const std::vector<std::string>& args, std::ostream& out) {
     };
     if (args[0] == "bundle") {
         for (const auto& [k, v] : o)
-            if (k != "--source" && k != "--description" && k != "--out") throw UsageError("unknown option \"" + k + "\"");
+            if (k != "--source" && k != "--description" && k != "--out" && k != "--version-list" && k != "--root")
+                throw UsageError("unknown option \"" + k + "\"");
+        // The bundle's asset path in the version list: where it lies below the package source.
+        std::string assetPath;
+        if (o.count("--version-list") || o.count("--root")) {
+            const std::filesystem::path rel =
+                std::filesystem::absolute(need("--out")).lexically_normal().lexically_relative(
+                    std::filesystem::absolute(need("--root")).lexically_normal());
+            if (rel.empty() || rel.is_absolute() || *rel.begin() == "..")
+                throw UsageError("--out must lie below --root");
+            assetPath = "/" + rel.generic_string();
+            need("--version-list");
+        }
         std::ifstream in(need("--description"));
         if (!in) throw std::runtime_error("cannot read " + need("--description"));
         const nlohmann::json description = nlohmann::json::parse(in, nullptr, false);
@@ -235,6 +249,7 @@ int RunSmall(const std::vector<std::string>& args, std::ostream& out) {
         std::optional<engine::BundleWriter> writer = engine::BuildBundleFromFolder(need("--source"), description, &error);
         if (!writer) throw UsageError(error);
         if (!writer->WriteToFile(need("--out"))) throw std::runtime_error(writer->error());
+        if (!assetPath.empty()) AddToVersionList(need("--version-list"), need("--root"), {assetPath});
         out << "xpack: bundle written to " << need("--out") << "\n";
         return 0;
     }
