@@ -1,11 +1,18 @@
 #include "diagnostics/stat_helper.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <system_error>
 
 #include "core/client_info.h"
+#include "core/util.h"
 #include "engine/time.h"
+#include "foundation/format.h"
 #include "foundation/qlog.h"
 #include "foundation/singleton.h"
+#include "services/http_manager.h"
 
 StatHelper* StatHelper::Instance() { return Singleton<StatHelper>::Instance(); }
 
@@ -88,4 +95,38 @@ double StatHelper::EndTimer(const std::string& name) {
     std::snprintf(ms, sizeof ms, "%.2f", seconds * 1000.0);
     QLog::Log("{0}", "[key_stat] " + name + ":" + ms + "ms");
     return seconds;
+}
+
+namespace {
+
+bool IsHttps(std::string_view url) {
+    constexpr std::string_view kScheme = "https://";
+    if (url.size() <= kScheme.size()) return false;
+    for (std::size_t i = 0; i < kScheme.size(); ++i) {
+        char c = url[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != kScheme[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void StatHelper::UploadFile(const std::string& name) {
+    if (!IsHttps(ClientInfo::PlatUrl)) {
+        QLog::LogWarning("StatHelper UploadFile {0} refused: the platform address is not https", name);
+        return;
+    }
+    std::optional<std::string> path = Util::CheckedWritablePath(name);
+    if (!path) return;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(*path, ec)) return;
+    HttpManager http;  // with "sdk_version"
+    http.SetUrl(ClientInfo::PlatUrl + "/api/upload_clientlog.php");
+    http.SetIsPost(true);
+    http.SetParams("role_name", ToText(static_cast<float>(engine::Time::realtimeSinceStartup())));
+    http.SetUpLoadPath("myFile", *path);
+    http.SetLoadPriority(0);
+    http.SetHttpsOnly(true);
+    http.StartToUploadFile();
 }

@@ -74,6 +74,13 @@ public:
     // Main thread: takes every queued upload, oldest first.
     std::vector<PendingUpload> TakePendingUploads();
 
+    // Main thread. Posts the file of that name in the writable folder to the platform address
+    // ("plat_url") + "/api/upload_clientlog.php" as the form file "files[]", with "sdk_version"
+    // and "role_name" (the seconds since start). Logs leave the device over https only, redirects
+    // included: any other platform address uploads nothing. A missing file sends nothing; the
+    // outcome is not reported.
+    void UploadFile(const std::string& name);
+
 private:
     static inline std::map<std::string, double> sTimerStarts;
     mutable std::mutex m_error_mutex;

@@ -16,7 +16,7 @@
 #include "foundation/qlog.h"
 #include "resources/bundle_cache_manager.h"
 #include "resources/file_helper_ex.h"
-#include "resources/export_file_state.h"
+#include "resources/export_file_rules.h"
 
 namespace {
 
@@ -455,7 +455,7 @@ bool ResService::NeedPackageExport() {
 
 bool ResService::TryExportPackageResOnDemand(std::string_view path) {
     const std::string n = Util::NormalizePath(path);
-    if (!NeedPackageExport() || !ExportFileState::CanExportOnDemand(n)) return false;
+    if (!NeedPackageExport() || !ExportFileRules::CanExportOnDemand(n)) return false;
     std::int32_t version = 0;
     std::string md5;
     // Exporting a file the packaged list does not know would leave it on disk unrecorded.

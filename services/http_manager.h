@@ -42,6 +42,8 @@ public:
     std::int32_t m_load_priority = 0;
     std::string contentType;
     std::string paramName;
+    // An upload that may carry the client's logs goes to https addresses only, redirects included.
+    bool m_https_only = false;
 
     void SetUrl(std::string value) { url = std::move(value); }
     const std::string& GetUrl() const { return url; }
@@ -54,6 +56,7 @@ public:
     void SetDownloadPath(std::string value) { download_path = std::move(value); }
     void SetLoadPriority(std::int32_t value) { m_load_priority = value; }
     void SetContentType(std::string value) { contentType = std::move(value); }
+    void SetHttpsOnly(bool value) { m_https_only = value; }
     void SetParams(std::string key, std::string value);
     void SetUploadFilePath(std::string key, std::string value);
     std::string GetUploadFilePathByKey(std::string_view key) const;

@@ -103,9 +103,10 @@ void HttpRequest::Request(std::string url, CallBack callback, std::int32_t timeo
 }
 
 void HttpRequest::Upload(std::string uploadPath, std::string url, CallBack callback, std::int32_t timeout,
-                         std::int32_t retryCount, bool forceRequest, Form postForm) {
+                         std::int32_t retryCount, bool forceRequest, Form postForm, bool httpsOnly) {
     RequestItem item;
     item.reqType = RequestType::UPLOAD;
+    item.httpsOnly = httpsOnly;
     item.url = std::move(url);
     item.callback = std::move(callback);
     item.timeout = timeout;
@@ -196,6 +197,7 @@ engine::Task HttpRequest::Run(HttpRequest* self, std::shared_ptr<const bool> ali
                                      : upload || item.postForm ? engine::WebRequest::Post(item.url, form)
                                                                : engine::WebRequest::Get(item.url);
         request.SetTimeout(item.timeout);
+        request.SetHttpsOnly(item.httpsOnly);
         co_await request.SendWebRequest();
         if (!*alive) co_return;
 

@@ -44,6 +44,7 @@ public:
         RequestType reqType = RequestType::GET;
         std::string downloadPath;
         std::string uploadPath;
+        bool httpsOnly = false;  // refuse plain http, for the request and its redirects
     };
 
     std::int32_t requestingCount = 0;  // requests running now
@@ -60,8 +61,10 @@ public:
                  bool forceRequest = false, Form postForm = std::nullopt);
     // A POST of the form (an empty one when none is given) with the file at uploadPath added as the
     // file field "files[]". A file that cannot be read ends the request at once, without a call.
+    // With httpsOnly, nothing goes to an address or a redirect that is not https.
     void Upload(std::string uploadPath, std::string url, CallBack callback, std::int32_t timeout = 15,
-                std::int32_t retryCount = 0, bool forceRequest = false, Form postForm = std::nullopt);
+                std::int32_t retryCount = 0, bool forceRequest = false, Form postForm = std::nullopt,
+                bool httpsOnly = false);
     // A GET whose body replaces the file at downloadPath once an attempt has succeeded; a failed
     // attempt leaves the file as it was. A form given here is not sent.
     void Download(std::string downloadPath, std::string url, CallBack callback, std::int32_t timeout = 15,

@@ -2,6 +2,7 @@
 // scene (the main camera with the client's entry component) and runs frames until the client
 // quits or the frame budget is spent.
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +30,7 @@
 #include "engine/ui_snapshot.h"
 #include "engine/web/web_settings.h"
 #include "foundation/sha256.h"
+#include "update/ui_load_panel.h"
 
 namespace {
 
@@ -50,6 +52,7 @@ const char kUsage[] =
     "                 BUNDLE (a resource name such as ui/probe) under UI layer 2\n"
     "  --debug        run as a debug build\n"
     "  --quiet        no engine log lines on stderr\n"
+    "  --show-loading-panel  print the loading panel's tip line and bar whenever the tip changes\n"
     "  --windows-shell          run as the Windows build: its platform shell fetches the platform\n"
     "                           script and reports the game window to Lua\n"
     "  --platform-lua NAME      the platform script the shell asks for (default platform.lua)\n"
@@ -98,6 +101,20 @@ bool UseMicrophoneFile(const std::string& file, std::string& error) {
     return true;
 }
 
+// There is no screen: prints what the loading panel shows, once per new tip.
+class LoadingPanelPrinter : public engine::Component {
+protected:
+    void LateUpdate() override {
+        const UILoadPanel* panel = UILoadPanel::Existing();
+        if (panel == nullptr || panel->TipText() == shown_) return;
+        shown_ = panel->TipText();
+        std::printf("xclient: loading panel: bar %3ld%%  %s\n", std::lround(panel->BarValue() * 100.0f), shown_.c_str());
+    }
+
+private:
+    std::string shown_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -107,6 +124,7 @@ int main(int argc, char** argv) {
     bool debug = false;
     bool quiet = false;
     bool windowsShell = false;
+    bool showPanel = false;
     client::WindowsShellSettings shell;
     std::string package, data, cache, caFile, input, microphone, platformLua, platformSha256, snapshot, preview;
     // The options that take a text value, each with where it goes.
@@ -128,6 +146,10 @@ int main(int argc, char** argv) {
         }
         if (arg == "--quiet") {
             quiet = true;
+            continue;
+        }
+        if (arg == "--show-loading-panel") {
+            showPanel = true;
             continue;
         }
         if (arg == "--windows-shell") {
@@ -223,6 +245,11 @@ int main(int argc, char** argv) {
     camera->AddComponent<engine::Camera>();
     engine::SceneObject* entry = engine::SceneObject::Create("Main");
     entry->AddComponent<MainStart>();
+    if (showPanel) {
+        engine::SceneObject* printer = engine::SceneObject::Create("LoadingPanelPrinter");
+        engine::DontDestroyOnLoad(printer);
+        printer->AddComponent<LoadingPanelPrinter>();
+    }
 
     const int stepped = player.Run(frames);
     int status = 0;

@@ -85,6 +85,7 @@ struct WebRequest::Impl {
     int timeoutSec = 0;
     std::uint64_t maxBody = 0;    // the caller's limit; 0: the ceiling
     std::uint64_t bodyLimit = 0;  // the one in force, fixed when the request starts
+    bool httpsOnly = false;
 
     CURL* easy = nullptr;
     curl_slist* headerList = nullptr;
@@ -174,6 +175,10 @@ struct WebRequest::Impl {
         }
         curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
         web::detail::ApplyCommonOptions(easy, web::Settings::caFile());
+        if (httpsOnly) {
+            curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https");
+            curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+        }
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errbuf);
         curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Impl::OnBody);
@@ -400,6 +405,10 @@ void WebRequest::SetTimeout(int seconds) {
 
 void WebRequest::SetMaxBodyBytes(std::uint64_t bytes) {
     if (impl_ && !impl_->sent) impl_->maxBody = bytes;
+}
+
+void WebRequest::SetHttpsOnly(bool httpsOnly) {
+    if (impl_ && !impl_->sent) impl_->httpsOnly = httpsOnly;
 }
 
 bool WebRequest::SetRequestHeader(const std::string& name, const std::string& value) {

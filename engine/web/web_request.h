@@ -89,6 +89,9 @@ public:
     void SetMaxBodyBytes(std::uint64_t bytes);
     // Adds a request header before sending; names or values with line breaks are refused.
     bool SetRequestHeader(const std::string& name, const std::string& value);
+    // Before sending: only an https address is contacted, and a redirect only to another https
+    // one; anything else ends the request as a ConnectionError without a byte sent in clear.
+    void SetHttpsOnly(bool httpsOnly);
 
     // Starts the transfer. A second call returns the same operation. Never null.
     std::shared_ptr<WebRequestAsyncOperation> SendWebRequest();

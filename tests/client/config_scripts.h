@@ -50,12 +50,21 @@ inline void WriteScript(const std::filesystem::path& file, std::string_view text
     testing_support::WriteFile(file, std::string(bytes.begin(), bytes.end()));
 }
 
-// Writes both scripts into the package folder; an empty text leaves that script out.
+// The packaged version files the update reads at start ("version/version.txt", "version/rtype.txt"),
+// plain as the package stores them.
+inline void WriteVersionFiles(const std::filesystem::path& package, std::int32_t version = 1, std::int32_t level = 0) {
+    testing_support::WriteFile(package / "version/version.txt", std::to_string(version));
+    testing_support::WriteFile(package / "version/rtype.txt", std::to_string(level));
+}
+
+// Writes both scripts into the package folder, with the version files; an empty text leaves that
+// script out.
 inline void Write(const std::filesystem::path& package, std::string_view platform = kPlatform,
                   std::string_view engine = {}, std::uint32_t seed = 0) {
     if (!platform.empty()) WriteScript(package / "platform/platform.lua", platform, seed);
     const std::string e = engine.empty() ? Engine() : std::string(engine);
     WriteScript(package / "scriptspak/engineconfig.lua", e, seed);
+    WriteVersionFiles(package);
 }
 
 // Every switch the configuration reader writes, back to its start-up value.

@@ -260,9 +260,9 @@ TEST_F(LuaStart, TheReconnectPathWaitsForThePacksRunsReloadAndSelectsUpdateAgain
     Tick();
     EXPECT_TRUE(xClientProxy::IsReConnect);
     EXPECT_EQ(host->CallsTo("CallPlatformFunc").size(), 1u) << "the panel's pre_loading";
-    EXPECT_TRUE(UILoadPanel::Instance()->mInit);
+    EXPECT_EQ(host->CallsTo("showProgress").size(), 1u) << "the panel's Init";
     const double stopped = Num("frames");
-    Tick();  // the update finishes again: Reload takes the reconnect path
+    ASSERT_TRUE(TickUntilHandOver());  // the update finishes again: Reload takes the reconnect path
     EXPECT_EQ(Num("frames"), stopped);
     platform::SetHost(nullptr);
     for (int i = 0; i < 20 && Get("reconnected").AsNumber() < 1; ++i) Tick();
