@@ -158,7 +158,7 @@ protected:
 TEST_F(ConfigRequest, SilenceSendsFiveRequestsFifteenSecondsApartThenStopsWith103) {
     StartScripted("");  // every answer is empty: no usable answer ever comes
     ASSERT_TRUE(TickUntilState("ConfigRequest"));
-    ASSERT_TRUE(scripted.WaitForRequests(1));
+    ASSERT_TRUE(TickUntil([&] { return scripted.RequestCount() >= 1; }, 200));
     const testing_support::RecordedRequest first = scripted.Requests()[0];
     EXPECT_EQ(first.target,
               "/a?ditch_name=test%20ditch&os_type=android&local_res_version=1000&level=3&sdk_version=9.1"
@@ -326,21 +326,21 @@ TEST_F(ConfigRequest, AValidAnswerSetsMobileTableAloneAndTakesTheSettings) {
     EXPECT_TRUE(Logged("[keypath]remote_version_______1000"));
     // The chunk is logged by its length only.
     EXPECT_TRUE(Logged("[keypath]MobileTable_______   <"));
-    EXPECT_FALSE(Logged("store.test"));
+    EXPECT_FALSE(Logged("Stray = 1"));
     EXPECT_EQ(HostCalls("CallPlatformFunc", "on_set_maintain_state"), 1);
 }
 
 TEST_F(ConfigRequest, ALateAnswerAppliesItsSettingsButNotItsLua) {
-    // The first send stalls; the resend is answered at once and wins.
+    // The first URL holds its answers; the first send to the second URL, 45 s in, is answered
+    // at once and wins.
     scripted.Route("/a", HttpRoute::Body(Answer(R"({"status":0,"zip_mode":0,"diff_file_list":{},"request_speed":99})",
                                                 "MobileTable = { remote_version = 2222 }"))
                              .WithHeaderDelay(testing_support::kUntilReleased));
+    scripted.Route("/b", HttpRoute::Body(Answer(R"({"status":0,"zip_mode":0,"diff_file_list":{},"request_speed":11})",
+                                                "MobileTable = { remote_version = 1111 }")));
     Package(scripted.Url("/a"), scripted.Url("/b"), /*skipUpdate=*/true);
     StartClient();
-    ASSERT_TRUE(TickUntilState("ConfigRequest"));
-    ASSERT_TRUE(scripted.WaitForRequests(1));
-    Serve(Answer(R"({"status":0,"zip_mode":0,"diff_file_list":{},"request_speed":11})", "MobileTable = { remote_version = 1111 }"));
-    ASSERT_TRUE(TickUntilState("UpdateFinish", 400));
+    ASSERT_TRUE(TickUntilState("UpdateFinish", 1000));
     EXPECT_EQ(ClientInfo::requestExpectedSpeedInKB, 11);
     scripted.ReleaseStalls();
     ASSERT_TRUE(TickUntil([&] { return Logged("[KeyPath] mobile config already success, ignore the second config"); }));
@@ -487,11 +487,11 @@ TEST_F(ConfigRequest, TheUpdateServerAnswersTheDifferenceFromTheClientsVersion) 
     // The package holds version 1000's files.
     Package(server.Url("/config"), server.Url("/config"));
     std::map<std::string, PathInfo> list;
+    fs::create_directories(pkg() / "assetbundle/android/ui");
     for (const char* f : {"assetbundle/android/ui/a", "assetbundle/android/ui/b"}) {
         fs::copy_file(v1 / f, pkg() / f, fs::copy_options::overwrite_existing);
         list.emplace(std::string("/") + f, PathInfo(1000, Md5::OfText(testing_support::ReadFile(v1 / f))));
     }
-    fs::create_directories(pkg() / "assetbundle/android/ui");
     testing_support::WriteFile(pkg() / std::string(VersionList::kPackagedList), VersionList::WritePackagedList(list));
     StartClient();
     ASSERT_TRUE(TickUntilState("FileDownload"));
