@@ -235,10 +235,14 @@ std::string UpdateServer::ConfigAnswer(const std::string& localVersion, const st
     lua += "  res_root = " + LuaQuote(resRoot) + ",\n";
     lua += "  res_root_bak = " + LuaQuote(resRoot) + ",\n";
     lua += "  force_update = 0,\n  error_url = \"\",\n  in_maintain = 0,\n  skip_download = 0,\n}\n";
-    nlohmann::json paks = nlohmann::json::object();
-    paks["lua_paks"] = v.scriptPacks;
-    return "nelq_json_start:" + json.dump() + "nelq_json_end\n" + "nelq_lua_start:" + lua + "nelq_lua_end\n" +
-           "lua_paks_start:" + paks.dump() + "lua_paks_end\n";
+    std::string answer = "nelq_json_start:" + json.dump() + "nelq_json_end\n" + "nelq_lua_start:" + lua + "nelq_lua_end\n";
+    // Without packs of the server's own scheme the client keeps its packaged ones.
+    if (!v.scriptPacks.empty()) {
+        nlohmann::json paks = nlohmann::json::object();
+        paks["lua_paks"] = v.scriptPacks;
+        answer += "lua_paks_start:" + paks.dump() + "lua_paks_end\n";
+    }
+    return answer;
 }
 
 const char* Usage() {
