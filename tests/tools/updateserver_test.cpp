@@ -103,7 +103,7 @@ TEST(UpdateServerPlatformApi, ServesPlatformScriptsByPlainNameAndLogsEachRequest
     EXPECT_EQ(lines, (std::vector<std::string>{"GET /api/customize_platform/get_platform_file.php?file 200",
                                                "GET /api/customize_platform/get_platform_file.php?file 404",
                                                "GET /api/customize_platform/get_platform_file.php?file 404",
-                                               "GET /device?ac&client_uid 200"}))
+                                               "GET /device?client_uid&ac 200"}))
         << "names only";
 }
 
