@@ -20,6 +20,7 @@
 #include "core/main_start.h"
 #include "engine/application.h"
 #include "engine/player.h"
+#include "engine/time.h"
 #include "foundation/md5.h"
 #include "foundation/qlog.h"
 #include "foundation/singleton.h"
@@ -158,6 +159,8 @@ protected:
 TEST_F(ConfigRequest, SilenceSendsFiveRequestsFifteenSecondsApartThenStopsWith103) {
     StartScripted("");  // every answer is empty: no usable answer ever comes
     ASSERT_TRUE(TickUntilState("ConfigRequest"));
+    // The time-out counts from the state's entry, however long the first request takes to arrive.
+    const double entered = engine::Time::time();
     ASSERT_TRUE(TickUntil([&] { return scripted.RequestCount() >= 1; }, 200));
     const testing_support::RecordedRequest first = scripted.Requests()[0];
     EXPECT_EQ(first.target,
@@ -169,21 +172,23 @@ TEST_F(ConfigRequest, SilenceSendsFiveRequestsFifteenSecondsApartThenStopsWith10
     EXPECT_FALSE(Logged("client_uid=xc-device"));
     EXPECT_TRUE(Logged("is plain http"));
 
-    std::vector<double> sentAt = {0};
-    double t = 0;
-    while (State() == "ConfigRequest" && t < 100) {
+    // When the server saw each request, counted from the state's entry.
+    std::vector<double> seenAt = {engine::Time::time() - entered};
+    while (State() == "ConfigRequest" && engine::Time::time() - entered < 100) {
         const std::size_t before = scripted.RequestCount();
         Tick();
-        t += kFrame;
-        if (scripted.WaitForRequests(before + 1, std::chrono::milliseconds(0))) sentAt.push_back(t);
+        if (scripted.WaitForRequests(before + 1, std::chrono::milliseconds(0))) seenAt.push_back(engine::Time::time() - entered);
     }
-    // Resends are counted when the server sees them, so allow a frame of slack.
     ASSERT_TRUE(scripted.WaitForRequests(5, std::chrono::seconds(2)));
+    // Resends go out 15 s apart; the manual clock runs far faster than the sockets, so the server
+    // may see one some frames late on a busy machine.
+    ASSERT_GE(seenAt.size(), 5u);
+    for (std::size_t i = 1; i < 5; ++i) EXPECT_NEAR(seenAt[i], 15.0 * static_cast<double>(i), 2.0) << "request " << i;
     std::vector<std::string> paths;
     for (const auto& r : scripted.Requests()) paths.push_back(r.path);
     EXPECT_EQ(paths, (std::vector<std::string>{"/a", "/a", "/a", "/b", "/b"}));
     EXPECT_EQ(State(), "UpdateError");
-    EXPECT_NEAR(t, 75.0, 0.35);
+    EXPECT_NEAR(engine::Time::time() - entered, 75.0, 0.35);
     EXPECT_EQ(ShownError(), "请求配置文件失败，请检查网络   错误码(103)");
     EXPECT_TRUE(Logged("key-path>> MobileConfigCallBack empry response"));
 }
