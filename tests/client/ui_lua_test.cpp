@@ -8,6 +8,7 @@
 #include "client/client_lua.h"
 #include "core/common_const.h"
 #include "engine/application.h"
+#include "engine/camera.h"
 #include "engine/input.h"
 #include "engine/player.h"
 #include "engine/rect_transform.h"
@@ -30,6 +31,8 @@ protected:
         UI::UIManager::Instance()->Init();
         layer = UI::UIManager::Instance()->GetUILayerParentNode(2);
         Global("layer", layer);
+        // The screen canvas is drawn by the UI camera, so screen points reach it through that camera.
+        Global("cam", UI::UIManager::Instance()->GetUICamera());
     }
     void TearDown() override {
         player->Shutdown();
@@ -147,8 +150,8 @@ TEST_F(UILua, WidgetsAndAtlases) {
               "4x4 0.5 DefaultWhiteSprite");
     EXPECT_EQ(Run("raw.rectTransform.sizeDelta = {x = 100, y = 100}\n"
                   "raw:SetEventSize(10, 10)\n"
-                  "out = tostring(raw:IsRaycastLocationValid({x = 640, y = 360}, nil)) .. ' ' .. "
-                  "tostring(raw:IsRaycastLocationValid({x = 600, y = 360}, nil)) .. ' ' .. raw.mainTexture.name .. ' ' .. "
+                  "out = tostring(raw:IsRaycastLocationValid({x = 640, y = 360}, cam)) .. ' ' .. "
+                  "tostring(raw:IsRaycastLocationValid({x = 600, y = 360}, cam)) .. ' ' .. raw.mainTexture.name .. ' ' .. "
                   "raw.eventSize.x"),
               "true false DefaultTransparentTexture 10");
     EXPECT_EQ(Run("local ok = pcall(UI.UIComUtil.SetImage, raw, nil) out = tostring(ok)"), "false");
@@ -205,8 +208,8 @@ TEST_F(UILua, GraphicsMasksAndSequencesFromScripts) {
     Global("target", target);
     EXPECT_EQ(Run("local p = target:AddComponent('PolygonGraphic') local c = target:AddComponent('PolygonCollider2D')\n"
                   "c.points = {{x = -50, y = -50}, {x = 50, y = -50}, {x = 0, y = 50}}\n"
-                  "out = tostring(p:IsRaycastLocationValid({x = 640, y = 360}, nil)) .. ' ' .. "
-                  "tostring(p:IsRaycastLocationValid({x = 500, y = 500}, nil))"),
+                  "out = tostring(p:IsRaycastLocationValid({x = 640, y = 360}, cam)) .. ' ' .. "
+                  "tostring(p:IsRaycastLocationValid({x = 500, y = 500}, cam))"),
               "true false");
     // Wrong kinds of argument are errors of the script.
     for (const char* call : {"image.type = 'wide'", "image.fillAmount = {}", "image.sprite = 3", "Texture2D.New('a', 2)",
