@@ -7,6 +7,7 @@
 #include "core/common_const.h"
 #include "engine/lua/lua.h"
 #include "engine/player.h"
+#include "engine/safe_path.h"
 #include "foundation/guard.h"
 #include "foundation/qlog.h"
 #include "foundation/singleton.h"
@@ -150,6 +151,16 @@ std::string UIResManager::GetAssetCacheKey(std::string_view abPath, std::string_
 
 // ---- asset requests ----
 
+// Names that become bundle paths come from scripts and templates: a path that could climb out
+// of "ugui" or read differently elsewhere is refused rather than repaired.
+bool UIResManager::IsSafeBundlePath(std::string_view abPath) {
+    const engine::SafePath::Problem p = engine::SafePath::Check(abPath);
+    if (p == engine::SafePath::Problem::None && abPath.front() != '/') return true;
+    QLog::LogWarning("UIResManager refused the bundle path {0}: {1}", abPath,
+                     p == engine::SafePath::Problem::None ? "absolute path" : engine::SafePath::Describe(p));
+    return false;
+}
+
 template <class F>
 bool UIResManager::TryProvideABAssetFromABAssetCache(IUIResourceUser* user, const std::string& key, std::string_view abPath,
                                                      std::string_view assetName, F& onAnswer) {
@@ -168,6 +179,10 @@ bool UIResManager::TryProvideABAssetFromABAssetCache(IUIResourceUser* user, cons
 template <class F>
 void UIResManager::ProvideABAsset(IUIResourceUser* user, const std::string& abPath, std::string_view assetName,
                                   engine::AssetType type, F&& onAnswer, AssetPRI priority) {
+    if (!IsSafeBundlePath(abPath) || assetName.empty()) {
+        onAnswer(false, nullptr);
+        return;
+    }
     const std::string key = GetAssetCacheKey(abPath, assetName);
     if (TryProvideABAssetFromABAssetCache(user, key, abPath, assetName, onAnswer)) return;
     AssetRequestCallback<engine::Asset> answer(std::forward<F>(onAnswer));
@@ -249,6 +264,10 @@ void UIResManager::OnUseAB(IUIResourceUser* user, const std::string& url) {
 
 void UIResManager::RequestAB(IUIResourceUser* user, std::string_view abPath,
                              AssetRequestCallback<engine::AssetBundle> callback, AssetPRI priority) {
+    if (!IsSafeBundlePath(abPath)) {
+        callback(false, nullptr);
+        return;
+    }
     ProvideAB(user, std::string(abPath), std::move(callback), priority);
 }
 

@@ -159,6 +159,9 @@ public:
     static std::string GetABLoaderUrl(std::string_view abPath);
     static std::string GetABCacheKey(std::string_view abPath) { return GetABLoaderUrl(abPath); }
     static std::string GetAssetCacheKey(std::string_view abPath, std::string_view assetName);
+    // False (logged) for a bundle path that is empty, absolute, or has "..", ".", an empty part,
+    // a backslash, a drive letter or NUL.
+    static bool IsSafeBundlePath(std::string_view abPath);
 
     // ---- state, for statistics and tests ----
     std::unique_ptr<UIAsyncRequestProtector> uiAsyncRequestProtector;

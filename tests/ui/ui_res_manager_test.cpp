@@ -263,6 +263,23 @@ TEST_F(UIAssets, NamesAndTemplatePaths) {
     EXPECT_EQ(service->ABBatchLoaderUserMap.at(Url("uiatlas/common")).size(), 1u);
 }
 
+TEST_F(UIAssets, NamesThatWouldLeaveTheBundleFolderAreRefusedAtOnce) {
+    for (const char* atlas : {"../../secret", "/etc/passwd", "a\\b", "a//b", "./a", ""}) {
+        answers.clear();
+        service->RequestSprite(&a, atlas, "a", Record<engine::Sprite>(atlas), AssetPRI::DownloadPRI_UICommonAtlas);
+        ASSERT_EQ(answers.size(), 1u) << atlas;
+        EXPECT_FALSE(answers[0].ok) << atlas;
+        EXPECT_EQ(answers[0].asset, nullptr) << atlas;
+        EXPECT_NE(Log().find("UIResManager refused the bundle path uiatlas/" + std::string(atlas)), std::string::npos)
+            << atlas;
+    }
+    answers.clear();
+    service->RequestAB(&a, "../ugui/uiatlas/common", Record<engine::AssetBundle>("ab"), AssetPRI::DownloadPRI_UICommon);
+    service->RequestUIPrefab(&a, "../login", Record<engine::GameObjectTemplate>("prefab"), AssetPRI::DownloadPRI_UIPrefab);
+    EXPECT_EQ(Order(), (std::vector<std::string>{"ab:fail", "prefab:fail"}));
+    EXPECT_TRUE(service->loadAssetBundleRequestMap.empty()) << "nothing was loaded";
+}
+
 TEST_F(UIAssets, TheLastJoinerSetsThePriorityOfAPendingLoad) {
     // Every load slot busy, so the atlas's loader waits.
     BatchManager::Instance()->SetMaxParaCount(0);
