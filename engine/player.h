@@ -6,7 +6,7 @@
 //   2. actions posted for this frame, a pending scene change, Start of newly enabled components
 //   3. each fixed step: FixedUpdate, then AfterFixedStep systems
 //   4. Start of components enabled meanwhile, Update, task steps
-//   5. BeforeLateUpdate systems, LateUpdate
+//   5. BeforeLateUpdate systems, LateUpdate, LastLateUpdate
 //   6. EndOfFrame systems (audio, then the canvas update, then frame captures), end-of-frame
 //      task steps, deferred destruction
 // An exception from any callback or system step is logged (LogType::Exception) and the others

@@ -108,6 +108,7 @@ void BindAssetsLua(lua_State* L) {
         .Method("HasProperty", [](Material& m, const std::string& p) { return m.HasProperty(p); })
         .Method("GetFloat", [](Material& m, const std::string& p) { return m.GetFloat(p); })
         .Method("SetFloat", [](Material& m, const std::string& p, float v) { m.SetFloat(p, v); });
+    lua::ClassBuilder<Font, Asset>(L, "Font");
     lua::ClassBuilder<AnimationClip, Asset>(L, "AnimationClip")
         .Property("length", &AnimationClip::length)
         .Property("frameRate", &AnimationClip::frameRate);

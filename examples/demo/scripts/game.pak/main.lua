@@ -7,6 +7,7 @@ local web = require("game.web")
 local ui = require("game.ui")
 local sound = require("game.sound")
 local cookies = require("game.cookies")
+local fonts = require("game.fonts")
 
 local elapsed, frames, nextReport = 0, 0, 0
 
@@ -35,6 +36,7 @@ function update(dt)
     net.Step()
     ui.Step()
     sound.Step(dt)
+    fonts.Step()
     if elapsed >= nextReport then
         print(string.format("demo: update frame %d, %.2f s, %s", frames, elapsed, world.Describe()))
         nextReport = nextReport + settings.reportEvery
