@@ -66,6 +66,9 @@ inline constexpr int kPhysics = 100;
 // EndOfFrame: sources, mixer transitions and the microphone move on to the clock's reading,
 // after every Play, Stop and read of the frame.
 inline constexpr int kAudio = 100;
+// EndOfFrame: video players move on to the clock's reading and draw their frames, after the
+// audio and before the canvases are rebuilt and drawn.
+inline constexpr int kVideo = 150;
 // EndOfFrame: canvas graphics rebuild what the frame changed (meshes, materials, clips), after
 // every Update and LateUpdate and before anything of the frame is drawn.
 inline constexpr int kCanvasUpdate = 200;

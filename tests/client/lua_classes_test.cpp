@@ -32,7 +32,7 @@ TEST(ClientLuaClasses, EveryLibrarysClassesAreBoundOnceByTheClientBinder) {
         "UI", "UILib", "UIAtlasHolder", "UIConfig", "ColorGraphic", "PolygonGraphic", "UISequenceFrame", "RawImageBorder",
         // services
         "Protocal", "ProtocalAnalyze", "NetManager", "HeartbeatThread", "PlatformSDK", "XDevice", "HttpManager", "UploadFile",
-        "AudioMixerManager", "soundManager", "SoundRecorder",
+        "AudioMixerManager", "soundManager", "SoundRecorder", "ImagePicker", "LocationService", "NoticePush",
         // model
         "PropertyManager",
         // client

@@ -8,6 +8,7 @@ local ui = require("game.ui")
 local sound = require("game.sound")
 local cookies = require("game.cookies")
 local fonts = require("game.fonts")
+local media = require("game.media")
 
 local elapsed, frames, nextReport = 0, 0, 0
 
@@ -27,6 +28,7 @@ function start()
     ui.Open()
     sound.Start()
     cookies.RoundTrip()
+    media.Start()
 end
 
 function update(dt)
@@ -37,6 +39,7 @@ function update(dt)
     ui.Step()
     sound.Step(dt)
     fonts.Step()
+    media.Step()
     if elapsed >= nextReport then
         print(string.format("demo: update frame %d, %.2f s, %s", frames, elapsed, world.Describe()))
         nextReport = nextReport + settings.reportEvery
