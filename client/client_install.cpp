@@ -58,6 +58,7 @@
 #include "services/x_device.h"
 #include "engine/canvas_components.h"
 #include "ui/orientation_manager.h"
+#include "ui/mesh_effect_components.h"
 #include "ui/ui_components.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_res_manager.h"
@@ -357,6 +358,7 @@ void RegisterComponents() {
     engine::ComponentRegistry::Register<engine::Animator>("Animator");
     engine::RegisterCanvasComponents();
     RegisterUIComponents();
+    RegisterMeshEffectComponents();
 }
 
 }  // namespace

@@ -19,6 +19,8 @@ void BindUISequenceFrameLua(lua_State* L);
 void BindRawImageBorderLua(lua_State* L);
 // UILib.Mask, UILib.RectMask2D, UILib.PositionAsUV1.
 void BindUIMaskLua(lua_State* L);
+// GraphicColorGradientEffect, GraphicFlipEffect, GraphicMirrorEffect, ImageMirror.
+void BindGraphicMeshEffectsLua(lua_State* L);
 
 // Every UI class above, in order.
 void BindUILua(lua_State* L);

@@ -23,6 +23,7 @@ TEST(ClientLuaClasses, EveryLibrarysClassesAreBoundOnceByTheClientBinder) {
         "BaseEventData", "RaycastResult", "EventSystem", "GraphicRaycaster", "RenderMode",
         "CanvasRenderer", "Mask", "RectMask2D", "BaseMeshEffect", "Shadow", "Outline", "PositionAsUV1",
         "PolygonCollider2D", "TextureFormat", "TextureWrapMode", "FilterMode", "SpriteMeshType",
+        "AnimationCurve",
         // core
         "Bit", "QLog", "Debugger", "AuditManager", "AuditState", "ClientInfo", "CommonConst", "HardWareQuality",
         "LuaScriptMgr", "xClientProxy", "CookieManager", "Util",
@@ -30,6 +31,7 @@ TEST(ClientLuaClasses, EveryLibrarysClassesAreBoundOnceByTheClientBinder) {
         "ShaderManager", "AsyncResLoader", "LevelZipManager", "SyncResLoader", "LuaCollector",
         // ui (UI.UIUtil, UILib.Image and the rest sit in the UI and UILib tables)
         "UI", "UILib", "UIAtlasHolder", "UIConfig", "ColorGraphic", "PolygonGraphic", "UISequenceFrame", "RawImageBorder",
+        "GraphicColorGradientEffect", "GraphicFlipEffect", "GraphicMirrorEffect", "ImageMirror",
         // services
         "Protocal", "ProtocalAnalyze", "NetManager", "HeartbeatThread", "PlatformSDK", "XDevice", "HttpManager", "UploadFile",
         "AudioMixerManager", "soundManager", "SoundRecorder",
