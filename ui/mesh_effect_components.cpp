@@ -8,8 +8,10 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/assets/component_registry.h"
+#include "engine/canvas_components.h"
 #include "engine/debug.h"
 #include "ui/graphic_mesh_effects.h"
+#include "ui/ui_outline.h"
 
 namespace {
 
@@ -75,4 +77,6 @@ void RegisterMeshEffectComponents() {
     ComponentRegistry::Register<ImageMirror>("ImageMirror", [](ImageMirror& e, const json& f) {
         e._direction = EnumOf<ImageMirror::MirrorDir, 3>(f, "_direction", e._direction, {"Horizontal", "Vertical", "Quater"});
     });
+    ComponentRegistry::Register<UILib::Outline>("UILib.Outline",
+                                                [](UILib::Outline& o, const json& f) { engine::ApplyShadowFields(o, f); });
 }

@@ -8,6 +8,7 @@ void BindUILua(lua_State* L) {
     BindRawImageBorderLua(L);
     BindUIMaskLua(L);
     BindGraphicMeshEffectsLua(L);
+    BindTextMeshEffectsLua(L);
     BindUIAtlasHolderLua(L);
     BindUIUtilLua(L);
     BindUIObjectUtilsLua(L);

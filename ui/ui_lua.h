@@ -21,6 +21,8 @@ void BindRawImageBorderLua(lua_State* L);
 void BindUIMaskLua(lua_State* L);
 // GraphicColorGradientEffect, GraphicFlipEffect, GraphicMirrorEffect, ImageMirror.
 void BindGraphicMeshEffectsLua(lua_State* L);
+// UILib.Outline and the text effects.
+void BindTextMeshEffectsLua(lua_State* L);
 
 // Every UI class above, in order.
 void BindUILua(lua_State* L);
