@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "engine/application.h"
@@ -118,7 +119,8 @@ void Draw(PixelBuffer& target, Cache& c, const Item& item, raster::StencilOp op,
     bool drawable = true;
     state.texture = TextureOf(cr->texture(), drawable);
     if (!drawable) return;
-    if (const std::shared_ptr<Material>& m = cr->material(); IsAlive(m) && m->HasProperty("_Color"))
+    static const std::string kColor = "_Color";
+    if (const std::shared_ptr<Material>& m = cr->material(); IsAlive(m) && m->HasProperty(kColor))
         state.tint = Color32::From(m->color());
     if (cr->hasRectClipping() && item.root != nullptr && item.root->sceneObject() != nullptr) {
         // The clip is in the root canvas's space.

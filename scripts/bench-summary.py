@@ -56,11 +56,16 @@ PAIRS = [
      "status lookup, cached, vs bare hash lookup"),
     ("script_packs_2000", "bench_script_packs", "BM_LoadEightScriptPacks", "BM_LooseScriptFiles", None,
      "eight script packs vs loose files"),
+    ("ui_raster_2000_images", "bench_ui_raster", "RebuildAndRasterise", "HandWrittenFill", 3.0,
+     "2,000 mixed images rebuilt and rasterised at 1440x720 vs a hand-written fill of their rectangles"),
+    ("ui_raster_2000_images_unchanged", "bench_ui_raster", "RasteriseUnchanged", "HandWrittenFill", None,
+     "the same picture of an unchanged canvas vs the hand-written fill"),
 ]
 
 # (figure, binary, benchmark, counter, goal): a counter that must stay at or below its goal.
 COUNTERS = [
     ("idle_client_frame_allocs", "bench_main_loop", "BM_ClientFrameAllManagersIdle", "allocs_per_frame", 0.0),
+    ("ui_raster_unchanged_allocs", "bench_ui_raster", "RasteriseUnchanged", "allocs/frame", 0.0),
 ]
 
 

@@ -178,6 +178,14 @@ protected:
         }
         return platformServer.RequestCount() >= n;
     }
+    // Other requests (the start-up beacon) may reach the server in any order with the uploads.
+    bool TickUntilUploads(std::size_t n) {
+        for (int i = 0; i < 4000 && Uploads().size() < n; ++i) {
+            Tick();
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        return Uploads().size() >= n;
+    }
     std::vector<testing_support::RecordedRequest> Uploads() const {
         std::vector<testing_support::RecordedRequest> out;
         for (const auto& r : platformServer.Requests())
@@ -446,8 +454,7 @@ TEST_F(UpdateFlow, TheControllerSwitchesShowsEveryErrorCodeAndRestartsWhenTheApp
     EXPECT_EQ(Count(log, "Quit State: UpdateError"), 1);
     EXPECT_EQ(Count(log, "[KeyPath]StopDownloadOrWriteFile"), 2);
     EXPECT_EQ(HostCalls("update_error"), 2);
-    ASSERT_TRUE(TickUntilRequests(2));
-    EXPECT_EQ(Uploads().size(), 2u);
+    ASSERT_TRUE(TickUntilUploads(2));
 
     // Texts come from LoadingModule when it has them, else the defaults; every code has a row.
     LuaScriptMgr::Current()->DoString("LoadingModule = { file_download_error = 'download failed', error_code = 'code' }");
