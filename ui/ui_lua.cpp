@@ -7,6 +7,7 @@ void BindUILua(lua_State* L) {
     BindUISequenceFrameLua(L);
     BindRawImageBorderLua(L);
     BindUIMaskLua(L);
+    BindUIWidgetsLua(L);
     BindUIAtlasHolderLua(L);
     BindUIUtilLua(L);
     BindUIObjectUtilsLua(L);

@@ -19,6 +19,9 @@ void BindUISequenceFrameLua(lua_State* L);
 void BindRawImageBorderLua(lua_State* L);
 // UILib.Mask, UILib.RectMask2D, UILib.PositionAsUV1.
 void BindUIMaskLua(lua_State* L);
+// UILib.Selectable, UILib.Button, UILib.Scrollbar, UILib.ToggleGroup, UILib.InputField,
+// UILib.Slider, UILib.Toggle, the fitters, UILib.LayoutElement and the three layout groups.
+void BindUIWidgetsLua(lua_State* L);
 
 // Every UI class above, in order.
 void BindUILua(lua_State* L);
