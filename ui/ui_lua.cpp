@@ -7,6 +7,7 @@ void BindUILua(lua_State* L) {
     BindUISequenceFrameLua(L);
     BindRawImageBorderLua(L);
     BindUIMaskLua(L);
+    BindUIWidgetsLua(L);
     BindGraphicMeshEffectsLua(L);
     BindTextMeshEffectsLua(L);
     BindUIAtlasHolderLua(L);
