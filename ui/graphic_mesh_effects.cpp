@@ -342,3 +342,29 @@ void ImageMirror::SetNativeSize() {
     }
     image->SetVerticesDirty();
 }
+
+// ---- clones of live objects take the settings ----
+
+void GraphicColorGradientEffect::CopyFrom(const engine::Component& original, const engine::CloneMap& map) {
+    PooledMeshEffect::CopyFrom(original, map);
+    const auto& o = static_cast<const GraphicColorGradientEffect&>(original);
+    type = o.type;
+    gradientAdjust = o.gradientAdjust;
+    startColor = o.startColor;
+    endColor = o.endColor;
+}
+
+void GraphicFlipEffect::CopyFrom(const engine::Component& original, const engine::CloneMap& map) {
+    PooledMeshEffect::CopyFrom(original, map);
+    type = static_cast<const GraphicFlipEffect&>(original).type;
+}
+
+void GraphicMirrorEffect::CopyFrom(const engine::Component& original, const engine::CloneMap& map) {
+    PooledMeshEffect::CopyFrom(original, map);
+    mirrorType = static_cast<const GraphicMirrorEffect&>(original).mirrorType;
+}
+
+void ImageMirror::CopyFrom(const engine::Component& original, const engine::CloneMap& map) {
+    engine::BaseMeshEffect::CopyFrom(original, map);
+    _direction = static_cast<const ImageMirror&>(original)._direction;
+}

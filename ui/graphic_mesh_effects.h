@@ -13,6 +13,7 @@
 // list has grown.
 #include <vector>
 
+#include "engine/clone.h"
 #include "engine/math.h"
 #include "engine/mesh_effects.h"
 #include "engine/object.h"
@@ -43,6 +44,9 @@ public:
     engine::Color endColor{0, 0, 1, 1};
 
     void ModifyMesh(engine::VertexHelper& vh) override;
+
+protected:
+    void CopyFrom(const engine::Component& original, const engine::CloneMap& map) override;
 };
 
 // Mirrors every vertex about the centre of the widget's rectangle.
@@ -55,6 +59,7 @@ public:
     void ModifyMesh(engine::VertexHelper& vh) override;
 
 protected:
+    void CopyFrom(const engine::Component& original, const engine::CloneMap& map) override;
     void Awake() override;
     void OnDestroy() override;
 
@@ -81,6 +86,7 @@ public:
     void SetNativeSize();
 
 protected:
+    void CopyFrom(const engine::Component& original, const engine::CloneMap& map) override;
     void Awake() override;
     void OnDestroy() override;
 
@@ -116,6 +122,9 @@ public:
     // The vertex mirrored about `centre` along axis 0 (x) or 1 (y); any other axis is a caller's
     // error: logged "Invalid Vector3 index!", the vertex unchanged.
     static engine::UIVertex Mirror(const engine::UIVertex& v, int axis, float centre);
+
+protected:
+    void CopyFrom(const engine::Component& original, const engine::CloneMap& map) override;
 
 private:
     engine::Ref<engine::RectTransform> _rectTrans;

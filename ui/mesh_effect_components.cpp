@@ -8,9 +8,11 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/assets/component_registry.h"
+#include "engine/assets/game_object_template.h"
 #include "engine/canvas_components.h"
 #include "engine/debug.h"
 #include "ui/graphic_mesh_effects.h"
+#include "ui/toggle_view_govern.h"
 #include "ui/ui_outline.h"
 
 namespace {
@@ -55,6 +57,13 @@ E EnumOf(const json& f, const char* key, E fallback, const std::array<std::strin
     return fallback;
 }
 
+// The object a reference field names; the field's value stays without one.
+void ObjectField(const json& f, const char* key, engine::Ref<engine::SceneObject>& out) {
+    auto it = f.find(key);
+    if (it == f.end() || it->is_null()) return;
+    if (engine::SceneObject* o = engine::TemplateRefs::FindObject(*it)) out = o;
+}
+
 }  // namespace
 
 void RegisterMeshEffectComponents() {
@@ -76,6 +85,10 @@ void RegisterMeshEffectComponents() {
     });
     ComponentRegistry::Register<ImageMirror>("ImageMirror", [](ImageMirror& e, const json& f) {
         e._direction = EnumOf<ImageMirror::MirrorDir, 3>(f, "_direction", e._direction, {"Horizontal", "Vertical", "Quater"});
+    });
+    ComponentRegistry::Register<ToggleViewGovern>("ToggleViewGovern", [](ToggleViewGovern& g, const json& f) {
+        ObjectField(f, "onView", g.onView);
+        ObjectField(f, "offView", g.offView);
     });
     ComponentRegistry::Register<UILib::Outline>("UILib.Outline",
                                                 [](UILib::Outline& o, const json& f) { engine::ApplyShadowFields(o, f); });

@@ -10,6 +10,7 @@ void BindUILua(lua_State* L) {
     BindUIWidgetsLua(L);
     BindGraphicMeshEffectsLua(L);
     BindTextMeshEffectsLua(L);
+    BindToggleViewGovernLua(L);
     BindUIAtlasHolderLua(L);
     BindUIUtilLua(L);
     BindUIObjectUtilsLua(L);

@@ -23,6 +23,7 @@ void BindUIMaskLua(lua_State* L);
 void BindGraphicMeshEffectsLua(lua_State* L);
 // UILib.Outline and the text effects.
 void BindTextMeshEffectsLua(lua_State* L);
+void BindToggleViewGovernLua(lua_State* L);
 // UILib.Selectable, UILib.Button, UILib.Scrollbar, UILib.ToggleGroup, UILib.InputField,
 // UILib.Slider, UILib.Toggle, the fitters, UILib.LayoutElement and the three layout groups.
 void BindUIWidgetsLua(lua_State* L);

@@ -14,6 +14,7 @@
 #include "tests/engine/engine_test_util.h"
 #include "ui/ui_image.h"
 #include "ui/ui_manager.h"
+#include "ui/ui_widgets.h"
 
 namespace {
 
@@ -94,6 +95,28 @@ TEST_F(MeshEffectsLua, ScriptsSetTheEffectsFieldsAndTheNextRebuildShowsThem) {
                   "false")
             << bad;
     }
+}
+
+TEST_F(MeshEffectsLua, ScriptsPointToggleViewsAndOutlines) {
+    engine::SceneObject* o = engine::SceneObject::Create("tog", layer);
+    auto* toggle = o->AddComponent<UILib::Toggle>();
+    engine::SceneObject* on = engine::SceneObject::Create("on", layer);
+    engine::SceneObject* off = engine::SceneObject::Create("off", layer);
+    for (auto [name, obj] : {std::pair{"tog", o}, {"onObj", on}, {"offObj", off}}) {
+        engine::lua::Push(mgr->lua->L(), obj);
+        lua_setglobal(mgr->lua->L(), name);
+    }
+    EXPECT_EQ(Run("local g = tog:AddComponent('ToggleViewGovern')\n"
+                  "g.onView = onObj g.offView = offObj\n"
+                  "tog:GetComponent('UILib.Toggle').isOn = false\n"
+                  "local outline = onObj:AddComponent('UILib.Outline')\n"
+                  "out = tostring(g.toggle == tog:GetComponent('UILib.Toggle')) .. ' ' .. tostring(onObj.activeSelf) .. ' ' .. "
+                  "tostring(offObj.activeSelf) .. ' ' .. tostring(outline.effectDistance.x) .. ' ' .. "
+                  "tostring(pcall(function() g.onView = 5 end))"),
+              "true false true 1 false");
+    toggle->SetIsOn(true);
+    EXPECT_TRUE(on->activeSelf());
+    EXPECT_FALSE(off->activeSelf());
 }
 
 TEST_F(MeshEffectsLua, ScriptsMakeAndEvaluateCurves) {
