@@ -57,7 +57,9 @@
 #include "services/protocal_analyze.h"
 #include "services/x_device.h"
 #include "engine/canvas_components.h"
+#include "engine/widget_components.h"
 #include "ui/orientation_manager.h"
+#include "ui/mesh_effect_components.h"
 #include "ui/ui_components.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_res_manager.h"
@@ -373,7 +375,9 @@ void RegisterComponents() {
     RegisterObjectEventRelayComponents();
     engine::ComponentRegistry::Register<engine::Animator>("Animator");
     engine::RegisterCanvasComponents();
+    engine::RegisterWidgetComponents();
     RegisterUIComponents();
+    RegisterMeshEffectComponents();
 }
 
 }  // namespace

@@ -14,4 +14,6 @@ void BindEngineLua(lua_State* L) {
     BindMaskLua(L);
     BindMeshEffectsLua(L);
     BindPolygonCollider2DLua(L);
+    BindWidgetsLua(L);
+    BindAnimationCurveLua(L);
 }

@@ -19,6 +19,10 @@ void BindMaskLua(lua_State* L);
 // BaseMeshEffect, Shadow, Outline, PositionAsUV1.
 void BindMeshEffectsLua(lua_State* L);
 void BindPolygonCollider2DLua(lua_State* L);
+// Selectables, widgets, the scroll view, widget events, layout groups, fitters and utilities.
+void BindWidgetsLua(lua_State* L);
+// AnimationCurve (keyframed float curves).
+void BindAnimationCurveLua(lua_State* L);
 
 // Every engine class above, in order.
 void BindEngineLua(lua_State* L);

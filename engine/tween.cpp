@@ -144,18 +144,66 @@ Vector3 PointAlong(const std::vector<Vector3>& polyline, float s) {
     return polyline.back();
 }
 
-void PathTween::Update() {
-    if (completed) return;
+void Tweener::Update() {
+    if (finished_) return;
     elapsed += static_cast<float>(Time::deltaTime());
     const float share = duration > 0.0f ? std::min(elapsed / duration, 1.0f) : 1.0f;
-    SceneObject* o = sceneObject();
-    o->SetPosition(PointAlong(polyline, EaseValue(ease, share)));
-    if (share < 1.0f) return;
-    completed = true;
+    Apply(EaseValue(ease, share));
+    // The setter may have ended the tween itself.
+    if (share >= 1.0f && !finished_) Finish(true);
+}
+
+void Tweener::Complete() {
+    if (finished_) return;
+    Apply(1.0f);
+    if (!finished_) Finish(true);
+}
+
+void Tweener::Kill() {
+    if (!finished_) Finish(false);
+}
+
+void Tweener::Finish(bool runCompletion) {
+    finished_ = true;
     std::function<void()> done = std::move(onComplete);
     onComplete = nullptr;
     Destroy(this);
-    if (done) done();
+    if (runCompletion && done) done();
+}
+
+void Tweener::OnDestroy() {
+    // An object destroyed under a running tween ends it without its completion.
+    finished_ = true;
+    onComplete = nullptr;
+}
+
+void PathTween::Apply(float eased) { sceneObject()->SetPosition(PointAlong(polyline, eased)); }
+
+namespace {
+
+float Snap(float v) { return std::nearbyint(v); }
+
+}  // namespace
+
+void MoveTween::Apply(float eased) {
+    SceneObject* o = sceneObject();
+    Vector3 p = from + (to - from) * eased;
+    if (snapping) p = {Snap(p.x), Snap(p.y), Snap(p.z)};
+    if (yOnly) {
+        Vector3 now = o->localPosition();
+        now.y = p.y;
+        p = now;
+    }
+    o->SetLocalPosition(p);
+}
+
+void FloatTween::Apply(float eased) {
+    if (setter) setter(from + (to - from) * eased);
+}
+
+void FloatTween::OnDestroy() {
+    Tweener::OnDestroy();
+    setter = nullptr;
 }
 
 PathTween* Tween::DoPath(SceneObject* target, std::vector<Vector3> points, float duration, PathType type, Ease ease,
@@ -166,6 +214,43 @@ PathTween* Tween::DoPath(SceneObject* target, std::vector<Vector3> points, float
     tween->duration = duration;
     tween->ease = ease;
     tween->polyline = BuildPath(target->position(), points, type, resolution);
+    tween->onComplete = std::move(onComplete);
+    return tween;
+}
+
+MoveTween* Tween::LocalMove(SceneObject* target, Vector3 to, float duration, bool snapping,
+                            std::function<void()> onComplete) {
+    if (target == nullptr) return nullptr;
+    MoveTween* tween = target->AddComponent<MoveTween>();
+    if (tween == nullptr) return nullptr;
+    tween->duration = duration;
+    tween->from = target->localPosition();
+    tween->to = to;
+    tween->snapping = snapping;
+    tween->onComplete = std::move(onComplete);
+    return tween;
+}
+
+MoveTween* Tween::LocalMoveY(SceneObject* target, float y, float duration, bool snapping,
+                             std::function<void()> onComplete) {
+    if (target == nullptr) return nullptr;
+    Vector3 to = target->localPosition();
+    to.y = y;
+    MoveTween* tween = LocalMove(target, to, duration, snapping, std::move(onComplete));
+    if (tween != nullptr) tween->yOnly = true;
+    return tween;
+}
+
+FloatTween* Tween::To(SceneObject* owner, float from, float to, float duration, Ease ease,
+                      std::function<void(float)> setter, std::function<void()> onComplete) {
+    if (owner == nullptr || !setter) return nullptr;
+    FloatTween* tween = owner->AddComponent<FloatTween>();
+    if (tween == nullptr) return nullptr;
+    tween->duration = duration;
+    tween->ease = ease;
+    tween->from = from;
+    tween->to = to;
+    tween->setter = std::move(setter);
     tween->onComplete = std::move(onComplete);
     return tween;
 }

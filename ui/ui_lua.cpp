@@ -7,6 +7,10 @@ void BindUILua(lua_State* L) {
     BindUISequenceFrameLua(L);
     BindRawImageBorderLua(L);
     BindUIMaskLua(L);
+    BindUIWidgetsLua(L);
+    BindGraphicMeshEffectsLua(L);
+    BindTextMeshEffectsLua(L);
+    BindToggleViewGovernLua(L);
     BindUIAtlasHolderLua(L);
     BindUIUtilLua(L);
     BindUIObjectUtilsLua(L);

@@ -19,6 +19,14 @@ void BindUISequenceFrameLua(lua_State* L);
 void BindRawImageBorderLua(lua_State* L);
 // UILib.Mask, UILib.RectMask2D, UILib.PositionAsUV1.
 void BindUIMaskLua(lua_State* L);
+// GraphicColorGradientEffect, GraphicFlipEffect, GraphicMirrorEffect, ImageMirror.
+void BindGraphicMeshEffectsLua(lua_State* L);
+// UILib.Outline and the text effects.
+void BindTextMeshEffectsLua(lua_State* L);
+void BindToggleViewGovernLua(lua_State* L);
+// UILib.Selectable, UILib.Button, UILib.Scrollbar, UILib.ToggleGroup, UILib.InputField,
+// UILib.Slider, UILib.Toggle, the fitters, UILib.LayoutElement and the three layout groups.
+void BindUIWidgetsLua(lua_State* L);
 
 // UI.UIManager, UI.UIDepth.
 void BindUIManagerLua(lua_State* L);

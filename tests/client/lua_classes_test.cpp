@@ -23,6 +23,11 @@ TEST(ClientLuaClasses, EveryLibrarysClassesAreBoundOnceByTheClientBinder) {
         "BaseEventData", "RaycastResult", "EventSystem", "GraphicRaycaster", "RenderMode",
         "CanvasRenderer", "Mask", "RectMask2D", "BaseMeshEffect", "Shadow", "Outline", "PositionAsUV1",
         "PolygonCollider2D", "TextureFormat", "TextureWrapMode", "FilterMode", "SpriteMeshType",
+        "AnimationCurve",
+        "Selectable", "Button", "Toggle", "ToggleGroup", "Slider", "Scrollbar", "InputField", "Dropdown", "ScrollRect",
+        "SliderDirection", "UIEvent", "UIEventBool", "UIEventFloat", "UIEventInt", "UIEventString", "UIEventVector2",
+        "LayoutGroup", "HorizontalLayoutGroup", "VerticalLayoutGroup", "GridLayoutGroup", "ContentSizeFitter",
+        "AspectRatioFitter", "LayoutElement", "LayoutRebuilder", "LayoutUtility",
         // core
         "Bit", "QLog", "Debugger", "AuditManager", "AuditState", "ClientInfo", "CommonConst", "HardWareQuality",
         "LuaScriptMgr", "xClientProxy", "CookieManager", "Util",
@@ -30,6 +35,8 @@ TEST(ClientLuaClasses, EveryLibrarysClassesAreBoundOnceByTheClientBinder) {
         "ShaderManager", "AsyncResLoader", "LevelZipManager", "SyncResLoader", "LuaCollector",
         // ui (UI.UIUtil, UILib.Image and the rest sit in the UI and UILib tables)
         "UI", "UILib", "UIAtlasHolder", "UIConfig", "ColorGraphic", "PolygonGraphic", "UISequenceFrame", "RawImageBorder",
+        "GraphicColorGradientEffect", "GraphicFlipEffect", "GraphicMirrorEffect", "ImageMirror",
+        "ToggleViewGovern",
         // services
         "Protocal", "ProtocalAnalyze", "NetManager", "HeartbeatThread", "PlatformSDK", "XDevice", "HttpManager", "UploadFile",
         "AudioMixerManager", "soundManager", "SoundRecorder", "ImagePicker", "LocationService", "NoticePush",

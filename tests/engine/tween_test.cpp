@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "engine/player.h"
 
 namespace {
@@ -98,5 +101,120 @@ TEST(Tween, EndsWithItsObject) {
     engine::Destroy(obj);
     player.Tick(0.1);
     player.Tick(2.0);
+    EXPECT_EQ(done, 0);
+}
+
+namespace {
+
+struct TweenScene : ::testing::Test {
+    engine::Player player;
+    engine::SceneObject* obj = engine::SceneObject::Create("mover");
+};
+
+}  // namespace
+
+TEST_F(TweenScene, LocalMoveSnapsToWholeUnitsAndCompletesOnceWithTheClock) {
+    obj->SetLocalPosition({0, 0, 3});
+    int done = 0;
+    engine::Ref<engine::MoveTween> tween = engine::Tween::LocalMove(obj, {10, 5, 0}, 1.0f, true, [&] { ++done; });
+    ASSERT_TRUE(tween);
+    tween->ease = engine::Ease::Linear;
+    struct Step {
+        double dt;
+        engine::Vector3 want;
+    };
+    // 2.5 and 1.25 land on 2 and 1 (halves to even), z on its way to 0.
+    const Step steps[] = {{0.25, {2, 1, 2}}, {0.0, {2, 1, 2}}, {0.25, {5, 2, 2}}, {0.25, {8, 4, 1}}, {0.3, {10, 5, 0}}};
+    for (const Step& s : steps) {
+        player.Tick(s.dt);
+        ExpectNear(obj->localPosition(), s.want, 0.0f);
+    }
+    EXPECT_EQ(done, 1);
+    player.Tick(1.0);
+    EXPECT_EQ(done, 1);
+    EXPECT_FALSE(tween);  // ended and destroyed
+    // Without snapping the steps are exact.
+    engine::Tween::LocalMove(obj, {0, 0, 0}, 1.0f, false)->ease = engine::Ease::Linear;
+    player.Tick(0.25);
+    ExpectNear(obj->localPosition(), {7.5f, 3.75f, 0});
+    EXPECT_EQ(engine::Tween::LocalMove(nullptr, {}, 1.0f, true), nullptr);
+}
+
+TEST_F(TweenScene, LocalMoveYLeavesXAndZWhereverTheyAre) {
+    obj->SetLocalPosition({4, 130, 1});
+    bool done = false;
+    engine::MoveTween* tween = engine::Tween::LocalMoveY(obj, 160, 0.5f, false, [&] { done = true; });
+    tween->ease = engine::Ease::Linear;
+    player.Tick(0.25);
+    ExpectNear(obj->localPosition(), {4, 145, 1});
+    obj->SetLocalPosition({-7, 0, 2});
+    player.Tick(0.25);
+    ExpectNear(obj->localPosition(), {-7, 160, 2});
+    EXPECT_TRUE(done);
+}
+
+TEST_F(TweenScene, FloatTweenCallsTheSetterEveryStepWithItsEase) {
+    std::vector<float> seen;
+    int done = 0;
+    ASSERT_TRUE(engine::Tween::To(obj, 0, 10, 1.0f, engine::Ease::OutExpo, [&](float v) { seen.push_back(v); }, [&] { ++done; }));
+    // Frame times over a third of a second are capped by the clock; these stay below.
+    player.Tick(0.25);
+    player.Tick(0.25);
+    player.Tick(0.25);
+    player.Tick(0.25);
+    player.Tick(0.25);
+    ASSERT_EQ(seen.size(), 4u);
+    seen.erase(seen.begin());
+    EXPECT_NEAR(seen[0], 10 * (1 - std::pow(2.0f, -5.0f)), 1e-4f);
+    EXPECT_NEAR(seen[1], 10 * (1 - std::pow(2.0f, -7.5f)), 1e-4f);
+    EXPECT_FLOAT_EQ(seen[2], 10);
+    EXPECT_EQ(done, 1);
+    // A setter is required; the start value is the one given, whatever the setter saw before.
+    EXPECT_EQ(engine::Tween::To(obj, 0, 1, 1.0f, engine::Ease::Linear, nullptr), nullptr);
+    EXPECT_EQ(engine::Tween::To(nullptr, 0, 1, 1.0f, engine::Ease::Linear, [](float) {}), nullptr);
+}
+
+TEST_F(TweenScene, CompleteLandsAndRunsTheCompletionOnceKillStopsWithoutIt) {
+    struct Case {
+        bool complete;
+        float wantValue;
+        int wantDone;
+    };
+    for (const Case c : {Case{true, 8, 1}, Case{false, 4, 0}}) {
+        float value = -1;
+        int done = 0;
+        engine::Ref<engine::FloatTween> tween =
+            engine::Tween::To(obj, 0, 8, 1.0f, engine::Ease::Linear, [&](float v) { value = v; }, [&] { ++done; });
+        player.Tick(0.25);
+        player.Tick(0.25);
+        EXPECT_TRUE(tween->IsPlaying());
+        if (c.complete) {
+            tween->Complete();
+            tween->Complete();
+        } else {
+            tween->Kill();
+            tween->Complete();
+        }
+        EXPECT_FALSE(tween->IsPlaying());
+        player.Tick(0.25);
+        player.Tick(1.0);
+        EXPECT_FLOAT_EQ(value, c.wantValue) << c.complete;
+        EXPECT_EQ(done, c.wantDone) << c.complete;
+        EXPECT_FALSE(tween);
+    }
+}
+
+TEST_F(TweenScene, ATweenEndsWithItsObject) {
+    int steps = 0, done = 0;
+    engine::Tween::To(obj, 0, 1, 1.0f, engine::Ease::Linear, [&](float) { ++steps; }, [&] { ++done; });
+    engine::Tween::LocalMove(obj, {5, 5, 0}, 1.0f, true, [&] { ++done; });
+    player.Tick(0.1);
+    engine::Ref<engine::SceneObject> alive = obj;
+    engine::Destroy(obj);
+    player.Tick(0.1);
+    ASSERT_FALSE(alive);
+    const int before = steps;
+    player.Tick(2.0);
+    EXPECT_EQ(steps, before);
     EXPECT_EQ(done, 0);
 }

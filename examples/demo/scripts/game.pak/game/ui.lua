@@ -12,6 +12,16 @@ function ui.Open()
         print(string.format("demo: ui scene click at %d,%d", p.x, p.y))
     end
     ui.Step()
+    ui.Curve()
+end
+
+-- A keyframed curve made here: up with a steep start, then down to a half.
+function ui.Curve()
+    local curve = AnimationCurve.New({{0, 0, 0, 2}, {1, 1}})
+    curve:AddKey(2, 0.5)
+    for _, t in ipairs({0.25, 1, 1.5}) do
+        print(string.format("demo: curve at %.2f is %.4f", t, curve:Evaluate(t)))
+    end
 end
 
 function ui.Step()

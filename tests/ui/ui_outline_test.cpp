@@ -1,0 +1,85 @@
+// The library outline: the engine's outline, then empty quads dropped wherever they are.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/ui/ui_test_support.h"
+#include "ui/ui_image.h"
+#include "ui/ui_outline.h"
+
+namespace {
+
+using engine::UIVertex;
+using engine::Vector3;
+
+UIVertex At(float x, float y) {
+    UIVertex v;
+    v.position = {x, y, 0};
+    return v;
+}
+
+// Six stream vertices of a quad at x, its vertices 0 and 1 at one point when empty.
+std::vector<UIVertex> Quad(float x, bool empty) {
+    const float top = empty ? 0.0f : 10.0f;
+    return {At(x, 0), At(x, top), At(x + 5, top), At(x + 5, top), At(x + 5, 0), At(x, 0)};
+}
+
+std::vector<float> QuadXs(const std::vector<UIVertex>& stream) {
+    std::vector<float> xs;
+    for (std::size_t i = 0; i < stream.size(); i += 6) xs.push_back(stream[i].position.x);
+    return xs;
+}
+
+TEST(LibraryOutline, EmptyQuadsGoWhereverTheyAreAndTheRestKeepOrder) {
+    struct Case {
+        std::vector<std::pair<float, bool>> quads;  // x, empty
+        int tail;                                    // vertices after the last whole quad
+        std::vector<float> want;
+    };
+    const Case cases[] = {
+        {{{0, false}, {10, true}, {20, false}}, 0, {0, 20}},
+        {{{0, true}, {10, true}, {20, false}, {30, true}}, 0, {20}},
+        {{{0, false}, {10, false}}, 3, {0, 10}},  // a short tail goes
+        {{}, 5, {}},                              // fewer than six: nothing
+        {{{0, true}}, 0, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<UIVertex> stream;
+        for (auto [x, empty] : c.quads)
+            for (const UIVertex& v : Quad(x, empty)) stream.push_back(v);
+        for (int i = 0; i < c.tail; ++i) stream.push_back(At(99, 99));
+        UILib::Outline::DropEmptyQuads(stream);
+        EXPECT_EQ(stream.size(), c.want.size() * 6);
+        EXPECT_EQ(QuadXs(stream), c.want);
+        for (std::size_t i = 0; i < c.want.size(); ++i) EXPECT_EQ(stream[i * 6 + 1].position.y, 10);
+    }
+}
+
+TEST_F(UIScene, TheLibraryOutlineDropsEmptyQuadsFromEveryCopy) {
+    auto* image = Widget<UILib::Image>("image", 0, 0, 10, 10);
+    auto* outline = image->sceneObject()->AddComponent<UILib::Outline>();
+    outline->SetEffectDistance({2, 3});
+    engine::VertexHelper vh;
+    std::vector<UIVertex> stream;
+    for (auto [x, empty] : {std::pair{0.0f, false}, {10.0f, true}, {20.0f, false}})
+        for (const UIVertex& v : Quad(x, empty)) stream.push_back(v);
+    vh.AddUIVertexTriangleStream(stream);
+    outline->ModifyMesh(vh);
+    std::vector<UIVertex> out;
+    vh.GetUIVertexStream(out);
+    // Four shifted copies and the original, two quads each.
+    ASSERT_EQ(out.size(), 5u * 12u);
+    const float shifts[5][2] = {{2, 3}, {2, -3}, {-2, 3}, {-2, -3}, {0, 0}};
+    for (int copy = 0; copy < 5; ++copy) {
+        EXPECT_EQ(out[copy * 12].position, (Vector3{shifts[copy][0], shifts[copy][1], 0})) << copy;
+        EXPECT_EQ(out[copy * 12 + 6].position, (Vector3{20 + shifts[copy][0], shifts[copy][1], 0})) << copy;
+    }
+    // Disabled, it leaves the mesh alone.
+    outline->SetEnabled(false);
+    engine::VertexHelper plain;
+    plain.AddUIVertexTriangleStream(stream);
+    outline->ModifyMesh(plain);
+    EXPECT_EQ(plain.currentVertCount(), 18);
+}
+
+}  // namespace
