@@ -306,6 +306,9 @@ int SaveRun(int fd, int first, int count) {
         if (!CookieManager::Instance()->WriteSingleCookie("c", "c")) return 4;
         Report(fd, g);
     }
+    // The child ends as a killed one would, without tearing the host down: a forked child has
+    // only this thread, and a teardown that waits on a thread forked away would never end.
+    (void)mgr.release();
     return 0;
 }
 
@@ -325,6 +328,7 @@ int ReadRun(int fd) {
     lua_pop(L, 2);
     Report(fd, g);
     Report(fd, whole ? 1 : 0);
+    (void)mgr.release();  // as in SaveRun
     return 0;
 }
 
