@@ -390,7 +390,7 @@ std::shared_ptr<Texture2D> Graphic::defaultTexture() {
 
 void Graphic::SetDefaultTexture(std::shared_ptr<Texture2D> texture) { FallbackTexture() = std::move(texture); }
 
-std::shared_ptr<Texture2D> Graphic::mainTexture() const { return defaultTexture(); }
+std::shared_ptr<Texture> Graphic::mainTexture() const { return defaultTexture(); }
 
 RectTransform* Graphic::rectTransform() const { return sceneObject() ? sceneObject()->rectTransform() : nullptr; }
 

@@ -90,11 +90,11 @@ Vector2 ToScreen(const Camera* camera, Vector3 world) {
     return camera->WorldToScreenPoint(world).xy();
 }
 
-raster::Texture TextureOf(const std::shared_ptr<Texture2D>& t, bool& drawable) {
+raster::Texture TextureOf(const std::shared_ptr<Texture>& t, bool& drawable) {
     raster::Texture out;
     drawable = true;
     if (!IsAlive(t)) return out;  // white
-    const Texture2D::Uploaded& u = t->uploaded();
+    const Texture::Uploaded& u = t->uploaded();
     if (u.failed) {
         drawable = false;
         return out;

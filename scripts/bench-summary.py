@@ -56,6 +56,8 @@ PAIRS = [
      "status lookup, cached, vs bare hash lookup"),
     ("script_packs_2000", "bench_script_packs", "BM_LoadEightScriptPacks", "BM_LooseScriptFiles", None,
      "eight script packs vs loose files"),
+    ("ui_request_sprite_hit_100000", "bench_ui_assets", "BM_RequestSpriteCacheHit", "BM_DirectCacheLookup", 4.0,
+     "cache-hit RequestSprite vs the same keys looked up in the cache by hand"),
     ("ui_raster_2000_images", "bench_ui_raster", "RebuildAndRasterise", "HandWrittenFill", 3.0,
      "2,000 mixed images rebuilt and rasterised at 1440x720 vs a hand-written fill of their rectangles"),
     ("ui_raster_2000_images_unchanged", "bench_ui_raster", "RasteriseUnchanged", "HandWrittenFill", None,

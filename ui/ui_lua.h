@@ -20,5 +20,11 @@ void BindRawImageBorderLua(lua_State* L);
 // UILib.Mask, UILib.RectMask2D, UILib.PositionAsUV1.
 void BindUIMaskLua(lua_State* L);
 
+// UI.UIManager, UI.UIDepth.
+void BindUIManagerLua(lua_State* L);
+void BindUIDepthLua(lua_State* L);
+// UI.UIResManager, UI.IUIResourceUser, UI.UIResourceUser.
+void BindUIResManagerLua(lua_State* L);
+
 // Every UI class above, in order.
 void BindUILua(lua_State* L);

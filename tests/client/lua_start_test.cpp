@@ -32,6 +32,7 @@
 #include "platform/host/pakx_helper.h"
 #include "services/platform_msg_handler.h"
 #include "update/ui_load_panel.h"
+#include "ui/ui_res_manager.h"
 #include "update/update_controller_ex.h"
 
 namespace {
@@ -210,6 +211,13 @@ TEST_F(LuaStart, WithEveryDependencyReadyStartRunsThreeFramesAfterReloadBegan) {
                              "[keypath] xClientProxy_Reload LoadMainLua End: ", "[keypath] xClientProxy StartLua ",
                              "[key_stat] LuaScriptMgr.Start:"})
         EXPECT_NE(log.find(line), std::string::npos) << line;
+
+    // The package ships none of the preloaded fonts: each is stored as none, and the start goes on.
+    UI::UIResManager* ui = UI::UIResManager::Instance();
+    ASSERT_NE(ui, nullptr);
+    ASSERT_EQ(ui->dynamicFontCache.size(), 3u);
+    for (const auto& [name, font] : ui->dynamicFontCache) EXPECT_EQ(font, nullptr) << name;
+    EXPECT_NE(log.find("fail to load dynamic font, bundle: dynamicfont/simkai font name: simkai"), std::string::npos);
 
     // The globals came before main.lua; the frame functions run from the next frame on.
     EXPECT_TRUE(Get(xClientProxy::kBindingGenerationFlag).AsBool());

@@ -8,6 +8,7 @@
 #include "client/client_lua.h"
 #include "core/common_const.h"
 #include "engine/application.h"
+#include "engine/camera.h"
 #include "engine/canvas_renderer.h"
 #include "engine/input.h"
 #include "engine/player.h"
@@ -31,6 +32,8 @@ protected:
         UI::UIManager::Instance()->Init();
         layer = UI::UIManager::Instance()->GetUILayerParentNode(2);
         Global("layer", layer);
+        // The screen canvas is drawn by the UI camera, so screen points reach it through that camera.
+        Global("cam", UI::UIManager::Instance()->GetUICamera());
     }
     void TearDown() override {
         player->Shutdown();
@@ -148,8 +151,8 @@ TEST_F(UILua, WidgetsAndAtlases) {
               "4x4 0.5 DefaultWhiteSprite");
     EXPECT_EQ(Run("raw.rectTransform.sizeDelta = {x = 100, y = 100}\n"
                   "raw:SetEventSize(10, 10)\n"
-                  "out = tostring(raw:IsRaycastLocationValid({x = 640, y = 360}, nil)) .. ' ' .. "
-                  "tostring(raw:IsRaycastLocationValid({x = 600, y = 360}, nil)) .. ' ' .. raw.mainTexture.name .. ' ' .. "
+                  "out = tostring(raw:IsRaycastLocationValid({x = 640, y = 360}, cam)) .. ' ' .. "
+                  "tostring(raw:IsRaycastLocationValid({x = 600, y = 360}, cam)) .. ' ' .. raw.mainTexture.name .. ' ' .. "
                   "raw.eventSize.x"),
               "true false DefaultTransparentTexture 10");
     EXPECT_EQ(Run("local ok = pcall(UI.UIComUtil.SetImage, raw, nil) out = tostring(ok)"), "false");
@@ -206,8 +209,8 @@ TEST_F(UILua, GraphicsMasksAndSequencesFromScripts) {
     Global("target", target);
     EXPECT_EQ(Run("local p = target:AddComponent('PolygonGraphic') local c = target:AddComponent('PolygonCollider2D')\n"
                   "c.points = {{x = -50, y = -50}, {x = 50, y = -50}, {x = 0, y = 50}}\n"
-                  "out = tostring(p:IsRaycastLocationValid({x = 640, y = 360}, nil)) .. ' ' .. "
-                  "tostring(p:IsRaycastLocationValid({x = 500, y = 500}, nil))"),
+                  "out = tostring(p:IsRaycastLocationValid({x = 640, y = 360}, cam)) .. ' ' .. "
+                  "tostring(p:IsRaycastLocationValid({x = 500, y = 500}, cam))"),
               "true false");
     // A raw image shows the part of its texture its uv rect names.
     engine::SceneObject* photo = engine::SceneObject::Create("photo", layer);
