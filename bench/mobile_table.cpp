@@ -12,8 +12,8 @@ namespace {
 
 std::string Chunk() {
     std::string lua = "MobileTable = { remote_version = 1001, res_root = 'https://res.test/root',\n";
-    int i = 0;
-    while (lua.size() < 100 * 1024) lua += "  key_" + std::to_string(i++) + " = { n = " + std::to_string(i) + ", s = 'value text' },\n";
+    for (int i = 0; lua.size() < 100 * 1024; ++i)
+        lua += "  key_" + std::to_string(i) + " = { n = " + std::to_string(i + 1) + ", s = 'value text' },\n";
     return lua + "}\n";
 }
 

@@ -252,20 +252,27 @@ std::string ResService::GetLocalJsonResMd5(std::string_view path) {
     return it != m_packaged.end() ? it->second.md5 : std::string();
 }
 
-std::string ResService::LocalResMd5Locked(std::string_view normalized) {
-    if (StatusLocked(normalized) == LocalResourceStatus::READ_PERSISTENTDATA) {
-        auto it = m_db_map.find(normalized);
-        return it != m_db_map.end() ? it->second.md5 : std::string();
+std::string_view ResService::LocalResMd5Locked(std::string_view normalized) {
+    auto d = m_db_map.find(normalized);
+    auto p = m_packaged.find(normalized);
+    bool persistent;
+    if (auto it = ResourceStatusCacheDict.find(normalized); it != ResourceStatusCacheDict.end()) {
+        persistent = it->second == LocalResourceStatus::READ_PERSISTENTDATA;
+    } else {
+        // As StatusLocked decides it.
+        const std::int32_t dv = d != m_db_map.end() ? d->second.version : 0;
+        const std::int32_t pv = p != m_packaged.end() ? p->second.version : 0;
+        persistent = (dv != 0 || pv != 0) && dv >= pv;
     }
-    auto it = m_packaged.find(normalized);
-    return it != m_packaged.end() ? it->second.md5 : std::string();
+    if (persistent) return d != m_db_map.end() ? std::string_view(d->second.md5) : std::string_view();
+    return p != m_packaged.end() ? std::string_view(p->second.md5) : std::string_view();
 }
 
 std::string ResService::GetLocalResMd5(std::string_view path) {
     std::string storage;
     const std::string_view n = Normalized(path, storage);
     std::lock_guard<std::mutex> lock(m_version_lock);
-    return LocalResMd5Locked(n);
+    return std::string(LocalResMd5Locked(n));
 }
 
 std::vector<std::string> ResService::GetLocalFileList() {
@@ -369,12 +376,17 @@ bool ResService::ReloadRemoteVersionJson() {
 }
 
 bool ResService::CheckIsNeedUpdate(std::string_view path, std::string_view md5) {
-    const std::string n = Util::NormalizePath(path);
     if (md5.empty()) {
         QLog::Log("[KeyPath]CheckIsNeedUpdate md5 not exist   {0} ", path);
         return false;
     }
-    return !Md5::Same(md5, GetLocalResMd5(n));
+    // Called for every entry of an update list: compared in place, nothing copied.
+    // Twice, as NormalizePath followed by GetLocalResMd5 would (a third slash of a run survives
+    // one pass); a path in normal form costs two scans and no allocation.
+    std::string once, twice;
+    const std::string_view n = Normalized(Normalized(path, once), twice);
+    std::lock_guard<std::mutex> lock(m_version_lock);
+    return !Md5::Same(md5, LocalResMd5Locked(n));
 }
 
 bool ResService::CheckIsNeedUpdate(std::string_view path) {

@@ -295,7 +295,10 @@ private:
     void InitLocalVersionJson();
     void InitLocalVersionDB();
     LocalResourceStatus StatusLocked(std::string_view normalized);
-    std::string LocalResMd5Locked(std::string_view normalized);
+    // The local MD5 by the resource status; the view lives while the lock is held. It reads a
+    // cached status but does not cache one: checking a whole update list must not fill the cache
+    // of the files the game reads.
+    std::string_view LocalResMd5Locked(std::string_view normalized);
 
     void UnHanlderResDownLoad();
     void DeliverFinished();

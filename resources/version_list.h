@@ -33,7 +33,10 @@ public:
 // Maps keyed by resource path that can be searched with a string_view.
 struct PathHash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    // Deliberately not noexcept, as std::hash<std::string> is not: the standard library then keeps
+    // each node's hash, and a lookup walks its bucket comparing those instead of hashing every
+    // key it passes (the update's checks look up tens of thousands of paths at a time).
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 template <class T>
 using PathMap = std::unordered_map<std::string, T, PathHash, std::equal_to<>>;

@@ -62,6 +62,12 @@ PAIRS = [
      "2,000 mixed images rebuilt and rasterised at 1440x720 vs a hand-written fill of their rectangles"),
     ("ui_raster_2000_images_unchanged", "bench_ui_raster", "RasteriseUnchanged", "HandWrittenFill", None,
      "the same picture of an unchanged canvas vs the hand-written fill"),
+    ("export_files_5000", "bench_export_files", "BM_FirstOpenExport", "BM_PlainDescrambleAndWriteLoop", 1.3,
+     "first-open export of 5,000 packaged files through the export state, recorded, vs a plain descramble-and-write loop"),
+    ("mobile_table_100KB", "bench_mobile_table", "BM_SandboxEvaluate", "BM_PlainDoString", 1.5,
+     "100 KB MobileTable chunk in the sandbox and copied into a game state vs luaL_dostring in an open state"),
+    ("resource_check_50000", "bench_resource_check", "BM_ResourceCheck", "BM_PlainMapLookups", 2.0,
+     "resource check and download decision of a 50,000-entry list vs plain hash-map lookups of the same MD5s"),
 ]
 
 # (figure, binary, benchmark, counter, goal): a counter that must stay at or below its goal.

@@ -1,5 +1,9 @@
 #include "update/config_request_state.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -444,18 +448,20 @@ engine::Task ConfigRequestState::ResourceCheck(std::shared_ptr<ConfigRequestStat
     }
     const int fps = engine::Application::targetFrameRate();
     const double stepTime = 15.0 / (fps > 0 ? fps : 30);
-    const DiffFileList& all = *table.diff_file_list;
-    QLog::Log("[keypath] ResourceCheck diff_file begin, diff_list_count:{0}, time:{1}", all.list.size(),
+    // Narrowed in place: the list is this task's own, and most of an update list is usually
+    // on the device already, so dropping entries costs less than copying the rest.
+    DiffFileList& list = *table.diff_file_list;
+    QLog::Log("[keypath] ResourceCheck diff_file begin, diff_list_count:{0}, time:{1}", list.list.size(),
               engine::Time::realtimeSinceStartup());
-    DiffFileList differ;
-    for (const auto& [path, info] : all.list) {
-        if (res->CheckIsNeedUpdate(path, info.md5)) AddEntry(differ, path, info);
+    for (auto it = list.list.begin(); it != list.list.end();) {
+        it = res->CheckIsNeedUpdate(it->first, it->second.md5) ? std::next(it) : list.list.erase(it);
         // A slow frame gives the panel a frame after each entry; a smooth one checks on.
         if (engine::Time::deltaTime() > stepTime) co_await engine::NextFrame{};
     }
-    QLog::Log("[keypath] ResourceCheck diff_file end, count:{0}, time:{1}", differ.list.size(),
+    list.size = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(TotalBytes(list), 0, std::numeric_limits<std::int32_t>::max()));
+    QLog::Log("[keypath] ResourceCheck diff_file end, count:{0}, time:{1}", list.list.size(),
               engine::Time::realtimeSinceStartup());
-    table.diff_file_list = std::move(differ);
     self->mCheckTask = {};
     self->GoToDownload(std::move(table), fileType);
     Panel().CloseSimpletipsPanel();
