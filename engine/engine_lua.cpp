@@ -13,4 +13,5 @@ void BindEngineLua(lua_State* L) {
     BindMaskLua(L);
     BindMeshEffectsLua(L);
     BindPolygonCollider2DLua(L);
+    BindTextLua(L);
 }

@@ -18,6 +18,8 @@ void BindMaskLua(lua_State* L);
 // BaseMeshEffect, Shadow, Outline, PositionAsUV1.
 void BindMeshEffectsLua(lua_State* L);
 void BindPolygonCollider2DLua(lua_State* L);
+// Font, Text and the text enumerations.
+void BindTextLua(lua_State* L);
 
 // Every engine class above, in order.
 void BindEngineLua(lua_State* L);

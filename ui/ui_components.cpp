@@ -11,6 +11,7 @@
 #include "ui/ui_image.h"
 #include "ui/ui_mask.h"
 #include "ui/ui_sequence_frame.h"
+#include "ui/ui_text.h"
 
 void RegisterUIComponents() {
     using engine::ComponentRegistry;
@@ -60,5 +61,8 @@ void RegisterUIComponents() {
     ComponentRegistry::Register<UILib::RectMask2D>(
         "UILib.RectMask2D", [](UILib::RectMask2D& m, const json& f) { engine::ApplyRectMask2DFields(m, f); });
     ComponentRegistry::Register<UILib::PositionAsUV1>("UILib.PositionAsUV1");
+    ComponentRegistry::Register<UILib::Text>("UILib.Text", [](UILib::Text& t, const json& f) { engine::ApplyTextFields(t, f); });
+    ComponentRegistry::Register<UILib::Shadow>("UILib.Shadow",
+                                               [](UILib::Shadow& s, const json& f) { engine::ApplyShadowFields(s, f); });
     UIAtlasHolder::Register();
 }

@@ -3,7 +3,7 @@
 // UI.UIShaderConst), the utilities (UI.UIUtil, UI.UIObjUtil, UI.UITfUtil, UI.UIRtfUtil,
 // UI.UIComUtil, UI.UIColorUtil) and the widget library (UILib.Image, UILib.RawImage,
 // UILib.EmptyGraphic, ColorGraphic, PolygonGraphic, UISequenceFrame, RawImageBorder, UILib.Mask,
-// UILib.RectMask2D, UILib.PositionAsUV1, UIAtlasHolder, UIConfig).
+// UILib.RectMask2D, UILib.PositionAsUV1, UIAtlasHolder, UIConfig, UILib.Text, UILib.Shadow).
 struct lua_State;
 
 void BindUIDefineLua(lua_State* L);
@@ -19,6 +19,8 @@ void BindUISequenceFrameLua(lua_State* L);
 void BindRawImageBorderLua(lua_State* L);
 // UILib.Mask, UILib.RectMask2D, UILib.PositionAsUV1.
 void BindUIMaskLua(lua_State* L);
+// UILib.Text, UILib.Shadow.
+void BindUITextLua(lua_State* L);
 
 // Every UI class above, in order.
 void BindUILua(lua_State* L);

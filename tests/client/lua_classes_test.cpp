@@ -23,6 +23,7 @@ TEST(ClientLuaClasses, EveryLibrarysClassesAreBoundOnceByTheClientBinder) {
         "BaseEventData", "RaycastResult", "EventSystem", "GraphicRaycaster", "RenderMode",
         "CanvasRenderer", "Mask", "RectMask2D", "BaseMeshEffect", "Shadow", "Outline", "PositionAsUV1",
         "PolygonCollider2D", "TextureFormat", "TextureWrapMode", "FilterMode", "SpriteMeshType",
+        "Font", "Text", "FontStyle", "TextAnchor", "HorizontalWrapMode", "VerticalWrapMode",
         // core
         "Bit", "QLog", "Debugger", "AuditManager", "AuditState", "ClientInfo", "CommonConst", "HardWareQuality",
         "LuaScriptMgr", "xClientProxy", "CookieManager", "Util",
@@ -40,6 +41,12 @@ TEST(ClientLuaClasses, EveryLibrarysClassesAreBoundOnceByTheClientBinder) {
     for (const std::string& name : classes) {
         lua_getglobal(lua.L(), name.c_str());
         EXPECT_TRUE(lua_istable(lua.L(), -1)) << name << " is not bound";
+        lua_pop(lua.L(), 1);
+    }
+    for (const char* name : {"UILib.Text", "UILib.Shadow"}) {
+        lua.DoString(std::string("probe = type(") + name + ")");
+        lua_getglobal(lua.L(), "probe");
+        EXPECT_STREQ(lua_tostring(lua.L(), -1), "table") << name;
         lua_pop(lua.L(), 1);
     }
     // Members that each library adds to the shared Util table.
