@@ -56,6 +56,10 @@ PAIRS = [
      "status lookup, cached, vs bare hash lookup"),
     ("script_packs_2000", "bench_script_packs", "BM_LoadEightScriptPacks", "BM_LooseScriptFiles", None,
      "eight script packs vs loose files"),
+    ("text_measure_10000", "bench_text_measure", "BM_MeasurerPreferredWidth", "BM_FreeTypeAdvancesDirect", 1.5,
+     "10,000 distinct strings through the text measurer vs summing FreeType advances directly"),
+    ("text_measure_vs_table_10000", "bench_text_measure", "BM_MeasurerPreferredWidth", "BM_CachedAdvanceTable", None,
+     "the same through the text measurer vs a table of advances filled beforehand"),
 ]
 
 # (figure, binary, benchmark, counter, goal): a counter that must stay at or below its goal.
