@@ -57,6 +57,7 @@
 #include "services/protocal_analyze.h"
 #include "services/x_device.h"
 #include "engine/canvas_components.h"
+#include "engine/widget_components.h"
 #include "ui/orientation_manager.h"
 #include "ui/ui_components.h"
 #include "ui/ui_manager.h"
@@ -356,6 +357,7 @@ void RegisterComponents() {
     RegisterObjectEventRelayComponents();
     engine::ComponentRegistry::Register<engine::Animator>("Animator");
     engine::RegisterCanvasComponents();
+    engine::RegisterWidgetComponents();
     RegisterUIComponents();
 }
 

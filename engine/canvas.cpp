@@ -1,5 +1,7 @@
 #include "engine/canvas.h"
 
+#include "engine/clone.h"
+
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
@@ -41,6 +43,7 @@ struct Registry {
     std::vector<Graphic*> dirty;
     std::vector<Graphic*> working;
     std::vector<detail::CanvasUpdatePass> passes;
+    std::vector<detail::CanvasUpdatePass> layoutPasses;
     bool updating = false;
 };
 
@@ -515,6 +518,13 @@ void Graphic::UpdateCanvases() {
         ~Leave() { r.updating = false; }
     } leave{r};
     Canvas::ForceUpdateCanvases();
+    for (detail::CanvasUpdatePass pass : r.layoutPasses) {
+        try {
+            pass();
+        } catch (const std::exception& e) {
+            Debug::LogException(e);
+        }
+    }
     GraphicRegistry::Refresh();
     // Graphics of one canvas come together in depth order: its figures are looked up once.
     const Canvas* seen = nullptr;
@@ -555,6 +565,12 @@ void Graphic::UpdateCanvases() {
 void detail::RegisterCanvasUpdatePass(CanvasUpdatePass pass) {
     auto& passes = Reg().passes;
     if (std::find(passes.begin(), passes.end(), pass) == passes.end()) passes.push_back(pass);
+}
+
+void detail::RegisterCanvasLayoutPass(CanvasUpdatePass pass) {
+    auto& passes = Reg().layoutPasses;
+    if (std::find(passes.begin(), passes.end(), pass) == passes.end()) passes.push_back(pass);
+    detail::RegisterSystemStep(FramePhase::EndOfFrame, system_order::kCanvasUpdate, &Graphic::UpdateCanvases);
 }
 
 Rect Graphic::GetPixelAdjustedRect() const {
@@ -742,6 +758,30 @@ void GraphicRegistry::RegisterGraphicForCanvas(const Canvas* canvas, Graphic* gr
     graphic->excluded_ = false;
     // Back in its place in depth order at the next look, for the lists and their caches.
     detail::BumpHierarchy();
+}
+
+}  // namespace engine
+
+namespace engine {
+
+void Graphic::CopyFrom(const Component& original, const CloneMap&) {
+    const auto& o = static_cast<const Graphic&>(original);
+    SetColor(o.color_);
+    raycastTarget = o.raycastTarget;
+    SetMaterial(o.material_);
+}
+
+void Canvas::CopyFrom(const Component& original, const CloneMap& map) {
+    const auto& o = static_cast<const Canvas&>(original);
+    mode_ = o.mode_;
+    camera_ = map.Map(o.camera_);
+    planeDistance_ = o.planeDistance_;
+    scale_ = o.scale_;
+    pixelPerfect_ = o.pixelPerfect_;
+    override_ = o.override_;
+    order_ = o.order_;
+    layerId_ = o.layerId_;
+    channels_ = o.channels_;
 }
 
 }  // namespace engine

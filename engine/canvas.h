@@ -111,6 +111,7 @@ public:
 protected:
     bool RequiresRectTransform() const override { return true; }
     void OnEnable() override;
+    void CopyFrom(const Component& original, const CloneMap& map) override;
 
 private:
     // What the last placement was made for.
@@ -266,6 +267,7 @@ protected:
     virtual void UpdateGeometry();
     // Hands the material and main texture to the renderer.
     virtual void UpdateMaterial();
+    void CopyFrom(const Component& original, const CloneMap& map) override;
 
 private:
     friend class GraphicRegistry;
@@ -328,6 +330,9 @@ namespace detail {
 // Runs after the graphics of every canvas update are rebuilt (the clippers apply their clips).
 using CanvasUpdatePass = void (*)();
 void RegisterCanvasUpdatePass(CanvasUpdatePass pass);
+// Runs after the canvases are placed and before any graphic is looked at (layouts size the
+// rectangles the graphics are built for); also makes the canvas update run every frame.
+void RegisterCanvasLayoutPass(CanvasUpdatePass pass);
 }  // namespace detail
 
 }  // namespace engine

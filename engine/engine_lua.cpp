@@ -14,4 +14,5 @@ void BindEngineLua(lua_State* L) {
     BindMeshEffectsLua(L);
     BindPolygonCollider2DLua(L);
     BindTextLua(L);
+    BindWidgetsLua(L);
 }

@@ -20,6 +20,8 @@ void BindMeshEffectsLua(lua_State* L);
 void BindPolygonCollider2DLua(lua_State* L);
 // Font, Text and the text enumerations.
 void BindTextLua(lua_State* L);
+// Selectables, widgets, the scroll view, widget events, layout groups, fitters and utilities.
+void BindWidgetsLua(lua_State* L);
 
 // Every engine class above, in order.
 void BindEngineLua(lua_State* L);

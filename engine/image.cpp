@@ -1,5 +1,7 @@
 #include "engine/image.h"
 
+#include "engine/clone.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -386,6 +388,29 @@ void RawImage::OnPopulateMesh(VertexHelper& vh) {
     // A negative width or height of the uv rectangle mirrors the picture.
     AddQuad(vh, {r.x, r.y}, {r.x + r.width, r.y + r.height}, {uvRect_.x, uvRect_.y},
             {uvRect_.x + uvRect_.width, uvRect_.y + uvRect_.height}, Color32::From(color()));
+}
+
+}  // namespace engine
+
+namespace engine {
+
+void Image::CopyFrom(const Component& original, const CloneMap& map) {
+    Graphic::CopyFrom(original, map);
+    const auto& o = static_cast<const Image&>(original);
+    SetSprite(o.sprite_);
+    SetType(o.type_);
+    SetFillCenter(o.fillCenter_);
+    SetFillMethod(o.fillMethod_);
+    SetFillAmount(o.fillAmount_);
+    SetFillClockwise(o.fillClockwise_);
+    SetFillOrigin(o.fillOrigin_);
+}
+
+void RawImage::CopyFrom(const Component& original, const CloneMap& map) {
+    Graphic::CopyFrom(original, map);
+    const auto& o = static_cast<const RawImage&>(original);
+    SetTexture(o.texture_);
+    SetUVRect(o.uvRect_);
 }
 
 }  // namespace engine

@@ -63,6 +63,7 @@ public:
 protected:
     // A sprite without a texture is logged (once per sprite) and draws nothing.
     void OnPopulateMesh(VertexHelper& vh) override;
+    void CopyFrom(const Component& original, const CloneMap& map) override;
 
 private:
     void GenerateSimple(VertexHelper& vh, Rect r, Vector4 uv, Color32 c) const;
@@ -97,6 +98,7 @@ public:
 protected:
     // One quad over the rectangle showing uvRect of the main texture; nothing without one.
     void OnPopulateMesh(VertexHelper& vh) override;
+    void CopyFrom(const Component& original, const CloneMap& map) override;
 
 private:
     std::shared_ptr<Texture2D> texture_;

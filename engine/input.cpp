@@ -1,5 +1,7 @@
 #include "engine/input.h"
 
+#include <string>
+
 #include "engine/player.h"
 
 #include <algorithm>
@@ -36,6 +38,8 @@ struct InputState {
     Vector3 frameAcceleration;
     Vector2 scroll;
     Vector2 frameScroll;
+    std::string text;
+    std::string frameText;
     Vector2 pointer;
 };
 
@@ -89,6 +93,10 @@ Vector2 Input::mousePosition() { return State().pointer; }
 Vector2 Input::mouseScrollDelta() { return State().frameScroll; }
 
 void Input::InjectScroll(Vector2 delta) { State().scroll += delta; }
+
+const std::string& Input::inputString() { return State().frameText; }
+
+void Input::InjectText(std::string_view text) { State().text += text; }
 
 void Input::InjectTouchDown(int fingerId, Vector2 position) {
     if (Finger* f = DownFinger(fingerId)) {
@@ -151,6 +159,8 @@ void Input::Reset() {
     s.frameAcceleration = {};
     s.scroll = {};
     s.frameScroll = {};
+    s.text.clear();
+    s.frameText.clear();
     s.pointer = {};
 }
 
@@ -167,6 +177,8 @@ void BeginFrame() {
     s.frameAcceleration = s.acceleration;
     s.frameScroll = s.scroll;
     s.scroll = {};
+    s.frameText.swap(s.text);
+    s.text.clear();
 
     s.frameTouches.clear();
     if (s.fingers.empty()) return;

@@ -8,6 +8,8 @@
 // reported between two frames belong to the next frame: GetKeyDown / GetKeyUp answer true for
 // the whole of that frame and false again in the frame after.
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/math.h"
@@ -45,6 +47,9 @@ public:
     static Vector2 mousePosition();
     // This frame's scroll-wheel movement.
     static Vector2 mouseScrollDelta();
+    // The text typed for this frame (UTF-8): "\b" deletes the character before the caret,
+    // "\n" ends a single-line edit.
+    static const std::string& inputString();
 
     // ---- what the device reports ----
 
@@ -58,6 +63,8 @@ public:
     static void SetAcceleration(Vector3 a);
     // Scroll-wheel movement; what is reported before a frame adds up into that frame's delta.
     static void InjectScroll(Vector2 delta);
+    // Typed text; what is reported before a frame adds up into that frame's inputString.
+    static void InjectText(std::string_view text);
     // Everything back to no touch, no key, no acceleration.
     static void Reset();
 };

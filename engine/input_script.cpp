@@ -38,10 +38,19 @@ bool ToFloat(std::string_view w, float& out) {
 }
 
 // Why a line is bad, or "" when it is an event (written to `e`).
-std::string ParseLine(const std::vector<std::string_view>& w, InputScript::Event& e) {
+std::string ParseLine(std::string_view line, const std::vector<std::string_view>& w, InputScript::Event& e) {
     if (w.size() < 2) return "expected FRAME and an event";
     if (!ToInt(w[0], e.frame) || e.frame < 1) return "the frame must be a whole number from 1";
     const std::string_view verb = w[1];
+    if (verb == "text") {
+        e.kind = InputScript::Kind::Text;
+        // Everything after the word and one separator, spaces included.
+        const std::size_t at = static_cast<std::size_t>(w[1].data() - line.data()) + w[1].size();
+        if (at >= line.size()) return "text takes STRING";
+        e.text = std::string(line.substr(at + 1));
+        if (e.text.empty()) return "text takes STRING";
+        return {};
+    }
     if (verb == "resize") {
         e.kind = InputScript::Kind::Resize;
         if (w.size() != 4) return "resize takes W H";
@@ -56,7 +65,7 @@ std::string ParseLine(const std::vector<std::string_view>& w, InputScript::Event
     else if (verb == "up")
         e.kind = InputScript::Kind::Up;
     else
-        return "unknown event (down, move, up or resize)";
+        return "unknown event (down, move, up, resize or text)";
     if (w.size() != 4 && w.size() != 5) return std::string(verb) + " takes X Y [FINGER]";
     if (!ToFloat(w[2], e.x) || !ToFloat(w[3], e.y)) return "the position must be two numbers";
     if (w.size() == 5 && (!ToInt(w[4], e.finger) || e.finger < 0)) return "the finger must be a whole number from 0";
@@ -103,7 +112,7 @@ std::optional<InputScript> InputScript::Parse(std::string_view text, std::string
         const std::vector<std::string_view> w = Words(line);
         if (w.empty() || w[0].front() == '#') continue;
         Event e;
-        const std::string why = ParseLine(w, e);
+        const std::string why = ParseLine(line, w, e);
         if (!why.empty()) {
             error = "line " + std::to_string(number) + ": '" + std::string(line) + "': " + why;
             return std::nullopt;
@@ -124,6 +133,7 @@ void InputScript::Apply(int frame) const {
             case Kind::Move: Input::InjectTouchMove(it->finger, at); break;
             case Kind::Up: Input::InjectTouchUp(it->finger, at); break;
             case Kind::Resize: Screen::SetSize(it->width, it->height); break;
+            case Kind::Text: Input::InjectText(it->text); break;
         }
     }
 }

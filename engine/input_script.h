@@ -6,6 +6,7 @@
 //   FRAME move X Y [FINGER]    it moves there
 //   FRAME up X Y [FINGER]      it leaves there
 //   FRAME resize W H           the screen becomes W x H pixels
+//   FRAME text STRING          STRING (the rest of the line after one space) is typed
 //
 // FRAME counts from 1 (Time::frameCount of the frame that sees the event). Blank lines and lines
 // starting with "#" are skipped. Events of one frame happen in the order of their lines.
@@ -18,13 +19,14 @@ namespace engine {
 
 class InputScript {
 public:
-    enum class Kind { Down, Move, Up, Resize };
+    enum class Kind { Down, Move, Up, Resize, Text };
     struct Event {
         int frame = 1;
         Kind kind = Kind::Down;
         float x = 0, y = 0;  // touches
         int finger = 0;
         int width = 0, height = 0;  // resize
+        std::string text;           // typed text
     };
 
     // The script, or none with `error` naming the first bad line: "line N: 'TEXT': why".

@@ -1,5 +1,7 @@
 #include "engine/mask.h"
 
+#include "engine/clone.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -166,6 +168,18 @@ void RectMask2D::ClipAll() {
             cr->SetClippingSoftness({});
         }
     s.clipped.swap(s.next);
+}
+
+}  // namespace engine
+
+namespace engine {
+
+void Mask::CopyFrom(const Component& original, const CloneMap&) {
+    SetShowMaskGraphic(static_cast<const Mask&>(original).showMaskGraphic_);
+}
+
+void RectMask2D::CopyFrom(const Component& original, const CloneMap&) {
+    SetSoftness(static_cast<const RectMask2D&>(original).softness_);
 }
 
 }  // namespace engine

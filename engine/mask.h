@@ -31,6 +31,7 @@ public:
 
 protected:
     bool RequiresRectTransform() const override { return true; }
+    void CopyFrom(const Component& original, const CloneMap& map) override;
 
 private:
     bool showMaskGraphic_ = true;
@@ -56,6 +57,7 @@ protected:
     bool RequiresRectTransform() const override { return true; }
     void OnEnable() override;
     void OnDisable() override;
+    void CopyFrom(const Component& original, const CloneMap& map) override;
 
 private:
     Vector2 softness_;

@@ -1,5 +1,7 @@
 #include "engine/mesh_effects.h"
 
+#include "engine/clone.h"
+
 namespace engine {
 
 Graphic* BaseMeshEffect::graphic() const {
@@ -90,6 +92,17 @@ void PositionAsUV1::ModifyMesh(VertexHelper& vh) {
         v.uv1 = {v.position.x, v.position.y, 0, 0};
         vh.SetUIVertex(v, i);
     }
+}
+
+}  // namespace engine
+
+namespace engine {
+
+void Shadow::CopyFrom(const Component& original, const CloneMap&) {
+    const auto& o = static_cast<const Shadow&>(original);
+    SetEffectColor(o.effectColor_);
+    SetEffectDistance(o.effectDistance_);
+    SetUseGraphicAlpha(o.useGraphicAlpha_);
 }
 
 }  // namespace engine

@@ -51,6 +51,7 @@ protected:
     void ApplyShadow(std::vector<UIVertex>& stream, int start, int end, float x, float y) const;
     // A working list shared by all effects (rebuilds never run at once).
     static std::vector<UIVertex>& Stream();
+    void CopyFrom(const Component& original, const CloneMap& map) override;
 
 private:
     Color effectColor_{0, 0, 0, 0.5f};

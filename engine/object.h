@@ -30,6 +30,7 @@ class Component;
 class Collider;
 class Player;
 class RectTransform;
+class CloneMap;
 
 namespace detail {
 // Shared by an object and all handles to it; cleared when the object is destroyed.
@@ -37,6 +38,7 @@ struct Liveness {
     bool alive = true;
 };
 struct ComponentEvents;
+struct Cloner;
 }  // namespace detail
 
 // The per-frame callbacks of a component, in the order a frame calls them.
@@ -171,11 +173,17 @@ protected:
     // A renderer on this object started or stopped being seen by a camera (engine/rendering.h).
     virtual void OnBecameVisible() {}
     virtual void OnBecameInvisible() {}
+    // A clone of a live object (engine/clone.h) made this component for `original`, a component
+    // of the same type: it takes the original's settings here, before it wakes. References to
+    // objects and components of the cloned tree go through `map` to their copies. An override
+    // calls its base's first.
+    virtual void CopyFrom(const Component& /*original*/, const CloneMap& /*map*/) {}
 
 private:
     friend class SceneObject;
     friend class Player;
     friend struct detail::ComponentEvents;
+    friend struct detail::Cloner;
 
     // Layout components (canvases, graphics) live on objects with a rectangle: attaching one gives
     // the object a RectTransform first when it has none.

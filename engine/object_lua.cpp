@@ -3,6 +3,7 @@
 #include <typeinfo>
 
 #include "engine/assets/component_registry.h"
+#include "engine/clone.h"
 #include "engine/engine_lua.h"
 #include "engine/lua/lua.h"
 #include "engine/lua/object_handles.h"
@@ -35,6 +36,9 @@ void BindSceneObjectLua(lua_State* L) {
         .Property("localScale", [](SceneObject& o) { return o.localScale(); })
         .Property("localEulerAngles", &SceneObject::localEulerAngles)
         .Method("SetActive", &SceneObject::SetActive)
+        // A clone of the live object (and its children), under parent or as a root object.
+        .StaticFunction("Instantiate",
+                        [](SceneObject& original, SceneObject* parent) { return engine::Instantiate(&original, parent); })
         .Method("GetInstanceID", &SceneObject::GetInstanceID)
         .Method("AddComponent",
                 [](SceneObject& o, const std::string& type) -> Component* {

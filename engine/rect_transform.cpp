@@ -1,5 +1,7 @@
 #include "engine/rect_transform.h"
 
+#include "engine/clone.h"
+
 #include "engine/camera.h"
 
 namespace engine {
@@ -162,6 +164,19 @@ bool RectTransformUtility::RectangleContainsScreenPoint(const RectTransform& rec
     Vector2 local;
     if (!ScreenPointToLocalPointInRectangle(rect, screenPoint, cam, local)) return false;
     return rect.rect().Contains(local);
+}
+
+}  // namespace engine
+
+namespace engine {
+
+void RectTransform::CopyFrom(const Component& original, const CloneMap&) {
+    const auto& o = static_cast<const RectTransform&>(original);
+    SetAnchorMin(o.anchorMin_);
+    SetAnchorMax(o.anchorMax_);
+    SetPivot(o.pivot_);
+    SetSizeDelta(o.sizeDelta_);
+    SetAnchoredPosition3D(o.anchoredPosition3D());
 }
 
 }  // namespace engine

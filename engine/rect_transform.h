@@ -61,6 +61,9 @@ public:
     // The size along the axis, keeping the anchors (sizeDelta takes the difference).
     void SetSizeWithCurrentAnchors(Axis axis, float size);
 
+protected:
+    void CopyFrom(const Component& original, const CloneMap& map) override;
+
 private:
     friend class SceneObject;
 

@@ -28,40 +28,63 @@ Text::~Text() {
     texts.erase(std::remove(texts.begin(), texts.end(), this), texts.end());
 }
 
+void Text::SetLayoutDirty() {
+    SetVerticesDirty();
+    if (sceneObject() != nullptr) LayoutRebuilder::MarkLayoutForRebuild(rectTransform());
+}
+
+void Text::CopyFrom(const Component& original, const CloneMap& map) {
+    Graphic::CopyFrom(original, map);
+    const auto& o = static_cast<const Text&>(original);
+    SetText(o.text_);
+    SetFont(o.font_);
+    SetFontSize(o.fontSize_);
+    SetFontStyle(o.fontStyle_);
+    SetSupportRichText(o.richText_);
+    SetLineSpacing(o.lineSpacing_);
+    SetAlignment(o.alignment_);
+    SetHorizontalOverflow(o.horizontalOverflow_);
+    SetVerticalOverflow(o.verticalOverflow_);
+    SetResizeTextForBestFit(o.bestFit_);
+    SetResizeTextMinSize(o.bestFitMin_);
+    SetResizeTextMaxSize(o.bestFitMax_);
+}
+
 void Text::SetText(std::string text) {
     if (text == text_) return;
     text_ = std::move(text);
-    SetVerticesDirty();
+    SetLayoutDirty();
 }
 
 void Text::SetFont(std::shared_ptr<Font> font) {
     if (font == font_) return;
     font_ = std::move(font);
-    SetAllDirty();
+    SetMaterialDirty();
+    SetLayoutDirty();
 }
 
 void Text::SetFontSize(int size) {
     if (size == fontSize_) return;
     fontSize_ = size;
-    SetVerticesDirty();
+    SetLayoutDirty();
 }
 
 void Text::SetFontStyle(FontStyle style) {
     if (style == fontStyle_) return;
     fontStyle_ = style;
-    SetVerticesDirty();
+    SetLayoutDirty();
 }
 
 void Text::SetSupportRichText(bool on) {
     if (on == richText_) return;
     richText_ = on;
-    SetVerticesDirty();
+    SetLayoutDirty();
 }
 
 void Text::SetLineSpacing(float spacing) {
     if (spacing == lineSpacing_) return;
     lineSpacing_ = spacing;
-    SetVerticesDirty();
+    SetLayoutDirty();
 }
 
 void Text::SetAlignment(TextAnchor anchor) {
@@ -73,7 +96,7 @@ void Text::SetAlignment(TextAnchor anchor) {
 void Text::SetHorizontalOverflow(HorizontalWrapMode mode) {
     if (mode == horizontalOverflow_) return;
     horizontalOverflow_ = mode;
-    SetVerticesDirty();
+    SetLayoutDirty();
 }
 
 void Text::SetVerticalOverflow(VerticalWrapMode mode) {
@@ -85,19 +108,19 @@ void Text::SetVerticalOverflow(VerticalWrapMode mode) {
 void Text::SetResizeTextForBestFit(bool on) {
     if (on == bestFit_) return;
     bestFit_ = on;
-    SetVerticesDirty();
+    SetLayoutDirty();
 }
 
 void Text::SetResizeTextMinSize(int size) {
     if (size == bestFitMin_) return;
     bestFitMin_ = size;
-    SetVerticesDirty();
+    SetLayoutDirty();
 }
 
 void Text::SetResizeTextMaxSize(int size) {
     if (size == bestFitMax_) return;
     bestFitMax_ = size;
-    SetVerticesDirty();
+    SetLayoutDirty();
 }
 
 float Text::pixelsPerUnit() const {

@@ -5,7 +5,7 @@
 // scale factor, so the text is sharp on the screen. A text without a live font draws nothing and
 // measures zero.
 //
-// For layout it reports its preferred width (the widest line, unwrapped) and preferred height
+// As a layout element it reports its preferred width (the widest line, unwrapped) and preferred height
 // (all lines wrapped at its rectangle's width); its minimum sizes are 0 and its flexible sizes
 // -1 (it takes no extra space).
 //
@@ -16,11 +16,12 @@
 
 #include "engine/assets/asset_types.h"
 #include "engine/canvas.h"
+#include "engine/layout.h"
 #include "engine/text_generator.h"
 
 namespace engine {
 
-class Text : public Graphic {
+class Text : public Graphic, public ILayoutElement {
 public:
     Text();
     ~Text() override;
@@ -61,12 +62,16 @@ public:
     TextGenerator& cachedTextGenerator() { return generator_; }
     TextGenerator& cachedTextGeneratorForLayout() const { return layoutGenerator_; }
 
-    float preferredWidth() const;
-    float preferredHeight() const;
-    float minWidth() const { return 0; }
-    float minHeight() const { return 0; }
-    float flexibleWidth() const { return -1; }
-    float flexibleHeight() const { return -1; }
+    // Its layout figures; a change of what they depend on marks its layout for rebuilding.
+    void CalculateLayoutInputHorizontal() override {}
+    void CalculateLayoutInputVertical() override {}
+    float preferredWidth() const override;
+    float preferredHeight() const override;
+    float minWidth() const override { return 0; }
+    float minHeight() const override { return 0; }
+    float flexibleWidth() const override { return -1; }
+    float flexibleHeight() const override { return -1; }
+    int layoutPriority() const override { return 0; }
 
     // Lays out again the texts drawn with a font whose atlas changed since they were built.
     static void RebuildForChangedAtlases();
@@ -74,8 +79,12 @@ public:
 protected:
     void OnPopulateMesh(VertexHelper& vh) override;
     void UpdateMaterial() override;
+    void CopyFrom(const Component& original, const CloneMap& map) override;
 
 private:
+    // The mesh and the layout figures both change.
+    void SetLayoutDirty();
+
     std::string text_;
     std::shared_ptr<Font> font_;
     int fontSize_ = 14;

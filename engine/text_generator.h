@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "engine/math.h"
+#include "engine/text_anchor.h"
 #include "engine/ui_vertex.h"
 
 namespace engine {
@@ -38,18 +39,6 @@ namespace engine {
 class Font;
 
 enum class FontStyle { Normal = 0, Bold = 1, Italic = 2, BoldAndItalic = 3 };
-// Where the text sits in its extents: rows upper, middle, lower; columns left, center, right.
-enum class TextAnchor {
-    UpperLeft = 0,
-    UpperCenter = 1,
-    UpperRight = 2,
-    MiddleLeft = 3,
-    MiddleCenter = 4,
-    MiddleRight = 5,
-    LowerLeft = 6,
-    LowerCenter = 7,
-    LowerRight = 8,
-};
 enum class HorizontalWrapMode { Wrap = 0, Overflow = 1 };
 enum class VerticalWrapMode { Truncate = 0, Overflow = 1 };
 

@@ -3,6 +3,7 @@
 #include "engine/assets/component_registry.h"
 #include "engine/assets/game_object_template.h"
 #include "engine/canvas_components.h"
+#include "engine/widget_components.h"
 #include "engine/debug.h"
 #include "ui/empty_graphic.h"
 #include "ui/raw_image_border.h"
@@ -12,6 +13,8 @@
 #include "ui/ui_mask.h"
 #include "ui/ui_sequence_frame.h"
 #include "ui/ui_text.h"
+#include "ui/ui_layout.h"
+#include "ui/ui_widgets.h"
 
 void RegisterUIComponents() {
     using engine::ComponentRegistry;
@@ -64,5 +67,32 @@ void RegisterUIComponents() {
     ComponentRegistry::Register<UILib::Text>("UILib.Text", [](UILib::Text& t, const json& f) { engine::ApplyTextFields(t, f); });
     ComponentRegistry::Register<UILib::Shadow>("UILib.Shadow",
                                                [](UILib::Shadow& s, const json& f) { engine::ApplyShadowFields(s, f); });
+    using namespace engine;
+    ComponentRegistry::Register<UILib::Selectable>("UILib.Selectable", [](UILib::Selectable& s, const json& f) { ApplySelectableFields(s, f); });
+    ComponentRegistry::Register<UILib::Button>("UILib.Button", [](UILib::Button& b, const json& f) { ApplySelectableFields(b, f); });
+    ComponentRegistry::Register<UILib::Scrollbar>("UILib.Scrollbar", [](UILib::Scrollbar& s, const json& f) { ApplyScrollbarFields(s, f); });
+    ComponentRegistry::Register<UILib::ToggleGroup>("UILib.ToggleGroup",
+                                                    [](UILib::ToggleGroup& g, const json& f) { ApplyToggleGroupFields(g, f); });
+    ComponentRegistry::Register<UILib::Dropdown>("UILib.Dropdown", [](UILib::Dropdown& d, const json& f) { ApplyDropdownFields(d, f); });
+    ComponentRegistry::Register<UILib::InputField>("UILib.InputField", [](UILib::InputField& i, const json& f) {
+        ApplyInputFieldFields(i, f);
+        i.isSelectHidePlaceHolder = f.value("isSelectHidePlaceHolder", i.isSelectHidePlaceHolder);
+    });
+    ComponentRegistry::Register<UILib::Slider>("UILib.Slider", [](UILib::Slider& s, const json& f) { ApplySliderFields(s, f); });
+    ComponentRegistry::Register<UILib::Toggle>("UILib.Toggle", [](UILib::Toggle& t, const json& f) { ApplyToggleFields(t, f); });
+    ComponentRegistry::Register<UILib::AspectRatioFitter>(
+        "UILib.AspectRatioFitter", [](UILib::AspectRatioFitter& a, const json& f) { ApplyAspectRatioFitterFields(a, f); });
+    ComponentRegistry::Register<UILib::ContentSizeFitter>(
+        "UILib.ContentSizeFitter", [](UILib::ContentSizeFitter& c, const json& f) { ApplyContentSizeFitterFields(c, f); });
+    ComponentRegistry::Register<UILib::LayoutElement>("UILib.LayoutElement",
+                                                      [](UILib::LayoutElement& e, const json& f) { ApplyLayoutElementFields(e, f); });
+    ComponentRegistry::Register<UILib::GridLayoutGroup>(
+        "UILib.GridLayoutGroup", [](UILib::GridLayoutGroup& g, const json& f) { ApplyGridLayoutGroupFields(g, f); });
+    ComponentRegistry::Register<UILib::HorizontalLayoutGroup>(
+        "UILib.HorizontalLayoutGroup",
+        [](UILib::HorizontalLayoutGroup& g, const json& f) { ApplyHorizontalOrVerticalLayoutGroupFields(g, f); });
+    ComponentRegistry::Register<UILib::VerticalLayoutGroup>(
+        "UILib.VerticalLayoutGroup",
+        [](UILib::VerticalLayoutGroup& g, const json& f) { ApplyHorizontalOrVerticalLayoutGroupFields(g, f); });
     UIAtlasHolder::Register();
 }

@@ -8,6 +8,7 @@ void BindUILua(lua_State* L) {
     BindRawImageBorderLua(L);
     BindUIMaskLua(L);
     BindUITextLua(L);
+    BindUIWidgetsLua(L);
     BindUIAtlasHolderLua(L);
     BindUIUtilLua(L);
     BindUIObjectUtilsLua(L);

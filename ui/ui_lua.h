@@ -21,6 +21,9 @@ void BindRawImageBorderLua(lua_State* L);
 void BindUIMaskLua(lua_State* L);
 // UILib.Text, UILib.Shadow.
 void BindUITextLua(lua_State* L);
+// UILib.Selectable, UILib.Button, UILib.Scrollbar, UILib.ToggleGroup, UILib.InputField,
+// UILib.Slider, UILib.Toggle, the fitters, UILib.LayoutElement and the three layout groups.
+void BindUIWidgetsLua(lua_State* L);
 
 // Every UI class above, in order.
 void BindUILua(lua_State* L);

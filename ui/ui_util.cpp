@@ -1,5 +1,10 @@
 #include "ui/ui_util.h"
 
+#include <stdexcept>
+
+#include "engine/canvas.h"
+#include "engine/layout.h"
+
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -188,5 +193,20 @@ float UIUtil::GetUIPixelScale() {
 bool UIUtil::CompareColors(engine::Color a, engine::Color b) {
     return Approximately(a.r, b.r) && Approximately(a.g, b.g) && Approximately(a.b, b.b) && Approximately(a.a, b.a);
 }
+
+engine::Vector2 UIUtil::GetLayoutPreferredSize(engine::RectTransform* rect, const engine::ContentSizeFitter* fitter) {
+    if (rect == nullptr) throw std::invalid_argument("GetLayoutPreferredSize: the rectangle is null");
+    if (fitter == nullptr) throw std::invalid_argument("GetLayoutPreferredSize: a content size fitter is required");
+    engine::LayoutRebuilder::ForceRebuildLayoutImmediate(rect);
+    using Fit = engine::ContentSizeFitter::FitMode;
+    auto along = [&](int axis, Fit mode) {
+        return mode == Fit::MinSize ? engine::LayoutUtility::GetMinSize(*rect, axis) : engine::LayoutUtility::GetPreferredSize(*rect, axis);
+    };
+    return {along(0, fitter->horizontalFit()), along(1, fitter->verticalFit())};
+}
+
+void UIUtil::ForceRebuildLayoutImmediate(engine::RectTransform* rect) { engine::LayoutRebuilder::ForceRebuildLayoutImmediate(rect); }
+
+void UIUtil::ForceUpdateCanvases() { engine::Graphic::UpdateCanvases(); }
 
 }  // namespace UI

@@ -15,6 +15,7 @@
 
 namespace engine {
 class Camera;
+class ContentSizeFitter;
 class Graphic;
 class RectTransform;
 class SceneObject;
@@ -95,6 +96,15 @@ public:
 
     // Red, green, blue and alpha each approximately equal.
     static bool CompareColors(engine::Color a, engine::Color b);
+
+    // Rebuilds the rectangle's layout now, then per axis its minimum size when the fitter fits
+    // that axis to the minimum, else its preferred size. Both need a live argument (throws
+    // std::invalid_argument, an error of the calling script).
+    static engine::Vector2 GetLayoutPreferredSize(engine::RectTransform* rect, const engine::ContentSizeFitter* fitter);
+    // Rebuilds the rectangle's layout now (nothing for a null one).
+    static void ForceRebuildLayoutImmediate(engine::RectTransform* rect);
+    // The whole canvas update now: canvases placed, layouts rebuilt, graphics rebuilt.
+    static void ForceUpdateCanvases();
 };
 
 }  // namespace UI

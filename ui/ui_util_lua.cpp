@@ -5,6 +5,7 @@
 
 #include "engine/camera.h"
 #include "engine/canvas.h"
+#include "engine/layout.h"
 #include "engine/lua/lua.h"
 #include "engine/lua/object_handles.h"
 #include "engine/lua/value_types.h"
@@ -85,5 +86,9 @@ void BindUIUtilLua(lua_State* L) {
         .StaticFunction("GetTouchPosition", &UIUtil::GetTouchPosition)
         .StaticFunction("GetScreenUIHeightToDesignHeightScale", &UIUtil::GetScreenUIHeightToDesignHeightScale)
         .StaticFunction("GetUIPixelScale", &UIUtil::GetUIPixelScale)
-        .StaticFunction("CompareColors", &UIUtil::CompareColors);
+        .StaticFunction("CompareColors", &UIUtil::CompareColors)
+        .StaticFunction("GetLayoutPreferredSize",
+                        [](RectTransform& r, engine::ContentSizeFitter& f) { return UIUtil::GetLayoutPreferredSize(&r, &f); })
+        .StaticFunction("ForceRebuildLayoutImmediate", [](RectTransform& r) { UIUtil::ForceRebuildLayoutImmediate(&r); })
+        .StaticFunction("ForceUpdateCanvases", &UIUtil::ForceUpdateCanvases);
 }

@@ -45,6 +45,8 @@ const char kUsage[] =
     "  --input FILE   scripted input, one event a line (FRAME counts from 1; # starts a comment):\n"
     "                   FRAME down|move|up X Y [FINGER]   a finger (default 0) at screen pixel X, Y\n"
     "                   FRAME resize W H                  the screen becomes W x H pixels\n"
+    "                   FRAME text STRING                 STRING (the rest of the line) is typed into the\n"
+    "                                                     selected input field\n"
     "  --microphone FILE.wav  what the microphone hears (mixed to mono); without it there is none\n"
     "  --snapshot-ui FILE[@N] write the picture of the UI as a PNG file when the run ends, or at\n"
     "                 the end of frame N (counted from 1)\n"

@@ -50,24 +50,34 @@ std::optional<ComponentType> ComponentRegistry::Find(std::type_index type) {
 }
 
 Component* ComponentRegistry::AddByName(SceneObject& object, std::string_view name, const nlohmann::json& fields) {
+    Component* c = Create(object, name);
+    if (c != nullptr) ApplyFieldsOf(*c, name, fields);
+    return c;
+}
+
+Component* ComponentRegistry::Create(SceneObject& object, std::string_view name) {
     auto it = Types().find(name);
     if (it == Types().end()) {
         Debug::LogWarning("ComponentRegistry: unknown component type '" + std::string(name) + "' on '" +
                           object.name() + "'; skipped");
         return nullptr;
     }
-    // Copies: the factory or the field function may register types.
+    // A copy: the factory may register types.
     ComponentType type = it->second.type;
+    return type.create(object);
+}
+
+void ComponentRegistry::ApplyFieldsOf(Component& c, std::string_view name, const nlohmann::json& fields) {
+    auto it = Types().find(name);
+    if (it == Types().end() || !it->second.apply) return;
+    // A copy: the field function may register types.
     ApplyFields apply = it->second.apply;
-    Component* c = type.create(object);
-    if (!c || !apply) return c;
     try {
-        apply(*c, fields);
+        apply(c, fields);
     } catch (const std::exception& e) {
-        Debug::LogError("ComponentRegistry: fields of '" + type.name + "' on '" + object.name() +
+        Debug::LogError("ComponentRegistry: fields of '" + std::string(name) + "' on '" + c.name() +
                         "' could not be applied: " + e.what());
     }
-    return c;
 }
 
 }  // namespace engine

@@ -55,6 +55,10 @@ public:
     // Adds a component of the named type and applies the fields (errors in the field function are
     // logged; the component stays). Null, with a logged warning, for an unknown name.
     static Component* AddByName(SceneObject& object, std::string_view name, const nlohmann::json& fields);
+    // The two halves of AddByName, for trees whose fields may name each other's components:
+    // every component made first, then the fields applied.
+    static Component* Create(SceneObject& object, std::string_view name);
+    static void ApplyFieldsOf(Component& component, std::string_view name, const nlohmann::json& fields);
 };
 
 }  // namespace engine

@@ -1,6 +1,8 @@
 #include "engine/assets/game_object_template.h"
 
 #include <exception>
+#include <optional>
+#include <typeindex>
 #include <vector>
 
 #include "engine/assets/component_registry.h"
@@ -31,7 +33,46 @@ std::vector<const GameObjectTemplate*>& Instantiating() {
     return *stack;
 }
 
+// The roots of the instances whose fields are being applied, innermost last.
+std::vector<SceneObject*>& Roots() {
+    static auto* stack = new std::vector<SceneObject*>();
+    return *stack;
+}
+
 }  // namespace
+
+bool TemplateRefs::IsRef(const nlohmann::json& v) {
+    return v.is_object() && v.contains("ref") && v["ref"].is_string();
+}
+
+SceneObject* TemplateRefs::FindObject(const nlohmann::json& v) {
+    if (!IsRef(v)) {
+        Debug::LogWarning("TemplateRefs: " + v.dump() + " is not a reference ({\"ref\": PATH}); ignored");
+        return nullptr;
+    }
+    if (Roots().empty()) {
+        Debug::LogWarning("TemplateRefs: the reference " + v.dump() + " is followed outside an instantiation");
+        return nullptr;
+    }
+    SceneObject* root = Roots().back();
+    const std::string path = v["ref"].get<std::string>();
+    SceneObject* o = path.empty() ? root : root->FindByPath(path);
+    if (o == nullptr)
+        Debug::LogWarning("TemplateRefs: '" + root->name() + "' has no object at '" + path + "'; the field is left as it is");
+    return o;
+}
+
+Component* TemplateRefs::NamedComponent(const SceneObject& o, const std::string& type) {
+    const std::optional<ComponentType> t = ComponentRegistry::Find(type);
+    if (!t) return nullptr;
+    for (int i = 0; i < o.componentCount(); ++i)
+        if (Component* c = o.GetComponentAt(i); std::type_index(typeid(*c)) == t->type) return c;
+    return nullptr;
+}
+
+void TemplateRefs::Missing(const nlohmann::json& v) {
+    Debug::LogWarning("TemplateRefs: no component of the kind the field takes at " + v.dump() + "; the field is left as it is");
+}
 
 std::shared_ptr<Asset> TemplateAssets::Find(const std::string& name, AssetType type) {
     const auto& stack = Instantiating();
@@ -77,14 +118,23 @@ SceneObject* Instantiate(const std::shared_ptr<GameObjectTemplate>& original, Sc
             made.push_back(o);
         }
         Instantiating().push_back(original.get());
+        Roots().push_back(root);
         struct Leave {
-            ~Leave() { Instantiating().pop_back(); }
+            ~Leave() {
+                Instantiating().pop_back();
+                Roots().pop_back();
+            }
         } leave;
+        // Every component first, then the fields, so that a field may name any of them.
+        std::vector<std::vector<Component*>> components(nodes.size());
         for (std::size_t i = 0; i < nodes.size(); ++i) {
             made[i]->SetTag(nodes[i].tag);
             made[i]->SetLayer(nodes[i].layer);
-            for (const auto& c : nodes[i].components) ComponentRegistry::AddByName(*made[i], c.type, c.fields);
+            for (const auto& c : nodes[i].components) components[i].push_back(ComponentRegistry::Create(*made[i], c.type));
         }
+        for (std::size_t i = 0; i < nodes.size(); ++i)
+            for (std::size_t k = 0; k < nodes[i].components.size(); ++k)
+                if (Component* c = components[i][k]) ComponentRegistry::ApplyFieldsOf(*c, nodes[i].components[k].type, nodes[i].components[k].fields);
         root->SetActive(nodes[0].active);
     } catch (const std::exception& e) {
         Debug::LogError("Instantiate: template '" + original->name() + "' failed: " + e.what());

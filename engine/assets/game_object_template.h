@@ -72,6 +72,37 @@ public:
     }
 };
 
+// Fields that name another object of the same template, or a component of it, for the field
+// functions of the component registry: {"ref": PATH} or {"ref": PATH, "component": TYPE}, PATH the
+// "/"-separated names from the template's root ("" the root itself), TYPE a registry name. While
+// Instantiate applies a template's fields, every object and component of the new instance exists
+// already, so a reference finds its target in that instance, whichever comes first.
+class TemplateRefs {
+public:
+    // True for a value of the reference form.
+    static bool IsRef(const nlohmann::json& v);
+    // The object of the instance at the path; null (logged) when there is none.
+    static SceneObject* FindObject(const nlohmann::json& v);
+    // The component: of the named type when the value names one, else the first of type T.
+    template <class T>
+    static T* Find(const nlohmann::json& v) {
+        SceneObject* o = FindObject(v);
+        if (o == nullptr) return nullptr;
+        Component* c = nullptr;
+        if (auto it = v.find("component"); it != v.end() && it->is_string())
+            c = NamedComponent(*o, it->get<std::string>());
+        else
+            c = o->GetComponent<T>();
+        T* t = dynamic_cast<T*>(c);
+        if (t == nullptr) Missing(v);
+        return t;
+    }
+
+private:
+    static Component* NamedComponent(const SceneObject& o, const std::string& type);
+    static void Missing(const nlohmann::json& v);
+};
+
 // Builds the tree under parent (or as a root object). Every component gets its fields before any
 // Awake runs; Awake then runs as the tree becomes active, root first. Null (logged) for a null,
 // destroyed or malformed template. Components of unknown types are skipped with a warning.

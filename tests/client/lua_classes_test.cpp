@@ -24,6 +24,10 @@ TEST(ClientLuaClasses, EveryLibrarysClassesAreBoundOnceByTheClientBinder) {
         "CanvasRenderer", "Mask", "RectMask2D", "BaseMeshEffect", "Shadow", "Outline", "PositionAsUV1",
         "PolygonCollider2D", "TextureFormat", "TextureWrapMode", "FilterMode", "SpriteMeshType",
         "Font", "Text", "FontStyle", "TextAnchor", "HorizontalWrapMode", "VerticalWrapMode",
+        "Selectable", "Button", "Toggle", "ToggleGroup", "Slider", "Scrollbar", "InputField", "Dropdown", "ScrollRect",
+        "SliderDirection", "UIEvent", "UIEventBool", "UIEventFloat", "UIEventInt", "UIEventString", "UIEventVector2",
+        "LayoutGroup", "HorizontalLayoutGroup", "VerticalLayoutGroup", "GridLayoutGroup", "ContentSizeFitter",
+        "AspectRatioFitter", "LayoutElement", "LayoutRebuilder", "LayoutUtility",
         // core
         "Bit", "QLog", "Debugger", "AuditManager", "AuditState", "ClientInfo", "CommonConst", "HardWareQuality",
         "LuaScriptMgr", "xClientProxy", "CookieManager", "Util",

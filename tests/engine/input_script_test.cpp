@@ -51,6 +51,8 @@ TEST(InputScript, ABadLineIsNamedWithItsNumber) {
         {"1 resize 100", "resize takes W H"},
         {"1 resize 0 100", "the size must be"},
         {"7", "expected FRAME and an event"},
+        {"1 text", "text takes STRING"},
+        {"1 text ", "text takes STRING"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -81,6 +83,31 @@ TEST(InputScript, EachFrameSeesItsOwnEvents) {
     InputScript::Play({});
     Screen::SetSize(1280, 720);
     player.Shutdown();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(InputScript, TypedTextKeepsTheRestOfItsLineAndReachesItsFrame) {
+    engine_test::LogCapture capture;
+    std::string error;
+    auto s = InputScript::Parse("2 text  two  spaces \n2 text é\r\n3 text # not a comment\n", error);
+    ASSERT_TRUE(s) << error;
+    ASSERT_EQ(s->events().size(), 3u);
+    EXPECT_EQ(s->events()[0].kind, InputScript::Kind::Text);
+    EXPECT_EQ(s->events()[0].text, " two  spaces ");
+    Player player;
+    InputScript::Play(*s);
+    player.Tick(0.016);
+    EXPECT_EQ(Input::inputString(), "");
+    player.Tick(0.016);
+    EXPECT_EQ(Input::inputString(), " two  spaces é");  // one frame's lines add up
+    player.Tick(0.016);
+    EXPECT_EQ(Input::inputString(), "# not a comment");
+    player.Tick(0.016);
+    EXPECT_EQ(Input::inputString(), "");
+    InputScript::Play({});
 }
 
 }  // namespace

@@ -13,9 +13,11 @@
 #include "engine/assets/game_object_template.h"
 #include "engine/canvas_components.h"
 #include "engine/canvas_renderer.h"
+#include "engine/clone.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/ui_com_util.h"
 #include "ui/ui_components.h"
+#include "ui/ui_layout.h"
 #include "ui/ui_text.h"
 #include "ui/ui_util.h"
 
@@ -81,6 +83,36 @@ TEST_F(UIScene, TextsFromTemplatesDrawInTheBundlesFontWithTheirShadow) {
     bundle->Unload(true);
     EXPECT_FLOAT_EQ(UI::UIUtil::GetTextWidth(text), 0);
     Frame();
+}
+
+TEST_F(UIScene, TextsAreLayoutElementsThatFittersAndClonesFollow) {
+    engine::RegisterCanvasComponents();
+    RegisterUIComponents();
+    auto font = std::make_shared<engine::Font>("mono", nullptr, ReadFont("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"));
+    auto* text = Widget<UILib::Text>("label", 0, 0, 10, 10);
+    text->SetFont(font);
+    text->SetFontSize(20);
+    text->SetText("abc");
+    auto* fitter = text->sceneObject()->AddComponent<UILib::ContentSizeFitter>();
+    fitter->SetHorizontalFit(engine::ContentSizeFitter::FitMode::PreferredSize);
+    fitter->SetVerticalFit(engine::ContentSizeFitter::FitMode::PreferredSize);
+    Frame();
+    const engine::Rect r = text->rectTransform()->rect();
+    EXPECT_FLOAT_EQ(r.width, text->preferredWidth());
+    EXPECT_FLOAT_EQ(r.height, text->preferredHeight());
+    EXPECT_GT(r.width, 0);
+    // A longer text widens the rectangle at the next canvas update.
+    text->SetText("abcdef");
+    Frame();
+    EXPECT_FLOAT_EQ(text->rectTransform()->rect().width, 2 * r.width);
+    // A clone keeps the text's settings.
+    engine::SceneObject* copy = engine::Instantiate(static_cast<const engine::SceneObject*>(text->sceneObject()), canvas->sceneObject());
+    ASSERT_NE(copy, nullptr);
+    auto* cloned = copy->GetComponent<UILib::Text>();
+    ASSERT_NE(cloned, nullptr);
+    EXPECT_EQ(cloned->text(), "abcdef");
+    EXPECT_EQ(cloned->font(), font);
+    EXPECT_EQ(cloned->fontSize(), 20);
 }
 
 }  // namespace

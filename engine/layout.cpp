@@ -1,0 +1,329 @@
+#include "engine/layout.h"
+
+#include <algorithm>
+#include <bit>
+#include <functional>
+
+#include "engine/canvas.h"
+#include "engine/clone.h"
+#include "engine/debug.h"
+
+namespace engine {
+
+namespace {
+
+struct Layouts {
+    std::vector<LayoutComponent*> components;
+    std::vector<Ref<RectTransform>> marked;
+};
+
+Layouts& L() {
+    static auto* l = new Layouts;
+    return *l;
+}
+
+template <class T>
+std::vector<T*> Enabled(const SceneObject* o) {
+    std::vector<T*> out;
+    for (int i = 0; i < o->componentCount(); ++i) {
+        Component* c = o->GetComponentAt(i);
+        if (!c->isActiveAndEnabled()) continue;
+        if (T* t = dynamic_cast<T*>(c)) out.push_back(t);
+    }
+    return out;
+}
+
+bool HasGroup(const SceneObject* o) { return o != nullptr && !Enabled<ILayoutGroup>(o).empty(); }
+
+// The outermost rectangle above (or at) this one that is still laid out by a group above it.
+RectTransform* RootOf(RectTransform* rect) {
+    RectTransform* root = rect;
+    for (SceneObject* p = rect->sceneObject()->parent(); p != nullptr && p->rectTransform() != nullptr && HasGroup(p);
+         p = p->parent())
+        root = p->rectTransform();
+    return root;
+}
+
+int Depth(const SceneObject* o) {
+    int d = 0;
+    for (; o != nullptr; o = o->parent()) ++d;
+    return d;
+}
+
+std::uint64_t Mix(std::uint64_t h, float v) {
+    return (h ^ std::bit_cast<std::uint32_t>(v)) * 0x100000001b3ull;
+}
+
+float Property(const RectTransform& rect, float (ILayoutElement::*get)() const, float fallback) {
+    float value = fallback;
+    int priority = -2147483647 - 1;
+    for (ILayoutElement* e : Enabled<ILayoutElement>(rect.sceneObject())) {
+        const float v = (e->*get)();
+        if (v < 0) continue;
+        const int p = e->layoutPriority();
+        if (p > priority) {
+            priority = p;
+            value = v;
+        } else if (p == priority && v > value) {
+            value = v;
+        }
+    }
+    return value;
+}
+
+void Calculate(RectTransform* rect, bool horizontal) {
+    if (rect == nullptr) return;
+    SceneObject* o = rect->sceneObject();
+    const std::vector<ILayoutElement*> elements = Enabled<ILayoutElement>(o);
+    // A rectangle with nothing to lay out ends the walk: controllers further down are roots of
+    // their own.
+    if (elements.empty() && !HasGroup(o)) return;
+    for (int i = 0; i < o->childCount(); ++i) Calculate(o->GetChild(i)->rectTransform(), horizontal);
+    for (ILayoutElement* e : elements) {
+        if (horizontal)
+            e->CalculateLayoutInputHorizontal();
+        else
+            e->CalculateLayoutInputVertical();
+    }
+}
+
+void Control(RectTransform* rect, bool horizontal) {
+    if (rect == nullptr) return;
+    SceneObject* o = rect->sceneObject();
+    const std::vector<ILayoutController*> controllers = Enabled<ILayoutController>(o);
+    if (controllers.empty()) return;
+    auto run = [horizontal](ILayoutController* c) {
+        if (horizontal)
+            c->SetLayoutHorizontal();
+        else
+            c->SetLayoutVertical();
+    };
+    for (ILayoutController* c : controllers)
+        if (dynamic_cast<ILayoutSelfController*>(c) != nullptr) run(c);
+    for (ILayoutController* c : controllers)
+        if (dynamic_cast<ILayoutSelfController*>(c) == nullptr) run(c);
+    for (int i = 0; i < o->childCount(); ++i) Control(o->GetChild(i)->rectTransform(), horizontal);
+}
+
+}  // namespace
+
+// ---- LayoutUtility ----
+
+float LayoutUtility::GetMinSize(const RectTransform& rect, int axis) {
+    return Property(rect, axis == 0 ? &ILayoutElement::minWidth : &ILayoutElement::minHeight, 0);
+}
+
+float LayoutUtility::GetPreferredSize(const RectTransform& rect, int axis) {
+    return std::max(GetMinSize(rect, axis),
+                    Property(rect, axis == 0 ? &ILayoutElement::preferredWidth : &ILayoutElement::preferredHeight, 0));
+}
+
+float LayoutUtility::GetFlexibleSize(const RectTransform& rect, int axis) {
+    return Property(rect, axis == 0 ? &ILayoutElement::flexibleWidth : &ILayoutElement::flexibleHeight, 0);
+}
+
+bool LayoutUtility::IgnoresLayout(const RectTransform& rect) {
+    for (ILayoutIgnorer* i : Enabled<ILayoutIgnorer>(rect.sceneObject()))
+        if (i->ignoreLayout()) return true;
+    return false;
+}
+
+// ---- LayoutRebuilder ----
+
+void LayoutRebuilder::ForceRebuildLayoutImmediate(RectTransform* root) {
+    if (root == nullptr || root->sceneObject() == nullptr) return;
+    Calculate(root, true);
+    Control(root, true);
+    Calculate(root, false);
+    Control(root, false);
+}
+
+void LayoutRebuilder::MarkLayoutForRebuild(RectTransform* rect) {
+    if (rect == nullptr || rect->sceneObject() == nullptr) return;
+    L().marked.emplace_back(RootOf(rect));
+}
+
+void LayoutRebuilder::RebuildMarked() {
+    Layouts& l = L();
+    const std::uint64_t hierarchy = SceneObject::hierarchyVersion();
+    std::vector<RectTransform*> roots;
+    for (const auto& m : l.marked)
+        if (RectTransform* r = m.Get(); r != nullptr && r->sceneObject()->activeInHierarchy()) roots.push_back(RootOf(r));
+    l.marked.clear();
+    for (LayoutComponent* c : l.components) {
+        if (!c->isActiveAndEnabled()) continue;
+        const std::uint64_t key = c->InputKey();
+        if (c->dirty_ || key != c->lastKey_ || hierarchy != c->lastHierarchy_) {
+            if (RectTransform* rt = c->sceneObject()->rectTransform()) roots.push_back(RootOf(rt));
+        }
+    }
+    if (roots.empty()) return;
+    std::sort(roots.begin(), roots.end());
+    roots.erase(std::unique(roots.begin(), roots.end()), roots.end());
+    // Outer roots first: an inner root's rectangle may be sized by an outer one.
+    std::stable_sort(roots.begin(), roots.end(),
+                     [](RectTransform* a, RectTransform* b) { return Depth(a->sceneObject()) < Depth(b->sceneObject()); });
+    for (RectTransform* r : roots) {
+        try {
+            ForceRebuildLayoutImmediate(r);
+        } catch (const std::exception& e) {
+            Debug::LogException(e);
+        }
+    }
+    // What the rebuild set is what the controllers now stand on.
+    const std::uint64_t after = SceneObject::hierarchyVersion();
+    for (LayoutComponent* c : l.components) {
+        if (!c->isActiveAndEnabled()) continue;
+        c->dirty_ = false;
+        c->lastKey_ = c->InputKey();
+        c->lastHierarchy_ = after;
+    }
+}
+
+// ---- LayoutComponent ----
+
+LayoutComponent::LayoutComponent() {
+    L().components.push_back(this);
+    detail::RegisterCanvasLayoutPass(&LayoutRebuilder::RebuildMarked);
+}
+
+LayoutComponent::~LayoutComponent() { std::erase(L().components, this); }
+
+void LayoutComponent::SetDirty() {
+    dirty_ = true;
+    if (RectTransform* rt = sceneObject() ? sceneObject()->rectTransform() : nullptr) LayoutRebuilder::MarkLayoutForRebuild(rt);
+}
+
+void LayoutComponent::OnEnable() { SetDirty(); }
+
+void LayoutComponent::OnDisable() { SetDirty(); }
+
+std::uint64_t LayoutComponent::InputKey() const {
+    const RectTransform* rt = sceneObject()->rectTransform();
+    if (rt == nullptr) return 0;
+    const Rect r = rt->rect();
+    return Mix(Mix(0xcbf29ce484222325ull, r.width), r.height);
+}
+
+// ---- LayoutElement ----
+
+void LayoutElement::SetIgnoreLayout(bool on) {
+    if (ignoreLayout_ == on) return;
+    ignoreLayout_ = on;
+    SetDirty();
+}
+
+void LayoutElement::SetLayoutPriority(int p) {
+    if (layoutPriority_ == p) return;
+    layoutPriority_ = p;
+    SetDirty();
+}
+
+void LayoutElement::Change(float& field, float v) {
+    if (field == v) return;
+    field = v;
+    SetDirty();
+}
+
+void LayoutElement::CopyFrom(const Component& original, const CloneMap&) {
+    const auto& o = static_cast<const LayoutElement&>(original);
+    ignoreLayout_ = o.ignoreLayout_;
+    minWidth_ = o.minWidth_;
+    minHeight_ = o.minHeight_;
+    preferredWidth_ = o.preferredWidth_;
+    preferredHeight_ = o.preferredHeight_;
+    flexibleWidth_ = o.flexibleWidth_;
+    flexibleHeight_ = o.flexibleHeight_;
+    layoutPriority_ = o.layoutPriority_;
+}
+
+// ---- ContentSizeFitter ----
+
+void ContentSizeFitter::SetHorizontalFit(FitMode m) {
+    if (horizontalFit_ == m) return;
+    horizontalFit_ = m;
+    SetDirty();
+}
+
+void ContentSizeFitter::SetVerticalFit(FitMode m) {
+    if (verticalFit_ == m) return;
+    verticalFit_ = m;
+    SetDirty();
+}
+
+void ContentSizeFitter::Fit(int axis) {
+    RectTransform* rt = sceneObject()->rectTransform();
+    const FitMode mode = axis == 0 ? horizontalFit_ : verticalFit_;
+    if (rt == nullptr || mode == FitMode::Unconstrained) return;
+    const float size = mode == FitMode::MinSize ? LayoutUtility::GetMinSize(*rt, axis) : LayoutUtility::GetPreferredSize(*rt, axis);
+    rt->SetSizeWithCurrentAnchors(axis == 0 ? RectTransform::Axis::Horizontal : RectTransform::Axis::Vertical, size);
+}
+
+void ContentSizeFitter::CopyFrom(const Component& original, const CloneMap&) {
+    const auto& o = static_cast<const ContentSizeFitter&>(original);
+    horizontalFit_ = o.horizontalFit_;
+    verticalFit_ = o.verticalFit_;
+}
+
+// ---- AspectRatioFitter ----
+
+void AspectRatioFitter::SetAspectMode(AspectMode m) {
+    if (aspectMode_ == m) return;
+    aspectMode_ = m;
+    SetDirty();
+}
+
+void AspectRatioFitter::SetAspectRatio(float r) {
+    r = std::max(r, 0.001f);
+    if (aspectRatio_ == r) return;
+    aspectRatio_ = r;
+    SetDirty();
+}
+
+std::uint64_t AspectRatioFitter::InputKey() const {
+    std::uint64_t h = LayoutComponent::InputKey();
+    if (const SceneObject* p = sceneObject()->parent(); p != nullptr && p->rectTransform() != nullptr) {
+        const Rect r = p->rectTransform()->rect();
+        h = Mix(Mix(h, r.width), r.height);
+    }
+    return h;
+}
+
+void AspectRatioFitter::UpdateRect() {
+    RectTransform* rt = sceneObject()->rectTransform();
+    if (rt == nullptr || !isActiveAndEnabled()) return;
+    const Rect r = rt->rect();
+    switch (aspectMode_) {
+        case AspectMode::None: return;
+        case AspectMode::WidthControlsHeight:
+            rt->SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical, r.width / aspectRatio_);
+            return;
+        case AspectMode::HeightControlsWidth:
+            rt->SetSizeWithCurrentAnchors(RectTransform::Axis::Horizontal, r.height * aspectRatio_);
+            return;
+        case AspectMode::FitInParent:
+        case AspectMode::EnvelopeParent: {
+            const SceneObject* p = sceneObject()->parent();
+            const Vector2 parent = p != nullptr && p->rectTransform() != nullptr ? p->rectTransform()->rect().size() : Vector2{};
+            rt->SetAnchorMin({0, 0});
+            rt->SetAnchorMax({1, 1});
+            rt->SetAnchoredPosition({0, 0});
+            Vector2 delta{0, 0};
+            // Fit: the side that would overflow is cut down; envelope: the other one grows.
+            if ((parent.y * aspectRatio_ < parent.x) != (aspectMode_ == AspectMode::FitInParent))
+                delta.y = parent.x / aspectRatio_ - parent.y;
+            else
+                delta.x = parent.y * aspectRatio_ - parent.x;
+            rt->SetSizeDelta(delta);
+            return;
+        }
+    }
+}
+
+void AspectRatioFitter::CopyFrom(const Component& original, const CloneMap&) {
+    const auto& o = static_cast<const AspectRatioFitter&>(original);
+    aspectMode_ = o.aspectMode_;
+    aspectRatio_ = o.aspectRatio_;
+}
+
+}  // namespace engine
