@@ -91,7 +91,10 @@ void InstallStartUp(ClientSteps& s) {
         {"BundleCacheManager.Init", [] { BundleCacheManager::Instance()->Init(); }},
         {"HardWareQuality.Init", &HardWareQuality::Init},
         {"ShaderManager.Init", [] { ShaderManager::Instance()->Init(); }},
-        {"UIResManager.Init", [] { UIResManager::Instance()->Init(); }},
+        {"UIResManager.Init",
+         [] {
+             if (UI::UIResManager* m = UI::UIResManager::Instance()) m->Init();
+         }},
         {"UIManager.Init", [] { UI::UIManager::Instance()->Init(); }},
         {"Setting", [] { Proxy()->Setting(); }},
         {"ReadAllConfig", [] { Proxy()->ReadAllConfig(); }},
@@ -174,10 +177,18 @@ void InstallFrame(ClientSteps& s) {
     s.restart = [] { PlatformSDK::GetInstance()->RebootApplication(); };
 }
 
+// A service whose object is gone has nothing left to preload.
+bool UIPreloadDone() {
+    UI::UIResManager* m = UI::UIResManager::Instance();
+    return m == nullptr || m->IsPreloadComplete();
+}
+
 void InstallLuaStart(ClientSteps& s) {
     s.reloadPacks = [] { LuaLoader::Instance()->ReloadPak(); };
-    s.uiPreload = [] { UIResManager::Instance()->PreLoad(); };
-    s.uiPreloadDone = [] { return UIResManager::Instance()->IsPreloadComplete(); };
+    s.uiPreload = [] {
+        if (UI::UIResManager* m = UI::UIResManager::Instance()) m->PreLoad();
+    };
+    s.uiPreloadDone = &UIPreloadDone;
     s.manifests = {
         {"ModelObjectManager.ReadModelManifest", [] { ModelObjectManager::Instance()->ReadModelManifest(); }},
         {"SceneLoadManager.ReadSceneManifest", [] { SceneLoadManager::Instance()->ReadSceneManifest(); }},
@@ -190,7 +201,7 @@ void InstallLuaStart(ClientSteps& s) {
     s.packsLoaded = [] { return LuaLoader::Instance()->CheckDependencyLoadComplete(); };
     s.luaStartWaits = {
         {"ShaderManager", [] { return ShaderManager::Instance()->CheckDependencyLoadComplete(); }, nullptr},
-        {"UIResManager", [] { return UIResManager::Instance()->IsPreloadComplete(); }, nullptr},
+        {"UIResManager", &UIPreloadDone, nullptr},
         {"ModelObjectManager", [] { return ModelObjectManager::Instance()->CheckDependencyLoadComplete(); },
          [] { ModelObjectManager::Instance()->InitCircleShadowTemplate(); }},
         {"SceneLoadManager", [] { return SceneLoadManager::Instance()->CheckDependencyLoadComplete(); }, nullptr},
@@ -206,8 +217,14 @@ void InstallLuaStart(ClientSteps& s) {
         {"LuaLoader.RegisterAll", [] { LuaLoader::Instance()->RegisterAll(); }},
     };
     s.afterMainLua = {
-        {"UIResManager PreloadAfterLuaLoaded", [] { return UIResManager::Instance()->IsPreloadAfterLuaLoadedComplete(); },
-         [] { UIResManager::Instance()->PreloadAfterLuaLoaded(); }},
+        {"UIResManager PreloadAfterLuaLoaded",
+         [] {
+             UI::UIResManager* m = UI::UIResManager::Instance();
+             return m == nullptr || m->IsPreloadAfterLuaLoadedComplete();
+         },
+         [] {
+             if (UI::UIResManager* m = UI::UIResManager::Instance()) m->PreloadAfterLuaLoaded();
+         }},
     };
     s.afterLuaStart = {
         {"ProtocalAnalyze.RegisterRecvCallback", &ProtocalAnalyze::RegisterRecvCallback},

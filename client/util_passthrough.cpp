@@ -6,6 +6,7 @@
 
 #include "core/client_info.h"
 #include "core/util.h"
+#include "engine/application.h"
 #include "engine/assets/asset_bundle.h"
 #include "engine/assets/asset_types.h"
 #include "engine/lua/lua.h"
@@ -15,6 +16,7 @@
 #include "resources/file_helper_ex.h"
 #include "resources/res_service.h"
 #include "resources/sync_res_loader.h"
+#include "services/video_behaviour.h"
 
 namespace {
 
@@ -104,34 +106,49 @@ void UtilPassThrough::AsyncLoadCommTexture2D(const std::string& texPath, const e
 
 void UtilPassThrough::DestroyCommTexture2D(const std::string& texPath) { AsyncResLoader::DestroyCommTexture2D(texPath); }
 
-// ---- video, screen effects and reflections ----
-// The video player, the wet-weather and post-render effects, the plane reflection and the water
-// reflection are not part of this build; with their service absent each call does nothing, and
-// the video calls answer that nothing plays (Util.IsFunExist offers none of them).
+// ---- video ----
 
 namespace {
 
-void NoVideoPlayer(const char* what, const std::string& url) {
-    static std::atomic<bool> logged{false};
-    if (!logged.exchange(true)) QLog::LogWarning("Util.{0}: no video player on this build, {1} not played", what, url);
+bool AddVideo(engine::SceneObject* obj, std::string url, bool sound, bool loop) {
+    if (obj == nullptr) return true;
+    VideoBehaviour* v = obj->AddComponent<VideoBehaviour>();
+    if (v == nullptr) return true;
+    v->videoUrl = std::move(url);
+    v->audioSound = sound;
+    v->loopPlay = loop;
+    return true;
 }
 
 }  // namespace
 
-bool UtilPassThrough::PlayVideo(engine::SceneObject*, const std::string& videoUrl, bool, bool) {
-    NoVideoPlayer("PlayVideo", videoUrl);
-    return false;
+bool UtilPassThrough::PlayVideo(engine::SceneObject* obj, const std::string& videoUrl, bool sound, bool loop) {
+    if (VideoBehaviour::TryUsePreloaded(obj, videoUrl, sound, loop)) return true;
+    return AddVideo(obj, videoUrl, sound, loop);
 }
-bool UtilPassThrough::PlayVideoMisc(engine::SceneObject*, const std::string& videoUrl, bool, bool) {
-    NoVideoPlayer("PlayVideoMisc", videoUrl);
-    return false;
+
+bool UtilPassThrough::PlayVideoMisc(engine::SceneObject* obj, const std::string& videoUrl, bool sound, bool loop) {
+    return AddVideo(obj, engine::Application::persistentDataPath() + "/" + videoUrl, sound, loop);
 }
-bool UtilPassThrough::PreloadVideo(const std::string& videoUrl, int, int, bool) {
-    NoVideoPlayer("PreloadVideo", videoUrl);
-    return false;
+
+bool UtilPassThrough::PreloadVideo(const std::string& videoUrl, int width, int height, bool sound) {
+    return VideoBehaviour::Preload(videoUrl, width, height, sound);
 }
-void UtilPassThrough::ClearPreloadedVideo() {}
-bool UtilPassThrough::SetVideoStand(engine::SceneObject*, const std::string&, bool) { return false; }
+
+void UtilPassThrough::ClearPreloadedVideo() { VideoBehaviour::ClearPreloaded(); }
+
+bool UtilPassThrough::SetVideoStand(engine::SceneObject* obj, const std::string& videoUrl, bool sound) {
+    if (obj == nullptr || videoUrl.empty()) return false;
+    VideoBehaviour* v = obj->GetComponentInChildren<VideoBehaviour>(true);
+    if (v == nullptr) return false;
+    v->SetStandVideo(videoUrl, sound);
+    return true;
+}
+
+// ---- screen effects and reflections ----
+// The wet-weather and post-render effects, the plane reflection and the water reflection are not
+// part of this build; with their service absent each call does nothing (Util.IsFunExist offers
+// none of them).
 void UtilPassThrough::SetWetSetting(bool) {}
 void UtilPassThrough::SetWetEffectIndex(int) {}
 void UtilPassThrough::OpenWetEffect() {}

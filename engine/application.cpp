@@ -25,6 +25,7 @@ struct AppState {
     std::string dataPath, persistentDataPath, streamingAssetsPath, temporaryCachePath;
     bool debugBuild = false;
     bool editor = false;
+    bool runInBackground = false;
     std::string version = "1.0";
     std::string identifier = "com.xc.demo";
     std::atomic<int> targetFrameRate{-1};
@@ -66,6 +67,8 @@ bool Application::isDebugBuild() { return App().debugBuild; }
 void Application::SetDebugBuild(bool v) { App().debugBuild = v; }
 bool Application::isEditor() { return App().editor; }
 void Application::SetEditor(bool v) { App().editor = v; }
+bool Application::runInBackground() { return App().runInBackground; }
+void Application::SetRunInBackground(bool v) { App().runInBackground = v; }
 
 const std::string& Application::version() { return App().version; }
 void Application::SetVersion(std::string v) { App().version = std::move(v); }

@@ -50,6 +50,9 @@ public:
     static void SetDebugBuild(bool v);
     static bool isEditor();
     static void SetEditor(bool v);
+    // Whether the application keeps running while the phone shows another one.
+    static bool runInBackground();
+    static void SetRunInBackground(bool v);
 
     // The application's version and the engine's own version string.
     static const std::string& version();

@@ -134,8 +134,21 @@ Canvas::~Canvas() {
 }
 
 void Canvas::ForceUpdateCanvases() {
-    // A copy: placement may run code that makes canvases.
-    const std::vector<Canvas*> all = Reg().canvases;
+    // A copy: placement may run code that makes canvases. The copy's room is kept from frame to
+    // frame (a nested call makes its own), so an unchanged scene allocates nothing here.
+    static std::vector<Canvas*> kept;
+    static bool busy = false;
+    std::vector<Canvas*> own;
+    std::vector<Canvas*>& all = busy ? own : kept;
+    all.assign(Reg().canvases.begin(), Reg().canvases.end());
+    const bool outer = !busy;
+    busy = true;
+    struct Leave {
+        bool outer;
+        ~Leave() {
+            if (outer) busy = false;
+        }
+    } leave{outer};
     for (Canvas* c : all)
         if (c->isActiveAndEnabled() && c->isRootCanvas()) c->UpdatePlacement();
 }
@@ -380,7 +393,7 @@ std::shared_ptr<Texture2D> Graphic::defaultTexture() {
 
 void Graphic::SetDefaultTexture(std::shared_ptr<Texture2D> texture) { FallbackTexture() = std::move(texture); }
 
-std::shared_ptr<Texture2D> Graphic::mainTexture() const { return defaultTexture(); }
+std::shared_ptr<Texture> Graphic::mainTexture() const { return defaultTexture(); }
 
 RectTransform* Graphic::rectTransform() const { return sceneObject() ? sceneObject()->rectTransform() : nullptr; }
 

@@ -204,7 +204,7 @@ public:
     void SetMaterial(std::shared_ptr<Material> m);
     static const std::shared_ptr<Material>& defaultGraphicMaterial();
     // The texture drawn with; the engine-wide fallback unless a subclass has one.
-    virtual std::shared_ptr<Texture2D> mainTexture() const;
+    virtual std::shared_ptr<Texture> mainTexture() const;
     // What graphics without a texture of their own draw with (the built-in white texture until
     // set; null sets it back). Process-wide.
     static std::shared_ptr<Texture2D> defaultTexture();

@@ -76,6 +76,6 @@ void BindImageLua(lua_State* L) {
         .Value("Radial360", Image::FillMethod::Radial360);
     engine::lua::ClassBuilder<RawImage, engine::Graphic>(L, "RawImage")
         .Property("texture", [](RawImage& r) { return r.texture(); },
-                  [](RawImage& r, std::shared_ptr<engine::Texture2D> t) { r.SetTexture(std::move(t)); })
+                  [](RawImage& r, std::shared_ptr<engine::Texture> t) { r.SetTexture(std::move(t)); })
         .Property("uvRect", [](RawImage& r) { return r.uvRect(); }, [](RawImage& r, engine::Rect v) { r.SetUVRect(v); });
 }

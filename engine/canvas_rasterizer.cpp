@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "engine/application.h"
@@ -89,11 +90,11 @@ Vector2 ToScreen(const Camera* camera, Vector3 world) {
     return camera->WorldToScreenPoint(world).xy();
 }
 
-raster::Texture TextureOf(const std::shared_ptr<Texture2D>& t, bool& drawable) {
+raster::Texture TextureOf(const std::shared_ptr<Texture>& t, bool& drawable) {
     raster::Texture out;
     drawable = true;
     if (!IsAlive(t)) return out;  // white
-    const Texture2D::Uploaded& u = t->uploaded();
+    const Texture::Uploaded& u = t->uploaded();
     if (u.failed) {
         drawable = false;
         return out;
@@ -118,7 +119,8 @@ void Draw(PixelBuffer& target, Cache& c, const Item& item, raster::StencilOp op,
     bool drawable = true;
     state.texture = TextureOf(cr->texture(), drawable);
     if (!drawable) return;
-    if (const std::shared_ptr<Material>& m = cr->material(); IsAlive(m) && m->HasProperty("_Color"))
+    static const std::string kColor = "_Color";
+    if (const std::shared_ptr<Material>& m = cr->material(); IsAlive(m) && m->HasProperty(kColor))
         state.tint = Color32::From(m->color());
     if (cr->hasRectClipping() && item.root != nullptr && item.root->sceneObject() != nullptr) {
         // The clip is in the root canvas's space.

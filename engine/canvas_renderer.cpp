@@ -33,7 +33,7 @@ void CanvasRenderer::Clear() {
     ++meshVersion_;
 }
 
-void CanvasRenderer::SetMaterial(std::shared_ptr<Material> material, std::shared_ptr<Texture2D> texture) {
+void CanvasRenderer::SetMaterial(std::shared_ptr<Material> material, std::shared_ptr<Texture> texture) {
     material_ = std::move(material);
     texture_ = std::move(texture);
 }

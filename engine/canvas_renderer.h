@@ -29,9 +29,9 @@ public:
     // Changes with every SetMesh and Clear.
     std::uint64_t meshVersion() const { return meshVersion_; }
 
-    void SetMaterial(std::shared_ptr<Material> material, std::shared_ptr<Texture2D> texture);
+    void SetMaterial(std::shared_ptr<Material> material, std::shared_ptr<Texture> texture);
     const std::shared_ptr<Material>& material() const { return material_; }
-    const std::shared_ptr<Texture2D>& texture() const { return texture_; }
+    const std::shared_ptr<Texture>& texture() const { return texture_; }
 
     void EnableRectClipping(Rect rect);
     void DisableRectClipping();
@@ -50,7 +50,7 @@ private:
     std::vector<int> indices_;
     std::uint64_t meshVersion_ = 0;
     std::shared_ptr<Material> material_;
-    std::shared_ptr<Texture2D> texture_;
+    std::shared_ptr<Texture> texture_;
     bool clipping_ = false;
     Rect clipRect_;
     Vector2 softness_;

@@ -8,6 +8,7 @@ void BindEngineLua(lua_State* L) {
     BindImageLua(L);
     BindPointerEventDataLua(L);
     BindAssetsLua(L);
+    BindRenderTextureLua(L);
     BindEventSystemLua(L);
     BindCanvasRendererLua(L);
     BindMaskLua(L);

@@ -11,6 +11,7 @@ void BindImageLua(lua_State* L);
 void BindPointerEventDataLua(lua_State* L);
 // Assets (textures, shaders, materials, animation, templates, bundles) and the animator.
 void BindAssetsLua(lua_State* L);
+void BindRenderTextureLua(lua_State* L);
 void BindEventSystemLua(lua_State* L);
 void BindCanvasRendererLua(lua_State* L);
 // Mask and RectMask2D.

@@ -106,7 +106,7 @@ void Image::SetFillOrigin(int origin) {
     SetVerticesDirty();
 }
 
-std::shared_ptr<Texture2D> Image::mainTexture() const {
+std::shared_ptr<Texture> Image::mainTexture() const {
     if (IsAlive(sprite_) && IsAlive(sprite_->texture())) return sprite_->texture();
     if (const std::shared_ptr<Material> m = material(); IsAlive(m) && m != defaultGraphicMaterial())
         if (auto t = m->mainTexture(); IsAlive(t)) return t;
@@ -350,7 +350,7 @@ void Image::GenerateFilled(VertexHelper& vh, Rect r, Color32 c) const {
 
 // ---- RawImage ----
 
-void RawImage::SetTexture(std::shared_ptr<Texture2D> texture) {
+void RawImage::SetTexture(std::shared_ptr<Texture> texture) {
     if (texture == texture_) return;
     texture_ = std::move(texture);
     SetAllDirty();
@@ -362,7 +362,7 @@ void RawImage::SetUVRect(Rect r) {
     SetVerticesDirty();
 }
 
-std::shared_ptr<Texture2D> RawImage::mainTexture() const {
+std::shared_ptr<Texture> RawImage::mainTexture() const {
     if (IsAlive(texture_)) return texture_;
     const std::shared_ptr<Material> m = material();
     if (IsAlive(m))
@@ -373,7 +373,7 @@ std::shared_ptr<Texture2D> RawImage::mainTexture() const {
 // Halves round to even, as the platform's whole-number rounding does.
 void RawImage::SetNativeSize() {
     RectTransform* rt = rectTransform();
-    const std::shared_ptr<Texture2D> t = mainTexture();
+    const std::shared_ptr<Texture> t = mainTexture();
     if (!IsAlive(t) || rt == nullptr) return;
     rt->SetAnchorMax(rt->anchorMin());
     rt->SetSizeDelta({std::nearbyint(static_cast<float>(t->width()) * uvRect_.width),

@@ -52,7 +52,7 @@ public:
     bool hasBorder() const { return IsAlive(sprite_) && sprite_->hasBorder(); }
 
     // The sprite's texture; else its material's main texture; else the engine-wide fallback.
-    std::shared_ptr<Texture2D> mainTexture() const override;
+    std::shared_ptr<Texture> mainTexture() const override;
     // Sprite pixels per canvas unit: the sprite's pixels per world unit over the canvas's
     // reference pixels per unit (1 without a sprite).
     float pixelsPerUnit() const;
@@ -85,13 +85,14 @@ private:
 
 class RawImage : public Graphic {
 public:
-    const std::shared_ptr<Texture2D>& texture() const { return texture_; }
-    void SetTexture(std::shared_ptr<Texture2D> texture);
+    // A 2D texture or a render texture.
+    const std::shared_ptr<Texture>& texture() const { return texture_; }
+    void SetTexture(std::shared_ptr<Texture> texture);
     // The part of the texture shown, in 0..1 of its size.
     const Rect& uvRect() const { return uvRect_; }
     void SetUVRect(Rect r);
     // Its own texture; else the material's main texture; else the engine-wide fallback.
-    std::shared_ptr<Texture2D> mainTexture() const override;
+    std::shared_ptr<Texture> mainTexture() const override;
     // Anchors collapsed and the size set to the shown part of the main texture in pixels.
     void SetNativeSize() override;
 
@@ -101,7 +102,7 @@ protected:
     void CopyFrom(const Component& original, const CloneMap& map) override;
 
 private:
-    std::shared_ptr<Texture2D> texture_;
+    std::shared_ptr<Texture> texture_;
     Rect uvRect_{0, 0, 1, 1};
 };
 

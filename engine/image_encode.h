@@ -1,5 +1,5 @@
 #pragma once
-// Pixels into PNG files: the counterpart of ImageDecoder for pictures the client saves.
+// Pixels into PNG and JPEG files: the counterpart of ImageDecoder for pictures the client saves.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -14,6 +14,9 @@ public:
     // decoder's limits (what we write we must be able to read back).
     static bool EncodePng(int width, int height, std::span<const std::uint8_t> rgba, std::vector<std::uint8_t>& png,
                           std::string* error = nullptr);
+    // The same into a baseline JPEG file of `quality` (clamped to 1..100); alpha is dropped.
+    static bool EncodeJpeg(int width, int height, std::span<const std::uint8_t> rgba, int quality,
+                           std::vector<std::uint8_t>& jpeg, std::string* error = nullptr);
 };
 
 }  // namespace engine

@@ -55,6 +55,9 @@ void Component::Update() {
 void Component::LateUpdate() {
     if (owner_) owner_->player_->LeavePhase(this, ComponentPhase::LateUpdate);
 }
+void Component::LastLateUpdate() {
+    if (owner_) owner_->player_->LeavePhase(this, ComponentPhase::LastLateUpdate);
+}
 
 const std::string& Component::name() const { return owner_ ? owner_->name() : Object::name(); }
 

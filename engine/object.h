@@ -42,8 +42,10 @@ struct Cloner;
 }  // namespace detail
 
 // The per-frame callbacks of a component, in the order a frame calls them.
-enum class ComponentPhase : std::uint8_t { FixedUpdate, Update, LateUpdate };
-inline constexpr int kComponentPhaseCount = 3;
+// LastLateUpdate runs after every LateUpdate of the frame, for work that must see what all late
+// steps (scripts' late hooks included) left.
+enum class ComponentPhase : std::uint8_t { FixedUpdate, Update, LateUpdate, LastLateUpdate };
+inline constexpr int kComponentPhaseCount = 4;
 
 // Thrown when a destroyed object is used through a handle.
 class MissingReferenceError : public std::runtime_error {
@@ -194,16 +196,17 @@ private:
 
     // The per-frame callbacks; a component overrides the ones it runs in (protected or public
     // there). The player keeps a list per callback and calls only the components on it. It
-    // cannot ask whether a type overrides one, so every component starts on all three lists and
+    // cannot ask whether a type overrides one, so every component starts on all four lists and
     // these defaults, the first time they run, take it off theirs for good. They are private so
     // that an override cannot call them: reaching one always means the type has no override.
     virtual void FixedUpdate();
     virtual void Update();
     virtual void LateUpdate();
+    virtual void LastLateUpdate();
 
     SceneObject* owner_ = nullptr;
     int registryIndex_ = -1;
-    int phaseIndex_[kComponentPhaseCount] = {-1, -1, -1};  // place in the player's lists; -1: off
+    int phaseIndex_[kComponentPhaseCount] = {-1, -1, -1, -1};  // place in the player's lists; -1: off
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;

@@ -21,6 +21,7 @@ void BindSceneObjectLua(lua_State* L) {
         .Property("sceneObject", [](Component& c) { return c.sceneObject(); })
         .Method("GetInstanceID", &Component::GetInstanceID);
     engine::lua::ClassBuilder<SceneObject>(L, "SceneObject")
+        .StaticFunction("Find", [](const std::string& name) { return SceneObject::Find(name); })
         .Property("name", [](SceneObject& o) { return o.name(); },
                   [](SceneObject& o, const std::string& n) { o.SetName(n); })
         .Property("tag", [](SceneObject& o) { return o.tag(); },

@@ -17,7 +17,12 @@ void PixelBuffer::Clear(Color32 color) {
         std::memset(pixels_.data(), px[0], pixels_.size());
         return;
     }
-    for (std::size_t i = 0; i < pixels_.size(); i += 4) std::memcpy(pixels_.data() + i, px, 4);
+    // Whole words: a loop the compiler turns into wide stores.
+    std::uint32_t word;
+    std::memcpy(&word, px, 4);
+    const std::size_t n = pixels_.size() / 4;
+    std::uint8_t* d = pixels_.data();
+    for (std::size_t i = 0; i < n; ++i, d += 4) std::memcpy(d, &word, 4);
 }
 
 Color32 PixelBuffer::GetPixel(int x, int y) const {

@@ -238,6 +238,7 @@ void Player::Step() {
     RunTaskPhase(false);
     RunSystems(FramePhase::BeforeLateUpdate);
     RunComponents<ComponentPhase::LateUpdate>();
+    RunComponents<ComponentPhase::LastLateUpdate>();
     RunSystems(FramePhase::EndOfFrame);
     endPhaseSerial_ = frameSerial_;
     RunTaskPhase(true);
@@ -290,8 +291,10 @@ void Player::RunComponents() {
                 c->FixedUpdate();
             else if constexpr (Phase == ComponentPhase::Update)
                 c->Update();
-            else
+            else if constexpr (Phase == ComponentPhase::LateUpdate)
                 c->LateUpdate();
+            else
+                c->LastLateUpdate();
         });
     }
 }

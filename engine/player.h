@@ -6,7 +6,7 @@
 //   2. actions posted for this frame, a pending scene change, Start of newly enabled components
 //   3. each fixed step: FixedUpdate, then AfterFixedStep systems
 //   4. Start of components enabled meanwhile, Update, task steps
-//   5. BeforeLateUpdate systems, LateUpdate
+//   5. BeforeLateUpdate systems, LateUpdate, LastLateUpdate
 //   6. EndOfFrame systems (audio, then the canvas update, then frame captures), end-of-frame
 //      task steps, deferred destruction
 // An exception from any callback or system step is logged (LogType::Exception) and the others
@@ -66,6 +66,9 @@ inline constexpr int kPhysics = 100;
 // EndOfFrame: sources, mixer transitions and the microphone move on to the clock's reading,
 // after every Play, Stop and read of the frame.
 inline constexpr int kAudio = 100;
+// EndOfFrame: video players move on to the clock's reading and draw their frames, after the
+// audio and before the canvases are rebuilt and drawn.
+inline constexpr int kVideo = 150;
 // EndOfFrame: canvas graphics rebuild what the frame changed (meshes, materials, clips), after
 // every Update and LateUpdate and before anything of the frame is drawn.
 inline constexpr int kCanvasUpdate = 200;

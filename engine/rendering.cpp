@@ -1,5 +1,10 @@
 #include "engine/rendering.h"
 
+#include <string>
+
+#include "engine/canvas.h"
+#include "engine/debug.h"
+
 namespace engine {
 
 // ---- MaterialPropertyBlock ----
@@ -77,5 +82,26 @@ void Renderer::SetVisible(bool visible) {
 }
 
 void Renderer::OnDisable() { SetVisible(false); }
+
+void Renderer::SetSortingLayerID(int id) {
+    if (SortingLayer::IDToName(id).empty()) {
+        Debug::LogWarning("Renderer: sorting layer id " + std::to_string(id) + " of '" + name() +
+                          "' is not a layer of the project; the layer is unchanged");
+        return;
+    }
+    sortingLayerId_ = id;
+}
+
+std::string Renderer::sortingLayerName() const { return SortingLayer::IDToName(sortingLayerId_); }
+
+void Renderer::SetSortingLayerName(std::string_view layerName) {
+    const int id = SortingLayer::NameToID(layerName);
+    if (id < 0) {
+        Debug::LogWarning("Renderer: sorting layer '" + std::string(layerName) + "' of '" + name() +
+                          "' is not a layer of the project; the layer is unchanged");
+        return;
+    }
+    sortingLayerId_ = id;
+}
 
 }  // namespace engine

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/assets/asset_types.h"
@@ -78,6 +79,16 @@ public:
     bool isVisible() const { return visible_; }
     void SetVisible(bool visible);
 
+    // Where the renderer draws among the others: by sorting layer (engine/canvas.h SortingLayer),
+    // then by order within it. A new renderer is on "Default" at order 0.
+    int sortingLayerID() const { return sortingLayerId_; }
+    void SetSortingLayerID(int id);
+    std::string sortingLayerName() const;
+    // An unknown name is logged and leaves the layer as it is.
+    void SetSortingLayerName(std::string_view name);
+    int sortingOrder() const { return sortingOrder_; }
+    void SetSortingOrder(int order) { sortingOrder_ = order; }
+
 protected:
     explicit Renderer(RendererKind kind) : kind_(kind) {}
     void OnDisable() override;
@@ -88,6 +99,8 @@ private:
     std::vector<bool> ownCopy_;  // per slot: the material is this renderer's copy
     MaterialPropertyBlock block_;
     bool visible_ = false;
+    int sortingLayerId_ = 0;
+    int sortingOrder_ = 0;
 };
 
 class MeshRenderer : public Renderer {

@@ -28,6 +28,8 @@ struct SystemInfo {
     std::string graphicsDeviceVersion = "OpenGL ES 3.2";
     GraphicsDeviceType graphicsDeviceType = GraphicsDeviceType::OpenGLES3;
     int graphicsMemorySize = 1024;  // MB
+    // The largest width or height of a texture the device can use.
+    int maxTextureSize = 8192;
     bool supportsImageEffects = true;
     bool supportsRenderTextures = true;
     int supportsStencil = 1;  // > 0: a stencil buffer is available

@@ -1,5 +1,6 @@
 #include "foundation/format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -40,8 +41,110 @@ void AppendAligned(std::string& out, const std::string& arg, long width) {
     if (width < 0) out.append(pad, ' ');
 }
 
+const std::string& TextOf(const std::string& a) { return a; }
+const std::string& TextOf(const FormatArg& a) { return a.text; }
+
+// Inserts "," between groups of three digits of the integer part of an unsigned fixed text.
+std::string Grouped(std::string_view fixed) {
+    const std::size_t dot = std::min(fixed.find('.'), fixed.size());
+    std::string out;
+    out.reserve(fixed.size() + dot / 3);
+    for (std::size_t i = 0; i < dot; ++i) {
+        if (i > 0 && (dot - i) % 3 == 0) out.push_back(',');
+        out.push_back(fixed[i]);
+    }
+    out.append(fixed.substr(dot));
+    return out;
+}
+
+// A non-negative finite double as fixed text with `decimals` digits, a tie rounded away from
+// zero as the phone's number formatting does (2.5 -> "3", 0.125 -> "0.13"). The exact decimal
+// expansion of a double has at most 1074 fractional digits, so rounding that text is exact.
+std::string RoundedFixed(double v, int decimals) {
+    static thread_local std::string buf(1500, '\0');
+    auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed, 1074);
+    if (r.ec != std::errc()) return {};
+    std::string exact(buf.data(), r.ptr);
+    const std::size_t dot = exact.find('.');
+    const std::size_t keep = dot + 1 + static_cast<std::size_t>(decimals);
+    const bool up = keep < exact.size() && exact[keep] >= '5';
+    std::string out = exact.substr(0, decimals == 0 ? dot : keep);
+    if (up) {
+        std::size_t i = out.size();
+        while (i-- > 0) {
+            if (out[i] == '.') continue;
+            if (out[i] != '9') {
+                ++out[i];
+                break;
+            }
+            out[i] = '0';
+            if (i == 0) out.insert(out.begin(), '1');
+        }
+    }
+    return out;
+}
+
+// The magnitude of a number as fixed text with `decimals` digits after the point; `negative`
+// tells its sign. Integers are laid out exactly; reals round their exact binary value.
+std::optional<std::string> FixedMagnitude(const FormatArg& a, int decimals, int scalePow10, bool& negative) {
+    std::string digits;
+    if (a.kind == FormatArg::Kind::Real) {
+        double v = a.real;
+        if (std::isnan(v) || std::isinf(v)) return std::nullopt;
+        if (scalePow10 == 2) v *= 100;
+        negative = std::signbit(v);
+        digits = RoundedFixed(std::fabs(v), decimals);
+        if (digits.empty()) return std::nullopt;
+    } else {
+        unsigned long long magnitude = a.natural;
+        negative = false;
+        if (a.kind == FormatArg::Kind::Signed) {
+            negative = a.integer < 0;
+            magnitude = negative ? 0ull - static_cast<unsigned long long>(a.integer)
+                                 : static_cast<unsigned long long>(a.integer);
+        }
+        digits = std::to_string(magnitude);
+        if (magnitude != 0) digits.append(static_cast<std::size_t>(scalePow10), '0');
+        if (decimals > 0) {
+            digits.push_back('.');
+            digits.append(static_cast<std::size_t>(decimals), '0');
+        }
+    }
+    // A value that rounds to zero shows no sign.
+    if (digits.find_first_not_of("0.") == std::string::npos) negative = false;
+    return digits;
+}
+
+// A numeric specifier ("F2", "n0", "P1"...) applied to a number; nullopt for any other suffix,
+// which leaves the argument's text as it is.
+std::optional<std::string> NumericText(const FormatArg& a, std::string_view spec) {
+    if (a.kind == FormatArg::Kind::Text || spec.empty() || spec.size() > 3) return std::nullopt;
+    const char letter = static_cast<char>(spec[0] | 0x20);
+    if (letter != 'f' && letter != 'n' && letter != 'p') return std::nullopt;
+    int decimals = 2;
+    if (spec.size() > 1) {
+        decimals = 0;
+        for (char c : spec.substr(1)) {
+            if (!IsDigit(c)) return std::nullopt;
+            decimals = decimals * 10 + (c - '0');
+        }
+    }
+    if (a.kind == FormatArg::Kind::Real && (std::isnan(a.real) || std::isinf(a.real))) return a.text;
+    bool negative = false;
+    auto fixed = FixedMagnitude(a, decimals, letter == 'p' ? 2 : 0, negative);
+    if (!fixed) return std::nullopt;
+    std::string out = negative ? "-" : "";
+    out += letter == 'f' ? *fixed : Grouped(*fixed);
+    if (letter == 'p') out.push_back('%');
+    return out;
+}
+
+std::optional<std::string> SpecText(const std::string&, std::string_view) { return std::nullopt; }
+std::optional<std::string> SpecText(const FormatArg& a, std::string_view spec) { return NumericText(a, spec); }
+
 // The strict formatter; nullopt on any malformed part.
-std::optional<std::string> TryFormat(std::string_view fmt, const std::vector<std::string>& args) {
+template <class Arg>
+std::optional<std::string> TryFormat(std::string_view fmt, const std::vector<Arg>& args) {
     std::string out;
     out.reserve(fmt.size() + 16 * args.size());
     std::size_t pos = 0;
@@ -84,27 +187,34 @@ std::optional<std::string> TryFormat(std::string_view fmt, const std::vector<std
             width = left ? -static_cast<long>(*w) : static_cast<long>(*w);
             SkipBlanks(fmt, pos);
         }
+        std::string_view spec;
         if (pos < n && fmt[pos] == ':') {
-            // Arguments are text already, so the format part only has to be well formed.
             ++pos;
+            const std::size_t start = pos;
             while (pos < n && fmt[pos] != '}') {
                 if (fmt[pos] == '{') return std::nullopt;
                 ++pos;
             }
+            spec = fmt.substr(start, pos - start);
         }
         if (pos >= n || fmt[pos] != '}') return std::nullopt;
         ++pos;
         if (*index >= args.size()) return std::nullopt;
-        AppendAligned(out, args[*index], width);
+        const auto& arg = args[*index];
+        if (auto numeric = SpecText(arg, spec))
+            AppendAligned(out, *numeric, width);
+        else
+            AppendAligned(out, TextOf(arg), width);
     }
     return out;
 }
 
-std::string RawWithArgs(std::string_view fmt, const std::vector<std::string>& args) {
+template <class Arg>
+std::string RawWithArgs(std::string_view fmt, const std::vector<Arg>& args) {
     std::string out(fmt);
     for (const auto& a : args) {
         out.push_back(' ');
-        out += a;
+        out += TextOf(a);
     }
     return out;
 }
@@ -171,6 +281,15 @@ std::string FloatText(F v, int precision) {
 }  // namespace
 
 std::string Format(std::string_view fmt, const std::vector<std::string>& args) {
+    try {
+        if (auto s = TryFormat(fmt, args)) return std::move(*s);
+        return RawWithArgs(fmt, args);
+    } catch (...) {
+        return std::string();
+    }
+}
+
+std::string FormatValues(std::string_view fmt, const std::vector<FormatArg>& args) {
     try {
         if (auto s = TryFormat(fmt, args)) return std::move(*s);
         return RawWithArgs(fmt, args);

@@ -60,11 +60,18 @@ PAIRS = [
      "10,000 distinct strings through the text measurer vs summing FreeType advances directly"),
     ("text_measure_vs_table_10000", "bench_text_measure", "BM_MeasurerPreferredWidth", "BM_CachedAdvanceTable", None,
      "the same through the text measurer vs a table of advances filled beforehand"),
+    ("ui_request_sprite_hit_100000", "bench_ui_assets", "BM_RequestSpriteCacheHit", "BM_DirectCacheLookup", 4.0,
+     "cache-hit RequestSprite vs the same keys looked up in the cache by hand"),
+    ("ui_raster_2000_images", "bench_ui_raster", "RebuildAndRasterise", "HandWrittenFill", 3.0,
+     "2,000 mixed images rebuilt and rasterised at 1440x720 vs a hand-written fill of their rectangles"),
+    ("ui_raster_2000_images_unchanged", "bench_ui_raster", "RasteriseUnchanged", "HandWrittenFill", None,
+     "the same picture of an unchanged canvas vs the hand-written fill"),
 ]
 
 # (figure, binary, benchmark, counter, goal): a counter that must stay at or below its goal.
 COUNTERS = [
     ("idle_client_frame_allocs", "bench_main_loop", "BM_ClientFrameAllManagersIdle", "allocs_per_frame", 0.0),
+    ("ui_raster_unchanged_allocs", "bench_ui_raster", "RasteriseUnchanged", "allocs/frame", 0.0),
 ]
 
 

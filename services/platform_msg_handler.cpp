@@ -33,6 +33,7 @@
 #include "resources/file_helper_ex.h"
 #include "resources/res_service.h"
 #include "services/http_manager.h"
+#include "services/image_picker.h"
 #include "services/platform_sdk.h"
 #include "services/sound_recorder.h"
 #include "services/x_device.h"
@@ -145,6 +146,16 @@ const HostMessage kHostMessages[] = {
     {"HttpGetResponse", [](PlatformMsgHandler&, std::string_view a) { PlatformMsgHandler::HttpGetResponse(a); }},
     {"CallScriptFunc", [](PlatformMsgHandler&, std::string_view a) { PlatformSDK::GetInstance()->CallScriptFunc(std::string(a)); }},
     {"TeaDecodeOrvelStr", [](PlatformMsgHandler&, std::string_view a) { PlatformMsgHandler::TeaDecodeOrvelStr(a); }},
+    {"ImagePicker_OnPickFinish",
+     [](PlatformMsgHandler&, std::string_view a) {
+         QLog::Log(">>>>><<<<< ImagePicker_OnPickFinish -> {0}", a);
+         ImagePicker::GetInstance()->OnPickFinish(std::string(a));
+     }},
+    {"ImagePicker_OnResizeImageFinish",
+     [](PlatformMsgHandler&, std::string_view a) {
+         QLog::Log(">>>>><<<<< ImagePicker_OnResizeImageFinish -> {0}", a);
+         ImagePicker::GetInstance()->OnResizeImageFinish(std::string(a));
+     }},
     {"SoundRecorderHelper_OnRecordFinish",
      [](PlatformMsgHandler&, std::string_view a) { SoundRecorder::GetInstance()->nativeOnRecordFinish(a); }},
     {"SoundRecorderHelper_VolumeChanged",

@@ -12,4 +12,7 @@ void BindServicesLua(lua_State* L) {
     BindAudioMixerManagerLua(L);
     BindSoundManagerLua(L);
     BindSoundRecorderLua(L);
+    BindImagePickerLua(L);
+    BindLocationServiceLua(L);
+    BindNoticePushLua(L);
 }

@@ -14,6 +14,9 @@ void BindUploadFileLua(lua_State* L);
 void BindAudioMixerManagerLua(lua_State* L);
 void BindSoundManagerLua(lua_State* L);
 void BindSoundRecorderLua(lua_State* L);
+void BindImagePickerLua(lua_State* L);
+void BindLocationServiceLua(lua_State* L);
+void BindNoticePushLua(lua_State* L);
 
 // Every class above, in order.
 void BindServicesLua(lua_State* L);

@@ -24,7 +24,8 @@ void RawImageBorder::ForceStart() {
 
 void RawImageBorder::Replace() {
     UILib::RawImage* raw = rawImage.Get();
-    texture = raw->texture();
+    // Sprites are cut from 2D textures only; a render texture gives no bordered sprite.
+    texture = std::dynamic_pointer_cast<engine::Texture2D>(raw->texture());
     const bool hitTarget = raw->raycastTarget;
     const engine::Color color = raw->color();
     engine::DestroyImmediate(raw);

@@ -8,6 +8,7 @@
 #include "ui/empty_graphic.h"
 #include "ui/raw_image_border.h"
 #include "ui/ui_atlas_holder.h"
+#include "ui/ui_depth.h"
 #include "ui/ui_graphics.h"
 #include "ui/ui_image.h"
 #include "ui/ui_mask.h"
@@ -19,6 +20,7 @@
 void RegisterUIComponents() {
     using engine::ComponentRegistry;
     using nlohmann::json;
+    ComponentRegistry::Register<UI::UIDepth>("UI.UIDepth");
     ComponentRegistry::Register<UILib::Image>("UILib.Image", [](UILib::Image& i, const json& f) {
         engine::ApplyImageFields(i, f);
         i.autoNativeSize = f.value("autoNativeSize", i.autoNativeSize);

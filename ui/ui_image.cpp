@@ -67,7 +67,7 @@ std::shared_ptr<engine::Texture2D> RawImage::DefaultTransparentTexture() {
     return kept;
 }
 
-std::shared_ptr<engine::Texture2D> RawImage::mainTexture() const {
+std::shared_ptr<engine::Texture> RawImage::mainTexture() const {
     if (engine::IsAlive(texture())) return texture();
     const std::shared_ptr<engine::Material> m = material();
     if (engine::IsAlive(m))

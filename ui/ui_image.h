@@ -60,7 +60,7 @@ public:
     static std::shared_ptr<engine::Texture2D> DefaultTransparentTexture();
 
     // Its own texture; else its material's main texture; else the transparent default.
-    std::shared_ptr<engine::Texture2D> mainTexture() const override;
+    std::shared_ptr<engine::Texture> mainTexture() const override;
 
     void SetEventSize(float width, float height) { eventSize = {width, height}; }
     // Hits only inside the widget's rectangle as the camera sees it, and with a hit area only

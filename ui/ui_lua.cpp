@@ -14,4 +14,7 @@ void BindUILua(lua_State* L) {
     BindUIObjectUtilsLua(L);
     BindUIComUtilLua(L);
     BindUIColorUtilLua(L);
+    BindUIManagerLua(L);
+    BindUIDepthLua(L);
+    BindUIResManagerLua(L);
 }

@@ -25,5 +25,11 @@ void BindUITextLua(lua_State* L);
 // UILib.Slider, UILib.Toggle, the fitters, UILib.LayoutElement and the three layout groups.
 void BindUIWidgetsLua(lua_State* L);
 
+// UI.UIManager, UI.UIDepth.
+void BindUIManagerLua(lua_State* L);
+void BindUIDepthLua(lua_State* L);
+// UI.UIResManager, UI.IUIResourceUser, UI.UIResourceUser.
+void BindUIResManagerLua(lua_State* L);
+
 // Every UI class above, in order.
 void BindUILua(lua_State* L);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/client_info.h"
 #include "foundation/format.h"
@@ -116,4 +117,28 @@ void UILoadPanel::OnApplicationFocus(bool focused) {
     ResetProcessbar();
     ResService::Instance()->Reset();
     update->ToFirstTimeGame();
+}
+
+void UILoadPanel::ShowConfirmUpdateButton(bool isShow, std::int32_t size, std::function<void(bool)> callback) {
+    mConfirmShown = isShow;
+    mConfirmSize = size;
+    confirmUpdateCallback = isShow ? std::move(callback) : nullptr;
+}
+
+void UILoadPanel::OnConfirmClicked() {
+    mConfirmShown = false;
+    // The answer may open the next question: it is taken out first.
+    if (auto callback = std::exchange(confirmUpdateCallback, nullptr)) callback(true);
+}
+
+void UILoadPanel::OnCancelClicked() {
+    mConfirmShown = false;
+    if (auto callback = std::exchange(confirmUpdateCallback, nullptr)) callback(false);
+}
+
+void UILoadPanel::popUpdateAlertView(bool isForce) {
+    const std::string message = isForce ? LoadingText("force_update", "当前客户端版本过低，请先更新客户端")
+                                        : LoadingText("remind_update", "发现客户端最新版本，游戏更流畅，更新到最新客户端版本");
+    PakxHelper::popUpdateAlertView(LoadingText("update_title", ""), message, LoadingText("confirm", "确定"),
+                                   LoadingText("cancel", "取消"), ClientInfo::forceUpdateUrl);
 }

@@ -6,6 +6,8 @@
 //
 // This is the panel without its view: every operation keeps what the view would show, so the
 // flow's effect can be read back (TipText, BarValue, ...), but nothing is drawn yet.
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -40,6 +42,19 @@ public:
     void ResetProcessbar();
     // The host's progress circle with the text "Loading...", or closed.
     void ShowLoadCircle(bool isShow);
+
+    // The mobile-data question: the size of the download in bytes and the answer, true from the
+    // confirm button, false from cancel. Hiding it drops the question.
+    void ShowConfirmUpdateButton(bool isShow, std::int32_t size, std::function<void(bool)> callback);
+    // What the confirmation panel's buttons do: hide the panel, then answer.
+    void OnConfirmClicked();
+    void OnCancelClicked();
+    bool IsConfirmPanelShown() const { return mConfirmShown; }
+    std::int32_t ConfirmUpdateSize() const { return mConfirmSize; }
+    // The host's update alert, forced (the client is too old) or as a reminder.
+    void popUpdateAlertView(bool isForce);
+    void CloseSimpletipsPanel() { mSimpleTipsShown = false; }
+    void HideLoadingInfo() {}
 
     bool IsProcessEnd() const { return mIsProcessEnd; }
     void SetIsProcessEnd(bool value) { mIsProcessEnd = value; }
@@ -76,6 +91,10 @@ private:
     bool mIsShowComplete = false;
     bool mLoadCircleShown = false;
     bool mProgressTextVisible = true;
+    bool mConfirmShown = false;
+    bool mSimpleTipsShown = false;
+    std::int32_t mConfirmSize = 0;
+    std::function<void(bool)> confirmUpdateCallback;
     float mBarValue = 0.0f;
     std::string mTipText;
     std::string mProgressText;

@@ -41,6 +41,7 @@ const char* AssetTypeName(AssetType type) {
         case AssetType::AnimationClip: return "AnimationClip";
         case AssetType::AudioClip: return "AudioClip";
         case AssetType::AudioMixer: return "AudioMixer";
+        case AssetType::RenderTexture: return "RenderTexture";
     }
     return "Unknown";
 }

@@ -32,6 +32,8 @@ enum class AssetType : std::uint8_t {
     AudioClip = 11,
     // Only among the application's built-in resources (Resources::Load), never in a bundle.
     AudioMixer = 12,
+    // Made at run time only, never in a bundle.
+    RenderTexture = 13,
 };
 
 // "Text", "Texture2D", ...; "Unknown" for other values.

@@ -52,7 +52,7 @@ bool IsKnownTextureFormat(std::uint8_t value) { return BytesPerPixel(static_cast
 // ---- Texture2D ----
 
 Texture2D::Texture2D(std::string name, int width, int height, TextureFormat format, bool mipChain)
-    : Asset(kType, std::move(name)),
+    : Texture(kType, std::move(name)),
       width_(ClampSize(width)),
       height_(ClampSize(height)),
       format_(format),

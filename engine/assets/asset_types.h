@@ -45,7 +45,41 @@ enum class TextureWrapMode : std::uint8_t { Repeat = 0, Clamp = 1 };
 // Trilinear draws as Bilinear).
 enum class FilterMode : std::uint8_t { Point = 0, Bilinear = 1, Trilinear = 2 };
 
-class Texture2D : public Asset {
+// What every texture has, whatever keeps its pixels: a 2D texture (its pixels set by code or
+// loaded from a file) or a render texture (drawn into by the engine). Drawing reads a texture
+// through uploaded().
+class Texture : public Asset {
+public:
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+
+    TextureWrapMode wrapMode() const { return wrap_; }
+    void SetWrapMode(TextureWrapMode mode) { wrap_ = mode; }
+    FilterMode filterMode() const { return filter_; }
+    void SetFilterMode(FilterMode mode) { filter_ = mode; }
+
+    // What drawing reads: 8-bit RGBA, top row first. A picture that cannot be had (a file that
+    // does not decode) is empty and failed.
+    struct Uploaded {
+        int width = 0;
+        int height = 0;
+        Bytes rgba;
+        bool failed = false;
+        // Every texel is uniformColor.
+        bool uniform = false;
+        Color32 uniformColor;
+    };
+    virtual const Uploaded& uploaded() const = 0;
+
+protected:
+    Texture(AssetType type, std::string name) : Asset(type, std::move(name)) {}
+
+private:
+    TextureWrapMode wrap_ = TextureWrapMode::Repeat;
+    FilterMode filter_ = FilterMode::Bilinear;
+};
+
+class Texture2D : public Texture {
 public:
     static constexpr AssetType kType = AssetType::Texture2D;
     static constexpr int kMaxSize = 16384;
@@ -58,15 +92,10 @@ public:
                                                   bool mipChain, Bytes encoded);
 
     // An encoded texture stored without its size reads it from its file on first ask.
-    int width() const;
-    int height() const;
+    int width() const override;
+    int height() const override;
     TextureFormat format() const { return format_; }
     bool mipChain() const { return mipChain_; }
-
-    TextureWrapMode wrapMode() const { return wrap_; }
-    void SetWrapMode(TextureWrapMode mode) { wrap_ = mode; }
-    FilterMode filterMode() const { return filter_; }
-    void SetFilterMode(FilterMode mode) { filter_ = mode; }
 
     // The processor-side copy (width * height * bytes per pixel, top row first), empty once
     // dropped by Apply.
@@ -96,20 +125,10 @@ public:
     void Apply(bool updateMipmaps = true, bool makeNoLongerReadable = false);
     int applyCount() const { return applyCount_; }
 
-    // What drawing reads: the pixels as of the last Apply (a texture never applied: as it was
-    // loaded, its file decoded on first use), as 8-bit RGBA, top row first. Alpha-only textures
-    // draw white with their alpha, so that vertex colours tint them. A file that cannot be
-    // decoded is logged once and leaves the picture empty (failed).
-    struct Uploaded {
-        int width = 0;
-        int height = 0;
-        Bytes rgba;
-        bool failed = false;
-        // Every texel is uniformColor.
-        bool uniform = false;
-        Color32 uniformColor;
-    };
-    const Uploaded& uploaded() const;
+    // The pixels as of the last Apply (a texture never applied: as it was loaded, its file
+    // decoded on first use). Alpha-only textures draw white with their alpha, so that vertex
+    // colours tint them. A file that cannot be decoded is logged once and draws nothing.
+    const Uploaded& uploaded() const override;
 
 protected:
     void ReleaseContent() override;
@@ -123,8 +142,6 @@ private:
     TextureFormat format_;
     bool mipChain_;
     bool readable_ = true;
-    TextureWrapMode wrap_ = TextureWrapMode::Repeat;
-    FilterMode filter_ = FilterMode::Bilinear;
     int applyCount_ = 0;
     Bytes pixels_;
     Bytes encoded_;

@@ -50,7 +50,10 @@ void BindAssetsLua(lua_State* L) {
     lua::EnumBuilder<SpriteMeshType>(L, "SpriteMeshType")
         .Value("FullRect", SpriteMeshType::FullRect)
         .Value("Tight", SpriteMeshType::Tight);
-    lua::ClassBuilder<Texture2D, Asset>(L, "Texture2D")
+    lua::ClassBuilder<Texture, Asset>(L, "Texture")
+        .Property("width", [](Texture& t) { return t.width(); })
+        .Property("height", [](Texture& t) { return t.height(); });
+    lua::ClassBuilder<Texture2D, Texture>(L, "Texture2D")
         // Texture2D.New(width, height [, format [, mipChain]]): RGBA32 with mip levels by default.
         .StaticFunction("New",
                         [](int width, int height, std::optional<TextureFormat> format, std::optional<bool> mipChain) {
@@ -108,6 +111,7 @@ void BindAssetsLua(lua_State* L) {
         .Method("HasProperty", [](Material& m, const std::string& p) { return m.HasProperty(p); })
         .Method("GetFloat", [](Material& m, const std::string& p) { return m.GetFloat(p); })
         .Method("SetFloat", [](Material& m, const std::string& p, float v) { m.SetFloat(p, v); });
+    lua::ClassBuilder<Font, Asset>(L, "Font");
     lua::ClassBuilder<AnimationClip, Asset>(L, "AnimationClip")
         .Property("length", &AnimationClip::length)
         .Property("frameRate", &AnimationClip::frameRate);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,7 +15,10 @@
 #include <sstream>
 
 #include "engine/application.h"
+#include "engine/atomic_file.h"
 #include "engine/debug.h"
+#include "engine/image_decode.h"
+#include "engine/image_encode.h"
 #include "engine/object.h"
 #include "engine/player.h"
 #include "engine/safe_path.h"
@@ -85,6 +89,21 @@ constexpr std::array kMethods = {
     MethodSignature{"SendStatistic", "is"},
     MethodSignature{"OpenUserPanel", ""},
     MethodSignature{"Logout", "s"},
+    // Photos, location and local notifications.
+    MethodSignature{"openPhotoLibrary", ""},
+    MethodSignature{"openCamera", ""},
+    MethodSignature{"resizeJpegImage", "ssiii"},
+    MethodSignature{"startUpdatingLocation", ""},
+    MethodSignature{"stopUpdatingLocation", ""},
+    MethodSignature{"getLatitude", ""},
+    MethodSignature{"getLongitude", ""},
+    MethodSignature{"isPendingUpdate", ""},
+    MethodSignature{"setPendingUpdate", "b"},
+    MethodSignature{"calcGPSDistance", "ffff"},
+    MethodSignature{"scheduleNotification", "iissi"},
+    MethodSignature{"unscheduleNotification", "i"},
+    MethodSignature{"unscheduleAllNotifications", ""},
+    MethodSignature{"readyForNotificationService", ""},
 };
 
 char KindOf(const HostValue& v) {
@@ -148,6 +167,98 @@ std::int64_t ClearFolder(const std::string& path) {
             ++removed;
     }
     return removed;
+}
+
+bool InAppFolders(const std::string& path) {
+    return engine::SafePath::IsWithin(path, engine::Application::temporaryCachePath()) ||
+           engine::SafePath::IsWithin(path, engine::Application::persistentDataPath());
+}
+
+// The phone's picker: the chosen picture is stored in the temporary cache folder under `name`.
+// The name reported, or "" when there is nothing to choose (as a cancelled pick reports).
+std::string StorePickedPhoto(const std::string& sample, const std::string& name) {
+    const HostValue bytes = ReadPackageAsset(sample);
+    const Bytes* data = std::get_if<Bytes>(&bytes);
+    const std::string& cache = engine::Application::temporaryCachePath();
+    if (!data || data->empty() || cache.empty() || !engine::SafePath::IsPlainFileName(name)) {
+        engine::Debug::LogWarning("HostActivity: no picture to pick (" + sample + " is not in the package)");
+        return {};
+    }
+    std::error_code ec;
+    fs::create_directories(cache, ec);
+    const engine::AtomicWriteResult r = engine::WriteFileAtomic(cache + "/" + name, *data);
+    if (!r) {
+        engine::Debug::LogWarning("HostActivity: the picked picture could not be stored: " + r.Describe());
+        return {};
+    }
+    return name;
+}
+
+// Bilinear resampling of 8-bit RGBA, texel centres aligned.
+std::vector<std::uint8_t> Resample(const std::vector<std::uint8_t>& src, int sw, int sh, int dw, int dh) {
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(dw) * static_cast<std::size_t>(dh) * 4);
+    const float sx = static_cast<float>(sw) / static_cast<float>(dw);
+    const float sy = static_cast<float>(sh) / static_cast<float>(dh);
+    for (int y = 0; y < dh; ++y) {
+        const float fy = std::clamp((static_cast<float>(y) + 0.5f) * sy - 0.5f, 0.0f, static_cast<float>(sh - 1));
+        const int y0 = static_cast<int>(fy), y1 = std::min(y0 + 1, sh - 1);
+        const float ty = fy - static_cast<float>(y0);
+        for (int x = 0; x < dw; ++x) {
+            const float fx = std::clamp((static_cast<float>(x) + 0.5f) * sx - 0.5f, 0.0f, static_cast<float>(sw - 1));
+            const int x0 = static_cast<int>(fx), x1 = std::min(x0 + 1, sw - 1);
+            const float tx = fx - static_cast<float>(x0);
+            auto at = [&](int xx, int yy, int c) {
+                return static_cast<float>(src[(static_cast<std::size_t>(yy) * static_cast<std::size_t>(sw) + static_cast<std::size_t>(xx)) * 4 + static_cast<std::size_t>(c)]);
+            };
+            for (int c = 0; c < 4; ++c) {
+                const float top = at(x0, y0, c) * (1 - tx) + at(x1, y0, c) * tx;
+                const float bottom = at(x0, y1, c) * (1 - tx) + at(x1, y1, c) * tx;
+                out[(static_cast<std::size_t>(y) * static_cast<std::size_t>(dw) + static_cast<std::size_t>(x)) * 4 + static_cast<std::size_t>(c)] =
+                    static_cast<std::uint8_t>(std::lround(top * (1 - ty) + bottom * ty));
+            }
+        }
+    }
+    return out;
+}
+
+// The phone's JPEG resize: both files must lie in the application's own folders; the source is
+// decoded within the decoder's limits and the result replaces the destination whole.
+bool ResizeJpeg(const std::string& src, const std::string& dst, std::int64_t width, std::int64_t height,
+                std::int64_t quality) {
+    auto fail = [](const std::string& why) {
+        engine::Debug::LogWarning("HostActivity: resizeJpegImage " + why);
+        return false;
+    };
+    if (!InAppFolders(src) || !InAppFolders(dst)) return fail("refused outside the application's folders");
+    if (width <= 0 || height <= 0 || width > engine::ImageDecoder::kMaxDimension ||
+        height > engine::ImageDecoder::kMaxDimension ||
+        static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > engine::ImageDecoder::kMaxPixels)
+        return fail("cannot make a picture of " + std::to_string(width) + "x" + std::to_string(height));
+    std::ifstream in(src, std::ios::binary);
+    if (!in) return fail("finds no file " + src);
+    const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int w = 0, h = 0;
+    std::vector<std::uint8_t> rgba;
+    std::string why;
+    if (!engine::ImageDecoder::DecodeRgba(bytes, w, h, rgba, &why)) return fail("cannot read " + src + ": " + why);
+    const int dw = static_cast<int>(width), dh = static_cast<int>(height);
+    const std::vector<std::uint8_t> scaled = Resample(rgba, w, h, dw, dh);
+    Bytes jpeg;
+    if (!engine::ImageEncoder::EncodeJpeg(dw, dh, scaled, static_cast<int>(std::clamp<std::int64_t>(quality, 1, 100)), jpeg, &why))
+        return fail("cannot encode: " + why);
+    const engine::AtomicWriteResult r = engine::WriteFileAtomic(dst, jpeg);
+    if (!r) return fail("cannot write " + dst + ": " + r.Describe());
+    return true;
+}
+
+// Great-circle distance in metres between two points given as (latitude, longitude) degrees.
+double GpsDistance(double lat1, double lon1, double lat2, double lon2) {
+    constexpr double kEarthRadius = 6371000.0;
+    constexpr double kRad = 3.14159265358979323846 / 180.0;
+    const double dlat = (lat2 - lat1) * kRad, dlon = (lon2 - lon1) * kRad;
+    const double a = std::sin(dlat / 2) * std::sin(dlat / 2) +
+                     std::cos(lat1 * kRad) * std::cos(lat2 * kRad) * std::sin(dlon / 2) * std::sin(dlon / 2);
+    return 2 * kEarthRadius * std::atan2(std::sqrt(a), std::sqrt(1 - a));
 }
 
 // Bytes the machine could still give this process, as the phone reports its available memory.
@@ -255,6 +366,34 @@ HostValue HostActivity::Answer(std::string_view method, const std::vector<HostVa
     if (method == "getScreenHeight" || method == "getScreenMetricsHeight")
         return static_cast<double>(engine::Screen::height());
     if (method == "clearCache") return ClearFolder(text(0));
+    // The picker answers a frame later with the name of the picture it stored.
+    if (method == "openPhotoLibrary" || method == "openCamera") {
+        SendToGameMain("ImagePicker_OnPickFinish",
+                       StorePickedPhoto(facts.samplePhoto,
+                                        method == "openCamera" ? facts.cameraPhotoName : facts.pickedPhotoName));
+        return {};
+    }
+    auto number = [&](std::size_t i) { return i < args.size() ? AsInt(args[i]) : 0; };
+    auto real = [&](std::size_t i) { return i < args.size() ? AsDouble(args[i]) : 0.0; };
+    if (method == "resizeJpegImage") return ResizeJpeg(text(0), text(1), number(2), number(3), number(4));
+    if (method == "startUpdatingLocation" || method == "stopUpdatingLocation" || method == "isPendingUpdate" ||
+        method == "setPendingUpdate") {
+        std::lock_guard<std::mutex> lock(stateMutex_);
+        if (method == "startUpdatingLocation") {
+            locating_ = true;
+            locationPending_ = true;  // the receiver has a fix at once
+        } else if (method == "stopUpdatingLocation") {
+            locating_ = false;
+        } else if (method == "setPendingUpdate") {
+            locationPending_ = !args.empty() && AsBool(args[0]);
+        } else {
+            return locating_ && locationPending_;
+        }
+        return {};
+    }
+    if (method == "getLatitude") return facts.latitude;
+    if (method == "getLongitude") return facts.longitude;
+    if (method == "calcGPSDistance") return GpsDistance(real(0), real(1), real(2), real(3));
     // The account service answers a login a frame later.
     if (method == "OpenLogin" || method == "OpenYYBLogin") {
         SendToGameMain("LoginResult", facts.loginResult);

@@ -54,6 +54,18 @@ struct PhoneFacts {
     // The user accepts the privacy terms the host shows when the loading panel first opens
     // ("pre_loading"); the host then sends "PrivacyConfirm"("true"). Off: the host sends nothing.
     bool privacyAccepted = true;
+    // The picture in the package the photo library and the camera give (a JPEG or PNG file's
+    // name in the package). The host copies it into the temporary cache folder under
+    // pickedPhotoName (or cameraPhotoName) and reports that name as "ImagePicker_OnPickFinish"
+    // a frame later; without it in the package the pick reports the empty name, as a cancelled
+    // pick does.
+    std::string samplePhoto = "photos/sample.jpg";
+    std::string pickedPhotoName = "picked_photo.jpg";
+    std::string cameraPhotoName = "camera_photo.jpg";
+    // Where the satellite receiver finds the phone, in degrees; a fix is reported as pending
+    // once locating starts.
+    double latitude = 31.2304;
+    double longitude = 121.4737;
 };
 
 class HostActivity {
@@ -78,7 +90,7 @@ public:
     static bool AsBool(const HostValue& v);
 
     // The argument kinds of a method the client calls, one letter each: 'i' a 32-bit integer,
-    // 'f' a floating-point number, 's' a text. Nullopt for a method the host does not know.
+    // 'f' a floating-point number, 's' a text, 'b' a flag. Nullopt for a method the host does not know.
     static std::optional<std::string_view> Signature(std::string_view method);
 
     // The default host's phone; tests change it.
@@ -93,6 +105,8 @@ private:
     mutable std::mutex stateMutex_;
     std::string clipboard_;
     bool privacyShown_ = false;
+    bool locating_ = false;
+    bool locationPending_ = false;
 };
 
 // A host for tests: records every call, and answers from queued answers first.

@@ -21,6 +21,7 @@
 #include "resources/res_service.h"
 #include "services/platform_msg_handler.h"
 #include "services/protocal.h"
+#include "tests/support/http_server.h"
 #include "tests/support/temp_dir.h"
 
 namespace config_scripts {
@@ -36,6 +37,32 @@ PlatformTable = { common = {
 } }
 function DeleteTable(name) _G[name] = nil end
 )";
+
+// A loopback server standing for the update server of the tests that only need the update to
+// end: it answers every configuration request with no difference and MobileTable naming the
+// packaged version 1 (WriteVersionFiles' default), so the update finishes once the answer is in.
+inline testing_support::HttpServer& ConfigServer() {
+    static testing_support::HttpServer server;
+    static const bool routed = [] {
+        const std::string answer =
+            "nelq_json_start:{\"status\":0,\"zip_mode\":0,\"diff_file_list\":{\"list\":{}}}nelq_json_end\n"
+            "nelq_lua_start:MobileTable = { remote_version = 1, force_update = 0 }nelq_lua_end\n";
+        server.Route("/a", testing_support::HttpRoute::Body(answer));
+        server.Route("/b", testing_support::HttpRoute::Body(answer));
+        return true;
+    }();
+    (void)routed;
+    return server;
+}
+
+// The platform script with its configuration URLs on ConfigServer().
+inline std::string WithConfigServer(std::string platform) {
+    for (const char* from : {"http://config.test/a", "http://config.test/b"}) {
+        const std::size_t at = platform.find(from);
+        if (at != std::string::npos) platform.replace(at, std::string_view(from).size(), ConfigServer().Url(std::string_view(from).substr(18)));
+    }
+    return platform;
+}
 
 // An engine script that keeps the client log and Lua's print on, followed by `extra` table fields.
 inline std::string Engine(std::string_view extra = {}) {

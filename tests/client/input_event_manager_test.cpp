@@ -1,6 +1,8 @@
 // Scene input to Lua: touches on empty screen, terrain queries, the back key, the accelerometer.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <cmath>
 #include <memory>
 #include <string>
@@ -124,7 +126,10 @@ TEST_F(InputEvents, TheCatcherLiesUnderTheLowestUILayerAndComesBackWhenDestroyed
     EXPECT_EQ(catcher->parent(), UI::UIManager::Instance()->GetUILayerParentNode(0));
     EXPECT_EQ(catcher->layer(), kLowest);
     EXPECT_EQ(catcher->rectTransform()->rect(), (engine::Rect{-720, -360, 1440, 720}));
-    EXPECT_EQ(catcher->GetComponent<UILib::EmptyGraphic>()->screenRect(), (engine::Rect{0, 0, 1440, 720}));
+    // Through the UI camera's projection, so to within rounding.
+    const engine::Rect screen = catcher->GetComponent<UILib::EmptyGraphic>()->screenRect();
+    for (auto [got, want] : {std::pair{screen.x, 0.0f}, {screen.y, 0.0f}, {screen.width, 1440.0f}, {screen.height, 720.0f}})
+        EXPECT_NEAR(got, want, 0.01f);
     EXPECT_EQ(InputEventManager::GetInstance(), m);
     EXPECT_EQ(InputEventManager::SceneEventDispatcher.Get(), catcher);  // built once
 

@@ -18,7 +18,7 @@ TEST(ClientLuaClasses, EveryLibrarysClassesAreBoundOnceByTheClientBinder) {
     const std::vector<std::string> classes = {
         // engine
         "SceneObject", "Component", "PointerEventData", "Asset", "Texture2D", "Shader", "Material", "AnimationClip",
-        "AnimatorController", "GameObjectTemplate", "AssetBundle", "Animator", "Sprite",
+        "AnimatorController", "GameObjectTemplate", "AssetBundle", "Animator", "Sprite", "Font",
         "RectTransform", "Camera", "Canvas", "CanvasScaler", "Graphic", "Image", "RawImage",
         "BaseEventData", "RaycastResult", "EventSystem", "GraphicRaycaster", "RenderMode",
         "CanvasRenderer", "Mask", "RectMask2D", "BaseMeshEffect", "Shadow", "Outline", "PositionAsUV1",
@@ -37,7 +37,7 @@ TEST(ClientLuaClasses, EveryLibrarysClassesAreBoundOnceByTheClientBinder) {
         "UI", "UILib", "UIAtlasHolder", "UIConfig", "ColorGraphic", "PolygonGraphic", "UISequenceFrame", "RawImageBorder",
         // services
         "Protocal", "ProtocalAnalyze", "NetManager", "HeartbeatThread", "PlatformSDK", "XDevice", "HttpManager", "UploadFile",
-        "AudioMixerManager", "soundManager", "SoundRecorder",
+        "AudioMixerManager", "soundManager", "SoundRecorder", "ImagePicker", "LocationService", "NoticePush",
         // model
         "PropertyManager",
         // client
@@ -51,6 +51,13 @@ TEST(ClientLuaClasses, EveryLibrarysClassesAreBoundOnceByTheClientBinder) {
         lua.DoString(std::string("probe = type(") + name + ")");
         lua_getglobal(lua.L(), "probe");
         EXPECT_STREQ(lua_tostring(lua.L(), -1), "table") << name;
+        lua_pop(lua.L(), 1);
+    }
+    // Classes inside the UI table.
+    for (const char* cls : {"UIManager", "UIDepth", "UIResManager", "UIResourceUser", "IUIResourceUser"}) {
+        lua.DoString(std::string("probe = type(UI.") + cls + ")");
+        lua_getglobal(lua.L(), "probe");
+        EXPECT_STREQ(lua_tostring(lua.L(), -1), "table") << "UI." << cls;
         lua_pop(lua.L(), 1);
     }
     // Members that each library adds to the shared Util table.

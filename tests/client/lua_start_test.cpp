@@ -3,7 +3,9 @@
 // script run once, and the reload after a reconnect.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "client/client_install.h"
@@ -20,6 +22,7 @@
 #include "resources/shader_manager.h"
 #include "tests/client/config_scripts.h"
 #include "tests/engine/engine_test_util.h"
+#include "tests/support/http_server.h"
 #include "tests/support/temp_dir.h"
 #include "tools/xpack/xpack.h"
 #include "services/protocal_analyze.h"
@@ -29,6 +32,7 @@
 #include "platform/host/pakx_helper.h"
 #include "services/platform_msg_handler.h"
 #include "update/ui_load_panel.h"
+#include "ui/ui_res_manager.h"
 #include "update/update_controller_ex.h"
 
 namespace {
@@ -86,13 +90,17 @@ protected:
 
     std::filesystem::path pkg() const { return dir.path() / "package"; }
 
+    // Set before Package: the configuration URLs stay as the script has them (a test points them
+    // at a server of its own).
+    bool configServer = false;
+
     // The package: configuration (skip-update as given), the eight script packs, the shader
     // bundles of the list, and the packaged version list naming them.
     // With a server list the packs are the two that hold scripts, in the "v2" folder.
     void Package(bool skipUpdate, bool withSceneShaders = true, bool serverList = false) {
         std::string platform(config_scripts::kPlatform);
         if (!skipUpdate) platform.replace(platform.find("skip_update = 1"), 15, "skip_update = 0");
-        config_scripts::Write(pkg(), platform);
+        config_scripts::Write(pkg(), configServer ? platform : config_scripts::WithConfigServer(platform));
         const std::filesystem::path list = pkg() / "pack/rawpack/local_res.json";
 
         const std::filesystem::path scripts = dir.path() / "scripts";
@@ -129,11 +137,15 @@ protected:
         engine::SceneObject::Create("Main")->AddComponent<MainStart>();
         player->Tick(kFrame);
     }
+    // The update's configuration answer comes over a real socket: frames give it real time too.
     void Tick(int n = 1) {
-        for (int i = 0; i < n; ++i) player->Tick(kFrame);
+        for (int i = 0; i < n; ++i) {
+            player->Tick(kFrame);
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
     }
     // Ticks until the update hands over; false when it never does.
-    bool TickUntilHandOver(int max = 30) {
+    bool TickUntilHandOver(int max = 3000) {
         for (int i = 0; i < max && !UpdateControllerEx::Instance()->isUpdateFinish; ++i) Tick();
         return UpdateControllerEx::Instance()->isUpdateFinish;
     }
@@ -162,16 +174,27 @@ protected:
 };
 
 TEST_F(LuaStart, WithEveryDependencyReadyStartRunsThreeFramesAfterReloadBegan) {
+    // The update server holds its answer until the test lets it go.
+    testing_support::HttpServer server;
+    server.Route("/a", testing_support::HttpRoute::Body(
+                           "nelq_json_start:{\"status\":0,\"zip_mode\":0,\"diff_file_list\":{}}nelq_json_end"
+                           "nelq_lua_start:MobileTable = { remote_version = 1 }nelq_lua_end")
+                           .WithHeaderDelay(testing_support::kUntilReleased));
+    configServer = true;
     Package(/*skipUpdate=*/false, /*withSceneShaders=*/true, /*serverList=*/true);
+    std::string platform = testing_support::ReadFile(pkg() / "platform/platform.lua");
+    platform.replace(platform.find("http://config.test/a"), 20, server.Url("/a"));
+    testing_support::WriteFile(pkg() / "platform/platform.lua", platform);
     StartClient();
     for (int i = 0; i < 30 && !ShaderManager::Instance()->CheckDependencyLoadComplete(); ++i) Tick();
     ASSERT_TRUE(ShaderManager::Instance()->CheckDependencyLoadComplete());
+    ASSERT_TRUE(server.WaitForRequests(1));
     Tick(3);
-    EXPECT_FALSE(UpdateControllerEx::Instance()->isUpdateFinish);  // skip-update off: it waits
+    EXPECT_FALSE(UpdateControllerEx::Instance()->isUpdateFinish);  // no answer yet: it waits
 
-    ClientInfo::bSkipUpdate = true;
-    Tick();  // frame F: the update finishes and Reload begins
-    ASSERT_TRUE(UpdateControllerEx::Instance()->isUpdateFinish);
+    server.ReleaseStalls();
+    // Frame F: the answer is read, the update finishes and Reload begins.
+    ASSERT_TRUE(TickUntilHandOver());
     EXPECT_NE(Log().find("[keypath] xClientProxy_Reload_begin at Time: "), std::string::npos);
     std::vector<bool> started;
     for (int i = 0; i < 4; ++i) {
@@ -188,6 +211,13 @@ TEST_F(LuaStart, WithEveryDependencyReadyStartRunsThreeFramesAfterReloadBegan) {
                              "[keypath] xClientProxy_Reload LoadMainLua End: ", "[keypath] xClientProxy StartLua ",
                              "[key_stat] LuaScriptMgr.Start:"})
         EXPECT_NE(log.find(line), std::string::npos) << line;
+
+    // The package ships none of the preloaded fonts: each is stored as none, and the start goes on.
+    UI::UIResManager* ui = UI::UIResManager::Instance();
+    ASSERT_NE(ui, nullptr);
+    ASSERT_EQ(ui->dynamicFontCache.size(), 3u);
+    for (const auto& [name, font] : ui->dynamicFontCache) EXPECT_EQ(font, nullptr) << name;
+    EXPECT_NE(log.find("fail to load dynamic font, bundle: dynamicfont/simkai font name: simkai"), std::string::npos);
 
     // The globals came before main.lua; the frame functions run from the next frame on.
     EXPECT_TRUE(Get(xClientProxy::kBindingGenerationFlag).AsBool());

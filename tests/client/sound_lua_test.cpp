@@ -4,6 +4,9 @@
 // the recorder through "GameMain".
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -102,7 +105,7 @@ protected:
     fs::path pkg() const { return dir.path() / "package"; }
 
     void Package() {
-        config_scripts::Write(pkg());
+        config_scripts::Write(pkg(), config_scripts::WithConfigServer(std::string(config_scripts::kPlatform)));
         const fs::path list = pkg() / "pack/rawpack/local_res.json";
         const fs::path scripts = dir.path() / "scripts";
         testing_support::WriteFile(scripts / "game.pak/main.lua", kMain);
@@ -138,8 +141,12 @@ protected:
         engine::SceneObject::Create("Main")->AddComponent<MainStart>();
         Tick();
     }
+    // The update's configuration answer comes over a real socket: frames give it real time too.
     void Tick(int n = 1) {
-        for (int i = 0; i < n; ++i) player->Tick(kFrame);
+        for (int i = 0; i < n; ++i) {
+            player->Tick(kFrame);
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
     }
     bool StartLua() {
         for (int i = 0; i < 60 && !Get("started").AsBool(); ++i) Tick();

@@ -8,6 +8,8 @@
 #include "client/client_lua.h"
 #include "core/common_const.h"
 #include "engine/application.h"
+#include "engine/camera.h"
+#include "engine/canvas_renderer.h"
 #include "engine/input.h"
 #include "engine/player.h"
 #include "engine/rect_transform.h"
@@ -33,6 +35,8 @@ protected:
         UI::UIManager::Instance()->Init();
         layer = UI::UIManager::Instance()->GetUILayerParentNode(2);
         Global("layer", layer);
+        // The screen canvas is drawn by the UI camera, so screen points reach it through that camera.
+        Global("cam", UI::UIManager::Instance()->GetUICamera());
     }
     void TearDown() override {
         player->Shutdown();
@@ -150,8 +154,8 @@ TEST_F(UILua, WidgetsAndAtlases) {
               "4x4 0.5 DefaultWhiteSprite");
     EXPECT_EQ(Run("raw.rectTransform.sizeDelta = {x = 100, y = 100}\n"
                   "raw:SetEventSize(10, 10)\n"
-                  "out = tostring(raw:IsRaycastLocationValid({x = 640, y = 360}, nil)) .. ' ' .. "
-                  "tostring(raw:IsRaycastLocationValid({x = 600, y = 360}, nil)) .. ' ' .. raw.mainTexture.name .. ' ' .. "
+                  "out = tostring(raw:IsRaycastLocationValid({x = 640, y = 360}, cam)) .. ' ' .. "
+                  "tostring(raw:IsRaycastLocationValid({x = 600, y = 360}, cam)) .. ' ' .. raw.mainTexture.name .. ' ' .. "
                   "raw.eventSize.x"),
               "true false DefaultTransparentTexture 10");
     EXPECT_EQ(Run("local ok = pcall(UI.UIComUtil.SetImage, raw, nil) out = tostring(ok)"), "false");
@@ -208,11 +212,24 @@ TEST_F(UILua, GraphicsMasksAndSequencesFromScripts) {
     Global("target", target);
     EXPECT_EQ(Run("local p = target:AddComponent('PolygonGraphic') local c = target:AddComponent('PolygonCollider2D')\n"
                   "c.points = {{x = -50, y = -50}, {x = 50, y = -50}, {x = 0, y = 50}}\n"
-                  "out = tostring(p:IsRaycastLocationValid({x = 640, y = 360}, nil)) .. ' ' .. "
-                  "tostring(p:IsRaycastLocationValid({x = 500, y = 500}, nil))"),
+                  "out = tostring(p:IsRaycastLocationValid({x = 640, y = 360}, cam)) .. ' ' .. "
+                  "tostring(p:IsRaycastLocationValid({x = 500, y = 500}, cam))"),
               "true false");
+    // A raw image shows the part of its texture its uv rect names.
+    engine::SceneObject* photo = engine::SceneObject::Create("photo", layer);
+    Global("photo", photo);
+    EXPECT_EQ(Run("raw = photo:AddComponent('UILib.RawImage') raw.texture = Texture2D.New(2, 2)\n"
+                  "raw.uvRect = {x = 0.5, y = 0, width = 0.5, height = 1} raw.color = {r = 0, g = 1, b = 0, a = 1}\n"
+                  "out = raw.texture.width .. ' ' .. raw.uvRect.x .. ' ' .. raw.color.g .. ' ' .. tostring(raw.raycastTarget)"),
+              "2 0.5 1 true");
+    Frame();
+    const auto& quad = photo->GetComponent<engine::Graphic>()->canvasRenderer()->vertices();
+    ASSERT_EQ(quad.size(), 4u);
+    EXPECT_EQ(quad[0].uv0.x, 0.5f);
+    EXPECT_EQ(quad[2].uv0.x, 1.0f);
+    EXPECT_EQ(quad[0].color, (engine::Color32{0, 255, 0, 255}));
     // Wrong kinds of argument are errors of the script.
-    for (const char* call : {"image.type = 'wide'", "image.fillAmount = {}", "image.sprite = 3", "Texture2D.New('a', 2)",
+    for (const char* call : {"raw.uvRect = 'all'", "raw.texture = 5", "image.type = 'wide'", "image.fillAmount = {}", "image.sprite = 3", "Texture2D.New('a', 2)",
                              "Texture2D.New(2, 2, 99)", "UILib.RectMask2D.SetSoftness(image, 1, 2)",
                              "target:GetComponent('PolygonGraphic'):IsRaycastLocationValid('here', nil)"}) {
         EXPECT_EQ(Run(std::string("local ok = pcall(function() ") + call + " end) out = tostring(ok)"), "false") << call;

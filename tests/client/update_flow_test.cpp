@@ -178,6 +178,14 @@ protected:
         }
         return platformServer.RequestCount() >= n;
     }
+    // Other requests (the start-up beacon) may reach the server in any order with the uploads.
+    bool TickUntilUploads(std::size_t n) {
+        for (int i = 0; i < 4000 && Uploads().size() < n; ++i) {
+            Tick();
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        return Uploads().size() >= n;
+    }
     std::vector<testing_support::RecordedRequest> Uploads() const {
         std::vector<testing_support::RecordedRequest> out;
         for (const auto& r : platformServer.Requests())
@@ -252,7 +260,8 @@ TEST_F(UpdateFlow, AFreshInstallStoresThePackageWaitsForTheConsentAndExportsTheS
     EXPECT_EQ(ResService::Instance()->GetLocalDBResVersion("/assetbundle/android/ui/a"), 7);
     EXPECT_EQ(ResService::Instance()->GetLocalDBResMd5("/assetbundle/android/shader/main"), Md5::OfText("shader main"));
     EXPECT_EQ(Info("export_file"), 1);
-    EXPECT_EQ(Panel()->TipText(), "100%");
+    // The request's tip follows the export's.
+    EXPECT_EQ(Panel()->TipText(), "正在发送更新请求");
     EXPECT_FLOAT_EQ(Panel()->BarValue(), 1.0f);
     EXPECT_TRUE(Panel()->IsProgressTextVisible());
     EXPECT_NE(log.find("Quit State: ExportFileState"), std::string::npos);
@@ -291,7 +300,7 @@ TEST_F(UpdateFlow, WithoutPrivacyControlTheFlowMovesOnAtOnceAndTheExportYieldsOn
     EXPECT_GE(frames, 100);
     EXPECT_LE(frames, 103);
     EXPECT_NE(std::find(tips.begin(), tips.end(), "Unpacking 50%..."), tips.end());
-    EXPECT_EQ(Panel()->TipText(), "Unpacking 100%...");
+    EXPECT_EQ(tips.back(), "Unpacking 100%...");
     EXPECT_NE(Log().find("CoroutineExportFile total num 255 "), std::string::npos);
     EXPECT_EQ(Writable("assetbundle/android/fx/f249"), "fx 249");
     EXPECT_EQ(Writable("scriptspak/android/bytes/64bit/extra.pak"), "a pack");
@@ -435,6 +444,7 @@ TEST_F(UpdateFlow, TheControllerSwitchesShowsEveryErrorCodeAndRestartsWhenTheApp
     EXPECT_EQ(Count(Log(), "Quit State: ConfigRequest"), 0);
 
     // The error state is entered again with each new code; each entry uploads the logs again.
+    const int stops = Count(Log(), "[KeyPath]StopDownloadOrWriteFile");
     update->ToUpdateError(LoadingError::LS_FILE_DOWNLOAD_ERROR);
     EXPECT_TRUE(update->IsUpdateError());
     EXPECT_EQ(Panel()->TipText(), "文件下载失败   错误码(100)");
@@ -444,10 +454,9 @@ TEST_F(UpdateFlow, TheControllerSwitchesShowsEveryErrorCodeAndRestartsWhenTheApp
     std::string log = Log();
     EXPECT_EQ(Count(log, "Enter State: UpdateError"), 2);
     EXPECT_EQ(Count(log, "Quit State: UpdateError"), 1);
-    EXPECT_EQ(Count(log, "[KeyPath]StopDownloadOrWriteFile"), 2);
+    EXPECT_EQ(Count(log, "[KeyPath]StopDownloadOrWriteFile"), stops + 2);
     EXPECT_EQ(HostCalls("update_error"), 2);
-    ASSERT_TRUE(TickUntilRequests(2));
-    EXPECT_EQ(Uploads().size(), 2u);
+    ASSERT_TRUE(TickUntilUploads(2));
 
     // Texts come from LoadingModule when it has them, else the defaults; every code has a row.
     LuaScriptMgr::Current()->DoString("LoadingModule = { file_download_error = 'download failed', error_code = 'code' }");

@@ -24,6 +24,7 @@
 #include "engine/player.h"
 #include "foundation/qlog.h"
 #include "resources/sync_res_loader.h"
+#include "services/video_behaviour.h"
 #include "tests/support/images.h"
 #include "tests/support/temp_dir.h"
 
@@ -132,7 +133,8 @@ TEST_F(UtilFacadeTest, FeatureListMatchesTheSharedVocabulary) {
         {"TweenDoPath", true, true},
         {"DoPhotography", true, false},            // listed, its subsystem not built
         {"getOAId", true, false},
-        {"PlayVideo", true, false},                // callable, but this build has no video player
+        {"PlayVideo", true, true},
+        {"SetVideoStand", true, true},
         {"SetWetSetting", true, false},
         {"DoPath", false, false},                  // present, but not a listed word
         {"GETOAID", false, false},
@@ -419,15 +421,20 @@ TEST_F(UtilFacadeTest, PassThroughsReachTheirServices) {
     EXPECT_NE(ClientLog().find("KeyPath: xClientProxy DoGCCollect begin"), std::string::npos);
     EXPECT_GT(std::stod(Eval("Util.GetMemoryVail()")), 0.0);
 
-    // Services absent from this build: nothing happens, and the video calls answer failure.
+    // Video: each entry reaches the video component on the object it names.
     engine::SceneObject* screen = engine::SceneObject::Create("screen");
-    EXPECT_FALSE(UtilPassThrough::SetVideoStand(screen, "intro.mp4", true));
-    EXPECT_FALSE(UtilPassThrough::PlayVideo(screen, "intro.mp4", true, false));
+    EXPECT_FALSE(UtilPassThrough::SetVideoStand(screen, "intro.mp4", true));  // nothing plays there yet
     engine::lua::Push(Lua().L(), screen);
     lua_setglobal(Lua().L(), "screen");
-    for (const char* call : {"Util.PlayVideo(screen, 'intro.mp4', true, false)", "Util.PlayVideoMisc(screen, 'intro.mp4', true, true)",
-                             "Util.PreloadVideo('intro.mp4', 640, 360, true)", "Util.SetVideoStand(screen, 'intro.mp4', true)"})
-        EXPECT_EQ(Eval(call), "false") << call;
+    for (const char* call : {"Util.PlayVideo(screen, 'intro.mp4', true, false)", "Util.SetVideoStand(screen, 'stand.mp4', true)",
+                             "Util.PreloadVideo('intro.mp4', 640, 360, true)"})
+        EXPECT_EQ(Eval(call), "true") << call;
+    EXPECT_EQ(Eval("Util.PreloadVideo('', 640, 360, true)"), "false");
+    EXPECT_EQ(Eval("Util.SetVideoStand(nil, 'stand.mp4', true)"), "false");
+    Lua().DoString("Util.ClearPreloadedVideo()");
+    EXPECT_EQ(screen->GetComponent<VideoBehaviour>()->standUrl, "stand.mp4");
+    const int before = screen->componentCount();
     Lua().DoString("Util.ForceSetWeatherState(true, true); Util.OpenPlaneReflection(true, 512, 'lake')");
-    EXPECT_EQ(screen->componentCount(), 0);
+    // Services absent from this build: nothing happens.
+    EXPECT_EQ(screen->componentCount(), before);
 }

@@ -3,6 +3,7 @@
 // snapshot file, polygon colliders and templates that name their bundle's assets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -157,6 +158,108 @@ TEST(Rasterizer, StencilMasksWriteTestAndRelease) {
     release.stencil.ref = 1;
     Quad(p, 2, 0, 6, 1, release);
     EXPECT_EQ(stencil, std::vector<std::uint8_t>(10, 0));
+}
+
+// What a textured rectangle should look like, pixel by pixel, straight from the rules: centres
+// inside [x0, x1) x [y0, y1) drawn, texture coordinates linear across, texel centres at
+// (i + 0.5) / size, bilinear weights in 256ths, colour, clip and blend.
+struct RectCase {
+    const char* name;
+    float x0, y0, x1, y1, u0, v0, u1, v1;
+    bool bilinear, repeat;
+    Color32 color;
+    raster::Clip clip;
+};
+
+PixelBuffer ExpectedRect(const RectCase& c, const std::vector<std::uint8_t>& texels, int tw, int th, int w, int h, Color32 bg) {
+    PixelBuffer p(w, h);
+    p.Clear(bg);
+    auto wrap = [&](int i, int n) { return c.repeat ? ((i % n) + n) % n : std::clamp(i, 0, n - 1); };
+    auto texel = [&](int x, int y, int ch) {
+        return static_cast<int>(texels[(static_cast<std::size_t>(wrap(y, th)) * tw + wrap(x, tw)) * 4 + ch]);
+    };
+    auto mul = [](int a, int b) { return (a * b + 127) / 255; };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const float xc = x + 0.5f, yc = y + 0.5f;
+            if (xc < c.x0 || xc >= c.x1 || yc < c.y0 || yc >= c.y1) continue;
+            if (c.clip.enabled && (xc < c.clip.xMin || xc >= c.clip.xMax || yc < c.clip.yMin || yc >= c.clip.yMax)) continue;
+            const float u = c.u0 + (xc - c.x0) / (c.x1 - c.x0) * (c.u1 - c.u0);
+            const float v = c.v0 + (yc - c.y0) / (c.y1 - c.y0) * (c.v1 - c.v0);
+            const float tx = u * tw - (c.bilinear ? 0.5f : 0), ty = (1 - v) * th - (c.bilinear ? 0.5f : 0);
+            const int ix = static_cast<int>(std::floor(tx)), iy = static_cast<int>(std::floor(ty));
+            const int wx = c.bilinear ? static_cast<int>((tx - ix) * 256) : 0, wy = c.bilinear ? static_cast<int>((ty - iy) * 256) : 0;
+            int s[4];
+            for (int ch = 0; ch < 4; ++ch) {
+                const int top = texel(ix, iy, ch) * (256 - wx) + texel(ix + 1, iy, ch) * wx;
+                const int bottom = texel(ix, iy + 1, ch) * (256 - wx) + texel(ix + 1, iy + 1, ch) * wx;
+                s[ch] = (top * (256 - wy) + bottom * wy + 32768) >> 16;
+            }
+            const int cc[4] = {c.color.r, c.color.g, c.color.b, c.color.a};
+            for (int ch = 0; ch < 4; ++ch) s[ch] = mul(s[ch], cc[ch]);
+            float f = 1;
+            if (c.clip.enabled && c.clip.softnessX > 0)
+                f = std::clamp(std::min(xc - c.clip.xMin, c.clip.xMax - xc) / c.clip.softnessX, 0.0f, 1.0f);
+            const int a = static_cast<int>(s[3] * f + 0.5f);
+            const Color32 d = p.GetPixel(x, y);
+            p.SetPixel(x, y, {static_cast<std::uint8_t>(mul(s[0], a) + mul(d.r, 255 - a)), static_cast<std::uint8_t>(mul(s[1], a) + mul(d.g, 255 - a)),
+                              static_cast<std::uint8_t>(mul(s[2], a) + mul(d.b, 255 - a)), static_cast<std::uint8_t>(a + mul(d.a, 255 - a))});
+        }
+    return p;
+}
+
+TEST(Rasterizer, RectanglesDrawAsTheirTwoTrianglesWould) {
+    // 5 x 3 texels of mixed colours and alphas.
+    std::vector<std::uint8_t> texels;
+    for (int i = 0; i < 15; ++i)
+        for (std::uint8_t ch : {static_cast<std::uint8_t>(i * 17), static_cast<std::uint8_t>(255 - i * 13),
+                                static_cast<std::uint8_t>((i * 71) % 256), static_cast<std::uint8_t>(i % 4 == 0 ? 120 : 255)})
+            texels.push_back(ch);
+    const Color32 white{255, 255, 255, 255}, bg{10, 200, 30, 255};
+    const raster::Clip none{};
+    const RectCase cases[] = {
+        {"magnified", 3.3f, 2.6f, 40.2f, 17.9f, 0, 0, 1, 1, true, false, white, none},
+        {"shrunk", 1.5f, 1.5f, 4.5f, 3.5f, 0, 0, 1, 1, true, false, white, none},
+        {"nearest", 0.2f, 0.7f, 33.1f, 19.4f, 0, 0, 1, 1, false, false, white, none},
+        {"mirrored", 2, 2, 30, 15, 1, 1, 0, 0, true, false, white, none},
+        {"repeated", 0.4f, 0.4f, 47.6f, 19.6f, -1.3f, -0.6f, 2.2f, 1.7f, true, true, white, none},
+        {"clamped beyond", 5, 1, 45, 19, -0.5f, -0.5f, 1.5f, 1.5f, true, false, white, none},
+        {"off the edges", -10.7f, -6.2f, 20.3f, 8.8f, 0, 0, 1, 1, true, false, white, none},
+        {"tinted", 4, 3, 44, 18, 0.1f, 0.2f, 0.9f, 0.8f, true, false, {200, 100, 255, 160}, none},
+        {"clipped", 0, 0, 48, 20, 0, 0, 1, 1, true, false, white, {true, 6.3f, 4.6f, 31.2f, 15.5f, 0, 0}},
+        {"soft edge", 0, 0, 48, 20, 0, 0, 1, 1, true, false, white, {true, 2, 0, 46, 20, 7, 0}},
+    };
+    for (const RectCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        raster::State s;
+        s.texture = {texels.data(), 5, 3, c.repeat, c.bilinear, false, {}};
+        s.clip = c.clip;
+        const PixelBuffer expected = ExpectedRect(c, texels, 5, 3, 48, 20, bg);
+        const raster::Vertex q[4] = {V(c.x0, c.y0, c.u0, c.v0, c.color), V(c.x0, c.y1, c.u0, c.v1, c.color),
+                                     V(c.x1, c.y1, c.u1, c.v1, c.color), V(c.x1, c.y0, c.u1, c.v0, c.color)};
+        // The quad as graphics build it (drawn as one rectangle), and the same two triangles
+        // listed otherwise (drawn as triangles).
+        PixelBuffer drawn[2] = {PixelBuffer(48, 20), PixelBuffer(48, 20)};
+        const int orders[2][6] = {{0, 1, 2, 2, 3, 0}, {0, 1, 2, 0, 2, 3}};
+        for (int k = 0; k < 2; ++k) {
+            drawn[k].Clear(bg);
+            raster::DrawTriangles(drawn[k], q, 4, orders[k], 6, s);
+        }
+        auto worst = [](const PixelBuffer& p, const PixelBuffer& e) {
+            int w = 0;
+            for (int y = 0; y < p.height(); ++y)
+                for (int x = 0; x < p.width(); ++x) {
+                    const Color32 a = p.GetPixel(x, y), b = e.GetPixel(x, y);
+                    w = std::max({w, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b), std::abs(a.a - b.a)});
+                }
+            return w;
+        };
+        // Bilinear weights are whole 256ths: a position a float rounding away may land on the
+        // next one, in each direction (one step of a channel each).
+        EXPECT_LE(worst(drawn[0], drawn[1]), 2);
+        EXPECT_LE(worst(drawn[0], expected), 2);
+        EXPECT_LE(worst(drawn[1], expected), 2);
+    }
 }
 
 // A scene with an overlay canvas over a 200 x 100 screen.

@@ -80,6 +80,49 @@ TEST(FramePhases, SystemStepsRunInTheirPhasesAmongTheComponentCallbacks) {
     EXPECT_EQ(j.lines, expected);
 }
 
+// ---- the last late step ----
+
+class LastLate : public Component {
+public:
+    LastLate(Journal* j, std::string tag) : j_(j), tag_(std::move(tag)) {}
+
+protected:
+    void LateUpdate() override { j_->Note(tag_, "LateUpdate"); }
+    void LastLateUpdate() override { j_->Note(tag_, "LastLateUpdate"); }
+
+private:
+    Journal* j_;
+    std::string tag_;
+};
+
+class PlainLate : public Component {
+public:
+    PlainLate(Journal* j, std::string tag) : j_(j), tag_(std::move(tag)) {}
+
+protected:
+    void LateUpdate() override { j_->Note(tag_, "LateUpdate"); }
+
+private:
+    Journal* j_;
+    std::string tag_;
+};
+
+TEST(FramePhases, TheLastLateStepFollowsEveryLateStepOfItsFrame) {
+    Journal j;
+    Player player;
+    // The last-late component is made first, so list order alone would put it first.
+    SceneObject::Create("first")->AddComponent<LastLate>(&j, "L");
+    SceneObject::Create("second")->AddComponent<PlainLate>(&j, "P1");
+    player.Tick(kFrame);
+    SceneObject::Create("third")->AddComponent<PlainLate>(&j, "P2");
+    j.lines.clear();
+    player.Tick(kFrame);
+    EXPECT_EQ(j.lines, (std::vector<std::string>{"L:LateUpdate@2", "P1:LateUpdate@2", "P2:LateUpdate@2",
+                                                 "L:LastLateUpdate@2"}));
+    // Only components that have the step stay on its list.
+    EXPECT_EQ(player.phaseComponentCount(ComponentPhase::LastLateUpdate), 1);
+}
+
 // ---- order inside a phase ----
 
 Journal* gOrder = nullptr;

@@ -51,6 +51,39 @@ TEST(Format, VariadicFormConvertsArguments) {
     EXPECT_EQ(Format("{{}}"), "{}");
 }
 
+TEST(Format, NumericSpecifiersFormatNumbersInTheInvariantCulture) {
+    const std::pair<std::string, const char*> cases[] = {
+        {Format("{0:N2}", 1234.5), "1,234.50"},
+        {Format("{0:N2}", 5), "5.00"},
+        {Format("{0:N0}", 1234567), "1,234,567"},
+        {Format("{0:n1}", -9876543.21), "-9,876,543.2"},
+        {Format("{0:N}", 999.999), "1,000.00"},
+        {Format("{0:P0}", 0.35), "35%"},
+        {Format("{0:P1}", 0.1234), "12.3%"},
+        {Format("{0:P0}", 12.5), "1,250%"},
+        {Format("{0:P}", 1), "100.00%"},
+        {Format("{0:F1}", 12.34), "12.3"},
+        {Format("{0:F3}", 0.5), "0.500"},
+        {Format("{0:F0}", 2.5f), "3"},
+        {Format("{0:F2}", 0.125), "0.13"},
+        {Format("{0:F1}", 99.96), "100.0"},
+        {Format("{0:f2}", 7u), "7.00"},
+        {Format("{0:F1}", -0.04), "0.0"},
+        {Format("{0:F2}", std::numeric_limits<std::int64_t>::min()), "-9223372036854775808.00"},
+        {Format("{0:F1}", std::nan("")), "NaN"},
+        {Format("{0,8:F1}|{0,-8:P0}|", 0.25), "     0.3|25%     |"},
+        {Format("raw={4:F1}x{5:F1}, canvasScale={6:F3}", 0, 0, 0, 0, 1440.0, 720.0f, 1.5), "raw=1440.0x720.0, canvasScale=1.500"},
+        // Not a numeric specifier, or not a number: the argument's text as it is.
+        {Format("{0:F}", "1.5"), "1.5"},
+        {Format("{0:X2}", 255), "255"},
+        {Format("{0:F1x}", 1.25), "1.25"},
+        {Format("{0:F100}", 1.25), "1.25"},
+        {Format("{0:N2}", true), "True"},
+        {Format("{0:F1}{1}", 1.0), "{0:F1}{1} 1"},
+    };
+    for (const auto& [got, expected] : cases) EXPECT_EQ(got, expected);
+}
+
 enum class Color : std::int16_t { Red = 3 };
 
 TEST(Format, TextFormsAreInvariant) {

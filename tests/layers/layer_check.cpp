@@ -16,11 +16,13 @@ const std::map<std::string, std::string> kFixtureHeaders = {
     {"tools/xpack/xpack.h", "resources"},
     {"tools/gameserver/server.h", "platform"},
     {"tools/httpserve/loopback_server.h", "engine"},
+    {"tools/updateserver/update_server.h", "resources"},
 };
 const std::map<std::string, std::string> kFixtureLibraries = {
     {"xpack_lib", "resources"},
     {"gameserver_lib", "platform"},
     {"httpserve_lib", "engine"},
+    {"updateserver_lib", "resources"},
 };
 
 class Ranks {

@@ -4,6 +4,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <vector>
@@ -97,9 +98,13 @@ TEST(UpdateServerPlatformApi, ServesPlatformScriptsByPlainNameAndLogsEachRequest
     EXPECT_EQ(beacon->body, "ok\n");
     server.Stop();
     std::lock_guard<std::mutex> lock(m);
-    ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[0], "GET /api/customize_platform/get_platform_file.php?file 200");
-    EXPECT_EQ(lines[3], "GET /device?ac&client_uid 200") << "names only";
+    // Each request is logged by its own worker after its answer went out: in any order.
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{"GET /api/customize_platform/get_platform_file.php?file 200",
+                                               "GET /api/customize_platform/get_platform_file.php?file 404",
+                                               "GET /api/customize_platform/get_platform_file.php?file 404",
+                                               "GET /device?client_uid&ac 200"}))
+        << "names only";
 }
 
 TEST_F(UpdateServerTest, AClientWithoutItsCaFileIsRefused) {

@@ -1,7 +1,16 @@
 #include "tools/updateserver/update_server.h"
 
+#include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "foundation/md5.h"
+#include "resources/version_list.h"
 #include <iterator>
 #include <stdexcept>
 #include <string_view>
@@ -81,15 +90,40 @@ void PlatformFile(const std::string& folder, const httplib::Request& req, httpli
     res.set_content(body, "text/plain");
 }
 
+// The names of the query parameters in the order they were sent; values are left out.
 std::string LogLine(const httplib::Request& req, const httplib::Response& res) {
     std::string line = req.method + " " + req.path;
-    char sep = '?';
-    for (const auto& [k, v] : req.params) {
-        line += sep;
-        line += k;
-        sep = '&';
+    const std::size_t q = req.target.find('?');
+    if (q != std::string::npos) {
+        char sep = '?';
+        std::string_view query = std::string_view(req.target).substr(q + 1);
+        while (!query.empty()) {
+            const std::size_t amp = query.find('&');
+            std::string_view part = query.substr(0, amp);
+            line += sep;
+            line += std::string(part.substr(0, part.find('=')));
+            sep = '&';
+            if (amp == std::string_view::npos) break;
+            query.remove_prefix(amp + 1);
+        }
     }
     return line + " " + std::to_string(res.status);
+}
+
+// A Lua string literal of any bytes.
+std::string LuaQuote(std::string_view text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7f) {
+            out += "\\" + std::to_string(c);
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
 }
 
 bool ParsePort(std::string_view text, int& port) {
@@ -106,6 +140,111 @@ bool ParsePort(std::string_view text, int& port) {
 
 }  // namespace
 
+// Every version's remote list, loaded once at the start.
+struct UpdateServer::Versions {
+    std::map<int, std::map<std::string, VersionList::RemoteEntry>> lists;
+    int newest = 0;
+    std::string zipMd5;
+    std::int64_t zipSize = 0;
+    std::vector<std::string> scriptPacks;  // of the newest version
+};
+
+namespace {
+
+std::shared_ptr<const UpdateServer::Versions> LoadVersions(const std::string& folder) {
+    auto v = std::make_shared<UpdateServer::Versions>();
+    std::error_code ec;
+    for (const fs::directory_entry& dir : fs::directory_iterator(folder, ec)) {
+        const std::string name = dir.path().filename().string();
+        int number = 0;
+        auto [end, err] = std::from_chars(name.data(), name.data() + name.size(), number);
+        if (err != std::errc() || end != name.data() + name.size() || number <= 0 || !dir.is_directory()) continue;
+        std::ifstream in(dir.path() / VersionList::RemoteListJson("android"), std::ios::binary);
+        if (!in) throw std::runtime_error("version " + name + " has no remote list");
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto& list = v->lists[number];
+        const nlohmann::json parsed = VersionList::ParseRemoteList(text);
+        for (const auto& [path, e] : parsed.items()) {
+            VersionList::RemoteEntry r;
+            r.md5 = VersionList::FieldText(e, "md5").value_or("");
+            r.version = VersionList::FieldInt32(e, "version").value_or(0);
+            r.size = VersionList::FieldInt32(e, "size").value_or(0);
+            r.crc = VersionList::ParseUInt32(VersionList::FieldText(e, "crc").value_or("0")).value_or(0);
+            r.priority = VersionList::FieldInt32(e, "priority").value_or(0);
+            list.emplace(path, std::move(r));
+        }
+    }
+    if (ec) throw std::runtime_error("cannot read the versions folder " + folder + ": " + ec.message());
+    if (v->lists.empty()) throw std::runtime_error("no version below " + folder);
+    v->newest = v->lists.rbegin()->first;
+    const fs::path newest = fs::path(folder) / std::to_string(v->newest);
+    const std::string zip = (newest / VersionList::RemoteListZip("android")).string();
+    v->zipMd5 = Md5::OfFile(zip).value_or("");
+    v->zipSize = static_cast<std::int64_t>(fs::file_size(zip, ec));
+    if (ec) throw std::runtime_error("version " + std::to_string(v->newest) + " has no zipped remote list");
+    for (const fs::directory_entry& pack : fs::directory_iterator(newest / "scriptspak/android/bytes/64bitv2", ec))
+        if (pack.is_regular_file()) v->scriptPacks.push_back(pack.path().filename().string());
+    std::sort(v->scriptPacks.begin(), v->scriptPacks.end());
+    return v;
+}
+
+}  // namespace
+
+int UpdateServer::NewestVersion() const { return versions_ ? versions_->newest : 0; }
+
+std::string UpdateServer::ConfigAnswer(const std::string& localVersion, const std::string& root) const {
+    if (!versions_) return {};
+    const Versions& v = *versions_;
+    const auto& newest = v.lists.at(v.newest);
+    int from = 0;
+    std::from_chars(localVersion.data(), localVersion.data() + localVersion.size(), from);
+    const auto known = v.lists.find(from);
+    // What the client's version lacks or holds in another form; a version the server does not
+    // know gets every file.
+    nlohmann::json list = nlohmann::json::object();
+    std::int64_t size = 0;
+    if (from != v.newest) {
+        for (const auto& [path, e] : newest) {
+            if (known != v.lists.end()) {
+                auto old = known->second.find(path);
+                if (old != known->second.end() && old->second.md5 == e.md5) continue;
+            }
+            nlohmann::json entry = nlohmann::json::object();
+            entry["priority"] = e.priority;
+            entry["md5"] = e.md5;
+            entry["version"] = e.version;
+            entry["size"] = e.size;
+            entry["crc"] = e.crc;
+            list[path] = std::move(entry);
+            size += e.size;
+        }
+    }
+    nlohmann::json diff = nlohmann::json::object();
+    diff["list"] = std::move(list);
+    diff["size"] = size;
+    diff["file_type"] = 0;
+    nlohmann::json json = nlohmann::json::object();
+    json["status"] = 0;
+    json["zip_mode"] = 0;
+    json["diff_file_list"] = std::move(diff);
+    json["remote_file_md5"] = v.zipMd5;
+    json["remote_file_size"] = v.zipSize;
+    const std::string resRoot = root + "/res/" + std::to_string(v.newest);
+    std::string lua = "MobileTable = {\n";
+    lua += "  remote_version = " + std::to_string(v.newest) + ",\n";
+    lua += "  res_root = " + LuaQuote(resRoot) + ",\n";
+    lua += "  res_root_bak = " + LuaQuote(resRoot) + ",\n";
+    lua += "  force_update = 0,\n  error_url = \"\",\n  in_maintain = 0,\n  skip_download = 0,\n}\n";
+    std::string answer = "nelq_json_start:" + json.dump() + "nelq_json_end\n" + "nelq_lua_start:" + lua + "nelq_lua_end\n";
+    // Without packs of the server's own scheme the client keeps its packaged ones.
+    if (!v.scriptPacks.empty()) {
+        nlohmann::json paks = nlohmann::json::object();
+        paks["lua_paks"] = v.scriptPacks;
+        answer += "lua_paks_start:" + paks.dump() + "lua_paks_end\n";
+    }
+    return answer;
+}
+
 const char* Usage() {
     return "usage: updateserver [--port N] [--root DIR] [--uploads DIR] [--https --ca-file PATH]\n"
            "  --port N       port on 127.0.0.1 (default 0: a free one)\n"
@@ -114,6 +253,8 @@ const char* Usage() {
            "  --https        serve https with a certificate for 127.0.0.1 made on the spot\n"
            "  --ca-file PATH where the certificate goes (the CA file of the clients)\n"
            "  --platform-files DIR  folder of the platform scripts the platform API serves\n"
+           "  --versions DIR folder of the served versions (xpack remote), one folder per number;\n"
+           "                 /config answers the update configuration from them\n"
            "  --log          one line per request on the standard output\n"
            "Prints \"listening 127.0.0.1:PORT\" once it serves; stops on SIGINT or SIGTERM.\n";
 }
@@ -135,7 +276,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
             continue;
         }
         if (arg != "--port" && arg != "--root" && arg != "--uploads" && arg != "--ca-file" &&
-            arg != "--platform-files") {
+            arg != "--platform-files" && arg != "--versions") {
             cl.error = "unknown option '" + std::string(arg) + "'";
             return cl;
         }
@@ -153,6 +294,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
             cl.options.root = value;
         } else if (arg == "--uploads") {
             cl.options.uploads = value;
+        } else if (arg == "--versions") {
+            cl.options.versions = value;
         } else if (arg == "--platform-files") {
             cl.options.platformFiles = value;
         } else {
@@ -181,6 +324,20 @@ bool UpdateServer::Start(std::string* error) {
         const std::string platformFiles = options_.platformFiles;
         http.Get("/api/customize_platform/get_platform_file.php",
                  [platformFiles](const httplib::Request& req, httplib::Response& res) { PlatformFile(platformFiles, req, res); });
+        if (!options_.versions.empty()) {
+            versions_ = LoadVersions(options_.versions);
+            const bool https = options_.https;
+            http.Get("/config", [this, https](const httplib::Request& req, httplib::Response& res) {
+                const std::string host = req.get_header_value("Host");
+                const std::string local = req.has_param("local_res_version") ? req.get_param_value("local_res_version") : "";
+                res.set_content(ConfigAnswer(local, (https ? "https://" : "http://") + host), "text/plain");
+            });
+            if (!http.set_mount_point("/res", options_.versions)) {
+                if (error) *error = "cannot serve the folder " + options_.versions;
+                server_.reset();
+                return false;
+            }
+        }
         if (options_.log) {
             auto log = options_.log;
             http.set_logger([log](const httplib::Request& req, const httplib::Response& res) { log(LogLine(req, res)); });

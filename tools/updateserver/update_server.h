@@ -10,6 +10,11 @@
 //   GET  /api/customize_platform/get_platform_file.php?file=<name>
 //                  the platform script <name> of the platform-files folder (plain names only; 404
 //                  when refused or missing)
+//   GET  /config   the update configuration (when --versions is given): the difference list from
+//                  the client's local_res_version to the newest version, a MobileTable naming the
+//                  newest version and this server as its download root, and the script packs of the
+//                  newest version ("scriptspak/android/bytes/64bitv2/")
+//   GET  /res/<version>/<path>  the files of a version and its remote list, plain and zipped
 // Each request can be logged as one line: "<METHOD> <path>", the names of its query parameters
 // ("?a&b", values are left out) and the answer's status.
 // over http, or over https with a certificate made on the spot, written to the CA file.
@@ -28,6 +33,8 @@ struct Options {
     bool https = false;
     std::string caFile;       // https: where the certificate goes
     std::string platformFiles;  // the platform scripts; none: every one is missing
+    // One folder per version, named by its number, as xpack remote writes them; none: no /config.
+    std::string versions;
     // Receives the line of each request (on the server's threads); none: nothing is logged.
     std::function<void(const std::string& line)> log;
 };
@@ -53,9 +60,18 @@ public:
     int port() const;
     std::string Url(const std::string& path) const;
 
+    // The answer to a configuration request for a client at localVersion; root is the URL the
+    // server is reached at ("https://127.0.0.1:port"). Empty before Start or without versions.
+    std::string ConfigAnswer(const std::string& localVersion, const std::string& root) const;
+    // The newest version served; 0 without versions.
+    int NewestVersion() const;
+
+    struct Versions;
+
 private:
     Options options_;
     std::unique_ptr<httpserve::LoopbackServer> server_;
+    std::shared_ptr<const Versions> versions_;
 };
 
 }  // namespace updateserver

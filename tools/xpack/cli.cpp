@@ -25,6 +25,8 @@ const char kHelp[] =
     "       xpack sounds --source DIR --out DIR [--version-list FILE]\n"
     "       xpack bundle --source DIR --description FILE --out FILE [--version-list FILE --root DIR]\n"
     "       xpack versions --out DIR --version N --level N\n"
+    "       xpack remote --source DIR --out DIR --version N [--previous DIR] [--include PATTERN]...\n"
+    "                    [--priority N]\n"
     "       xpack --help\n"
     "\n"
     "xpack package builds the package folder the client reads, from a source folder. Every\n"
@@ -84,6 +86,12 @@ const char kHelp[] =
     "package source it is written into).\n"
     "xpack versions writes the packaged version files \"version/version.txt\" and\n"
     "\"version/rtype.txt\" below --out. The client reads them plain: pack them without --text.\n"
+    "\n"
+    "xpack remote writes the update server's copy of one version: every file below --source\n"
+    "(or those the --include patterns match) copied to --out at its path, and beside them the\n"
+    "remote list \"version/remote/android_remote_file.json\" (path to md5, version, size, crc,\n"
+    "priority) and its zipped form \"android_remote_file.zip\". With --previous, the served folder\n"
+    "of the version before, unchanged files keep the version they came with.\n"
     "\n"
     "Exit status: 0 done, 1 a file could not be read or written, 2 bad input (the reason is\n"
     "printed).\n";
@@ -215,6 +223,29 @@ ShaderBundleOptions ParseShaders(const std::vector<std::string>& args) {
 }
 
 // "bundle" and "versions": option pairs only.
+RemoteOptions ParseRemote(const std::vector<std::string>& args) {
+    RemoteOptions o;
+    for (std::size_t i = 1; i < args.size(); i += 2) {
+        const std::string& key = args[i];
+        if (i + 1 >= args.size()) throw UsageError(key + " needs a value");
+        const std::string& value = args[i + 1];
+        auto number = [&] {
+            std::int32_t n = 0;
+            auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+            if (ec != std::errc() || end != value.data() + value.size() || n < 0) throw UsageError(key + " needs a whole number");
+            return n;
+        };
+        if (key == "--source") o.source = value;
+        else if (key == "--out") o.out = value;
+        else if (key == "--version") o.version = number();
+        else if (key == "--priority") o.priority = number();
+        else if (key == "--previous") o.previous = value;
+        else if (key == "--include") o.include.push_back(value);
+        else throw UsageError("unknown option \"" + key + "\"");
+    }
+    return o;
+}
+
 int RunSmall(const std::vector<std::string>& args, std::ostream& out) {
     std::map<std::string, std::string> o;
     for (std::size_t i = 1; i < args.size(); i += 2) {
@@ -300,6 +331,13 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             return 0;
         }
         if (args[0] == "bundle" || args[0] == "versions") return RunSmall(args, out);
+        if (args[0] == "remote") {
+            const RemoteOptions options = ParseRemote(args);
+            const RemoteReport report = BuildRemoteVersion(options);
+            out << "xpack: version " << options.version << " with " << report.files << " files (" << report.changed
+                << " new or changed) written to " << options.out.string() << "\n";
+            return 0;
+        }
         if (args[0] != "package") throw UsageError("unknown command \"" + args[0] + "\"");
         const PackageOptions options = ParsePackage(args);
         const PackageReport report = BuildPackage(options);

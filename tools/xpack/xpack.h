@@ -2,6 +2,7 @@
 // xpack: builds the package folder the client reads (its bundle-name map, scrambled texts and
 // data, stored names) from a source folder.
 #include <cstdint>
+#include <cstddef>
 #include <filesystem>
 #include <ostream>
 #include <stdexcept>
@@ -110,6 +111,28 @@ BundleReport BuildSoundBundles(const SoundBundleOptions& options);
 // Adds (or replaces) the entries of files below root to the plain packaged list at file.
 void AddToVersionList(const std::filesystem::path& file, const std::filesystem::path& root,
                       const std::vector<std::string>& assetPaths);
+
+// ---- the update server's copy of a version ----
+
+struct RemoteOptions {
+    std::filesystem::path source;    // the package source of this version
+    std::filesystem::path out;       // the served folder of this version
+    std::int32_t version = 0;        // above 0
+    std::int32_t priority = 5;       // download priority of every entry
+    // The served folder of the version before: files unchanged since keep their version.
+    std::filesystem::path previous;
+    std::vector<std::string> include;  // patterns over asset paths; none: every file
+    std::string os = "android";
+};
+
+struct RemoteReport {
+    std::size_t files = 0;    // entries of the remote list
+    std::size_t changed = 0;  // of them new or changed since the version before
+};
+
+// Copies the files to out at their asset paths and writes beside them the remote list
+// "version/remote/{os}_remote_file.json" and its zipped form ".zip". Throws UsageError or IoError.
+RemoteReport BuildRemoteVersion(const RemoteOptions& options);
 
 // The command line without the program name; what the tool prints and its exit code.
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -7,6 +7,8 @@ local web = require("game.web")
 local ui = require("game.ui")
 local sound = require("game.sound")
 local cookies = require("game.cookies")
+local fonts = require("game.fonts")
+local media = require("game.media")
 
 local elapsed, frames, nextReport = 0, 0, 0
 
@@ -26,6 +28,7 @@ function start()
     ui.Open()
     sound.Start()
     cookies.RoundTrip()
+    media.Start()
 end
 
 function update(dt)
@@ -35,6 +38,8 @@ function update(dt)
     net.Step()
     ui.Step()
     sound.Step(dt)
+    fonts.Step()
+    media.Step()
     if elapsed >= nextReport then
         print(string.format("demo: update frame %d, %.2f s, %s", frames, elapsed, world.Describe()))
         nextReport = nextReport + settings.reportEvery
