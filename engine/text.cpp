@@ -128,7 +128,7 @@ float Text::pixelsPerUnit() const {
     return c != nullptr && c->scaleFactor() > 0 ? c->scaleFactor() : 1.0f;
 }
 
-std::shared_ptr<Texture2D> Text::mainTexture() const {
+std::shared_ptr<Texture> Text::mainTexture() const {
     if (IsAlive(font_) && font_->face().ok()) return font_->face().atlas();
     return Graphic::mainTexture();
 }

@@ -54,7 +54,7 @@ public:
     // Screen pixels per canvas unit of its canvas (1 on none).
     float pixelsPerUnit() const;
     // The font's glyph atlas; the engine-wide fallback without a live font.
-    std::shared_ptr<Texture2D> mainTexture() const override;
+    std::shared_ptr<Texture> mainTexture() const override;
 
     // Its settings for a layout inside `extents` (canvas units) around its pivot.
     TextGenerationSettings GetGenerationSettings(Vector2 extents) const;
