@@ -1,7 +1,12 @@
 #include "client/builtin_resources.h"
 
+#include <fstream>
+#include <iterator>
+
 #include "engine/assets/asset.h"
+#include "engine/assets/asset_types.h"
 #include "engine/audio/audio_mixer.h"
+#include "foundation/qlog.h"
 
 namespace client {
 
@@ -15,6 +20,21 @@ std::shared_ptr<engine::AudioMixer> MakeAudioMixer() {
     return mixer;
 }
 
-void InstallBuiltinResources() { engine::Resources::AddBuiltin("AudioMixer", MakeAudioMixer()); }
+std::shared_ptr<engine::Font> MakeLegacyRuntimeFont() {
+    // Read once per process: every start-up (and every whole-client test) makes the font again.
+    static const engine::Bytes bytes = [] {
+        std::ifstream in(kLegacyRuntimeFontFile, std::ios::binary);
+        engine::Bytes b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!in.good() && !in.eof()) b.clear();
+        if (b.empty()) QLog::LogError("The built-in font LegacyRuntime cannot be read from {0}", kLegacyRuntimeFontFile);
+        return b;
+    }();
+    return std::make_shared<engine::Font>("LegacyRuntime", nullptr, bytes);
+}
+
+void InstallBuiltinResources() {
+    engine::Resources::AddBuiltin("AudioMixer", MakeAudioMixer());
+    engine::Resources::AddBuiltin("LegacyRuntime", MakeLegacyRuntimeFont());
+}
 
 }  // namespace client

@@ -17,6 +17,7 @@
 #include "engine/mesh_effects.h"
 #include "engine/physics2d.h"
 #include "engine/rect_transform.h"
+#include "engine/text.h"
 
 namespace engine {
 
@@ -121,6 +122,30 @@ void ApplyShadowFields(Shadow& shadow, const json& f) {
     shadow.SetUseGraphicAlpha(f.value("useGraphicAlpha", shadow.useGraphicAlpha()));
 }
 
+void ApplyTextFields(Text& text, const json& f) {
+    ApplyGraphicFields(text, f);
+    if (auto it = f.find("text"); it != f.end() && it->is_string()) text.SetText(it->get<std::string>());
+    if (auto it = f.find("font"); it != f.end() && it->is_string()) {
+        const std::string name = it->get<std::string>();
+        std::shared_ptr<Font> font = Resources::Load<Font>(name);
+        if (!font) font = TemplateAssets::Find<Font>(name);
+        if (font) text.SetFont(std::move(font));
+    }
+    text.SetFontSize(f.value("fontSize", text.fontSize()));
+    text.SetFontStyle(EnumOf<FontStyle, 4>(f, "fontStyle", text.fontStyle(), {"Normal", "Bold", "Italic", "BoldAndItalic"}));
+    text.SetSupportRichText(f.value("supportRichText", text.supportRichText()));
+    text.SetLineSpacing(f.value("lineSpacing", text.lineSpacing()));
+    text.SetAlignment(EnumOf<TextAnchor, 9>(f, "alignment", text.alignment(),
+                                            {"UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft", "MiddleCenter",
+                                             "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight"}));
+    text.SetHorizontalOverflow(
+        EnumOf<HorizontalWrapMode, 2>(f, "horizontalOverflow", text.horizontalOverflow(), {"Wrap", "Overflow"}));
+    text.SetVerticalOverflow(EnumOf<VerticalWrapMode, 2>(f, "verticalOverflow", text.verticalOverflow(), {"Truncate", "Overflow"}));
+    text.SetResizeTextForBestFit(f.value("resizeTextForBestFit", text.resizeTextForBestFit()));
+    text.SetResizeTextMinSize(f.value("resizeTextMinSize", text.resizeTextMinSize()));
+    text.SetResizeTextMaxSize(f.value("resizeTextMaxSize", text.resizeTextMaxSize()));
+}
+
 void RegisterCanvasComponents() {
     ComponentRegistry::Register<RectTransform>("RectTransform", [](RectTransform& r, const json& f) {
         r.SetAnchorMin(Vec2(f, "anchorMin", r.anchorMin()));
@@ -158,6 +183,7 @@ void RegisterCanvasComponents() {
     ComponentRegistry::Register<Shadow>("Shadow", &ApplyShadowFields);
     ComponentRegistry::Register<Outline>("Outline", [](Outline& o, const json& f) { ApplyShadowFields(o, f); });
     ComponentRegistry::Register<PositionAsUV1>("PositionAsUV1");
+    ComponentRegistry::Register<Text>("Text", &ApplyTextFields);
     ComponentRegistry::Register<PolygonCollider2D>("PolygonCollider2D", [](PolygonCollider2D& c, const json& f) {
         c.offset = Vec2(f, "offset", c.offset);
         if (auto it = f.find("points"); it != f.end() && it->is_array()) {

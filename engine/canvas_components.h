@@ -2,7 +2,7 @@
 // The canvas UI's component types by name, for templates and scripts: "RectTransform",
 // "Canvas", "CanvasScaler", "GraphicRaycaster", "EventSystem", "StandaloneInputModule",
 // "CanvasRenderer", "Image", "RawImage", "Mask", "RectMask2D", "Shadow", "Outline",
-// "PositionAsUV1", "PolygonCollider2D". Called once by the composition root.
+// "PositionAsUV1", "PolygonCollider2D", "Text". Called once by the composition root.
 //
 // Fields that name assets ("sprite", "texture", "material") give asset names of the template's
 // bundle (or its dependencies); a sprite may also be {"atlas": NAME, "sprite": NAME}, a sprite of
@@ -17,6 +17,7 @@ class RawImage;
 class Mask;
 class RectMask2D;
 class Shadow;
+class Text;
 
 void RegisterCanvasComponents();
 
@@ -34,5 +35,9 @@ void ApplyMaskFields(Mask& mask, const nlohmann::json& f);
 void ApplyRectMask2DFields(RectMask2D& mask, const nlohmann::json& f);
 // "effectColor", "effectDistance" [x, y], "useGraphicAlpha".
 void ApplyShadowFields(Shadow& shadow, const nlohmann::json& f);
+// The graphic's fields and "text", "font" (a built-in resource's name, else an asset name),
+// "fontSize", "fontStyle", "supportRichText", "lineSpacing", "alignment", "horizontalOverflow",
+// "verticalOverflow", "resizeTextForBestFit", "resizeTextMinSize", "resizeTextMaxSize".
+void ApplyTextFields(Text& text, const nlohmann::json& f);
 
 }  // namespace engine

@@ -14,6 +14,7 @@ void BindEngineLua(lua_State* L) {
     BindMaskLua(L);
     BindMeshEffectsLua(L);
     BindPolygonCollider2DLua(L);
+    BindTextLua(L);
     BindWidgetsLua(L);
     BindAnimationCurveLua(L);
 }

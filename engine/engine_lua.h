@@ -19,6 +19,8 @@ void BindMaskLua(lua_State* L);
 // BaseMeshEffect, Shadow, Outline, PositionAsUV1.
 void BindMeshEffectsLua(lua_State* L);
 void BindPolygonCollider2DLua(lua_State* L);
+// Font, Text and the text enumerations.
+void BindTextLua(lua_State* L);
 // Selectables, widgets, the scroll view, widget events, layout groups, fitters and utilities.
 void BindWidgetsLua(lua_State* L);
 // AnimationCurve (keyframed float curves).

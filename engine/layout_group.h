@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/layout.h"
+#include "engine/text_anchor.h"
 
 namespace engine {
 
@@ -25,18 +26,6 @@ struct RectOffset {
     int horizontal() const { return left + right; }
     int vertical() const { return top + bottom; }
     bool operator==(const RectOffset&) const = default;
-};
-
-enum class TextAnchor {
-    UpperLeft = 0,
-    UpperCenter = 1,
-    UpperRight = 2,
-    MiddleLeft = 3,
-    MiddleCenter = 4,
-    MiddleRight = 5,
-    LowerLeft = 6,
-    LowerCenter = 7,
-    LowerRight = 8,
 };
 
 class LayoutGroup : public LayoutComponent, public ILayoutElement, public ILayoutGroup {

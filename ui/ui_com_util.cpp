@@ -6,6 +6,7 @@
 #include "engine/object.h"
 #include "foundation/qlog.h"
 #include "ui/ui_image.h"
+#include "ui/ui_text.h"
 
 namespace UI {
 
@@ -71,6 +72,22 @@ void UIComUtil::SetImageColorC4(UILib::Image* image, float r, float g, float b, 
 
 void UIComUtil::SetRawImageColorC4(UILib::RawImage* rawImage, float r, float g, float b, float a) {
     if (Need(rawImage, "SetRawImageColorC4")) rawImage->SetColor({r, g, b, a});
+}
+
+void UIComUtil::SetText(UILib::Text* text, std::string_view value) {
+    if (Need(text, "SetText")) text->SetText(std::string(value));
+}
+
+void UIComUtil::SetTextAlpha(UILib::Text* text, float a) {
+    if (Need(text, "SetTextAlpha")) Alpha(text, a);
+}
+
+void UIComUtil::SetTextColor(UILib::Text* text, float r, float g, float b) {
+    if (Need(text, "SetTextColor")) text->SetColor({r, g, b, 1.0f});
+}
+
+void UIComUtil::SetTextColorC4(UILib::Text* text, float r, float g, float b, float a) {
+    if (Need(text, "SetTextColorC4")) text->SetColor({r, g, b, a});
 }
 
 }  // namespace UI

@@ -15,6 +15,7 @@ class Texture2D;
 namespace UILib {
 class Image;
 class RawImage;
+class Text;
 }  // namespace UILib
 
 namespace UI {
@@ -36,6 +37,11 @@ public:
     static void SetRawImageColor(UILib::RawImage* rawImage, float r, float g, float b);
     static void SetImageColorC4(UILib::Image* image, float r, float g, float b, float a);
     static void SetRawImageColorC4(UILib::RawImage* rawImage, float r, float g, float b, float a);
+
+    static void SetText(UILib::Text* text, std::string_view value);
+    static void SetTextAlpha(UILib::Text* text, float a);
+    static void SetTextColor(UILib::Text* text, float r, float g, float b);
+    static void SetTextColorC4(UILib::Text* text, float r, float g, float b, float a);
 };
 
 }  // namespace UI

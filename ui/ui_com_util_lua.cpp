@@ -5,6 +5,7 @@
 #include "ui/ui_com_util.h"
 #include "ui/ui_image.h"
 #include "ui/ui_lua.h"
+#include "ui/ui_text.h"
 
 void BindUIComUtilLua(lua_State* L) {
     using UI::UIComUtil;
@@ -18,5 +19,9 @@ void BindUIComUtilLua(lua_State* L) {
         .StaticFunction("SetImageColor", &UIComUtil::SetImageColor)
         .StaticFunction("SetRawImageColor", &UIComUtil::SetRawImageColor)
         .StaticFunction("SetImageColorC4", &UIComUtil::SetImageColorC4)
-        .StaticFunction("SetRawImageColorC4", &UIComUtil::SetRawImageColorC4);
+        .StaticFunction("SetRawImageColorC4", &UIComUtil::SetRawImageColorC4)
+        .StaticFunction("SetText", [](UILib::Text* t, const std::string& s) { UIComUtil::SetText(t, s); })
+        .StaticFunction("SetTextAlpha", &UIComUtil::SetTextAlpha)
+        .StaticFunction("SetTextColor", &UIComUtil::SetTextColor)
+        .StaticFunction("SetTextColorC4", &UIComUtil::SetTextColorC4);
 }

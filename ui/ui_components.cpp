@@ -13,6 +13,7 @@
 #include "ui/ui_image.h"
 #include "ui/ui_mask.h"
 #include "ui/ui_sequence_frame.h"
+#include "ui/ui_text.h"
 #include "ui/ui_layout.h"
 #include "ui/ui_widgets.h"
 
@@ -65,6 +66,9 @@ void RegisterUIComponents() {
     ComponentRegistry::Register<UILib::RectMask2D>(
         "UILib.RectMask2D", [](UILib::RectMask2D& m, const json& f) { engine::ApplyRectMask2DFields(m, f); });
     ComponentRegistry::Register<UILib::PositionAsUV1>("UILib.PositionAsUV1");
+    ComponentRegistry::Register<UILib::Text>("UILib.Text", [](UILib::Text& t, const json& f) { engine::ApplyTextFields(t, f); });
+    ComponentRegistry::Register<UILib::Shadow>("UILib.Shadow",
+                                               [](UILib::Shadow& s, const json& f) { engine::ApplyShadowFields(s, f); });
     using namespace engine;
     ComponentRegistry::Register<UILib::Selectable>("UILib.Selectable", [](UILib::Selectable& s, const json& f) { ApplySelectableFields(s, f); });
     ComponentRegistry::Register<UILib::Button>("UILib.Button", [](UILib::Button& b, const json& f) { ApplySelectableFields(b, f); });

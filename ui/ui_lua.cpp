@@ -7,6 +7,7 @@ void BindUILua(lua_State* L) {
     BindUISequenceFrameLua(L);
     BindRawImageBorderLua(L);
     BindUIMaskLua(L);
+    BindUITextLua(L);
     BindUIWidgetsLua(L);
     BindGraphicMeshEffectsLua(L);
     BindTextMeshEffectsLua(L);

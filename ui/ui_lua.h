@@ -3,7 +3,7 @@
 // UI.UIShaderConst), the utilities (UI.UIUtil, UI.UIObjUtil, UI.UITfUtil, UI.UIRtfUtil,
 // UI.UIComUtil, UI.UIColorUtil) and the widget library (UILib.Image, UILib.RawImage,
 // UILib.EmptyGraphic, ColorGraphic, PolygonGraphic, UISequenceFrame, RawImageBorder, UILib.Mask,
-// UILib.RectMask2D, UILib.PositionAsUV1, UIAtlasHolder, UIConfig).
+// UILib.RectMask2D, UILib.PositionAsUV1, UIAtlasHolder, UIConfig, UILib.Text, UILib.Shadow).
 struct lua_State;
 
 void BindUIDefineLua(lua_State* L);
@@ -24,6 +24,8 @@ void BindGraphicMeshEffectsLua(lua_State* L);
 // UILib.Outline and the text effects.
 void BindTextMeshEffectsLua(lua_State* L);
 void BindToggleViewGovernLua(lua_State* L);
+// UILib.Text, UILib.Shadow.
+void BindUITextLua(lua_State* L);
 // UILib.Selectable, UILib.Button, UILib.Scrollbar, UILib.ToggleGroup, UILib.InputField,
 // UILib.Slider, UILib.Toggle, the fitters, UILib.LayoutElement and the three layout groups.
 void BindUIWidgetsLua(lua_State* L);

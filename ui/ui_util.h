@@ -21,6 +21,10 @@ class RectTransform;
 class SceneObject;
 }  // namespace engine
 
+namespace UILib {
+class Text;
+}  // namespace UILib
+
 namespace UI {
 
 class UIUtil {
@@ -51,6 +55,9 @@ public:
                                              engine::Vector3 screenPoint);
 
     static void SetRaycastTarget(engine::Graphic* graphic, bool flag);
+    // The text's preferred width or height; 0 for no text (logged).
+    static float GetTextWidth(const UILib::Text* text);
+    static float GetTextHeight(const UILib::Text* text);
 
     // New pointer event data on the current event system, then the click handlers of the object
     // itself (not its parents); the button form then runs its submit handlers with the same data.

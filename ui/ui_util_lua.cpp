@@ -11,6 +11,7 @@
 #include "engine/lua/value_types.h"
 #include "engine/rect_transform.h"
 #include "ui/ui_lua.h"
+#include "ui/ui_text.h"
 #include "ui/ui_util.h"
 
 namespace {
@@ -63,6 +64,8 @@ void BindUIUtilLua(lua_State* L) {
             return UIUtil::RectangleContainsScreenPoint(c, r, p);
         })
         .StaticFunction("SetRaycastTarget", &UIUtil::SetRaycastTarget)
+        .StaticFunction("GetTextWidth", [](UILib::Text* t) { return UIUtil::GetTextWidth(t); })
+        .StaticFunction("GetTextHeight", [](UILib::Text* t) { return UIUtil::GetTextHeight(t); })
         .StaticFunction("ExecuteClickEvent", &UIUtil::ExecuteClickEvent)
         .StaticFunction("ExecuteButtonClickEvent", &UIUtil::ExecuteButtonClickEvent)
         .StaticFunction("GetPointerRaycastUI",

@@ -413,6 +413,8 @@ void Material::ReleaseContent() {
 // ---- Font ----
 
 void Font::ReleaseContent() {
+    // The face reads the font's bytes: it goes first.
+    face_.reset();
     material_.reset();
     Bytes().swap(fontData_);
 }

@@ -237,7 +237,12 @@ private:
     std::set<std::string> keywords_;
 };
 
-// A font file (TrueType/OpenType bytes, measured by the text layer) with its material.
+namespace detail {
+class FontFace;
+}
+
+// A font file (TrueType/OpenType bytes, measured by the text layer) with its material, whose main
+// texture becomes the font's glyph atlas once a text is drawn with it.
 class Font : public Asset {
 public:
     static constexpr AssetType kType = AssetType::Font;
@@ -248,12 +253,17 @@ public:
     void SetMaterial(std::shared_ptr<Material> material) { material_ = std::move(material); }
     const Bytes& fontData() const { return fontData_; }
 
+    // The font's face and glyph atlas, opened on first use (engine/font_face.h); dropped when the
+    // font is destroyed.
+    detail::FontFace& face();
+
 protected:
     void ReleaseContent() override;
 
 private:
     std::shared_ptr<Material> material_;
     Bytes fontData_;
+    std::shared_ptr<detail::FontFace> face_;
 };
 
 // How a sprite's mesh covers its rectangle: all of it, or only its opaque pixels. UI graphics

@@ -24,6 +24,7 @@ TEST(ClientLuaClasses, EveryLibrarysClassesAreBoundOnceByTheClientBinder) {
         "CanvasRenderer", "Mask", "RectMask2D", "BaseMeshEffect", "Shadow", "Outline", "PositionAsUV1",
         "PolygonCollider2D", "TextureFormat", "TextureWrapMode", "FilterMode", "SpriteMeshType",
         "AnimationCurve",
+        "Font", "Text", "FontStyle", "TextAnchor", "HorizontalWrapMode", "VerticalWrapMode",
         "Selectable", "Button", "Toggle", "ToggleGroup", "Slider", "Scrollbar", "InputField", "Dropdown", "ScrollRect",
         "SliderDirection", "UIEvent", "UIEventBool", "UIEventFloat", "UIEventInt", "UIEventString", "UIEventVector2",
         "LayoutGroup", "HorizontalLayoutGroup", "VerticalLayoutGroup", "GridLayoutGroup", "ContentSizeFitter",
@@ -47,6 +48,12 @@ TEST(ClientLuaClasses, EveryLibrarysClassesAreBoundOnceByTheClientBinder) {
     for (const std::string& name : classes) {
         lua_getglobal(lua.L(), name.c_str());
         EXPECT_TRUE(lua_istable(lua.L(), -1)) << name << " is not bound";
+        lua_pop(lua.L(), 1);
+    }
+    for (const char* name : {"UILib.Text", "UILib.Shadow"}) {
+        lua.DoString(std::string("probe = type(") + name + ")");
+        lua_getglobal(lua.L(), "probe");
+        EXPECT_STREQ(lua_tostring(lua.L(), -1), "table") << name;
         lua_pop(lua.L(), 1);
     }
     // Classes inside the UI table.

@@ -19,6 +19,9 @@
 #include "ui/ui_atlas_holder.h"
 #include "ui/ui_image.h"
 #include "ui/ui_manager.h"
+#include "ui/ui_text.h"
+#include "engine/assets/asset.h"
+#include "engine/canvas_renderer.h"
 
 namespace {
 
@@ -229,6 +232,38 @@ TEST_F(UILua, GraphicsMasksAndSequencesFromScripts) {
     for (const char* call : {"raw.uvRect = 'all'", "raw.texture = 5", "image.type = 'wide'", "image.fillAmount = {}", "image.sprite = 3", "Texture2D.New('a', 2)",
                              "Texture2D.New(2, 2, 99)", "UILib.RectMask2D.SetSoftness(image, 1, 2)",
                              "target:GetComponent('PolygonGraphic'):IsRaycastLocationValid('here', nil)"}) {
+        EXPECT_EQ(Run(std::string("local ok = pcall(function() ") + call + " end) out = tostring(ok)"), "false") << call;
+    }
+}
+
+TEST_F(UILua, TextsFromScriptsInTheBuiltInFont) {
+    // The start-up put the built-in font in place; a text on the UI root uses it.
+    engine::SceneObject* o = engine::SceneObject::Create("label", layer);
+    auto* text = o->AddComponent<UILib::Text>();
+    o->rectTransform()->SetSizeDelta({400, 100});
+    text->SetFont(engine::Resources::Load<engine::Font>("LegacyRuntime"));
+    ASSERT_NE(text->font(), nullptr);
+    Global("label", text);
+    EXPECT_EQ(Run("UI.UIComUtil.SetText(label, 'abc') out = label.text .. ' ' .. label.font.name .. ' ' .. label.fontSize"),
+              "abc LegacyRuntime 14");
+    EXPECT_EQ(Run("local w = UI.UIUtil.GetTextWidth(label) label.fontSize = 28 "
+                  "out = tostring(w > 0 and UI.UIUtil.GetTextWidth(label) > 1.8 * w and UI.UIUtil.GetTextHeight(label) > 0)"),
+              "true");
+    EXPECT_EQ(Run("UI.UIComUtil.SetTextColorC4(label, 1, 0, 0, 0.5) UI.UIComUtil.SetTextAlpha(label, 0.25) "
+                  "local c = label.color out = c.r .. ' ' .. c.a"),
+              "1 0.25");
+    EXPECT_EQ(Run("label.alignment = TextAnchor.MiddleCenter label.fontStyle = FontStyle.Bold "
+                  "label.horizontalOverflow = HorizontalWrapMode.Overflow label.supportRichText = false "
+                  "out = tostring(label.alignment == TextAnchor.MiddleCenter) .. math.floor(label.preferredHeight) .. label.minWidth .. label.flexibleWidth"),
+              "true" + std::to_string(static_cast<int>(text->preferredHeight())) + "0-1");
+    Frame();
+    EXPECT_GT(text->canvasRenderer()->vertexCount(), 0);
+    // Shadows beside texts, and wrong kinds of argument as errors of the script.
+    EXPECT_EQ(Run("local s = label.sceneObject:AddComponent('UILib.Shadow') s.effectDistance = {x = 3, y = -3} "
+                  "out = s.effectDistance.x"),
+              "3");
+    for (const char* call : {"UI.UIComUtil.SetText(label, {})", "UI.UIComUtil.SetTextColor(label, 'red', 0, 0)",
+                             "UI.UIUtil.GetTextWidth(layer)", "label.fontSize = 'big'"}) {
         EXPECT_EQ(Run(std::string("local ok = pcall(function() ") + call + " end) out = tostring(ok)"), "false") << call;
     }
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/assets/bundle_writer.h"
@@ -21,6 +22,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr const char* kChineseFont = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
 using engine::Color32;
 using nlohmann::json;
 
@@ -46,7 +49,9 @@ engine::TemplateNode Node(int parent, std::string name, std::vector<engine::Temp
 
 // A red raw image over the whole screen; a blue sliced image of half its size in the middle; a
 // green bar that runs out of its mask on the left; a yellow bar that runs out of a clip mask with
-// soft edges on the right. Positions are in design units (1440 x 810 on a 1280 x 720 screen).
+// soft edges on the right; along the top, a white Latin text in the built-in font and a white
+// Chinese text in a font of the bundle. Positions are in design units (1440 x 810 on a 1280 x 720
+// screen).
 void WriteProbe(const fs::path& file) {
     engine::BundleWriter w("ui/probe");
     std::vector<std::uint8_t> red(4 * 4 * 4, 0);
@@ -58,6 +63,9 @@ void WriteProbe(const fs::path& file) {
     frame.rect = {0, 0, 16, 16};
     frame.border = {4, 4, 4, 4};
     w.AddSprite("frame", frame);
+    const std::string font = testing_support::ReadFile(kChineseFont);
+    ASSERT_FALSE(font.empty());
+    ASSERT_TRUE(w.AddFont("wqy", "", engine::Bytes(font.begin(), font.end())));
     const json white = "frame";
     std::vector<engine::TemplateNode> nodes = {
         Node(-1, "Probe",
@@ -79,6 +87,13 @@ void WriteProbe(const fs::path& file) {
         Node(4, "Bar",
              {{"RectTransform", Rect({1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {100, 0}, {300, 40})},
               {"UILib.Image", {{"sprite", white}, {"color", {1, 1, 0, 1}}}}}),
+        Node(0, "Latin",
+             {{"RectTransform", Rect({0, 1}, {0, 1}, {0, 1}, {40, -10}, {600, 60})},
+              {"UILib.Text", {{"text", "Hello, world"}, {"font", "LegacyRuntime"}, {"fontSize", 40}, {"color", {1, 1, 1, 1}}}}}),
+        Node(0, "Chinese",
+             {{"RectTransform", Rect({1, 1}, {1, 1}, {1, 1}, {-40, -10}, {600, 60})},
+              {"UILib.Text",
+               {{"text", "你好，世界"}, {"font", "wqy"}, {"fontSize", 40}, {"alignment", "UpperRight"}, {"color", {1, 1, 1, 1}}}}}),
     };
     ASSERT_TRUE(w.AddTemplate("Probe", nodes)) << w.error();
     fs::create_directories(file.parent_path());
@@ -135,6 +150,26 @@ TEST(XclientUISnapshot, TheWrittenPictureShowsTheTemplateItPreviews) {
     EXPECT_GT(edge.g, 60);
     EXPECT_LT(edge.g, 200);
     EXPECT_EQ(at(1300, 90), (Color32{255, 255, 0, 255}));
+    // The texts: glyph ink (white, green above 0) over the red background in their boxes, and the
+    // background still showing between the glyphs.
+    auto ink = [&](float x0, float x1) {
+        int inked = 0, background = 0;
+        for (float uy = 740; uy < 800; uy += 1)
+            for (float ux = x0; ux < x1; ux += 1) {
+                const Color32 c = at(ux, uy);
+                inked += c.g > 128;
+                background += c == Color32{255, 0, 0, 255};
+            }
+        return std::pair{inked, background};
+    };
+    const auto [latinInk, latinBack] = ink(40, 640);
+    EXPECT_GT(latinInk, 300);
+    EXPECT_GT(latinBack, latinInk);
+    const auto [chineseInk, chineseBack] = ink(800, 1400);
+    EXPECT_GT(chineseInk, 300);
+    EXPECT_GT(chineseBack, chineseInk);
+    // Nothing outside them.
+    EXPECT_EQ(ink(660, 780).first, 0);
 }
 
 }  // namespace
