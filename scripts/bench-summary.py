@@ -72,12 +72,15 @@ PAIRS = [
      "100 KB MobileTable chunk in the sandbox and copied into a game state vs luaL_dostring in an open state"),
     ("resource_check_50000", "bench_resource_check", "BM_ResourceCheck", "BM_PlainMapLookups", 2.0,
      "resource check and download decision of a 50,000-entry list vs plain hash-map lookups of the same MD5s"),
+    ("text_effects_rebuild_200", "bench_text_effects", "BM_RebuildSpacedGradientOutlinedText", "BM_CopyTriangleStream", 3.0,
+     "200-character text rebuilt with spacing, gradient and outline vs copying its triangle stream"),
 ]
 
 # (figure, binary, benchmark, counter, goal): a counter that must stay at or below its goal.
 COUNTERS = [
     ("idle_client_frame_allocs", "bench_main_loop", "BM_ClientFrameAllManagersIdle", "allocs_per_frame", 0.0),
     ("ui_raster_unchanged_allocs", "bench_ui_raster", "RasteriseUnchanged", "allocs/frame", 0.0),
+    ("text_effects_rebuild_allocs", "bench_text_effects", "BM_RebuildSpacedGradientOutlinedText", "allocs_per_rebuild", 0.0),
 ]
 
 

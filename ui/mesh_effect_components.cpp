@@ -12,6 +12,8 @@
 #include "engine/canvas_components.h"
 #include "engine/debug.h"
 #include "ui/graphic_mesh_effects.h"
+#include "ui/text_link.h"
+#include "ui/text_mesh_effects.h"
 #include "ui/toggle_view_govern.h"
 #include "ui/ui_outline.h"
 
@@ -38,6 +40,16 @@ float FloatOf(const json& f, const char* key, float fallback) {
         return fallback;
     }
     return it->get<float>();
+}
+
+int IntOf(const json& f, const char* key, int fallback) {
+    auto it = f.find(key);
+    if (it == f.end()) return fallback;
+    if (!it->is_number_integer()) {
+        engine::Debug::LogWarning(std::string("Template field \"") + key + "\" needs a whole number; ignored");
+        return fallback;
+    }
+    return it->get<int>();
 }
 
 // Its value, or its name among `names` (index = value).
@@ -90,6 +102,26 @@ void RegisterMeshEffectComponents() {
         ObjectField(f, "onView", g.onView);
         ObjectField(f, "offView", g.offView);
     });
+    ComponentRegistry::Register<TextBoldEffect>("TextBoldEffect", [](TextBoldEffect& e, const json& f) {
+        e.Alpha = FloatOf(f, "Alpha", e.Alpha);
+        e.Strength = IntOf(f, "Strength", e.Strength);
+    });
+    ComponentRegistry::Register<TextColorGradientEffect>("TextColorGradientEffect", [](TextColorGradientEffect& e, const json& f) {
+        e.topColor = ColorOf(f, "topColor", e.topColor);
+        e.bottomColor = ColorOf(f, "bottomColor", e.bottomColor);
+    });
+    ComponentRegistry::Register<TextSpaceEffect>(
+        "TextSpaceEffect", [](TextSpaceEffect& e, const json& f) { e.textSpace = FloatOf(f, "textSpace", e.textSpace); });
+    ComponentRegistry::Register<TextSpaceColorGradientEffect>(
+        "TextSpaceColorGradientEffect", [](TextSpaceColorGradientEffect& e, const json& f) {
+            e.textSpace = FloatOf(f, "textSpace", e.textSpace);
+            e.topColor = ColorOf(f, "topColor", e.topColor);
+            e.bottomColor = ColorOf(f, "bottomColor", e.bottomColor);
+        });
+    ComponentRegistry::Register<TextLink>(
+        "TextLink", [](TextLink& l, const json& f) { l.verticalOffset = FloatOf(f, "verticalOffset", l.verticalOffset); });
+    ComponentRegistry::Register<TextLink_2>(
+        "TextLink_2", [](TextLink_2& l, const json& f) { l.verticalOffset = FloatOf(f, "verticalOffset", l.verticalOffset); });
     ComponentRegistry::Register<UILib::Outline>("UILib.Outline",
                                                 [](UILib::Outline& o, const json& f) { engine::ApplyShadowFields(o, f); });
 }

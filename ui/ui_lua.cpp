@@ -12,6 +12,7 @@ void BindUILua(lua_State* L) {
     BindGraphicMeshEffectsLua(L);
     BindTextMeshEffectsLua(L);
     BindToggleViewGovernLua(L);
+    BindTextLinkLua(L);
     BindUIAtlasHolderLua(L);
     BindUIUtilLua(L);
     BindUIObjectUtilsLua(L);

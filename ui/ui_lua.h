@@ -24,6 +24,7 @@ void BindGraphicMeshEffectsLua(lua_State* L);
 // UILib.Outline and the text effects.
 void BindTextMeshEffectsLua(lua_State* L);
 void BindToggleViewGovernLua(lua_State* L);
+void BindTextLinkLua(lua_State* L);
 // UILib.Text, UILib.Shadow.
 void BindUITextLua(lua_State* L);
 // UILib.Selectable, UILib.Button, UILib.Scrollbar, UILib.ToggleGroup, UILib.InputField,

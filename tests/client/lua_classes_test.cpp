@@ -38,6 +38,7 @@ TEST(ClientLuaClasses, EveryLibrarysClassesAreBoundOnceByTheClientBinder) {
         "UI", "UILib", "UIAtlasHolder", "UIConfig", "ColorGraphic", "PolygonGraphic", "UISequenceFrame", "RawImageBorder",
         "GraphicColorGradientEffect", "GraphicFlipEffect", "GraphicMirrorEffect", "ImageMirror",
         "ToggleViewGovern",
+        "TextBoldEffect", "TextColorGradientEffect", "TextSpaceEffect", "TextSpaceColorGradientEffect", "TextLink", "TextLink_2",
         // services
         "Protocal", "ProtocalAnalyze", "NetManager", "HeartbeatThread", "PlatformSDK", "XDevice", "HttpManager", "UploadFile",
         "AudioMixerManager", "soundManager", "SoundRecorder", "ImagePicker", "LocationService", "NoticePush",

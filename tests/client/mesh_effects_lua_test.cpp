@@ -13,6 +13,8 @@
 #include "tests/core/lua_host_test_support.h"
 #include "tests/engine/engine_test_util.h"
 #include "ui/ui_image.h"
+#include "ui/text_mesh_effects.h"
+#include "ui/ui_text.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_widgets.h"
 
@@ -130,6 +132,38 @@ TEST_F(MeshEffectsLua, ScriptsMakeAndEvaluateCurves) {
     for (const char* bad : {"AnimationCurve.New({{1}})", "AnimationCurve.New(5)", "AnimationCurve.New():Evaluate('x')",
                             "AnimationCurve.New():AddKey(1)"}) {
         EXPECT_EQ(Run(std::string("out = tostring(pcall(function() return ") + bad + " end))"), "false") << bad;
+    }
+}
+
+TEST_F(MeshEffectsLua, ScriptsDriveTextEffectsAndLinks) {
+    engine::SceneObject* o = engine::SceneObject::Create("label", layer);
+    auto* text = o->AddComponent<UILib::Text>();
+    o->rectTransform()->SetSizeDelta({300, 60});
+    text->SetText("ab");
+    engine::lua::Push(mgr->lua->L(), o);
+    lua_setglobal(mgr->lua->L(), "label");
+    EXPECT_EQ(Run("local b = label:AddComponent('TextBoldEffect') b.Strength = 3 b.Alpha = 0.25\n"
+                  "local g = label:AddComponent('TextColorGradientEffect') g.topColor = {r = 0, g = 1, b = 0, a = 1}\n"
+                  "local s = label:AddComponent('TextSpaceEffect') s.textSpace = 2\n"
+                  "local sg = label:AddComponent('TextSpaceColorGradientEffect')\n"
+                  "local l = label:AddComponent('TextLink') l.verticalOffset = -6\n"
+                  "local l2 = label:AddComponent('TextLink_2')\n"
+                  "out = b.Strength .. ' ' .. b.Alpha .. ' ' .. g.topColor.g .. ' ' .. g.bottomColor.b .. ' ' .. s.textSpace .. ' ' .. "
+                  "sg.textSpace .. ' ' .. sg.topColor.r .. ' ' .. l.verticalOffset .. ' ' .. l2.verticalOffset"),
+              "3 0.25 1 1 2 1 1 -6 -2.5");
+    auto* bold = o->GetComponent<TextBoldEffect>();
+    ASSERT_NE(bold, nullptr);
+    EXPECT_EQ(bold->Strength, 3);
+    EXPECT_EQ(Run("label:GetComponent('TextLink'):CreateLink(label:GetComponent('UILib.Text')) out = label.childCount"),
+              "1");
+    for (const char* bad : {"b.Strength = 'x'", "b.Alpha = {}", "g.topColor = 3", "s.textSpace = 'wide'", "l.verticalOffset = true",
+                            "l:CreateLink(5)", "l:CreateLink(label)"}) {
+        EXPECT_EQ(Run(std::string("local b = label:GetComponent('TextBoldEffect') local g = label:GetComponent('TextColorGradientEffect') "
+                                  "local s = label:GetComponent('TextSpaceEffect') local l = label:GetComponent('TextLink') "
+                                  "out = tostring(pcall(function() ") +
+                      bad + " end))"),
+                  "false")
+            << bad;
     }
 }
 
