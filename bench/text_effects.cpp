@@ -48,8 +48,8 @@ struct Scene {
         auto font = std::make_shared<engine::Font>(
             "mono", nullptr, engine::Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
         engine::SceneObject* o = engine::SceneObject::Create("label", c);
+        text = o->AddComponent<UILib::Text>();  // a graphic brings its rect transform
         o->rectTransform()->SetSizeDelta({1400, 200});
-        text = o->AddComponent<UILib::Text>();
         text->SetFont(font);
         text->SetFontSize(20);
         text->SetText(Text200());
@@ -57,7 +57,7 @@ struct Scene {
             o->AddComponent<TextSpaceColorGradientEffect>()->textSpace = 2;
             o->AddComponent<UILib::Outline>();
         }
-        engine::Canvas::ForceUpdateCanvases();
+        engine::Graphic::UpdateCanvases();
     }
 };
 
@@ -65,12 +65,12 @@ void BM_RebuildSpacedGradientOutlinedText(benchmark::State& state) {
     Scene scene(true);
     for (int i = 0; i < 3; ++i) {
         scene.text->SetVerticesDirty();
-        engine::Canvas::ForceUpdateCanvases();
+        engine::Graphic::UpdateCanvases();
     }
     const long long before = bench_support::Allocations();
     for (auto _ : state) {
         scene.text->SetVerticesDirty();
-        engine::Canvas::ForceUpdateCanvases();
+        engine::Graphic::UpdateCanvases();
         benchmark::DoNotOptimize(scene.text->canvasRenderer()->vertices().data());
     }
     state.counters["allocs_per_rebuild"] =
