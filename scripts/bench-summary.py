@@ -13,6 +13,8 @@ UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 
 # (figure, binary, ours, baseline, goal or None, what is compared)
 PAIRS = [
+    ("ui_grid_layout_2000", "bench_ui_grid_layout", "GridLayout", "GridLayoutHandWritten", None,
+     "2,000-child grid rebuilt after a width change vs a hand-written placement loop"),
     ("protocal_typed_roundtrip", "bench_protocal", "BM_RoundTrip_Typed", "BM_RoundTrip_Memcpy", 3.0,
      "300-byte message composed and read through a typed layout vs memcpy packing"),
     ("protocal_readfmt_alloc_roundtrip", "bench_protocal", "BM_RoundTrip_WriteFmtReadFmt", "BM_RoundTrip_Memcpy", 3.0,
