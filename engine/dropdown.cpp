@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/clone.h"
+#include "engine/text.h"
 
 namespace engine {
 
@@ -37,6 +38,8 @@ void Dropdown::ClearOptions() {
 }
 
 void Dropdown::RefreshShownValue() {
+    if (auto* caption = dynamic_cast<Text*>(captionText_.Get()))
+        caption->SetText(options_.empty() ? std::string() : options_[static_cast<std::size_t>(value_)].text);
     Image* image = captionImage_.Get();
     if (image == nullptr) return;
     const bool has = !options_.empty() && options_[static_cast<std::size_t>(value_)].image != nullptr;

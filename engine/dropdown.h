@@ -1,7 +1,8 @@
 #pragma once
 // A choice among options: `value` is the index of the chosen one (kept within the options; 0
-// with none). A change of value raises onValueChanged and shows the chosen option's picture in
-// the caption image. (The list of options it opens when clicked is not built.)
+// with none). A change of value, or of the options, shows the chosen option's text in the caption
+// text (empty with no options) and its picture in the caption image. (The list of options it
+// opens when clicked is not built.)
 #include <memory>
 #include <string>
 #include <vector>

@@ -2,6 +2,7 @@
 
 #include "engine/clone.h"
 #include "engine/input.h"
+#include "engine/text.h"
 #include "engine/utf.h"
 
 namespace engine {
@@ -117,6 +118,8 @@ void InputField::Type(const std::string& typed) {
 }
 
 void InputField::ShowText() {
+    if (auto* shown = dynamic_cast<Text*>(textComponent_.Get()); shown != nullptr && shown->text() != text_)
+        shown->SetText(text_);
     if (Graphic* p = placeholder_.Get()) p->SetEnabled(text_.empty());
 }
 

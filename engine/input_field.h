@@ -6,8 +6,8 @@
 // back, and in a single-line field a "\n" ends the edit. Deselecting ends it too. Every change of
 // the text raises onValueChanged; the end of an edit raises onEndEdit with the text.
 //
-// The late update shows the text in the text graphic and the placeholder while the text is
-// empty (it switches the placeholder only when what it shows changed).
+// The late update shows the text in the text graphic (when it is a Text) and the placeholder
+// while the text is empty (it switches the placeholder only when what it shows changed).
 #include <string>
 
 #include "engine/canvas.h"

@@ -17,6 +17,7 @@
 #include "ui/ui_atlas_holder.h"
 #include "ui/ui_com_util.h"
 #include "ui/ui_image.h"
+#include "ui/ui_text.h"
 
 namespace UI {
 
@@ -662,6 +663,59 @@ void UIResManager::SetTexture(IUIResourceUser* user, UILib::RawImage* rawImage, 
         },
         AssetPRI::DownloadPRI_UICommonTexture);
     if (OnSetTexture) OnSetTexture(userName, directoryName, textureName);
+}
+
+void UIResManager::SetStaticFont(IUIResourceUser* user, UILib::Text* text, const std::string& staticFontName,
+                                 engine::lua::LuaFunction luaCallback) {
+    SetFont(user, text, staticFontName, true, std::move(luaCallback));
+}
+
+void UIResManager::SetDynamicsFont(IUIResourceUser* user, UILib::Text* text, const std::string& dynamicFontName,
+                                   engine::lua::LuaFunction luaCallback) {
+    SetFont(user, text, dynamicFontName, false, std::move(luaCallback));
+}
+
+void UIResManager::SetFont(IUIResourceUser* user, UILib::Text* text, const std::string& fontName, bool isStatic,
+                           engine::lua::LuaFunction luaCallback) {
+    if (text == nullptr || !uiAsyncRequestProtector || user == nullptr) return;
+    // Restoring a view whose texts already carry their fonts must cost no load.
+    if (const auto& shown = text->font(); shown && shown->name() == fontName) {
+        CallAndRelease(luaCallback, text);
+        return;
+    }
+    const int number = uiAsyncRequestProtector->BeginAsyncRequest(text);
+    const int targetId = text->GetInstanceID();
+    engine::Ref<UILib::Text> target(text);
+    std::string userName = user->ResourceUserIdentifier();
+    auto onAnswer = [this, target, targetId, number, userName, fontName, isStatic, luaCallback](
+                        bool ok, std::shared_ptr<engine::Font> font) mutable {
+        UILib::Text* t = target.Get();
+        if (t == nullptr) {
+            if (uiAsyncRequestProtector) uiAsyncRequestProtector->DropTarget(targetId);
+            return;
+        }
+        if (!uiAsyncRequestProtector || !uiAsyncRequestProtector->EndAsyncRequest(t, number)) return;
+        if (ok && font) {
+            t->SetFont(std::move(font));
+        } else if (isStatic) {
+            QLog::LogWarning("UIResManager SetStaticFontCB fail to get font, uiName: {0} staticFontName: {1}", userName,
+                             fontName);
+        } else {
+            QLog::LogWarning("UIResManager SetDynamicsFontCB fail to get font, uiName: {0} dynamicFontName: {1}", userName,
+                             fontName);
+        }
+        if (!luaCallback.IsAlive()) return;
+        try {
+            luaCallback();
+        } catch (const std::exception&) {
+            // The Lua host has reported the script's error.
+        }
+        luaCallback.Dispose();
+    };
+    if (isStatic)
+        RequestStaticFont(user, fontName, std::move(onAnswer), AssetPRI::DownloadPRI_UICommon);
+    else
+        RequestDynamicFont(user, fontName, std::move(onAnswer), AssetPRI::DownloadPRI_UICommon);
 }
 
 }  // namespace UI

@@ -36,6 +36,7 @@ class UIAtlasHolder;
 namespace UILib {
 class Image;
 class RawImage;
+class Text;
 }  // namespace UILib
 
 namespace UI {
@@ -149,6 +150,12 @@ public:
                    engine::lua::LuaFunction luaCallback);
     void SetTexture(IUIResourceUser* user, UILib::RawImage* rawImage, const std::string& directoryName,
                     const std::string& textureName, engine::lua::LuaFunction luaCallback);
+    // A text that already shows a font of the asked name makes no request: its Lua function is
+    // called at once with the text, and a pending request for another font stays in force.
+    void SetStaticFont(IUIResourceUser* user, UILib::Text* text, const std::string& staticFontName,
+                       engine::lua::LuaFunction luaCallback);
+    void SetDynamicsFont(IUIResourceUser* user, UILib::Text* text, const std::string& dynamicFontName,
+                         engine::lua::LuaFunction luaCallback);
 
     // ---- names (bundle paths are relative to "ugui") ----
     static std::string GetUIPrefabABPath(std::string_view directory, std::string_view name);
@@ -204,6 +211,8 @@ private:
     void ReleaseABBatchLoader(const std::string& url);
 
     void RequestAndStoreFont(const std::string& name);
+    void SetFont(IUIResourceUser* user, UILib::Text* text, const std::string& fontName, bool isStatic,
+                 engine::lua::LuaFunction luaCallback);
     engine::Task WatchAssetLoad(std::shared_ptr<engine::AssetBundleRequest> request, std::string key, std::string abPath,
                                 std::string assetName);
     engine::Task WatchBundleLoad(std::shared_ptr<LoadAssetBundleRequest> request, std::string url, std::string abPath);

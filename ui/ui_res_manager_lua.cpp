@@ -12,6 +12,7 @@
 #include "ui/ui_image.h"
 #include "ui/ui_lua.h"
 #include "ui/ui_res_manager.h"
+#include "ui/ui_text.h"
 
 namespace {
 
@@ -143,5 +144,13 @@ void BindUIResManagerLua(lua_State* L) {
                    LuaFunction fn) { m.SetSprite(u.p, image, atlas, sprite, std::move(fn)); })
         .Method("SetTexture",
                 [](UIResManager& m, LuaUser u, UILib::RawImage* raw, const std::string& dir, const std::string& name,
-                   LuaFunction fn) { m.SetTexture(u.p, raw, dir, name, std::move(fn)); });
+                   LuaFunction fn) { m.SetTexture(u.p, raw, dir, name, std::move(fn)); })
+        .Method("SetStaticFont",
+                [](UIResManager& m, LuaUser u, UILib::Text* text, const std::string& name, LuaFunction fn) {
+                    m.SetStaticFont(u.p, text, name, std::move(fn));
+                })
+        .Method("SetDynamicsFont",
+                [](UIResManager& m, LuaUser u, UILib::Text* text, const std::string& name, LuaFunction fn) {
+                    m.SetDynamicsFont(u.p, text, name, std::move(fn));
+                });
 }

@@ -22,6 +22,7 @@
 #include "ui/ui_depth.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_res_manager.h"
+#include "ui/ui_text.h"
 
 namespace {
 
@@ -206,6 +207,36 @@ TEST_F(UIRoot, ScriptsReachTheRootTheDepthAndTheAssetService) {
     EXPECT_EQ(Run("UI.UIResManager.RegisterRequireDynamicFont('title') out = #UI.UIResManager.AdditionDynamicFonts .. ' ' .. "
                   "tostring(UI.UIResManager.Instance:IsPreloadAfterLuaLoadedComplete())"),
               "1 false");
+}
+
+TEST_F(UIRoot, ScriptsPutFontsOnTexts) {
+    engine::SceneObject* label = engine::SceneObject::Create("label", ui->GetUILayerParentNode(2));
+    label->AddComponent<engine::RectTransform>();
+    auto* text = label->AddComponent<UILib::Text>();
+    text->SetFont(std::make_shared<engine::Font>("mainfont", nullptr, engine::Bytes{}));
+    mgr->DoString("");
+    engine::lua::Push(mgr->lua->L(), text);
+    lua_setglobal(mgr->lua->L(), "label");
+    UI::UIAsyncRequestProtector& guard = *UI::UIResManager::Instance()->uiAsyncRequestProtector;
+
+    // The shown font: answered inside the call, with the text, and no request is numbered.
+    EXPECT_EQ(Run("local m = UI.UIResManager.Instance\n"
+                  "m:SetDynamicsFont(m, label, 'mainfont', function(t) out = 'at once ' .. tostring(t == label) end)"),
+              "at once true");
+    EXPECT_EQ(guard.currentAsyncRequestIndex, 0);
+    // Another font is numbered and asked for; no bundle list holds it, so the failure is
+    // answered inside the call: the text keeps its font and Lua hears of it without arguments.
+    EXPECT_EQ(Run("local m = UI.UIResManager.Instance\n"
+                  "m:SetStaticFont(m, label, 'title', function(...) out = 'answered ' .. select('#', ...) end)"),
+              "answered 0");
+    EXPECT_EQ(guard.currentAsyncRequestIndex, 1);
+    EXPECT_TRUE(guard.objectCurrentAsyncRequestIndexMap.empty());
+    EXPECT_EQ(text->font()->name(), "mainfont");
+    EXPECT_EQ(Run("local m = UI.UIResManager.Instance\n"
+                  "local a = pcall(m.SetDynamicsFont, m, m, 'not a text', 'mainfont', nil)\n"
+                  "local b = pcall(m.SetStaticFont, m, m, label, 7, 'not a function')\n"
+                  "out = tostring(a) .. tostring(b)"),
+              "falsefalse");
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "ui/ui_image.h"
 #include "ui/ui_lua.h"
 #include "ui/ui_res_manager.h"
+#include "ui/ui_text.h"
 
 using namespace res_test;
 
@@ -58,8 +59,8 @@ Bytes TemplateBundle(const std::string& dir, const std::string& name) {
     return *w.ToBytes();
 }
 
-Bytes FontBundle(const std::string& name) {
-    engine::BundleWriter w(Url("dynamicfont/" + name));
+Bytes FontBundle(const std::string& name, const std::string& folder = "dynamicfont/") {
+    engine::BundleWriter w(Url(folder + name));
     w.AddFont(name, "", ToBytes("font bytes of " + name));
     return *w.ToBytes();
 }
@@ -91,7 +92,10 @@ protected:
                  {"uiatlas/broken", ToBytes("not a bundle")},
                  {"uitexture/icon____item_01", TextureBundle("icon", "item_01")},
                  {"uiprefab/common/login", TemplateBundle("common", "login")},
-                 {"dynamicfont/mainfont", FontBundle("mainfont")}});
+                 {"dynamicfont/mainfont", FontBundle("mainfont")},
+                 {"dynamicfont/other", FontBundle("other")},
+                 {"staticfont/title", FontBundle("title", "staticfont/")},
+                 {"staticfont/late", FontBundle("late", "staticfont/")}});
         service = UI::UIResManager::Instance();
         service->Init();
     }
@@ -378,6 +382,58 @@ TEST_F(UISetters, DestroyedTargetsAndFailedAtlases) {
     UILib::Image* idle = engine::SceneObject::Create("idle", canvas)->AddComponent<UILib::Image>();
     service->SetSprite(&a, idle, "common", "a", Mark("never"));
     EXPECT_EQ(events.size(), 2u);
+}
+
+TEST_F(UISetters, FontsTakeTheNewestRequestAndTheShownFontAnswersAtOnce) {
+    lua.DoString("function fmark(tag) return function(w) calls[#calls + 1] = tag .. (w and ':text' or '') end end");
+    auto fmark = [&](const std::string& tag) { return lua.GetFunction("fmark").Invoke<engine::lua::LuaFunction>(tag); };
+    auto* text = engine::SceneObject::Create("label", canvas)->AddComponent<UILib::Text>();
+    UI::UIAsyncRequestProtector& guard = *service->uiAsyncRequestProtector;
+
+    service->SetDynamicsFont(&a, text, "mainfont", fmark("loaded"));
+    EXPECT_EQ(text->font(), nullptr);
+    ASSERT_TRUE(FrameUntil([&] { return text->font() != nullptr; }));
+    EXPECT_EQ(text->font()->name(), "mainfont");
+    EXPECT_EQ(Calls(), "loaded") << "font answers call Lua without arguments";
+
+    // A pending request for another font is not superseded by asking for the shown one.
+    service->SetStaticFont(&a, text, "title", fmark("title"));
+    const int numbered = guard.currentAsyncRequestIndex;
+    service->SetDynamicsFont(&a, text, "mainfont", fmark("shown"));
+    EXPECT_EQ(Calls(), "loaded,shown:text");
+    EXPECT_EQ(guard.currentAsyncRequestIndex, numbered);
+    ASSERT_TRUE(FrameUntil([&] { return text->font()->name() == "title"; }));
+    EXPECT_EQ(Calls(), "loaded,shown:text,title");
+
+    // An older request still loading loses to a newer one answered from the cache (a name in no
+    // bundle list would be answered inside the call).
+    lua.DoString("calls = {}");
+    auto* other = engine::SceneObject::Create("other", canvas)->AddComponent<UILib::Text>();
+    service->SetDynamicsFont(&a, other, "other", fmark("old"));
+    service->SetDynamicsFont(&a, other, "mainfont", fmark("new"));
+    ASSERT_NE(other->font(), nullptr);
+    EXPECT_EQ(other->font()->name(), "mainfont");
+    for (int i = 0; i < 40; ++i) Frame();
+    EXPECT_EQ(other->font()->name(), "mainfont");
+    EXPECT_EQ(Calls(), "new");
+
+    // Failures keep the font, warn and still call Lua; a gone text gets nothing and is forgotten.
+    lua.DoString("calls = {}");
+    service->SetStaticFont(&a, text, "missing", fmark("static"));
+    service->SetDynamicsFont(&a, other, "missing", fmark("dynamic"));
+    auto* gone = engine::SceneObject::Create("gone", canvas)->AddComponent<UILib::Text>();
+    service->SetStaticFont(&a, gone, "late", fmark("gone"));
+    engine::DestroyImmediate(gone->sceneObject());
+    for (int i = 0; i < 40; ++i) Frame();
+    EXPECT_EQ(text->font()->name(), "title");
+    EXPECT_EQ(other->font()->name(), "mainfont");
+    EXPECT_EQ(Calls(), "static,dynamic");
+    EXPECT_TRUE(guard.objectCurrentAsyncRequestIndexMap.empty());
+    const std::string log = Log();
+    EXPECT_NE(log.find("UIResManager SetStaticFontCB fail to get font, uiName: viewA staticFontName: missing"), std::string::npos);
+    EXPECT_NE(log.find("UIResManager SetDynamicsFontCB fail to get font, uiName: viewA dynamicFontName: missing"),
+              std::string::npos);
+    EXPECT_TRUE(events.empty()) << "fonts raise no sprite event";
 }
 
 TEST_F(UIAssets, ThePreloadCompletesWithMissingFontsStoredAsNone) {

@@ -8,7 +8,10 @@
 
 #include "engine/image.h"
 #include "engine/input.h"
+#include "engine/input_script.h"
+#include "engine/time.h"
 #include "tests/ui/ui_test_support.h"
+#include "ui/ui_text.h"
 #include "ui/ui_widgets.h"
 
 namespace {
@@ -159,6 +162,55 @@ TEST_F(Selectables, AnInputFieldTakesTypedTextWhileSelectedAndEndsTheEditOnRetur
     EXPECT_FALSE(field->isFocused());
     EXPECT_EQ(changed, (std::vector<std::string>{"héllo", "héll wör"}));
     EXPECT_EQ(ended, std::vector<std::string>{"héll wör"});
+}
+
+TEST_F(Selectables, ScriptedTypingReachesTheShownTextAndThePlaceholderKeepsItsOwn) {
+    auto* field = Hit<UILib::InputField>("field", 0, 0, 300, 50);
+    auto* shown = engine::SceneObject::Create("text", field->sceneObject())->AddComponent<UILib::Text>();
+    auto* placeholder = engine::SceneObject::Create("placeholder", field->sceneObject())->AddComponent<UILib::Text>();
+    placeholder->SetText("Enter a name");
+    field->SetTextComponent(shown);
+    field->SetPlaceholder(placeholder);
+    Frame();
+    EXPECT_EQ(shown->text(), "");
+    EXPECT_TRUE(placeholder->enabled());
+
+    // The same lines `xclient --input` plays: a tap on the field, then typing.
+    const int f = engine::Time::frameCount();
+    std::string error;
+    auto script = engine::InputScript::Parse(std::to_string(f + 1) + " down 720 360\n" + std::to_string(f + 2) +
+                                                 " up 720 360\n" + std::to_string(f + 3) + " text héllo wörld\n",
+                                             error);
+    ASSERT_TRUE(script) << error;
+    engine::InputScript::Play(std::move(*script));
+    for (int i = 0; i < 4; ++i) Frame();
+    EXPECT_EQ(field->text(), "héllo wörld");
+    EXPECT_EQ(shown->text(), "héllo wörld");
+    EXPECT_FALSE(placeholder->enabled());
+    EXPECT_EQ(placeholder->text(), "Enter a name");
+    // Later players count frames from 1 again: leave no script behind to replay.
+    engine::InputScript::Play(*engine::InputScript::Parse("", error));
+
+    field->SetText("");
+    Frame();
+    EXPECT_EQ(shown->text(), "");
+    EXPECT_TRUE(placeholder->enabled());
+}
+
+TEST_F(Selectables, ADropdownCaptionShowsTheChosenOptionText) {
+    auto* dropdown = Widget<UILib::Dropdown>("dropdown", 0, 0, 200, 40);
+    auto* caption = engine::SceneObject::Create("label", dropdown->sceneObject())->AddComponent<UILib::Text>();
+    dropdown->SetCaptionText(caption);
+    dropdown->AddOptions({"low", "medium", "high"});
+    EXPECT_EQ(caption->text(), "low");
+    dropdown->SetValue(2);
+    EXPECT_EQ(caption->text(), "high");
+    dropdown->SetValueWithoutNotify(7);  // kept within the options
+    EXPECT_EQ(caption->text(), "high");
+    dropdown->SetOptions({{"only", nullptr}});
+    EXPECT_EQ(caption->text(), "only");
+    dropdown->ClearOptions();
+    EXPECT_EQ(caption->text(), "");
 }
 
 TEST_F(Selectables, ASelectedFieldWithPlaceholderHidingHidesItAfterTheLateUpdate) {
