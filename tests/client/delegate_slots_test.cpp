@@ -151,7 +151,8 @@ TEST_F(ClientDelegates, EachFilledSlotAnswersFromItsService) {
 
     // the device facade and the host: this machine's free memory, the phone's model
     EXPECT_GT(CP::memory_vail(), 0.0f);
-    EXPECT_EQ(Util::GetMemoryVail(), CP::memory_vail());
+    // Two reads of the machine's free memory (MB), which other processes change in between.
+    EXPECT_NEAR(Util::GetMemoryVail(), CP::memory_vail(), 256.0);
     EXPECT_FALSE(CP::IsIos512M());
     ASSERT_TRUE(CP::getDeviceModel().has_value());
     EXPECT_EQ(*CP::getDeviceModel(), XDevice::GetInstance()->getDeviceModel());
