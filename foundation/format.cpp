@@ -117,14 +117,14 @@ std::optional<std::string> FixedMagnitude(const FormatArg& a, int decimals, int 
 
 // A numeric specifier ("F2", "n0", "P1"...) applied to a number; nullopt for any other suffix,
 // which leaves the argument's text as it is.
-std::optional<std::string> NumericText(const FormatArg& a, std::string_view spec) {
-    if (a.kind == FormatArg::Kind::Text || spec.empty() || spec.size() > 3) return std::nullopt;
-    const char letter = static_cast<char>(spec[0] | 0x20);
+std::optional<std::string> NumericText(const FormatArg& a, std::string_view specifier) {
+    if (a.kind == FormatArg::Kind::Text || specifier.empty() || specifier.size() > 3) return std::nullopt;
+    const char letter = static_cast<char>(specifier[0] | 0x20);
     if (letter != 'f' && letter != 'n' && letter != 'p') return std::nullopt;
     int decimals = 2;
-    if (spec.size() > 1) {
+    if (specifier.size() > 1) {
         decimals = 0;
-        for (char c : spec.substr(1)) {
+        for (char c : specifier.substr(1)) {
             if (!IsDigit(c)) return std::nullopt;
             decimals = decimals * 10 + (c - '0');
         }
@@ -139,8 +139,8 @@ std::optional<std::string> NumericText(const FormatArg& a, std::string_view spec
     return out;
 }
 
-std::optional<std::string> SpecText(const std::string&, std::string_view) { return std::nullopt; }
-std::optional<std::string> SpecText(const FormatArg& a, std::string_view spec) { return NumericText(a, spec); }
+std::optional<std::string> SpecifierText(const std::string&, std::string_view) { return std::nullopt; }
+std::optional<std::string> SpecifierText(const FormatArg& a, std::string_view specifier) { return NumericText(a, specifier); }
 
 // The strict formatter; nullopt on any malformed part.
 template <class Arg>
@@ -187,7 +187,7 @@ std::optional<std::string> TryFormat(std::string_view fmt, const std::vector<Arg
             width = left ? -static_cast<long>(*w) : static_cast<long>(*w);
             SkipBlanks(fmt, pos);
         }
-        std::string_view spec;
+        std::string_view specifier;
         if (pos < n && fmt[pos] == ':') {
             ++pos;
             const std::size_t start = pos;
@@ -195,13 +195,13 @@ std::optional<std::string> TryFormat(std::string_view fmt, const std::vector<Arg
                 if (fmt[pos] == '{') return std::nullopt;
                 ++pos;
             }
-            spec = fmt.substr(start, pos - start);
+            specifier = fmt.substr(start, pos - start);
         }
         if (pos >= n || fmt[pos] != '}') return std::nullopt;
         ++pos;
         if (*index >= args.size()) return std::nullopt;
         const auto& arg = args[*index];
-        if (auto numeric = SpecText(arg, spec))
+        if (auto numeric = SpecifierText(arg, specifier))
             AppendAligned(out, *numeric, width);
         else
             AppendAligned(out, TextOf(arg), width);

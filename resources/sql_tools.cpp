@@ -21,17 +21,17 @@ static_assert(kCreateFlags == 0x30006 && kOpenFlags == 0x30002);
 // The three tables, as CreateBasicDbInfo makes them, with each column's name, declared type and
 // primary-key position as SQLite reports them. A file whose tables differ (one of an older or newer client, or a crafted one) would
 // open fine and then fail every statement.
-struct ColumnSpec {
+struct ColumnShape {
     const char* name;
     const char* type;
     int pk;
 };
-struct TableSpec {
+struct TableShape {
     const char* name;
     const char* definition;  // what CreateBasicDbInfo creates the table with
-    std::vector<ColumnSpec> columns;
+    std::vector<ColumnShape> columns;
 };
-const TableSpec kTableSpecs[] = {
+const TableShape kTableShapes[] = {
     {"update_file_info",
      "path char(256) PRIMARY KEY, md5 char(32), version integer",
      {{"path", "char(256)", 1}, {"md5", "char(32)", 0}, {"version", "integer", 0}}},
@@ -239,18 +239,18 @@ bool SQLTools::DBSchemaCheck(DbHandle handle, std::string* why) {
     const auto triggers = ExecuteQuery(handle, "SELECT name FROM sqlite_master WHERE type = 'trigger';");
     if (!triggers) return fail("the schema cannot be read");
     if (!triggers->rows.empty()) return fail("trigger " + CellText(triggers->rows.front(), "name"));
-    for (const TableSpec& spec : kTableSpecs) {
+    for (const TableShape& shape : kTableShapes) {
         const auto kind =
-            ExecuteQuery(handle, "SELECT type, sql FROM sqlite_master WHERE name = ?1;", {std::string(spec.name)});
-        if (!kind || kind->rows.empty()) return fail(std::string("no table ") + spec.name);
-        if (CellText(kind->rows.front(), "type") != "table") return fail(std::string(spec.name) + " is no table");
+            ExecuteQuery(handle, "SELECT type, sql FROM sqlite_master WHERE name = ?1;", {std::string(shape.name)});
+        if (!kind || kind->rows.empty()) return fail(std::string("no table ") + shape.name);
+        if (CellText(kind->rows.front(), "type") != "table") return fail(std::string(shape.name) + " is no table");
         const std::string sql = CellText(kind->rows.front(), "sql");
-        const auto columns = ExecuteQuery(handle, std::string("PRAGMA table_info(") + spec.name + ");");
-        if (!columns) return fail(std::string("the columns of ") + spec.name + " cannot be read");
-        bool same = columns->rows.size() == spec.columns.size();
-        for (std::size_t i = 0; same && i < spec.columns.size(); ++i) {
+        const auto columns = ExecuteQuery(handle, std::string("PRAGMA table_info(") + shape.name + ");");
+        if (!columns) return fail(std::string("the columns of ") + shape.name + " cannot be read");
+        bool same = columns->rows.size() == shape.columns.size();
+        for (std::size_t i = 0; same && i < shape.columns.size(); ++i) {
             const SQLRow& row = columns->rows[i];
-            const ColumnSpec& want = spec.columns[i];
+            const ColumnShape& want = shape.columns[i];
             same = CellText(row, "name") == want.name && SameNoCase(CellText(row, "type"), want.type) &&
                    CellInt(row, "pk") == want.pk;
         }
@@ -258,9 +258,9 @@ bool SQLTools::DBSchemaCheck(DbHandle handle, std::string* why) {
             std::string found;
             for (const SQLRow& row : columns->rows)
                 found += (found.empty() ? "" : ", ") + CellText(row, "name") + " " + CellText(row, "type");
-            return fail(std::string(spec.name) + "(" + found + ")");
+            return fail(std::string(shape.name) + "(" + found + ")");
         }
-        if (Squeezed(sql) != Squeezed(std::string("CREATE TABLE ") + spec.name + "(" + spec.definition + ")"))
+        if (Squeezed(sql) != Squeezed(std::string("CREATE TABLE ") + shape.name + "(" + shape.definition + ")"))
             return fail(sql);
     }
     return true;
@@ -411,8 +411,8 @@ std::string SQLTools::GetErrmsg(DbHandle handle) {
 
 int SQLTools::CreateBasicDbInfo(DbHandle handle) {
     std::string batch;
-    for (const TableSpec& spec : kTableSpecs)
-        batch += std::string("CREATE TABLE IF NOT EXISTS ") + spec.name + "(" + spec.definition + ");";
+    for (const TableShape& shape : kTableShapes)
+        batch += std::string("CREATE TABLE IF NOT EXISTS ") + shape.name + "(" + shape.definition + ");";
     return ExecuteQueryNoResult(handle, batch);
 }
 

@@ -46,7 +46,7 @@ using testing_support::HttpServer;
 
 constexpr double kFrame = 1.0 / 60.0;
 
-struct PackageSpec {
+struct PackagePlan {
     std::string version = "1000";  // the text of "version/version.txt"; empty: no such file
     std::string level = "3";       // "version/rtype.txt"
     bool skipUpdate = false;
@@ -91,23 +91,23 @@ protected:
     fs::path pkg() const { return dir.path() / "package"; }
     fs::path data() const { return dir.path() / "data"; }
 
-    void Package(const PackageSpec& spec) {
+    void Package(const PackagePlan& plan) {
         fs::remove_all(src());
         fs::remove_all(pkg());
         std::string platform(config_scripts::kPlatform);
         auto put = [&](const std::string& from, const std::string& to) { platform.replace(platform.find(from), from.size(), to); };
         put("\"http://plat.test\"", "\"" + platformServer.Url("") + "\"");
         put("\"http://static.test\"", "\"" + platformServer.Url("/device") + "\"");
-        put("skip_update = 1", spec.skipUpdate ? "skip_update = 1" : "skip_update = 0");
-        if (spec.privacyControl) put("} }", "privacy_control = 0, } }");
+        put("skip_update = 1", plan.skipUpdate ? "skip_update = 1" : "skip_update = 0");
+        if (plan.privacyControl) put("} }", "privacy_control = 0, } }");
         testing_support::WriteFile(src() / "platform/platform.lua", platform);
         testing_support::WriteFile(
             src() / "scriptspak/engineconfig.lua",
-            config_scripts::Engine(spec.prefixesLua.empty() ? "" : "first_open_export_prefixes = " + spec.prefixesLua));
-        if (!spec.version.empty()) testing_support::WriteFile(src() / "version/version.txt", spec.version);
-        if (!spec.level.empty()) testing_support::WriteFile(src() / "version/rtype.txt", spec.level);
+            config_scripts::Engine(plan.prefixesLua.empty() ? "" : "first_open_export_prefixes = " + plan.prefixesLua));
+        if (!plan.version.empty()) testing_support::WriteFile(src() / "version/version.txt", plan.version);
+        if (!plan.level.empty()) testing_support::WriteFile(src() / "version/rtype.txt", plan.level);
         std::map<std::string, PathInfo> list;
-        for (const auto& [path, bytes] : spec.files) {
+        for (const auto& [path, bytes] : plan.files) {
             testing_support::WriteFile(src() / path, bytes);
             list.emplace("/" + path, PathInfo(7, Md5::OfText(bytes)));
         }
@@ -121,7 +121,7 @@ protected:
         o.text = {"platform/platform.lua", "scriptspak/*.lua", std::string(VersionList::kPackagedList)};
         for (const char* pattern : {"assetbundle/**", "scriptspak/android/**", "misc/**"}) {
             bool used = false;
-            for (const auto& [path, bytes] : spec.files) used = used || xpack::MatchPattern(pattern, path);
+            for (const auto& [path, bytes] : plan.files) used = used || xpack::MatchPattern(pattern, path);
             if (!used) continue;
             o.raw.push_back(pattern);
             o.mapped.push_back(pattern);
@@ -217,10 +217,10 @@ protected:
 };
 
 TEST_F(UpdateFlow, AFreshInstallStoresThePackageWaitsForTheConsentAndExportsTheSelectedFiles) {
-    PackageSpec spec;
-    spec.privacyControl = true;
-    spec.prefixesLua = R"("ui/,\\shader;ui/")";
-    Package(spec);
+    PackagePlan plan;
+    plan.privacyControl = true;
+    plan.prefixesLua = R"("ui/,\\shader;ui/")";
+    Package(plan);
     StartClient();
     ASSERT_TRUE(TickUntilState("FirstTimeGame"));
 
@@ -277,9 +277,9 @@ TEST_F(UpdateFlow, AFreshInstallStoresThePackageWaitsForTheConsentAndExportsTheS
 }
 
 TEST_F(UpdateFlow, WithoutPrivacyControlTheFlowMovesOnAtOnceAndTheExportYieldsOncePerPercent) {
-    PackageSpec spec;
-    for (int i = 0; i < 250; ++i) spec.files.emplace("assetbundle/android/fx/f" + std::to_string(i), "fx " + std::to_string(i));
-    Package(spec);
+    PackagePlan plan;
+    for (int i = 0; i < 250; ++i) plan.files.emplace("assetbundle/android/fx/f" + std::to_string(i), "fx " + std::to_string(i));
+    Package(plan);
     StartClient();
     LuaScriptMgr::Current()->DoString("LoadingModule = { extracting_file = 'Unpacking {0}%...' }");
     ASSERT_TRUE(TickUntilState("FirstTimeGame"));
@@ -312,8 +312,8 @@ TEST_F(UpdateFlow, WithoutPrivacyControlTheFlowMovesOnAtOnceAndTheExportYieldsOn
 }
 
 TEST_F(UpdateFlow, LaterStartsKeepTheirDataAndAReinstallResetsItToTheNewPackage) {
-    PackageSpec spec;
-    Package(spec);
+    PackagePlan plan;
+    Package(plan);
     StartClient();
     ASSERT_TRUE(TickUntilState("ConfigRequest"));
     EXPECT_NE(Log().find("CoroutineExportFile total num 5 "), std::string::npos);
@@ -341,9 +341,9 @@ TEST_F(UpdateFlow, LaterStartsKeepTheirDataAndAReinstallResetsItToTheNewPackage)
 
     // Another package over the same data: its numbers replace every stored one, no remote
     // version is known to be on disk (tmp -1), and the downloaded remote list is gone.
-    spec.version = "1001";
-    spec.level = " 4\n";
-    Package(spec);
+    plan.version = "1001";
+    plan.level = " 4\n";
+    Package(plan);
     Restart();
     ASSERT_TRUE(TickUntilState("ConfigRequest"));
     log = Log();
@@ -378,10 +378,10 @@ TEST_F(UpdateFlow, UnusableVersionFilesStopWithError600AndStoreNothing) {
             client::Install();
         }
         first = false;
-        PackageSpec spec;
-        spec.version = c.version;
-        spec.level = c.level;
-        Package(spec);
+        PackagePlan plan;
+        plan.version = c.version;
+        plan.level = c.level;
+        Package(plan);
         host->ClearCalls();
         StartClient();
         ASSERT_TRUE(TickUntilState("UpdateError"));
@@ -400,9 +400,9 @@ TEST_F(UpdateFlow, UnusableVersionFilesStopWithError600AndStoreNothing) {
 
 TEST_F(UpdateFlow, AnErrorUploadsTheLogsOverHttpsFirstAndTheyCarryNoQueryValues) {
     host->facts.privacyAccepted = true;  // the beacon, with its query, goes out during the start
-    PackageSpec spec;
-    spec.level = "abc";
-    Package(spec);
+    PackagePlan plan;
+    plan.level = "abc";
+    Package(plan);
     StartClient();
     ASSERT_TRUE(TickUntilState("UpdateError"));
     ASSERT_TRUE(TickUntilRequests(2));
@@ -432,7 +432,7 @@ TEST_F(UpdateFlow, TheControllerSwitchesShowsEveryErrorCodeAndRestartsWhenTheApp
         EXPECT_FALSE(notStarted.IsUpdateError());
         EXPECT_EQ(notStarted.RunningStateName(), "");
     }
-    Package(PackageSpec{});
+    Package(PackagePlan{});
     StartClient();
     ASSERT_TRUE(TickUntilState("ConfigRequest"));
     UpdateControllerEx* update = Update();
