@@ -156,6 +156,10 @@ private:
 
 // Which way a slider or scrollbar grows.
 enum class SliderDirection { LeftToRight = 0, RightToLeft = 1, BottomToTop = 2, TopToBottom = 3 };
+// The axis a slider or scrollbar runs along (0 horizontal, 1 vertical), and whether its value
+// grows against that axis.
+inline int AxisOf(SliderDirection d) { return d == SliderDirection::LeftToRight || d == SliderDirection::RightToLeft ? 0 : 1; }
+inline bool IsReversed(SliderDirection d) { return d == SliderDirection::RightToLeft || d == SliderDirection::TopToBottom; }
 
 class Slider : public Selectable, public IDragHandler, public IBeginDragHandler {
 public:
@@ -201,8 +205,8 @@ private:
     float ClampValue(float v) const;
     void UpdateVisuals();
     void UpdateDrag(const PointerEventData& eventData);
-    int axis() const { return direction_ == Direction::LeftToRight || direction_ == Direction::RightToLeft ? 0 : 1; }
-    bool reversed() const { return direction_ == Direction::RightToLeft || direction_ == Direction::TopToBottom; }
+    int axis() const { return AxisOf(direction_); }
+    bool reversed() const { return IsReversed(direction_); }
 
     float minValue_ = 0;
     float maxValue_ = 1;
@@ -246,8 +250,8 @@ private:
     float Stepped(float v) const;
     void UpdateVisuals();
     void UpdateDrag(const PointerEventData& eventData);
-    int axis() const { return direction_ == Direction::LeftToRight || direction_ == Direction::RightToLeft ? 0 : 1; }
-    bool reversed() const { return direction_ == Direction::RightToLeft || direction_ == Direction::TopToBottom; }
+    int axis() const { return AxisOf(direction_); }
+    bool reversed() const { return IsReversed(direction_); }
 
     Direction direction_ = Direction::LeftToRight;
     float value_ = 0;
