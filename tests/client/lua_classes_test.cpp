@@ -51,7 +51,7 @@ TEST(ClientLuaClasses, EveryLibrarysClassesAreBoundOnceByTheClientBinder) {
         EXPECT_TRUE(lua_istable(lua.L(), -1)) << name << " is not bound";
         lua_pop(lua.L(), 1);
     }
-    for (const char* name : {"UILib.Text", "UILib.Shadow"}) {
+    for (const char* name : {"UILib.Text", "UILib.Shadow", "UILib.ScrollRect", "UILib.ScrollRect.ScrollRectStateData"}) {
         lua.DoString(std::string("probe = type(") + name + ")");
         lua_getglobal(lua.L(), "probe");
         EXPECT_STREQ(lua_tostring(lua.L(), -1), "table") << name;
