@@ -17,6 +17,7 @@
 #include "ui/ui_layout.h"
 #include "ui/ui_widgets.h"
 #include "ui/ui_scroll_rect.h"
+#include "ui/penetrate_eventer.h"
 
 void RegisterUIComponents() {
     using engine::ComponentRegistry;
@@ -103,4 +104,5 @@ void RegisterUIComponents() {
         s.SetNeedExtension(f.value("m_NeedExtend", s.needExtension()));
         s.SetNeedFilterMove(f.value("m_NeedFilterMove", s.needFilterMove()));
     });
+    UI::RegisterPenetrateComponents();
 }

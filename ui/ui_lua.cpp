@@ -22,4 +22,5 @@ void BindUILua(lua_State* L) {
     BindUIDepthLua(L);
     BindUIResManagerLua(L);
     BindUIScrollRectLua(L);
+    BindPenetrateEventerLua(L);
 }

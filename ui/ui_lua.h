@@ -32,6 +32,9 @@ void BindUITextLua(lua_State* L);
 void BindUIWidgetsLua(lua_State* L);
 // UILib.ScrollRect and its UILib.ScrollRect.ScrollRectStateData.
 void BindUIScrollRectLua(lua_State* L);
+// UI.PenetrateClickEventer, UI.PenetratePointerEventer, UI.PenetrateDragEventer,
+// UI.PenetrateEventer, UI.PenetrateScrollRectEventer.
+void BindPenetrateEventerLua(lua_State* L);
 
 // UI.UIManager, UI.UIDepth.
 void BindUIManagerLua(lua_State* L);

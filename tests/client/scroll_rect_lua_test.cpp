@@ -113,4 +113,24 @@ TEST_F(ScrollRectLua, WrongArgumentsAreScriptErrors) {
     }
 }
 
+TEST_F(ScrollRectLua, PenetratingLayersTakeTheirFieldsFromScripts) {
+    EXPECT_EQ(Run("s = view:AddComponent('UILib.ScrollRect')\n"
+                  "local c = layer:AddComponent('UI.PenetrateClickEventer')\n"
+                  "local p = layer:AddComponent('UI.PenetratePointerEventer')\n"
+                  "local d = layer:AddComponent('UI.PenetrateDragEventer')\n"
+                  "local e = layer:AddComponent('UI.PenetrateEventer')\n"
+                  "r = layer:AddComponent('UI.PenetrateScrollRectEventer')\n"
+                  "local before = tostring(c.PenetrateOneLayer) .. tostring(p.isPenetrateOnce) .. tostring(d.isPenetrateOnce) .. "
+                  "tostring(e.isPenetrateOnce) .. tostring(r.scrollRect)\n"
+                  "c.PenetrateOneLayer = false p.isPenetrateOnce = false d.isPenetrateOnce = false e.isPenetrateOnce = false\n"
+                  "r.scrollRect = s\n"
+                  "out = before .. ' ' .. tostring(c.PenetrateOneLayer) .. tostring(p.isPenetrateOnce) .. tostring(d.isPenetrateOnce) .. "
+                  "tostring(e.isPenetrateOnce) .. ' ' .. tostring(r.scrollRect == s)"),
+              "truetruetruetruenil falsefalsefalsefalse true");
+    for (const char* bad : {"r.scrollRect = view", "r.scrollRect = 3", "layer:GetComponent('UI.PenetrateEventer').isPenetrateOnce = 'x'"}) {
+        EXPECT_EQ(Run(std::string("out = tostring(pcall(function() ") + bad + " end))"), "false") << bad;
+    }
+    EXPECT_EQ(Run("r.scrollRect = nil out = tostring(r.scrollRect)"), "nil");
+}
+
 }  // namespace
