@@ -24,24 +24,37 @@ public:
     // A number that removes the listener again.
     int AddListener(Listener f, std::any tag = {}) {
         const int id = ++lastId_;
-        entries_.push_back(Entry{id, std::move(f), std::move(tag)});
+        (invoking_ > 0 ? pending_ : entries_).push_back(Entry{id, std::move(f), std::move(tag)});
         return id;
     }
-    void RemoveListener(int id) { std::erase_if(entries_, [id](const Entry& e) { return e.id == id; }); }
+    void RemoveListener(int id) {
+        RemoveListenersWhere([id](const Entry& e) { return e.id == id; });
+    }
     // Removes every listener whose tag answers true.
     template <class Pred>
     void RemoveListenersIf(Pred&& pred) {
-        std::erase_if(entries_, [&](const Entry& e) { return pred(e.tag); });
+        RemoveListenersWhere([&](const Entry& e) { return pred(e.tag); });
     }
     // Every run-time listener goes.
-    void RemoveAllListeners() { entries_.clear(); }
-    int GetListenerCount() const { return static_cast<int>(entries_.size()); }
+    void RemoveAllListeners() {
+        RemoveListenersWhere([](const Entry&) { return true; });
+    }
+    int GetListenerCount() const {
+        int n = static_cast<int>(pending_.size());
+        for (const Entry& e : entries_) n += !e.removed;
+        return n;
+    }
 
+    // Runs without copying the listeners (an event may fire for every view every frame): while
+    // a call is under way, added listeners wait beside the list and removed ones are only
+    // marked, so the list never moves under a running listener.
     void Invoke(A... args) const {
         if (entries_.empty()) return;
-        const std::vector<Entry> now = entries_;
-        for (const Entry& e : now) {
-            if (!Contains(e.id) || !e.f) continue;
+        ++invoking_;
+        const std::size_t n = entries_.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const Entry& e = entries_[i];
+            if (e.removed || !e.f) continue;
             try {
                 e.f(args...);
             } catch (const std::exception& ex) {
@@ -50,6 +63,7 @@ public:
                 Debug::Write(LogType::Exception, "unknown exception in a UI event listener");
             }
         }
+        if (--invoking_ == 0) Settle();
     }
 
 private:
@@ -57,14 +71,32 @@ private:
         int id;
         Listener f;
         std::any tag;
+        bool removed = false;
     };
-    bool Contains(int id) const {
-        for (const Entry& e : entries_)
-            if (e.id == id) return true;
-        return false;
+    template <class Pred>
+    void RemoveListenersWhere(Pred&& pred) {
+        std::erase_if(pending_, pred);
+        if (invoking_ == 0) {
+            std::erase_if(entries_, pred);
+            return;
+        }
+        for (Entry& e : entries_)
+            if (!e.removed && pred(e)) {
+                e.removed = true;
+                dirty_ = true;
+            }
+    }
+    void Settle() const {
+        if (dirty_) std::erase_if(entries_, [](const Entry& e) { return e.removed; });
+        dirty_ = false;
+        for (Entry& e : pending_) entries_.push_back(std::move(e));
+        pending_.clear();
     }
 
-    std::vector<Entry> entries_;
+    mutable std::vector<Entry> entries_;
+    mutable std::vector<Entry> pending_;  // added while a call was under way
+    mutable int invoking_ = 0;
+    mutable bool dirty_ = false;  // entries_ holds removed ones
     int lastId_ = 0;
 };
 
