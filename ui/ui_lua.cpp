@@ -21,4 +21,8 @@ void BindUILua(lua_State* L) {
     BindUIManagerLua(L);
     BindUIDepthLua(L);
     BindUIResManagerLua(L);
+    BindTextOutlineLua(L);
+    BindUIClipperLua(L);
+    BindPostUIMaterialLua(L);
+    BindUIProfilerLua(L);
 }
