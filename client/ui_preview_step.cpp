@@ -3,6 +3,7 @@
 
 #include "client/client_install.h"
 #include "core/xclient_proxy.h"
+#include "resources/shader_manager.h"
 #include "ui/ui_preview.h"
 
 namespace client {
@@ -11,6 +12,7 @@ namespace {
 
 struct Preview {
     std::string bundle, asset;
+    bool shown = false;
 };
 
 Preview& ThePreview() {
@@ -23,9 +25,16 @@ Preview& ThePreview() {
 void PreviewUIAfterStartUp(std::string bundle, std::string asset) {
     ThePreview() = {std::move(bundle), std::move(asset)};
     ClientSteps& steps = xClientProxy::Steps();
-    for (const ClientStep& s : steps.init)
+    for (const ClientStep& s : steps.frameEnd)
         if (std::string_view(s.name) == "UIPreview") return;
-    steps.init.push_back({"UIPreview", [] { UI::UIPreview::Show(ThePreview().bundle, ThePreview().asset); }});
+    // Shown once the shader registry is complete, as views open only after the Lua start: the
+    // template's material effects find their shaders when they wake.
+    steps.frameEnd.push_back({"UIPreview", [] {
+        Preview& p = ThePreview();
+        if (p.shown || !ShaderManager::Instance()->IsAllShadersLoaded()) return;
+        p.shown = true;
+        UI::UIPreview::Show(p.bundle, p.asset);
+    }});
 }
 
 }  // namespace client
