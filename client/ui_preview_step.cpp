@@ -3,6 +3,8 @@
 
 #include "client/client_install.h"
 #include "core/xclient_proxy.h"
+#include "core/util.h"
+#include "resources/res_service.h"
 #include "resources/shader_manager.h"
 #include "ui/ui_preview.h"
 
@@ -20,6 +22,16 @@ Preview& ThePreview() {
     return *p;
 }
 
+// Whether the package brings shaders the registry is still registering. A package without them
+// (a bare template check) is shown at once.
+bool ShadersStillComing() {
+    if (ShaderManager::Instance()->IsAllShadersLoaded()) return false;
+    ResService* res = ResService::Instance();
+    std::int32_t version = 0;
+    std::string md5;
+    return res != nullptr && res->TryGetPackagedResInfo(Util::GetAssetPath(ShaderManager::kShaderExRes), version, md5);
+}
+
 }  // namespace
 
 void PreviewUIAfterStartUp(std::string bundle, std::string asset) {
@@ -28,10 +40,10 @@ void PreviewUIAfterStartUp(std::string bundle, std::string asset) {
     for (const ClientStep& s : steps.frameEnd)
         if (std::string_view(s.name) == "UIPreview") return;
     // Shown once the shader registry is complete, as views open only after the Lua start: the
-    // template's material effects find their shaders when they wake.
+    // template's outlines and effect materials look their shaders up when they wake.
     steps.frameEnd.push_back({"UIPreview", [] {
         Preview& p = ThePreview();
-        if (p.shown || !ShaderManager::Instance()->IsAllShadersLoaded()) return;
+        if (p.shown || ShadersStillComing()) return;
         p.shown = true;
         UI::UIPreview::Show(p.bundle, p.asset);
     }});
