@@ -11,6 +11,7 @@
 
 #include "client/client_lua.h"
 #include "engine/application.h"
+#include "engine/assets/game_object_template.h"
 #include "engine/canvas_renderer.h"
 #include "engine/player.h"
 #include "engine/rect_transform.h"
@@ -19,6 +20,7 @@
 #include "tests/engine/engine_test_util.h"
 #include "ui/post_ui_material.h"
 #include "ui/text_outline.h"
+#include "ui/ui_clipper.h"
 #include "ui/ui_image.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_profiler.h"
@@ -160,6 +162,45 @@ TEST_F(UIMaterialLua, ScriptsSwitchTheProfilerOnAndSnapIt) {
     EXPECT_EQ(Run("local ok, err = pcall(UI.UIProfiler.Snap, 'ui', false, nil) out = tostring(ok) .. ' ' .. tostring(err)")
                   .substr(0, 6),
               "false ");
+}
+
+TEST_F(UIMaterialLua, TemplatesBringOutlinesAndEffectsWithTheirFieldsBeforeTheyWake) {
+    using nlohmann::json;
+    auto node = [](int parent, const char* name, std::vector<engine::TemplateComponent> cs) {
+        engine::TemplateNode n;
+        n.parent = parent;
+        n.name = name;
+        n.components = std::move(cs);
+        return n;
+    };
+    const json size = {{"sizeDelta", {40, 40}}};
+    auto tmpl = std::make_shared<engine::GameObjectTemplate>(
+        "Panel",
+        std::vector<engine::TemplateNode>{
+            node(-1, "Panel", {{"RectTransform", {{"sizeDelta", {300, 200}}}}}),
+            node(0, "Label", {{"RectTransform", size}, {"UILib.Text", {{"text", "Hi"}, {"font", "LegacyRuntime"}}},
+                              {"UI.TextOutline", {{"OutlineColor", {0, 0, 1, 1}}, {"OutlineWidth", 1.5}}}}),
+            node(0, "Grey", {{"RectTransform", size}, {"UILib.Image", json::object()}, {"UI.PostUIGrayMaterial", {{"luminance", 2.5}}}}),
+            node(0, "Dodge", {{"RectTransform", size}, {"UILib.Image", json::object()},
+                              {"UI.PostUILinearDodgeMaterial", {{"color", {1, 0, 0, 1}}, {"weight", 0.4}}}}),
+            node(0, "Clip", {{"RectTransform", size}, {"UI.UIClipper", json::object()}, {"UI.PostUIBlurMaterial", {{"IsFastBlur", false}}}}),
+        });
+    engine::SceneObject* panel = engine::Instantiate(tmpl, layer);
+    ASSERT_NE(panel, nullptr);
+    Frame();
+    auto* outline = panel->FindByPath("Label")->GetComponent<UI::TextOutline>();
+    ASSERT_NE(outline, nullptr);
+    EXPECT_FLOAT_EQ(outline->OutlineWidth, 1.5f);
+    const auto label = panel->FindByPath("Label")->GetComponent<engine::Graphic>()->material();
+    EXPECT_EQ(label->shader()->name(), "UI/UITextOutline");
+    EXPECT_EQ(label->GetColor("_OutlineColor"), (engine::Color{0, 0, 1, 1}));
+    // The grey material was made by an instance that had its template value already.
+    ASSERT_TRUE(UI::PostUIGrayMaterial::SharedMaterial());
+    EXPECT_FLOAT_EQ(UI::PostUIGrayMaterial::SharedMaterial()->GetFloat("_Luminance"), 2.5f);
+    EXPECT_EQ(panel->FindByPath("Grey")->GetComponent<engine::Graphic>()->material(), UI::PostUIGrayMaterial::SharedMaterial());
+    EXPECT_EQ(panel->FindByPath("Dodge")->GetComponent<UI::PostUILinearDodgeMaterial>()->color, (engine::Color{1, 0, 0, 1}));
+    EXPECT_FALSE(panel->FindByPath("Clip")->GetComponent<UI::PostUIBlurMaterial>()->IsFastBlur);
+    EXPECT_NE(panel->FindByPath("Clip")->GetComponent<UI::UIClipper>(), nullptr);
 }
 
 }  // namespace
