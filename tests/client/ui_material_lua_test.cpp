@@ -118,6 +118,9 @@ TEST_F(UIMaterialLua, ScriptsDriveTheEffectsTheyReachAndNotTheOthers) {
     // Added by name for templates, though scripts cannot call them.
     EXPECT_EQ(Run("local ok = pcall(function() a:AddComponent('UI.PostUIBlurMaterial') end) out = tostring(ok)"), "true");
     EXPECT_NE(a->GetComponent<UI::PostUIBlurMaterial>(), nullptr);
+    // Its shader is not registered: the registry's default stands in, with the registry's line.
+    EXPECT_EQ(a->GetComponent<UI::PostUIBlurMaterial>()->Shader()->name(), "Z9/Default");
+    EXPECT_NE(ClientLog().find("cann't find UI/DefaultBlur ! use defaultshader !"), std::string::npos);
 
     for (int i = 0; i < 30; ++i) Frame();  // 0.5 s: the flash at its peak
     EXPECT_FLOAT_EQ(UI::PostUILinearDodgeMaterial::SharedMaterial()->GetFloat("_Weight"), 0.8f);
