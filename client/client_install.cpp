@@ -60,6 +60,7 @@
 #include "engine/widget_components.h"
 #include "ui/orientation_manager.h"
 #include "ui/mesh_effect_components.h"
+#include "ui/ui_material_components.h"
 #include "ui/ui_components.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_res_manager.h"
@@ -378,6 +379,7 @@ void RegisterComponents() {
     engine::RegisterWidgetComponents();
     RegisterUIComponents();
     RegisterMeshEffectComponents();
+    RegisterUIMaterialComponents();
 }
 
 }  // namespace

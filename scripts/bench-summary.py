@@ -78,6 +78,8 @@ PAIRS = [
      "200-character text rebuilt with spacing, gradient and outline vs copying its triangle stream"),
     ("scroll_rect_nested_coast_100", "bench_scroll_rect", "Nested", "EngineInertia", 1.5,
      "late update of 100 pagers coasting through nested scrolling vs the same pagers on the engine's own inertia"),
+    ("text_outline_rebuild_200", "bench_text_outline", "BM_RebuildOutlinedText", "BM_RebuildPlainText", None,
+     "200-character text rebuilt with the one-pass outline vs the same text without it"),
 ]
 
 # (figure, binary, benchmark, counter, goal): a counter that must stay at or below its goal.
@@ -86,6 +88,7 @@ COUNTERS = [
     ("ui_raster_unchanged_allocs", "bench_ui_raster", "RasteriseUnchanged", "allocs/frame", 0.0),
     ("text_effects_rebuild_allocs", "bench_text_effects", "BM_RebuildSpacedGradientOutlinedText", "allocs_per_rebuild", 0.0),
     ("scroll_rect_nested_coast_allocs", "bench_scroll_rect", "Nested", "allocs/frame", 0.0),
+    ("text_outline_rebuild_allocs", "bench_text_outline", "BM_RebuildOutlinedText", "allocs_per_rebuild", 0.0),
 ]
 
 

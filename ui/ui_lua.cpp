@@ -23,4 +23,8 @@ void BindUILua(lua_State* L) {
     BindUIResManagerLua(L);
     BindUIScrollRectLua(L);
     BindPenetrateEventerLua(L);
+    BindTextOutlineLua(L);
+    BindUIClipperLua(L);
+    BindPostUIMaterialLua(L);
+    BindUIProfilerLua(L);
 }

@@ -42,5 +42,13 @@ void BindUIDepthLua(lua_State* L);
 // UI.UIResManager, UI.IUIResourceUser, UI.UIResourceUser.
 void BindUIResManagerLua(lua_State* L);
 
+// UI.TextOutline, UI.UIClipper, the effect materials scripts reach (UI.PostUIDiscolorMaterial,
+// UI.PostUIFrostedGlassMaterial, UI.PostUIGrayMaterial, UI.PostUILinearDodgeMaterial,
+// UI.PostUIDissolveMaterial) and UI.UIProfiler.
+void BindTextOutlineLua(lua_State* L);
+void BindUIClipperLua(lua_State* L);
+void BindPostUIMaterialLua(lua_State* L);
+void BindUIProfilerLua(lua_State* L);
+
 // Every UI class above, in order.
 void BindUILua(lua_State* L);

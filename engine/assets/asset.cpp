@@ -102,7 +102,8 @@ int FreeUnusedAssets() {
     for (;;) {
         std::vector<const Asset*> unused;
         for (const auto& [key, asset] : registry)
-            if (asset.use_count() == 1) unused.push_back(key);
+            if (asset.use_count() == 1 && (asset->hideFlags() & HideFlags::DontUnloadUnusedAsset) == 0)
+                unused.push_back(key);
         if (unused.empty()) break;
         for (const Asset* key : unused) registry.erase(key);
         freed += static_cast<int>(unused.size());

@@ -41,6 +41,18 @@ const char* AssetTypeName(AssetType type);
 // The types a bundle may store.
 bool IsKnownAssetType(std::uint8_t value);
 
+// Bits of Asset::hideFlags: what the engine's clean-ups and savers leave alone. An asset made at
+// run time that must outlive every clean-up (a material shared by many widgets for the whole run)
+// carries DontSave.
+namespace HideFlags {
+constexpr std::uint32_t None = 0;
+constexpr std::uint32_t DontSaveInEditor = 4;
+constexpr std::uint32_t DontSaveInBuild = 16;
+// Resources::UnloadUnusedAssets keeps it even when nothing else holds it.
+constexpr std::uint32_t DontUnloadUnusedAsset = 32;
+constexpr std::uint32_t DontSave = DontSaveInEditor | DontSaveInBuild | DontUnloadUnusedAsset;
+}  // namespace HideFlags
+
 class Asset {
 public:
     virtual ~Asset() = default;
@@ -50,6 +62,9 @@ public:
     void SetName(std::string name) { name_ = std::move(name); }
 
     bool destroyed() const { return destroyed_; }
+
+    std::uint32_t hideFlags() const { return hideFlags_; }
+    void SetHideFlags(std::uint32_t flags) { hideFlags_ = flags; }
 
 protected:
     Asset(AssetType type, std::string name) : type_(type), name_(std::move(name)) {}
@@ -65,6 +80,7 @@ private:
     AssetType type_;
     std::string name_;
     bool destroyed_ = false;
+    std::uint32_t hideFlags_ = HideFlags::None;
 };
 
 // Marks the asset destroyed, frees its content and drops it from the registry. Null is ignored.
@@ -79,7 +95,8 @@ bool IsAlive(const std::shared_ptr<T>& asset) {
 class Resources {
 public:
     // Frees, on the next frame, every registered asset that nobody but the registry holds (an
-    // asset held only by another such asset goes too). Done at once without a current Player.
+    // asset held only by another such asset goes too), except those flagged
+    // HideFlags::DontUnloadUnusedAsset. Done at once without a current Player.
     static std::shared_ptr<AsyncOperation> UnloadUnusedAssets();
     // Destroys one asset now (the engine's single-asset unload).
     static void UnloadAsset(const std::shared_ptr<Asset>& asset);

@@ -358,7 +358,8 @@ Material::Material(const Material& other)
       colors_(other.colors_),
       vectors_(other.vectors_),
       textures_(other.textures_),
-      keywords_(other.keywords_) {}
+      keywords_(other.keywords_),
+      renderQueue_(other.renderQueue_) {}
 
 float Material::GetFloat(const std::string& property) const {
     auto it = floats_.find(property);

@@ -190,6 +190,11 @@ public:
     const std::shared_ptr<Shader>& shader() const { return shader_; }
     void SetShader(std::shared_ptr<Shader> shader) { shader_ = std::move(shader); }
 
+    // When it is drawn among the others, lowest first (2000 opaque geometry, 3000 transparent);
+    // -1, the default, leaves it to the shader.
+    int renderQueue() const { return renderQueue_; }
+    void SetRenderQueue(int queue) { renderQueue_ = queue; }
+
     // A getter of a missing property gives the zero value (null texture).
     void SetFloat(const std::string& property, float value) { floats_[property] = value; }
     float GetFloat(const std::string& property) const;
@@ -235,6 +240,7 @@ private:
     std::map<std::string, Vector4> vectors_;
     std::map<std::string, std::shared_ptr<Texture2D>> textures_;
     std::set<std::string> keywords_;
+    int renderQueue_ = -1;
 };
 
 namespace detail {

@@ -60,7 +60,9 @@ TEST(ClientLuaClasses, EveryLibrarysClassesAreBoundOnceByTheClientBinder) {
     // Classes inside the UI table.
     for (const char* cls : {"UIManager", "UIDepth", "UIResManager", "UIResourceUser", "IUIResourceUser",
                             "PenetrateClickEventer", "PenetratePointerEventer", "PenetrateDragEventer", "PenetrateEventer",
-                            "PenetrateScrollRectEventer"}) {
+                            "PenetrateScrollRectEventer",
+                            "TextOutline", "UIClipper", "PostUIDiscolorMaterial", "PostUIFrostedGlassMaterial",
+                            "PostUIGrayMaterial", "PostUILinearDodgeMaterial", "PostUIDissolveMaterial", "UIProfiler"}) {
         lua.DoString(std::string("probe = type(UI.") + cls + ")");
         lua_getglobal(lua.L(), "probe");
         EXPECT_STREQ(lua_tostring(lua.L(), -1), "table") << "UI." << cls;

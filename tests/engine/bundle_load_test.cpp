@@ -464,3 +464,28 @@ TEST(BundleAssets, MaterialCopiesAreIndependentAndTexturesCanDropTheirPixels) {
 }
 
 }  // namespace
+
+TEST(BundleLoad, AnAssetFlaggedToStayOutlivesTheUnusedAssetSweepAndACopyKeepsItsQueue) {
+    detail::FreeUnusedAssets();
+    auto bundle = AssetBundle::LoadFromMemory(SampleBytes("sample"));
+    ASSERT_TRUE(bundle);
+    std::shared_ptr<Material> loaded = bundle->LoadAsset<Material>("mat");
+    ASSERT_TRUE(loaded);
+    loaded->SetHideFlags(HideFlags::DontSave);
+    loaded->SetRenderQueue(3000);
+    std::weak_ptr<Material> mat = loaded;
+    loaded.reset();
+    bundle->Unload(false);
+
+    // No player: the sweep runs at once. The flagged material stays, and with it its shader.
+    Resources::UnloadUnusedAssets();
+    ASSERT_FALSE(mat.expired());
+    EXPECT_FALSE(mat.lock()->destroyed());
+    EXPECT_EQ(Material(*mat.lock()).renderQueue(), 3000);
+    EXPECT_EQ(Material("fresh").renderQueue(), -1);
+
+    // Clearing the flag lets the next sweep take it.
+    mat.lock()->SetHideFlags(HideFlags::None);
+    detail::FreeUnusedAssets();
+    EXPECT_TRUE(mat.expired());
+}

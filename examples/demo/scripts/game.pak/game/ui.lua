@@ -4,6 +4,7 @@ local ui = {}
 
 local lastScale
 local touching = false
+local effectsDone = false
 
 function ui.Open()
     -- The scene catcher under the lowest UI layer: touches no view takes reach the scene.
@@ -11,8 +12,29 @@ function ui.Open()
     input.onClick = function(p)
         print(string.format("demo: ui scene click at %d,%d", p.x, p.y))
     end
+    -- Every sprite and texture the views set from here on is recorded by bundle.
+    UI.UIProfiler.EnableProfile()
     ui.Step()
     ui.Curve()
+end
+
+-- Once the probe is on screen: its grey image a little brighter, its dodge-lit image flashing,
+-- and a snapshot of what the UI asset service holds.
+function ui.Effects()
+    if effectsDone then
+        return
+    end
+    local dodge = SceneObject.Find("DodgeImage")
+    local grey = SceneObject.Find("GreyImage")
+    if dodge == nil or grey == nil then
+        return
+    end
+    effectsDone = true
+    grey:GetComponent("UI.PostUIGrayMaterial"):SetLuminance(1.5)
+    dodge:GetComponent("UI.PostUILinearDodgeMaterial"):Shine(1, 0.8)
+    UI.UIProfiler.Snap("ui", false, function(name, path)
+        print("demo: ui snap " .. name .. " " .. path)
+    end)
 end
 
 -- A keyframed curve made here: up with a steep start, then down to a half.
@@ -37,6 +59,7 @@ function ui.Step()
         print(string.format("demo: ui tap at %d,%d over UI %s", p.x, p.y, tostring(UI.UIUtil.IsPointerInUI())))
     end
     touching = last >= 0
+    ui.Effects()
 end
 
 return ui
