@@ -22,4 +22,6 @@ void BindUILua(lua_State* L) {
     BindUIDepthLua(L);
     BindUIResManagerLua(L);
     BindLuaEventListenersLua(L);
+    BindUIViewComponentsLua(L);
+    BindUIViewLua(L);
 }
