@@ -230,8 +230,10 @@ TEST_F(Views, AViewLoadsBindsAndRestoresItsAssetsInOrder) {
     // A binder entry without its object is reported; the others are bound.
     capture.entries.clear();
     EXPECT_EQ(Run("UI.UIManager.Instance:AutoBindField(extra.view) local f = extra.autoBindFields\n"
-                  "out = f.panel_go.name .. ' ' .. f.panel_icon.name .. ' ' .. f.panel_static.text"),
-              "panel icon ");
+                  "out = f.panel_go.name .. ' ' .. f.panel_icon.name .. ' ' .. f.panel_static.text .. ' ' .. "
+                  "tostring(f.panel_go:GetComponent('UILib.UIViewBinder').enabled) .. ' ' .. "
+                  "tostring(extra.gameObject:GetComponent('UILib.UIViewer').enabled)"),
+              "panel icon  false false");
     EXPECT_TRUE(capture.Has(engine::LogType::Error, "[UIView]Error: panel UIView Binder Has Null Field!"));
 }
 
@@ -337,6 +339,38 @@ TEST_F(Views, ClosingGivesEveryAssetBackOnceAndALateTemplateIsGivenBackToo) {
     EXPECT_NE(BundleCacheManager::Instance()->UICache()->Find(UI::UIResManager::GetAssetCacheKey("uiprefab/test/extra", "extra")),
               nullptr)
         << "the template did arrive";
+    EXPECT_EQ(Pins("uiprefab/test/extra", "extra"), 0);
+}
+
+TEST_F(Views, ScriptsAskForMoreAssetsForAViewAndCloseGivesThemBack) {
+    Run("main = open('demo/main', 'main', false)");
+    Frames(10);
+    Log();
+    Run(R"(
+local f = {}
+UILib.UIViewer.InitUIViewBinder(main.gameObject, f)
+bound = f
+local v = main.view
+v:LoadUIPrefab('test/extra', function(ok, p) note('prefab ' .. tostring(ok) .. ' ' .. p.name) end, 9)
+v:SetTexture(f.bag_slot:GetComponent('UILib.RawImage'), 'demo', 'red', function(r) note('texture') end)
+v:SetStaticFont(f.title, 'title', function() note('static ' .. bound.title.font.name) end)
+v:SetSprite(f.button:GetComponent('UILib.Image'), 'demo', 'white', function(i) note('sprite') end)
+v:SetDynamicsFont(f.title, 'mainfont', function(t) note('dynamic') end)
+)");
+    Frames(10);
+    // The texture and sprite are cached for the view already; the static font comes later.
+    EXPECT_EQ(Log(), "texture, sprite, dynamic, prefab true extra, static title");
+    EXPECT_EQ(Pins("uiprefab/test/extra", "extra"), 1);
+    EXPECT_EQ(Pins("staticfont/title", "title"), 1);
+    EXPECT_EQ(Run("local ok = pcall(main.view.SetSprite, main.view, 'no image', 'demo', 'white', nil) out = tostring(ok)"),
+              "false");
+    Run("UI.UIManager.Instance:CloseUI(main.view)");
+    EXPECT_EQ(Pins("uiprefab/test/extra", "extra"), 0);
+    EXPECT_EQ(Pins("staticfont/title", "title"), 0);
+    // A closed view asks for nothing more.
+    Run("main.view:LoadUIPrefab('test/extra', function() note('late') end, 3)");
+    Frames(3);
+    EXPECT_EQ(Log(), "");
     EXPECT_EQ(Pins("uiprefab/test/extra", "extra"), 0);
 }
 
