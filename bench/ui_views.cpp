@@ -34,7 +34,8 @@ std::shared_ptr<engine::GameObjectTemplate> Panel() {
     for (int i = 0; i < kWidgets; ++i) {
         engine::TemplateNode n;
         n.parent = 0;
-        n.name = "w" + std::to_string(i);
+        n.name = "w";
+        n.name += std::to_string(i);
         nlohmann::json rect = nlohmann::json::object();
         rect["sizeDelta"] = {40, 20};
         rect["anchoredPosition"] = {i % 20 * 40, i / 20 * 20};
