@@ -27,4 +27,7 @@ void BindUILua(lua_State* L) {
     BindUIClipperLua(L);
     BindPostUIMaterialLua(L);
     BindUIProfilerLua(L);
+    BindLuaEventListenersLua(L);
+    BindUIViewComponentsLua(L);
+    BindUIViewLua(L);
 }

@@ -51,7 +51,10 @@ TEST(ClientLuaClasses, EveryLibrarysClassesAreBoundOnceByTheClientBinder) {
         EXPECT_TRUE(lua_istable(lua.L(), -1)) << name << " is not bound";
         lua_pop(lua.L(), 1);
     }
-    for (const char* name : {"UILib.Text", "UILib.Shadow", "UILib.ScrollRect", "UILib.ScrollRect.ScrollRectStateData"}) {
+    for (const char* name : {"UILib.Text", "UILib.Shadow", "UILib.ScrollRect", "UILib.ScrollRect.ScrollRectStateData",
+                             "UILib.UIPrefab", "UILib.UIViewer", "UILib.UIViewBinder",
+                             "UILib.SpriteReference", "UILib.TextureReference", "UILib.StaticFontReference",
+                             "UILib.DynamicFontReference"}) {
         lua.DoString(std::string("probe = type(") + name + ")");
         lua_getglobal(lua.L(), "probe");
         EXPECT_STREQ(lua_tostring(lua.L(), -1), "table") << name;
@@ -62,7 +65,10 @@ TEST(ClientLuaClasses, EveryLibrarysClassesAreBoundOnceByTheClientBinder) {
                             "PenetrateClickEventer", "PenetratePointerEventer", "PenetrateDragEventer", "PenetrateEventer",
                             "PenetrateScrollRectEventer",
                             "TextOutline", "UIClipper", "PostUIDiscolorMaterial", "PostUIFrostedGlassMaterial",
-                            "PostUIGrayMaterial", "PostUILinearDodgeMaterial", "PostUIDissolveMaterial", "UIProfiler"}) {
+                            "PostUIGrayMaterial", "PostUILinearDodgeMaterial", "PostUIDissolveMaterial", "UIProfiler",
+                            "ButtonLuaListener", "ClickLuaListener", "DragLuaListener", "EventLuaListener",
+                            "DropdownLuaListener", "InputFieldLuaListener", "ToggleLuaListener", "UIView",
+                            "UILateFrameEvent"}) {
         lua.DoString(std::string("probe = type(UI.") + cls + ")");
         lua_getglobal(lua.L(), "probe");
         EXPECT_STREQ(lua_tostring(lua.L(), -1), "table") << "UI." << cls;
