@@ -21,5 +21,6 @@ void BindUILua(lua_State* L) {
     BindUIManagerLua(L);
     BindUIDepthLua(L);
     BindUIResManagerLua(L);
+    BindLuaEventListenersLua(L);
     BindUIRichTextLua(L);
 }

@@ -36,6 +36,9 @@ void BindUIManagerLua(lua_State* L);
 void BindUIDepthLua(lua_State* L);
 // UI.UIResManager, UI.IUIResourceUser, UI.UIResourceUser.
 void BindUIResManagerLua(lua_State* L);
+// UI.ButtonLuaListener, UI.ClickLuaListener, UI.DragLuaListener, UI.EventLuaListener,
+// UI.DropdownLuaListener, UI.InputFieldLuaListener, UI.ToggleLuaListener.
+void BindLuaEventListenersLua(lua_State* L);
 
 // UIRichText with its enumerations and its element and cache classes.
 void BindUIRichTextLua(lua_State* L);

@@ -11,6 +11,7 @@
 #include "engine/utf.h"
 #include "foundation/qlog.h"
 #include "ui/graphic_mesh_effects.h"
+#include "ui/lua_event_listener.h"
 #include "ui/text_mesh_effects.h"
 #include "ui/ui_define.h"
 #include "ui/ui_image.h"
@@ -688,6 +689,16 @@ void UIRichText::ParseRichElemString(std::string_view content, const HandleFunc&
 }
 
 void UIRichText::SetClick(engine::SceneObject* obj, engine::Graphic* graphic, const engine::lua::LuaFunction& fn) {
-    (void)obj;
-    graphic->raycastTarget = fn ? true : renderData.globalRaycastTarget;
+    if (fn) {
+        if (auto* listener = UI::ClickLuaListener::Get(obj)) {
+            listener->onClick = fn;
+            listener->SetEnabled(true);
+        }
+        graphic->raycastTarget = true;
+        return;
+    }
+    // A listener left on a reused object by an earlier element would answer this one's clicks with
+    // that element's function; switched off, it lets them through to the paragraph.
+    if (auto* listener = obj->GetComponent<UI::ClickLuaListener>()) listener->SetEnabled(false);
+    graphic->raycastTarget = renderData.globalRaycastTarget;
 }

@@ -66,7 +66,9 @@ TEST(ClientLuaClasses, EveryLibrarysClassesAreBoundOnceByTheClientBinder) {
         lua_pop(lua.L(), 1);
     }
     // Classes inside the UI table.
-    for (const char* cls : {"UIManager", "UIDepth", "UIResManager", "UIResourceUser", "IUIResourceUser"}) {
+    for (const char* cls : {"UIManager", "UIDepth", "UIResManager", "UIResourceUser", "IUIResourceUser",
+                            "ButtonLuaListener", "ClickLuaListener", "DragLuaListener", "EventLuaListener",
+                            "DropdownLuaListener", "InputFieldLuaListener", "ToggleLuaListener"}) {
         lua.DoString(std::string("probe = type(UI.") + cls + ")");
         lua_getglobal(lua.L(), "probe");
         EXPECT_STREQ(lua_tostring(lua.L(), -1), "table") << "UI." << cls;

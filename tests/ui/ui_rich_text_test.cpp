@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "engine/canvas_components.h"
+#include "engine/engine_lua.h"
 #include "engine/lua/lua.h"
 #include "engine/lua/object_handles.h"
 #include "engine/time.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/graphic_mesh_effects.h"
+#include "ui/lua_event_listener.h"
 #include "ui/text_mesh_effects.h"
 #include "ui/ui_components.h"
 #include "ui/ui_image.h"
@@ -58,8 +60,10 @@ protected:
         engine::RegisterCanvasComponents();
         RegisterUIComponents();
         lua.Start();
+        BindEngineLua(lua.L());  // the listeners hand scripts their pointer data
         lua.DoString("ended = 0 function onEnd() ended = ended + 1 end\n"
-                     "clicks = {} function mark(tag) return function(x) clicks[#clicks + 1] = tag .. ':' .. tostring(x) end end");
+                     "clicks = {} function mark(tag) return function(x)\n"
+                     "  clicks[#clicks + 1] = tag .. ':' .. (type(x) == 'string' and x or type(x)) end end");
         UIRichText::defaultFont = nullptr;
         res = UI::UIResManager::Instance();
         res->Init();
@@ -340,23 +344,51 @@ TEST_F(RichText, EffectsAndUnderlinesFollowEachRunOnAReusedTextObject) {
     EXPECT_EQ(rich->_cacheTextElements.size(), 1u);
 }
 
-TEST_F(RichText, TheParagraphsOnClickGetsItsNameFromPartsWithoutAClickOfTheirOwn) {
+TEST_F(RichText, AnElementsClickReachesItsFunctionAndOtherPartsReachTheParagraphs) {
     rich->onClick = Mark("paragraph");
-    Feed("ab");
+    auto click = [&](engine::SceneObject* target) {
+        engine::PointerEventData data(events);
+        return engine::ExecuteEvents::ExecuteHierarchy<engine::IPointerClickHandler>(target, data,
+                                                                                     &engine::ExecuteEvents::pointerClickHandler);
+    };
+    auto clicks = [&] {
+        lua.DoString("out = table.concat(clicks, ',') clicks = {}");
+        return Text("out");
+    };
+    Style linked;
+    linked.click = Mark("link");
+    Feed("ab", linked);
+    rich->InsertElementImage("demo", {"icon"}, Mark("icon"), 20, 20);
+    Feed("cd");
     rich->RendererData();
-    engine::SceneObject* t = rich->_cacheTextElements[0].gameObject.Get();
-    EXPECT_FALSE(t->GetComponent<UILib::Text>()->raycastTarget);
+    ASSERT_EQ(rich->_cacheTextElements.size(), 2u);
+    engine::SceneObject* link = rich->_cacheTextElements[0].gameObject.Get();
+    engine::SceneObject* plain = rich->_cacheTextElements[1].gameObject.Get();
+    engine::SceneObject* icon = rich->_cacheImgElements[0].gameObject.Get();
+    EXPECT_TRUE(link->GetComponent<UILib::Text>()->raycastTarget);
+    EXPECT_TRUE(icon->GetComponent<UILib::Image>()->raycastTarget);
+    EXPECT_FALSE(plain->GetComponent<UILib::Text>()->raycastTarget);
+    EXPECT_EQ(plain->GetComponent<UI::ClickLuaListener>(), nullptr);
+    click(link);
+    click(icon);
+    EXPECT_EQ(clicks(), "link:userdata,icon:userdata");
+    click(plain);  // a hit that would reach it bubbles to the paragraph
+    EXPECT_EQ(clicks(), "paragraph:rich");
 
+    // The reused linked object now draws plain text: its old function no longer answers.
     rich->SetGlobalRaycastTarget(true);
     Feed("ab");
     rich->RendererData();
-    EXPECT_TRUE(t->GetComponent<UILib::Text>()->raycastTarget);
-    engine::PointerEventData data(events);
-    EXPECT_EQ(engine::ExecuteEvents::ExecuteHierarchy<engine::IPointerClickHandler>(t, data,
-                                                                                     &engine::ExecuteEvents::pointerClickHandler),
-              rich->sceneObject());
-    lua.DoString("out = table.concat(clicks, ',')");
-    EXPECT_EQ(Text("out"), "paragraph:rich");
+    ASSERT_EQ(rich->_cacheTextElements[0].gameObject.Get(), link);
+    EXPECT_TRUE(link->GetComponent<UILib::Text>()->raycastTarget);
+    EXPECT_EQ(click(link), rich->sceneObject());
+    EXPECT_EQ(clicks(), "paragraph:rich");
+
+    Feed("ab", linked);
+    rich->SetLineSpace(9);
+    rich->RendererData();
+    click(link);
+    EXPECT_EQ(clicks(), "link:userdata");
 }
 
 TEST_F(RichText, AFrameAnimatedImageShowsItsFirstFrameAtTheFirstTickThenChangesEveryInterval) {
