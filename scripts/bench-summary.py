@@ -76,6 +76,10 @@ PAIRS = [
      "resource check and download decision of a 50,000-entry list vs plain hash-map lookups of the same MD5s"),
     ("text_effects_rebuild_200", "bench_text_effects", "BM_RebuildSpacedGradientOutlinedText", "BM_CopyTriangleStream", 3.0,
      "200-character text rebuilt with spacing, gradient and outline vs copying its triangle stream"),
+    ("rich_text_layout_2000", "bench_rich_text", "BM_LayoutMixedParagraph", "BM_MeasureThroughWarmCache", 3.0,
+     "2,000-character mixed rich text paragraph laid out vs measuring its characters through the warm cache"),
+    ("rich_text_rerender_2000", "bench_rich_text", "BM_RerenderIdenticalFeed", "BM_LayoutMixedParagraph", 0.05,
+     "the same paragraph fed and rendered again unchanged vs laying it out"),
 ]
 
 # (figure, binary, benchmark, counter, goal): a counter that must stay at or below its goal.

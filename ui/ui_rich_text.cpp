@@ -388,15 +388,25 @@ void UIRichText::FormatRenderers() {
         }
     }
 
-    // E: objects.
+    // E: objects. Everything is placed in the hierarchy first and sized afterwards: a text's
+    // preferred width reads its canvas, which is looked up again after every change of the
+    // hierarchy, so fitting between two moves would cost a walk of the canvas per run.
     realRectWidth = 0;
     std::vector<engine::SceneObject*> underLines;
     engine::SceneObject* self = sceneObject();
+    struct Placed {
+        engine::SceneObject* line;
+        std::size_t first, count;
+        int width, height;
+    };
+    std::vector<Placed> placed;
+    std::vector<engine::SceneObject*> drawn;
+    placed.reserve(lines.size());
     for (Line& l : lines) {
         engine::SceneObject* lineObj = GetChacheLineObj();
         lineObj->SetActive(true);
         lineObj->SetParent(self, false);
-        int drawnW = 0, drawnH = 0;
+        Placed p{lineObj, drawn.size(), 0, 0, 0};
         for (const RenderElement& e : l.entries) {
             if (e.newline) continue;
             engine::SceneObject* obj = nullptr;
@@ -411,19 +421,25 @@ void UIRichText::FormatRenderers() {
             }
             obj->SetActive(true);
             obj->SetParent(lineObj, false);
-            if (auto* fitter = obj->GetComponent<engine::ContentSizeFitter>()) fitter->SetLayoutHorizontal();
-            drawnW += e.width;
-            drawnH = std::max({rd.lineHeight, drawnH, e.height});
+            drawn.push_back(obj);
+            p.width += e.width;
+            p.height = std::max({rd.lineHeight, p.height, e.height});
         }
-        if (engine::RectTransform* rt = lineObj->rectTransform())
-            rt->SetSizeDelta({static_cast<float>(drawnW), static_cast<float>(drawnH)});
-        if (auto* group = lineObj->GetComponent<engine::HorizontalLayoutGroup>()) {
+        p.count = drawn.size() - p.first;
+        placed.push_back(p);
+    }
+    for (const Placed& p : placed) {
+        for (std::size_t k = p.first; k < p.first + p.count; ++k)
+            if (auto* fitter = drawn[k]->GetComponent<engine::ContentSizeFitter>()) fitter->SetLayoutHorizontal();
+        if (engine::RectTransform* rt = p.line->rectTransform())
+            rt->SetSizeDelta({static_cast<float>(p.width), static_cast<float>(p.height)});
+        if (auto* group = p.line->GetComponent<engine::HorizontalLayoutGroup>()) {
             group->CalculateLayoutInputHorizontal();
             group->SetLayoutHorizontal();
             group->CalculateLayoutInputVertical();
             group->SetLayoutVertical();
         }
-        realRectWidth = std::max(realRectWidth, drawnW);
+        realRectWidth = std::max(realRectWidth, p.width);
     }
     if (rectTransform != nullptr) rectTransform->SetSizeDelta({rd.rectWidth, static_cast<float>(realRectHeight)});
     UpdateUnderLineSize(underLines);
