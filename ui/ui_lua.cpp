@@ -22,5 +22,7 @@ void BindUILua(lua_State* L) {
     BindUIDepthLua(L);
     BindUIResManagerLua(L);
     BindLuaEventListenersLua(L);
+    BindUIViewComponentsLua(L);
+    BindUIViewLua(L);
     BindUIRichTextLua(L);
 }

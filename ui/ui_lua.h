@@ -39,6 +39,10 @@ void BindUIResManagerLua(lua_State* L);
 // UI.ButtonLuaListener, UI.ClickLuaListener, UI.DragLuaListener, UI.EventLuaListener,
 // UI.DropdownLuaListener, UI.InputFieldLuaListener, UI.ToggleLuaListener.
 void BindLuaEventListenersLua(lua_State* L);
+// UI.UIView, UI.UILateFrameEvent.
+void BindUIViewLua(lua_State* L);
+// UILib.UIPrefab, UILib.UIViewer, UILib.UIViewBinder and the four reference components.
+void BindUIViewComponentsLua(lua_State* L);
 
 // UIRichText with its enumerations and its element and cache classes.
 void BindUIRichTextLua(lua_State* L);
