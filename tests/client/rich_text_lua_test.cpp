@@ -8,6 +8,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "client/client_lua.h"
 #include "core/xclient_proxy.h"
@@ -168,6 +169,17 @@ TEST_F(RichTextLua, AnImageWithoutSpritesIsSkippedWithAWarning) {
                   "out = tostring(rt.realRectWidth)"),
               "24");
     EXPECT_NE(ClientLog().find("UIRichText: an image of atlas demo names no sprite; skipped"), std::string::npos);
+}
+
+TEST_F(RichTextLua, TheParserWarnsOfTheAttributesItSkips) {
+    std::vector<std::string> names;
+    UIRichText::ParseRichElemString("<img\nsrc=a bare w=1 w=2/>", [&](const std::string& name, const UIRichText::Attributes& a) {
+        names.push_back(name + " " + a.at("src") + " " + a.at("w") + " " + std::to_string(a.size()));
+    });
+    EXPECT_EQ(names, (std::vector<std::string>{"img a 1 2"}));
+    const std::string log = ClientLog();
+    EXPECT_NE(log.find("UIRichText: attribute \"bare\" of element img has no \"=\"; skipped"), std::string::npos);
+    EXPECT_NE(log.find("UIRichText: attribute w of element img is repeated; the first value is kept"), std::string::npos);
 }
 
 TEST_F(RichTextLua, TheMainLoopsTickSweepsTheMeasurementCache) {

@@ -475,6 +475,19 @@ TEST_F(RichText, AlignmentSettersReachTheLineObjectsAtOnce) {
     EXPECT_EQ(R::GetChildAlignType(R::HAlignType::Center, R::VAlignType::Top), 1);
 }
 
+TEST_F(RichText, DestroyingTheParagraphReleasesItsFunctions) {
+    const LuaFunction click = Mark("paragraph");
+    rich->onClick = click;
+    const LuaFunction ended = rich->onRenderEnd;
+    Feed("ab");
+    rich->RendererData();
+    engine::Destroy(rich->sceneObject());
+    EXPECT_TRUE(click.IsAlive());
+    Frame();
+    EXPECT_FALSE(click.IsAlive());
+    EXPECT_FALSE(ended.IsAlive());
+}
+
 TEST(RichTextRecords, ElementAndParagraphEquality) {
     using Img = R::RichElementImage;
     auto text = [](std::string t, Color c = {1, 1, 1, 1}, int size = 20, float sX = 1) {
