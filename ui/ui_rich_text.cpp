@@ -147,7 +147,10 @@ void UIRichText::OnPointerClick(engine::PointerEventData&) {
 void UIRichText::Start() { InitRichText(); }
 
 void UIRichText::OnDestroy() {
-    if (UI::UIResManager* res = UI::UIResManager::Instance()) res->ReturnAllRequestedAssets(this);
+    // Only a paragraph that asked for sprites has anything to give back; one that never did must
+    // not bring the asset service up while the scene is being torn down.
+    if (askedForAssets_)
+        if (UI::UIResManager* res = UI::UIResManager::Instance()) res->ReturnAllRequestedAssets(this);
     onClick.Dispose();
     onClick = {};
     onRenderEnd.Dispose();
@@ -171,8 +174,10 @@ void UIRichText::Update() {
     for (const engine::Ref<UILib::Image>& ref : _frameAnimationImgList) {
         UILib::Image* img = ref.Get();
         if (img == nullptr) continue;
-        if (std::optional<std::string> name = img->GetNextFrameSpriteName(); name && res != nullptr)
+        if (std::optional<std::string> name = img->GetNextFrameSpriteName(); name && res != nullptr) {
+            askedForAssets_ = true;
             res->SetSprite(this, img, img->atlas, *name, {});
+        }
         img->ToNextSpriteIndex();
     }
     lastUpdateTime = now;
@@ -600,7 +605,10 @@ void UIRichText::MakeImage(engine::SceneObject* obj, const RenderElement& elem) 
         AddFrameAnimationImage(image);
     } else if (elem.spriteList.size() == 1) {
         image->spriteList.reset();
-        if (UI::UIResManager* res = UI::UIResManager::Instance()) res->SetSprite(this, image, elem.atlas, elem.spriteList[0], {});
+        if (UI::UIResManager* res = UI::UIResManager::Instance()) {
+            askedForAssets_ = true;
+            res->SetSprite(this, image, elem.atlas, elem.spriteList[0], {});
+        }
     }
     image->curSpriteIndex = 0;
     image->atlas = elem.atlas;

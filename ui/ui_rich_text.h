@@ -159,4 +159,6 @@ private:
     void SetClick(engine::SceneObject* obj, engine::Graphic* graphic, const engine::lua::LuaFunction& fn);
     engine::Vector2 PivotByVAlign() const;
     void AppendElement(std::shared_ptr<RichElement> element) { renderData.richElements.push_back(std::move(element)); }
+
+    bool askedForAssets_ = false;
 };
