@@ -80,6 +80,10 @@ PAIRS = [
      "late update of 100 pagers coasting through nested scrolling vs the same pagers on the engine's own inertia"),
     ("text_outline_rebuild_200", "bench_text_outline", "BM_RebuildOutlinedText", "BM_RebuildPlainText", None,
      "200-character text rebuilt with the one-pass outline vs the same text without it"),
+    ("rich_text_layout_2000", "bench_rich_text", "BM_LayoutMixedParagraph", "BM_MeasureThroughWarmCache", 3.0,
+     "2,000-character mixed rich text paragraph laid out vs measuring its characters through the warm cache"),
+    ("rich_text_rerender_2000", "bench_rich_text", "BM_RerenderIdenticalFeed", "BM_LayoutMixedParagraph", 0.05,
+     "the same paragraph fed and rendered again unchanged vs laying it out"),
 ]
 
 # (figure, binary, benchmark, counter, goal): a counter that must stay at or below its goal.

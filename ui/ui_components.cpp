@@ -12,6 +12,7 @@
 #include "ui/ui_graphics.h"
 #include "ui/ui_image.h"
 #include "ui/ui_mask.h"
+#include "ui/ui_rich_text.h"
 #include "ui/ui_sequence_frame.h"
 #include "ui/ui_text.h"
 #include "ui/ui_layout.h"
@@ -98,6 +99,22 @@ void RegisterUIComponents() {
     ComponentRegistry::Register<UILib::VerticalLayoutGroup>(
         "UILib.VerticalLayoutGroup",
         [](UILib::VerticalLayoutGroup& g, const json& f) { ApplyHorizontalOrVerticalLayoutGroupFields(g, f); });
+    ComponentRegistry::Register<UIRichText>("UIRichText", [](UIRichText& r, const json& f) {
+        auto enumField = [&f](const char* key, int count, int current) {
+            const int v = f.value(key, current);
+            if (v >= 0 && v < count) return v;
+            engine::Debug::LogWarning(std::string("UIRichText: \"") + key + "\" out of range; ignored");
+            return current;
+        };
+        r.renderData.alignType = static_cast<UIRichText::AlignType>(enumField("alignType", 4, static_cast<int>(r.renderData.alignType)));
+        r.renderData.hAlignType = static_cast<UIRichText::HAlignType>(enumField("hAlignType", 3, static_cast<int>(r.renderData.hAlignType)));
+        r.renderData.vAlignType = static_cast<UIRichText::VAlignType>(enumField("vAlignType", 3, static_cast<int>(r.renderData.vAlignType)));
+        r.renderData.rectWidth = f.value("rectWidth", r.renderData.rectWidth);
+        r.renderData.lineHeight = f.value("lineHeight", r.renderData.lineHeight);
+        r.renderData.lineSpace = f.value("lineSpace", r.renderData.lineSpace);
+        r.renderData.globalRaycastTarget = f.value("globalRaycastTarget", r.renderData.globalRaycastTarget);
+        r.frameInterval = f.value("frameInterval", r.frameInterval);
+    });
     UIAtlasHolder::Register();
     ComponentRegistry::Register<UILib::ScrollRect>("UILib.ScrollRect", [](UILib::ScrollRect& s, const json& f) {
         ApplyScrollRectFields(s, f);

@@ -30,4 +30,5 @@ void BindUILua(lua_State* L) {
     BindLuaEventListenersLua(L);
     BindUIViewComponentsLua(L);
     BindUIViewLua(L);
+    BindUIRichTextLua(L);
 }

@@ -56,6 +56,8 @@ void BindTextOutlineLua(lua_State* L);
 void BindUIClipperLua(lua_State* L);
 void BindPostUIMaterialLua(lua_State* L);
 void BindUIProfilerLua(lua_State* L);
+// UIRichText with its enumerations and its element and cache classes.
+void BindUIRichTextLua(lua_State* L);
 
 // Every UI class above, in order.
 void BindUILua(lua_State* L);

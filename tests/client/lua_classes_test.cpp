@@ -39,6 +39,7 @@ TEST(ClientLuaClasses, EveryLibrarysClassesAreBoundOnceByTheClientBinder) {
         "GraphicColorGradientEffect", "GraphicFlipEffect", "GraphicMirrorEffect", "ImageMirror",
         "ToggleViewGovern",
         "TextBoldEffect", "TextColorGradientEffect", "TextSpaceEffect", "TextSpaceColorGradientEffect", "TextLink", "TextLink_2",
+        "UIRichText",
         // services
         "Protocal", "ProtocalAnalyze", "NetManager", "HeartbeatThread", "PlatformSDK", "XDevice", "HttpManager", "UploadFile",
         "AudioMixerManager", "soundManager", "SoundRecorder", "ImagePicker", "LocationService", "NoticePush",
@@ -55,6 +56,13 @@ TEST(ClientLuaClasses, EveryLibrarysClassesAreBoundOnceByTheClientBinder) {
                              "UILib.UIPrefab", "UILib.UIViewer", "UILib.UIViewBinder",
                              "UILib.SpriteReference", "UILib.TextureReference", "UILib.StaticFontReference",
                              "UILib.DynamicFontReference"}) {
+        lua.DoString(std::string("probe = type(") + name + ")");
+        lua_getglobal(lua.L(), "probe");
+        EXPECT_STREQ(lua_tostring(lua.L(), -1), "table") << name;
+        lua_pop(lua.L(), 1);
+    }
+    for (const char* name : {"UIRichText.RichElement", "UIRichText.RichElementText", "UIRichText.RichElementImage",
+                             "UIRichText.RichElementNewline", "UIRichText.RichCacheElement", "UIRichText.AlignType"}) {
         lua.DoString(std::string("probe = type(") + name + ")");
         lua_getglobal(lua.L(), "probe");
         EXPECT_STREQ(lua_tostring(lua.L(), -1), "table") << name;

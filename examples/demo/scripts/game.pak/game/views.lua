@@ -14,6 +14,7 @@ function main._OnLoadedUI()
     UI.ClickLuaListener.Get(bound.button).onClick = function(eventData)
         print("demo: view main clicked")
     end
+    require("game.rich").Show(bound.rich)
     UI.UIObjUtil.SetActive(main.gameObject, true)
     main.uiView:OnVisible()
     manager:AddUILateFrameEvent(main.uiView)
