@@ -122,19 +122,40 @@ void UILoadPanel::OnApplicationFocus(bool focused) {
 void UILoadPanel::ShowConfirmUpdateButton(bool isShow, std::int32_t size, std::function<void(bool)> callback) {
     mConfirmShown = isShow;
     mConfirmSize = size;
+    mConfirmKind = ConfirmKind::Update;
     confirmUpdateCallback = isShow ? std::move(callback) : nullptr;
 }
 
-void UILoadPanel::OnConfirmClicked() {
-    mConfirmShown = false;
-    // The answer may open the next question: it is taken out first.
-    if (auto callback = std::exchange(confirmUpdateCallback, nullptr)) callback(true);
+void UILoadPanel::ShowConfirmRestartButton(bool isShow, std::function<void(bool)> callback) {
+    mConfirmShown = isShow;
+    mConfirmKind = ConfirmKind::Restart;
+    confirmRestartCallback = isShow ? std::move(callback) : nullptr;
 }
 
-void UILoadPanel::OnCancelClicked() {
-    mConfirmShown = false;
-    if (auto callback = std::exchange(confirmUpdateCallback, nullptr)) callback(false);
+void UILoadPanel::ShowConfirmClearCacheButton(bool isShow, std::function<void(bool)> callback) {
+    mConfirmShown = isShow;
+    mConfirmKind = ConfirmKind::ClearCache;
+    confirmClearCacheCallback = isShow ? std::move(callback) : nullptr;
 }
+
+void UILoadPanel::Answer(bool sure) {
+    if (!mConfirmShown) return;
+    mConfirmShown = false;
+    std::function<void(bool)>* slot = nullptr;
+    switch (mConfirmKind) {
+        case ConfirmKind::Update: slot = &confirmUpdateCallback; break;
+        case ConfirmKind::Restart: slot = &confirmRestartCallback; break;
+        case ConfirmKind::ClearCache: slot = &confirmClearCacheCallback; break;
+        case ConfirmKind::None: break;
+    }
+    // The answer may open the next question: it is taken out first.
+    if (slot == nullptr) return;
+    if (auto callback = std::exchange(*slot, nullptr)) callback(sure);
+}
+
+void UILoadPanel::OnConfirmClicked() { Answer(true); }
+
+void UILoadPanel::OnCancelClicked() { Answer(false); }
 
 void UILoadPanel::popUpdateAlertView(bool isForce) {
     const std::string message = isForce ? LoadingText("force_update", "当前客户端版本过低，请先更新客户端")

@@ -49,7 +49,15 @@ public:
     // What the confirmation panel's buttons do: hide the panel, then answer.
     void OnConfirmClicked();
     void OnCancelClicked();
+    // The restart question after a code update: confirm answers true, cancel hides the panel and
+    // answers false.
+    void ShowConfirmRestartButton(bool isShow, std::function<void(bool)> callback);
+    // The clear-cache question: confirm answers true, cancel false.
+    void ShowConfirmClearCacheButton(bool isShow, std::function<void(bool)> callback);
     bool IsConfirmPanelShown() const { return mConfirmShown; }
+    // Which question the confirmation panel asks now (None when it is hidden).
+    enum class ConfirmKind { None, Update, Restart, ClearCache };
+    ConfirmKind ShownConfirmKind() const { return mConfirmShown ? mConfirmKind : ConfirmKind::None; }
     std::int32_t ConfirmUpdateSize() const { return mConfirmSize; }
     // The host's update alert, forced (the client is too old) or as a reminder.
     void popUpdateAlertView(bool isForce);
@@ -94,7 +102,11 @@ private:
     bool mConfirmShown = false;
     bool mSimpleTipsShown = false;
     std::int32_t mConfirmSize = 0;
+    ConfirmKind mConfirmKind = ConfirmKind::None;
     std::function<void(bool)> confirmUpdateCallback;
+    std::function<void(bool)> confirmRestartCallback;
+    std::function<void(bool)> confirmClearCacheCallback;
+    void Answer(bool sure);
     float mBarValue = 0.0f;
     std::string mTipText;
     std::string mProgressText;
