@@ -281,12 +281,13 @@ void UILoadPanel::SetView() {
     } else {
         QLog::LogWarning("[KeyPath]UILoadPanel SetView: no UI layer 2");
     }
-    if (!uiObj) return;
-    uiObj->SetParent(sceneObject(), false);
-    SetFullScreen(uiObj.Get());
-    MakeBottomGradient();
-    if (bgRImg) FitBackground(std::dynamic_pointer_cast<engine::Texture2D>(bgRImg->texture()));
-    uiObj->SetActive(false);
+    if (uiObj) {
+        uiObj->SetParent(sceneObject(), false);
+        SetFullScreen(uiObj.Get());
+        MakeBottomGradient();
+        if (bgRImg) FitBackground(std::dynamic_pointer_cast<engine::Texture2D>(bgRImg->texture()));
+        uiObj->SetActive(false);
+    }
     InitOneKeyClearCache();
     InitUploadLog();
 }
