@@ -65,6 +65,7 @@
 #include "ui/ui_manager.h"
 #include "ui/ui_res_manager.h"
 #include "ui/ui_text_gen.h"
+#include "ui/ui_view_components.h"
 #include "update/ui_load_panel.h"
 #include "update/update_controller_ex.h"
 #include "world/aoi.h"
@@ -385,6 +386,7 @@ void RegisterComponents() {
     engine::RegisterWidgetComponents();
     RegisterUIComponents();
     RegisterMeshEffectComponents();
+    RegisterUIViewComponents();
 }
 
 }  // namespace

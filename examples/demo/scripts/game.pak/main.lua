@@ -10,6 +10,7 @@ local cookies = require("game.cookies")
 local fonts = require("game.fonts")
 local media = require("game.media")
 local loading = require("game.loading")
+local views = require("game.views")
 
 local elapsed, frames, nextReport = 0, 0, 0
 
@@ -31,6 +32,7 @@ function start()
     cookies.RoundTrip()
     media.Start()
     loading.Start()
+    views.Open()
 end
 
 function update(dt)
