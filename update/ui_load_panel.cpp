@@ -33,6 +33,7 @@
 #include "ui/ui_object_utils.h"
 #include "ui/ui_outline.h"
 #include "ui/ui_res_manager.h"
+#include "ui/ui_view_components.h"
 #include "ui/ui_text.h"
 #include "ui/ui_widgets.h"
 #include "update/update_controller_ex.h"
@@ -216,6 +217,16 @@ void UILoadPanel::LoadView() {
     if (background) {
         if (auto bg = Child<UILib::RawImage>(uiObj.Get(), "bgRImg")) bg->SetTexture(background);
         textures.push_back(background);
+    }
+    // The template names the rest of its pictures and fonts; the background is the package's.
+    if (UI::UIResManager* res = UI::UIResManager::Instance()) {
+        engine::SceneObject* background = uiObj->FindByPath("bgRImg");
+        for (UILib::TextureReference* ref : uiObj->GetComponentsInChildren<UILib::TextureReference>(true)) {
+            if (ref->sceneObject() == background || !ref->rawImage) continue;
+            res->SetTexture(resourceUser.get(), ref->rawImage.Get(), kTextureDirectory, ref->textureName, {});
+        }
+        for (UILib::DynamicFontReference* ref : uiObj->GetComponentsInChildren<UILib::DynamicFontReference>(true))
+            if (ref->text) res->SetDynamicsFont(resourceUser.get(), ref->text.Get(), ref->fontName, {});
     }
     startLoading = true;
 }

@@ -38,6 +38,7 @@
 #include "resources/bundle_cache_manager.h"
 #include "resources/res_service.h"
 #include "resources/version_list.h"
+#include "resources/www_loader.h"
 #include "services/http_request.h"
 #include "tests/support/app_folders.h"
 #include "tests/support/http_server.h"
@@ -52,6 +53,8 @@
 
 // Kept apart from the UI headers: the TLS headers of the test server name a type "UI".
 namespace panel_view {
+// The bundles the UI asset service has been asked for, sorted.
+std::vector<std::string> RequestedBundles();
 engine::SceneObject* LayerNode(int layer);
 engine::Camera* UICamera();
 void InitUI();
@@ -98,12 +101,20 @@ protected:
         CommonProxy::StartCoroutineFuncFun = [h](engine::Task t) {
             return h ? h->StartCoroutine(std::move(t)) : engine::TaskHandle{};
         };
+        WWWLoader::SetTaskRunner({[h](engine::Task t) { return h ? h->StartCoroutine(std::move(t)) : engine::TaskHandle{}; },
+                                  [h](const engine::TaskHandle& t) {
+                                      if (h) h->StopCoroutine(t);
+                                  }});
         CommonConst::Init();
         BundleCacheManager::Instance()->Init();
         panel_view::InitUI();
         LuaScriptMgr::GetInstance()->Start();
         WritePackage(folders.package());
         ResService::Instance()->Reset();
+        ResService::Instance()->SetTaskRunner({[h](engine::Task t) { return h ? h->StartCoroutine(std::move(t)) : engine::TaskHandle{}; },
+                                               [h](const engine::TaskHandle& t) {
+                                                   if (h) h->StopCoroutine(t);
+                                               }});
     }
     void TearDown() override {
         player.Shutdown();
@@ -131,14 +142,20 @@ protected:
         testing_support::TempDir src;
         fs::copy(fs::path(root) / "examples/demo/ui/first_loading_view", src.path(), fs::copy_options::recursive);
         fs::copy_file(fs::path(root) / "examples/demo/ui/fonts/DejaVuSans.ttf", src.path() / "wqy-microhei.ttc");
-        fs::create_directories(out.parent_path());
-        std::ostringstream o, e;
-        ASSERT_EQ(xpack::Run({"bundle", "--source", src.str(), "--description", (src.path() / "first_loading_view_bundle.json").string(),
-                              "--out", out.string(), "--version-list", (package / std::string(VersionList::kPackagedList)).string(),
-                              "--root", package.string()},
-                             o, e),
-                  0)
-            << e.str();
+        const std::pair<const char*, fs::path> bundles[] = {
+            {"first_loading_view_bundle.json", out},
+            {"first_loading_tex_title.json", package / "assetbundle/android/ugui/uitexture/first_loading_tex____title"},
+        };
+        for (const auto& [description, target] : bundles) {
+            fs::create_directories(target.parent_path());
+            std::ostringstream o, e;
+            ASSERT_EQ(xpack::Run({"bundle", "--source", src.str(), "--description", (src.path() / description).string(), "--out",
+                                  target.string(), "--version-list", (package / std::string(VersionList::kPackagedList)).string(),
+                                  "--root", package.string()},
+                                 o, e),
+                      0)
+                << e.str();
+        }
     }
     void WritePackage(const fs::path& package, bool withBundle = true) {
         if (withBundle) BuildPanelBundle(package, package / "assetbundle/android" / UILoadPanel::kBundle);
@@ -150,7 +167,8 @@ protected:
 
     void Frame(double seconds = 1.0 / 60.0) {
         player.Tick(seconds);
-        HttpRequest::GetInstance()->OnUpdate();
+        // The main loop's manager ticks, which the panel's requests go through.
+        for (const ClientTick& t : xClientProxy::Steps().ticks) t.tick(static_cast<float>(seconds));
     }
     UILoadPanel* Opened() {
         UILoadPanel* panel = UILoadPanel::Instance();
@@ -249,6 +267,12 @@ TEST_F(LoadPanel, TheViewCoversTheScreenUnderLayerTwoOnItsOwnCanvasWithTheGradie
     EXPECT_EQ(panel_view::Text(panel->tipTxt), "packaged tip");
     EXPECT_EQ(panel_view::Text(panel->totalTxt), "总进度");
     EXPECT_TRUE(host->CallsTo("showProgress").size() == 1u);
+
+    // The pictures the template names are asked of the UI asset service (the demo shows them
+    // arrive); the background is the package's own, whatever the template names for it.
+    EXPECT_EQ(panel_view::RequestedBundles(),
+              std::vector<std::string>{"/assetbundle/android/ugui/uitexture/first_loading_tex____title"});
+    EXPECT_EQ(panel_view::Background(*panel)->name(), UILoadPanel::kBackground);
 }
 
 // Bar steps at 1/60 s frames of unscaled time, with the game's clock stopped.

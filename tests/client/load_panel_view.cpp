@@ -1,8 +1,10 @@
 // The loading panel test's reads of the UI widgets, apart from its test server's TLS headers.
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/rect_transform.h"
 #include "ui/ui_image.h"
@@ -56,6 +58,17 @@ bool ButtonShown(const engine::Ref<UILib::Button>& b) { return b && b->sceneObje
 engine::Ref<UILib::Text> TextAt(engine::SceneObject* root, const char* path) {
     engine::SceneObject* o = root != nullptr ? root->FindByPath(path) : nullptr;
     return engine::Ref<UILib::Text>(o != nullptr ? o->GetComponent<UILib::Text>() : nullptr);
+}
+
+}  // namespace panel_view
+
+namespace panel_view {
+
+std::vector<std::string> RequestedBundles() {
+    std::vector<std::string> out;
+    for (const auto& entry : UI::UIResManager::Instance()->loadAssetBundleRequestMap) out.push_back(entry.first);
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 }  // namespace panel_view
