@@ -101,14 +101,6 @@ std::optional<std::string> LoadingScriptText() {
     return FileHelperEx::Instance()->ReadAllTextInStreamingAsset("misc/loading.lua");
 }
 
-UILoadPanel::TexturePtr PackageTexture(const std::string& path) {
-    std::optional<std::vector<std::uint8_t>> bytes = FileHelperEx::Instance()->ReadAllBytesInStreamingAsset(path);
-    if (!bytes || bytes->empty()) return nullptr;
-    UILoadPanel::TexturePtr texture = SyncResLoader::LoadTexture2D(fs::path(path).filename().string(), *bytes, false);
-    if (texture) texture->SetName(path);
-    return texture;
-}
-
 std::string Trim(std::string_view s) {
     const auto b = s.find_first_not_of(" \t\r\n");
     if (b == std::string_view::npos) return {};
@@ -199,8 +191,7 @@ void UILoadPanel::LoadView() {
     uiAB = SyncResLoader::LoadBundle(kBundle);
     std::shared_ptr<engine::GameObjectTemplate> original =
         uiAB ? uiAB->LoadAsset<engine::GameObjectTemplate>(kTemplate) : nullptr;
-    TexturePtr background = PackageTexture(kBackground);
-    if (!background) QLog::LogWarning("[KeyPath]UILoadPanel LoadView: no background texture {0}", kBackground);
+    TexturePtr background = SyncResLoader::GetPlatformTexture(kBackground);
     if (script) {
         GuardCall([&] { LuaScriptMgr::GetInstance()->DoString(*script); },
                   "[KeyPath]UILoadPanel LoadView: {0} failed: {1}", kLoadingScript);
@@ -377,7 +368,7 @@ void UILoadPanel::InitBackgroundCarousel() {
         list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
         if (name.empty()) continue;
         const std::string path = name.front() == '/' ? name : Format("/platform/textures/{0}", name);
-        TexturePtr texture = PackageTexture(path);
+        TexturePtr texture = SyncResLoader::GetPlatformTexture(path);
         if (!texture) {
             QLog::LogWarning("[KeyPath] loading background texture missing: {0}", path);
             continue;
