@@ -600,6 +600,8 @@ TEST_F(LoadPanel, AfterDestroyANewPanelLoadsTheTemplateAnewAndTheOldTexturesAreG
     ASSERT_TRUE(second->uiAB);
     EXPECT_FALSE(second->uiAB->isUnloaded());
     EXPECT_NE(second->uiAB, oldBundle.lock());
+    ASSERT_NE(panel_view::Background(*second), nullptr);
+    EXPECT_FALSE(panel_view::Background(*second)->destroyed());
 }
 
 // Scripts reach the panel through the client's own registrations.
