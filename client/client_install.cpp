@@ -28,6 +28,7 @@
 #include "engine/animator.h"
 #include "engine/application.h"
 #include "engine/assets/component_registry.h"
+#include "engine/player.h"
 #include "diagnostics/stat_helper.h"
 #include "foundation/qkeyboard.h"
 #include "foundation/qlog.h"
@@ -363,6 +364,12 @@ void InstallHooks() {
             UILoadPanel::Instance()->Init();
         },
         [] { UpdateControllerEx::Instance()->ToShowPanel(); },
+    };
+    // The loading panel owns the LoadingModule texts and sets up its upload entry once the
+    // platform address is known.
+    ClientInfo::loadingModuleReader = &UILoadPanel::ReadLoadingModuleString;
+    ClientInfo::platformConfigRead = [] {
+        if (engine::Player::Current() != nullptr) UILoadPanel::Instance()->InitUploadLog();
     };
     UpdateControllerEx::mStartLuaReload = [](bool hasUpdate) {
         return static_cast<bool>(xClientProxy::StartCoroutineFunc(xClientProxy::Reload(hasUpdate)));

@@ -27,14 +27,7 @@ std::string FileName(const std::string& path) { return std::filesystem::path(pat
 // ---- textures and bundles ----
 
 UtilPassThrough::TexturePtr UtilPassThrough::GetPlatformTexture(const std::string& path) {
-    std::optional<std::vector<std::uint8_t>> bytes = FileHelperEx::Instance()->ReadAllBytesInStreamingAsset(path);
-    if (!bytes || bytes->empty()) {
-        QLog::LogWarning("GetPlatformTexture: Load Texture Failed. filePath = {0}", path);
-        return nullptr;
-    }
-    TexturePtr texture = SyncResLoader::LoadTexture2D(FileName(path), *bytes, false);
-    if (texture) texture->SetName(path);
-    return texture;
+    return SyncResLoader::GetPlatformTexture(path);
 }
 
 void UtilPassThrough::LoadRawTexture(const std::string& texPath, const engine::lua::LuaFunction& func) {

@@ -244,3 +244,14 @@ std::shared_ptr<engine::AnimationClip> SyncResLoader::LoadAnimationClipFromBundl
         return std::static_pointer_cast<engine::AnimationClip>(asset);
     return nullptr;
 }
+
+SyncResLoader::TexturePtr SyncResLoader::GetPlatformTexture(const std::string& path) {
+    std::optional<FileHelperEx::Bytes> bytes = FileHelperEx::Instance()->ReadAllBytesInStreamingAsset(path);
+    if (!bytes || bytes->empty()) {
+        QLog::LogWarning("GetPlatformTexture: Load Texture Failed. filePath = {0}", path);
+        return nullptr;
+    }
+    TexturePtr texture = LoadTexture2D(std::filesystem::path(path).filename().string(), *bytes, false);
+    if (texture) texture->SetName(path);
+    return texture;
+}

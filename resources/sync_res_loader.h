@@ -71,6 +71,9 @@ public:
     // Null for no bytes, and (with a warning) for bytes that are no PNG or JPEG image.
     static TexturePtr LoadTexture2D(const std::string& resName, std::span<const std::uint8_t> data, bool has_alpha);
     static MaterialPtr LoadMaterialFromBundle(const std::string& resFile, bool getCopy);
+    // A picture file of the read-only package decoded into a texture named by its path; null,
+    // with a warning, when the file is missing, empty or no image.
+    static TexturePtr GetPlatformTexture(const std::string& path);
     // True when the bundle of resFile holds the animator controller resName and it was set on the
     // animator.
     static bool LoadAnimationControllerFromBundle(const std::string& resName, const std::string& resFile,

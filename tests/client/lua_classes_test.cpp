@@ -46,7 +46,9 @@ TEST(ClientLuaClasses, EveryLibrarysClassesAreBoundOnceByTheClientBinder) {
         // model
         "PropertyManager",
         // client
-        "InputEventManager", "SmoothModule", "CSSleepManager", "ObjectEventRelay", "VisibilityReporter"};
+        "InputEventManager", "SmoothModule", "CSSleepManager", "ObjectEventRelay", "VisibilityReporter",
+        // update
+        "UILoadPanel"};
     for (const std::string& name : classes) {
         lua_getglobal(lua.L(), name.c_str());
         EXPECT_TRUE(lua_istable(lua.L(), -1)) << name << " is not bound";

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -506,6 +507,47 @@ TEST_F(UpdateFlow, TheControllerSwitchesShowsEveryErrorCodeAndRestartsWhenTheApp
     player->SetFocus(true);
     EXPECT_EQ(Count(Log(), "[KeyPath] OnApplicationFocus reconnect"), 1);
     EXPECT_EQ(State(), "ConfigRequest");
+}
+
+// The demo's panel template built by xpack, as the bytes of its bundle file.
+std::string PanelBundle() {
+    const char* root = std::getenv("XC_SOURCE_DIR");
+    if (root == nullptr) return {};
+    testing_support::TempDir src;
+    fs::copy(fs::path(root) / "examples/demo/ui/first_loading_view", src.path(), fs::copy_options::recursive);
+    fs::copy_file(fs::path(root) / "examples/demo/ui/fonts/DejaVuSans.ttf", src.path() / "wqy-microhei.ttc");
+    std::ostringstream out, err;
+    const fs::path bundle = src.path() / "out.bundle";
+    if (xpack::Run({"bundle", "--source", src.str(), "--description", (src.path() / "first_loading_view_bundle.json").string(),
+                    "--out", bundle.string()},
+                   out, err) != 0)
+        return {};
+    return testing_support::ReadFile(bundle);
+}
+
+TEST_F(UpdateFlow, TheStartUpOpensThePanelHiddenWhenItWakesAndShowsItOnTheSecondCountedUpdate) {
+    PackagePlan plan;
+    plan.files["assetbundle/android/" + std::string(UILoadPanel::kBundle)] = PanelBundle();
+    ASSERT_FALSE(plan.files.rbegin()->second.empty());
+    Package(plan);
+    StartClient();
+    UILoadPanel* panel = Panel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->uiObj);
+    EXPECT_TRUE(panel->IsShowComplete());
+    EXPECT_FALSE(panel->uiObj->activeSelf());
+    // The platform read comes before the view: its set-up of the upload entry fails once, before
+    // the view is laid out.
+    std::string log = Log();
+    EXPECT_EQ(Count(log, "[KeyPath]UILoadPanel InitUploadLog fail"), 1);
+    EXPECT_LT(log.find("[KeyPath]UILoadPanel InitUploadLog fail"), log.find("[KeyPath] loading_background_images"));
+    for (int i = 0; i < 5 && !panel->IsViewShown(); ++i) Tick();
+    EXPECT_TRUE(panel->uiObj->activeSelf());
+    // The panel's own frame step carries its bar to the end in the running client.
+    panel->SetProcess(1.0f);
+    for (int i = 0; i < 200 && !panel->IsProcessEnd(); ++i) Tick();
+    EXPECT_TRUE(panel->IsProcessEnd());
+    EXPECT_GE(Count(Log(), "[KeyPath] Loading Process 100% Finish!"), 1);
 }
 
 TEST(ExportTips, APatternTakesThePercentWhereItSaysOrAtItsEnd) {

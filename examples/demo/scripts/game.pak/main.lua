@@ -10,6 +10,7 @@ local cookies = require("game.cookies")
 local fonts = require("game.fonts")
 local media = require("game.media")
 local scroll = require("game.scroll")
+local loading = require("game.loading")
 local views = require("game.views")
 
 local elapsed, frames, nextReport = 0, 0, 0
@@ -31,6 +32,7 @@ function start()
     sound.Start()
     cookies.RoundTrip()
     media.Start()
+    loading.Start()
     views.Open()
 end
 
@@ -44,6 +46,7 @@ function update(dt)
     fonts.Step()
     media.Step()
     scroll.Step()
+    loading.Step()
     if elapsed >= nextReport then
         print(string.format("demo: update frame %d, %.2f s, %s", frames, elapsed, world.Describe()))
         nextReport = nextReport + settings.reportEvery
