@@ -76,6 +76,8 @@ PAIRS = [
      "resource check and download decision of a 50,000-entry list vs plain hash-map lookups of the same MD5s"),
     ("text_effects_rebuild_200", "bench_text_effects", "BM_RebuildSpacedGradientOutlinedText", "BM_CopyTriangleStream", 3.0,
      "200-character text rebuilt with spacing, gradient and outline vs copying its triangle stream"),
+    ("hud_texts_500", "bench_hud_texts", "BM_StepRunningHudTexts", "BM_EvaluateCurvesPlainLoop", 2.0,
+     "500 running HUD texts stepped in one pass vs evaluating their curves in a plain loop"),
 ]
 
 # (figure, binary, benchmark, counter, goal): a counter that must stay at or below its goal.

@@ -37,5 +37,10 @@ void BindUIDepthLua(lua_State* L);
 // UI.UIResManager, UI.IUIResourceUser, UI.UIResourceUser.
 void BindUIResManagerLua(lua_State* L);
 
+// UIMeshText, HUDText, UIFollowTarget.
+void BindUIMeshTextLua(lua_State* L);
+void BindHUDTextLua(lua_State* L);
+void BindUIFollowTargetLua(lua_State* L);
+
 // Every UI class above, in order.
 void BindUILua(lua_State* L);

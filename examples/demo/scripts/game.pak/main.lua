@@ -9,6 +9,7 @@ local sound = require("game.sound")
 local cookies = require("game.cookies")
 local fonts = require("game.fonts")
 local media = require("game.media")
+local hud = require("game.hud")
 
 local elapsed, frames, nextReport = 0, 0, 0
 
@@ -29,6 +30,7 @@ function start()
     sound.Start()
     cookies.RoundTrip()
     media.Start()
+    hud.Start()
 end
 
 function update(dt)
