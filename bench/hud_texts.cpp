@@ -10,7 +10,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "bench/alloc_counter.h"
 #include "engine/animation_curve.h"
 #include "engine/assets/asset_types.h"
+#include "engine/canvas.h"
 #include "engine/player.h"
 #include "resources/shader_manager.h"
 #include "ui/hud_text.h"
@@ -32,7 +32,8 @@ std::shared_ptr<engine::AnimationCurve> Curve(float a, float b, float c) {
     auto curve = std::make_shared<engine::AnimationCurve>();
     curve->AddKey({0, a, 0, 0});
     curve->AddKey({0.4f, b, 0, 0});
-    curve->AddKey({1.5f, c, 0, 0});
+    // Far enough that every measured step lands between keys.
+    curve->AddKey({1e6f, c, 0, 0});
     return curve;
 }
 
@@ -41,6 +42,7 @@ struct HudScene {
     std::vector<std::shared_ptr<engine::AnimationCurve>> curves;
 
     HudScene() {
+        engine::SortingLayer::SetLayers({"UILowest", "Default"});
         ShaderManager::Instance()->mShaderList[UIMeshText::kShaderName] = std::make_shared<engine::Shader>(UIMeshText::kShaderName);
         player.Tick(1.0);
         for (int i = 0; i < kTexts; ++i) {
@@ -73,7 +75,8 @@ void BM_EvaluateCurvesPlainLoop(benchmark::State& state) {
     double t = 0;
     for (auto _ : state) {
         t += 0.016;
-        const float at = static_cast<float>(std::fmod(t, 1.5));
+        // The texts' own clock: the same times as their steps.
+        const float at = static_cast<float>(t);
         for (std::size_t i = 0; i < scene.curves.size(); ++i) values[i] = scene.curves[i]->Evaluate(at);
         benchmark::DoNotOptimize(values.data());
         benchmark::ClobberMemory();
@@ -84,6 +87,7 @@ BENCHMARK(BM_EvaluateCurvesPlainLoop)->Unit(benchmark::kMicrosecond);
 
 void BM_RebuildEightSpriteMeshText(benchmark::State& state) {
     engine::Player player;
+    engine::SortingLayer::SetLayers({"UILowest", "Default"});
     ShaderManager::Instance()->mShaderList[UIMeshText::kShaderName] = std::make_shared<engine::Shader>(UIMeshText::kShaderName);
     auto texture = std::make_shared<engine::Texture2D>("hud_tex", 256, 64);
     std::vector<std::shared_ptr<engine::Sprite>> sprites;

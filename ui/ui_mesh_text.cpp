@@ -34,6 +34,10 @@ UIMeshText* UIMeshText::Create(engine::SceneObject* parent) {
 void UIMeshText::Awake() {
     if (!engine::IsAlive(sSpriteMaterial)) {
         sSpriteMaterial = std::make_shared<engine::Material>("UIMeshText", ShaderManager::Instance()->FindShader(kShaderName, true));
+    } else if (!sSpriteMaterial->shader() || sSpriteMaterial->shader()->name() != kShaderName) {
+        // Made on the default shader before its own was registered (shaders arrive over the
+        // first frames): take the real one once it is there.
+        if (auto shader = ShaderManager::Instance()->FindShader(kShaderName, false)) sSpriteMaterial->SetShader(std::move(shader));
     }
     engine::SceneObject* o = sceneObject();
     meshFilter = o->GetComponent<engine::MeshFilter>();

@@ -148,6 +148,17 @@ TEST_F(MeshText, EachNamedSpriteIsOneQuadInAtlasPixels) {
     EXPECT_EQ(UIMeshText::spriteMaterial()->shader()->name(), "Unlit/Transparent Colored_Alpha");
 }
 
+TEST_F(MeshText, TheSharedMaterialTakesItsShaderOnceItIsRegistered) {
+    UIMeshText::Create(parent);
+    const std::shared_ptr<engine::Material> material = UIMeshText::spriteMaterial();
+    ASSERT_NE(material, nullptr);
+    // As if the first text had started before the shader bundle was registered.
+    material->SetShader(std::make_shared<engine::Shader>("Z9/Default"));
+    UIMeshText::Create(parent);
+    EXPECT_EQ(UIMeshText::spriteMaterial(), material);  // still the one material
+    EXPECT_EQ(material->shader()->name(), "Unlit/Transparent Colored_Alpha");
+}
+
 TEST_F(MeshText, LengthCharactersAreReadSafely) {
     UIMeshText* t = Loaded();
     struct Case {
