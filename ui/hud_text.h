@@ -9,6 +9,7 @@
 // Main thread only; every text on the list is enabled (disabling takes it off the list,
 // enabling puts it back).
 #include <memory>
+#include <string>
 
 #include "engine/animation_curve.h"
 #include "engine/lua/reference.h"
