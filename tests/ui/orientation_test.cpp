@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "core/common_proxy.h"
+#include "engine/assets/game_object_template.h"
+#include "engine/canvas_components.h"
 #include "engine/application.h"
 #include "engine/player.h"
 #include "engine/rect_transform.h"
@@ -17,6 +21,7 @@
 #include "foundation/singleton.h"
 #include "tests/engine/engine_test_util.h"
 #include "tests/support/temp_dir.h"
+#include "ui/hud_components.h"
 #include "ui/orientation_adapt_behaviour.h"
 #include "ui/orientation_manager.h"
 
@@ -260,6 +265,47 @@ TEST_F(Orientation, SavedLayoutsCompareWithinTheirTolerances) {
     behaviour->RemoveSameConfigAdapters();
     ASSERT_EQ(behaviour->rectTransformAdapters.size(), 1u);
     EXPECT_EQ(behaviour->rectTransformAdapters[0].portraitConfig.sizeDelta, (engine::Vector2{1, 1}));
+}
+
+TEST_F(Orientation, TemplatesCarryTheAdaptersWithTheirLayouts) {
+    engine::RegisterCanvasComponents();
+    RegisterHudComponents();
+    using nlohmann::json;
+    auto node = [](int parent, const char* name, std::vector<engine::TemplateComponent> components) {
+        engine::TemplateNode n;
+        n.parent = parent;
+        n.name = name;
+        n.components = std::move(components);
+        return n;
+    };
+    const json adapters = json::array({
+        {{"target", {{"ref", "Box"}}},
+         {"landscapeConfig", {{"sizeDelta", {300, 50}}, {"anchoredPosition", {1, 2, 0}}}},
+         {"portraitConfig", {{"sizeDelta", {50, 300}}, {"localRotation", {0, 0, 0, 1}}, {"pivot", {0, 0}}}}},
+        {{"target", {{"ref", "Other"}}}, {"portraitConfig", {{"sizeDelta", {1, 2, 3}}}}},  // a bad value: ignored
+    });
+    auto tmpl = std::make_shared<engine::GameObjectTemplate>(
+        "Panel", std::vector<engine::TemplateNode>{
+                     node(-1, "Panel", {{"OrientationAdaptBehaviour", {{"rectTransformAdapters", adapters}}}}),
+                     node(0, "Box", {{"RectTransform", json::object()}}),
+                     node(0, "Other", {{"RectTransform", {{"sizeDelta", {7, 7}}}}}),
+                 });
+    engine::SceneObject* panel = engine::Instantiate(tmpl);
+    ASSERT_NE(panel, nullptr);
+    auto* b = panel->GetComponent<OrientationAdaptBehaviour>();
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(b->rectTransformAdapters.size(), 2u);
+    engine::RectTransform* box = panel->FindByPath("Box")->rectTransform();
+    EXPECT_EQ(b->rectTransformAdapters[0].target.Get(), box);
+    EXPECT_EQ(box->sizeDelta(), (engine::Vector2{300, 50}));  // applied when it was enabled
+    EXPECT_EQ(box->anchoredPosition(), (engine::Vector2{1, 2}));
+    EXPECT_TRUE(capture.Has(engine::LogType::Warning, "\"sizeDelta\" needs 2 numbers"));
+    engine::Screen::SetSize(720, 1280);
+    Frame();
+    EXPECT_EQ(box->sizeDelta(), (engine::Vector2{50, 300}));
+    EXPECT_EQ(box->pivot(), (engine::Vector2{0, 0}));
+    // The ignored value left the default layout.
+    EXPECT_EQ(panel->FindByPath("Other")->rectTransform()->sizeDelta(), (engine::Vector2{100, 100}));
 }
 
 }  // namespace
