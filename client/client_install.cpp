@@ -60,6 +60,8 @@
 #include "engine/canvas_components.h"
 #include "engine/widget_components.h"
 #include "ui/orientation_manager.h"
+#include "ui/hud_components.h"
+#include "ui/hud_text.h"
 #include "ui/mesh_effect_components.h"
 #include "ui/ui_material_components.h"
 #include "ui/ui_components.h"
@@ -84,6 +86,11 @@ using Text = CommonProxy::Text;
 
 xClientProxy* Proxy() { return xClientProxy::instance; }
 
+void AddHudTextControl() {
+    engine::SceneObject* root = UI::UIManager::Instance()->GetUIRoot();
+    if (root != nullptr && root->GetComponent<HUDTextControl>() == nullptr) root->AddComponent<HUDTextControl>();
+}
+
 void InstallStartUp(ClientSteps& s) {
     s.awake = {
         {"Util.Initpath", &Util::Initpath},
@@ -100,6 +107,8 @@ void InstallStartUp(ClientSteps& s) {
              if (UI::UIResManager* m = UI::UIResManager::Instance()) m->Init();
          }},
         {"UIManager.Init", [] { UI::UIManager::Instance()->Init(); }},
+        // The HUD texts' one pass a frame runs on the UI root, after every other late step.
+        {"HUDTextControl", &AddHudTextControl},
         {"Setting", [] { Proxy()->Setting(); }},
         {"ReadAllConfig", [] { Proxy()->ReadAllConfig(); }},
         {"ResService.Reset", [] { ResService::Instance()->Reset(); }},
@@ -389,6 +398,7 @@ void RegisterComponents() {
     RegisterMeshEffectComponents();
     RegisterUIMaterialComponents();
     RegisterUIViewComponents();
+    RegisterHudComponents();
 }
 
 }  // namespace

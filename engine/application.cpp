@@ -37,6 +37,11 @@ struct AppState {
     std::uint64_t screenSizeVersion = 1;
     float dpi = 320.0f;
     int sleepTimeout = SleepTimeout::SystemSetting;
+    ScreenOrientation orientation = ScreenOrientation::LandscapeLeft;
+    bool autorotateToPortrait = true;
+    bool autorotateToPortraitUpsideDown = true;
+    bool autorotateToLandscapeLeft = true;
+    bool autorotateToLandscapeRight = true;
 };
 
 AppState& App() {
@@ -119,5 +124,50 @@ std::uint64_t Screen::sizeVersion() { return App().screenSizeVersion; }
 void Screen::SetDpi(float dpi) { App().dpi = dpi; }
 int Screen::sleepTimeout() { return App().sleepTimeout; }
 void Screen::SetSleepTimeout(int timeout) { App().sleepTimeout = timeout; }
+
+Resolution Screen::currentResolution() { return {App().screenWidth, App().screenHeight, 60}; }
+ScreenOrientation Screen::orientation() { return App().orientation; }
+void Screen::SetOrientation(ScreenOrientation o) { App().orientation = o; }
+bool Screen::autorotateToPortrait() { return App().autorotateToPortrait; }
+void Screen::SetAutorotateToPortrait(bool allowed) { App().autorotateToPortrait = allowed; }
+bool Screen::autorotateToPortraitUpsideDown() { return App().autorotateToPortraitUpsideDown; }
+void Screen::SetAutorotateToPortraitUpsideDown(bool allowed) { App().autorotateToPortraitUpsideDown = allowed; }
+bool Screen::autorotateToLandscapeLeft() { return App().autorotateToLandscapeLeft; }
+void Screen::SetAutorotateToLandscapeLeft(bool allowed) { App().autorotateToLandscapeLeft = allowed; }
+bool Screen::autorotateToLandscapeRight() { return App().autorotateToLandscapeRight; }
+void Screen::SetAutorotateToLandscapeRight(bool allowed) { App().autorotateToLandscapeRight = allowed; }
+
+void Screen::ResetForTests() {
+    SetSize(1280, 720);
+    AppState& a = App();
+    a.orientation = ScreenOrientation::LandscapeLeft;
+    a.autorotateToPortrait = a.autorotateToPortraitUpsideDown = true;
+    a.autorotateToLandscapeLeft = a.autorotateToLandscapeRight = true;
+}
+
+const char* ScreenOrientationName(ScreenOrientation o) {
+    switch (o) {
+        case ScreenOrientation::Unknown: return "Unknown";
+        case ScreenOrientation::Portrait: return "Portrait";
+        case ScreenOrientation::PortraitUpsideDown: return "PortraitUpsideDown";
+        case ScreenOrientation::LandscapeLeft: return "LandscapeLeft";
+        case ScreenOrientation::LandscapeRight: return "LandscapeRight";
+        case ScreenOrientation::AutoRotation: return "AutoRotation";
+    }
+    return "Unknown";
+}
+
+const char* DeviceOrientationName(DeviceOrientation o) {
+    switch (o) {
+        case DeviceOrientation::Unknown: return "Unknown";
+        case DeviceOrientation::Portrait: return "Portrait";
+        case DeviceOrientation::PortraitUpsideDown: return "PortraitUpsideDown";
+        case DeviceOrientation::LandscapeLeft: return "LandscapeLeft";
+        case DeviceOrientation::LandscapeRight: return "LandscapeRight";
+        case DeviceOrientation::FaceUp: return "FaceUp";
+        case DeviceOrientation::FaceDown: return "FaceDown";
+    }
+    return "Unknown";
+}
 
 }  // namespace engine

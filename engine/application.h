@@ -93,6 +93,23 @@ struct SleepTimeout {
     static constexpr int SystemSetting = -2;
 };
 
+// How the screen is turned: fixed in one orientation, or following the device among the
+// orientations the autorotate flags allow. Values as the engine stores them.
+enum class ScreenOrientation { Unknown = 0, Portrait = 1, PortraitUpsideDown = 2, LandscapeLeft = 3, LandscapeRight = 4, AutoRotation = 5 };
+// How the device is held.
+enum class DeviceOrientation { Unknown = 0, Portrait = 1, PortraitUpsideDown = 2, LandscapeLeft = 3, LandscapeRight = 4, FaceUp = 5, FaceDown = 6 };
+// "Portrait", "LandscapeLeft", "AutoRotation", ...; "Unknown" for other values.
+const char* ScreenOrientationName(ScreenOrientation o);
+const char* DeviceOrientationName(DeviceOrientation o);
+
+// A display mode: pixels and refresh rate.
+struct Resolution {
+    int width = 0;
+    int height = 0;
+    int refreshRate = 60;
+    friend bool operator==(const Resolution&, const Resolution&) = default;
+};
+
 class Screen {
 public:
     static int width();
@@ -105,6 +122,24 @@ public:
     // Seconds, or NeverSleep / SystemSetting.
     static int sleepTimeout();
     static void SetSleepTimeout(int timeout);
+
+    // The display's current mode; the window fills the display here, so it follows SetSize.
+    static Resolution currentResolution();
+
+    // As set (LandscapeLeft unless set); AutoRotation reads back as AutoRotation.
+    static ScreenOrientation orientation();
+    static void SetOrientation(ScreenOrientation o);
+    // Which orientations AutoRotation may turn to; all allowed unless set.
+    static bool autorotateToPortrait();
+    static void SetAutorotateToPortrait(bool allowed);
+    static bool autorotateToPortraitUpsideDown();
+    static void SetAutorotateToPortraitUpsideDown(bool allowed);
+    static bool autorotateToLandscapeLeft();
+    static void SetAutorotateToLandscapeLeft(bool allowed);
+    static bool autorotateToLandscapeRight();
+    static void SetAutorotateToLandscapeRight(bool allowed);
+    // Back to the start values: 1280 x 720, LandscapeLeft, every rotation allowed.
+    static void ResetForTests();
 };
 
 }  // namespace engine

@@ -145,6 +145,17 @@ void Input::InjectKeyUp(KeyCode key) {
 
 void Input::SetAcceleration(Vector3 a) { State().acceleration = a; }
 
+namespace {
+DeviceOrientation gDeviceOrientation = DeviceOrientation::Unknown;
+}  // namespace
+
+DeviceOrientation Input::deviceOrientation() {
+    if (gDeviceOrientation != DeviceOrientation::Unknown) return gDeviceOrientation;
+    return Screen::width() < Screen::height() ? DeviceOrientation::Portrait : DeviceOrientation::LandscapeLeft;
+}
+
+void Input::SetDeviceOrientation(DeviceOrientation o) { gDeviceOrientation = o; }
+
 void Input::Reset() {
     InputState& s = State();
     s.fingers.clear();

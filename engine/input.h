@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/application.h"
 #include "engine/math.h"
 
 namespace engine {
@@ -67,6 +68,12 @@ public:
     static void InjectText(std::string_view text);
     // Everything back to no touch, no key, no acceleration.
     static void Reset();
+
+    // How the device is held: as reported, or, until a report, the way its screen is turned
+    // (Portrait when taller than wide, else LandscapeLeft).
+    static DeviceOrientation deviceOrientation();
+    // Unknown goes back to following the screen.
+    static void SetDeviceOrientation(DeviceOrientation o);
 };
 
 }  // namespace engine

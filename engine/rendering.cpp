@@ -10,23 +10,23 @@ namespace engine {
 // ---- MaterialPropertyBlock ----
 
 float MaterialPropertyBlock::GetFloat(int id) const {
-    auto it = floats_.find(id);
-    return it == floats_.end() ? 0.0f : it->second;
+    const auto* v = floats_.Find(id);
+    return v == nullptr ? 0.0f : *v;
 }
 
 Color MaterialPropertyBlock::GetColor(int id) const {
-    auto it = colors_.find(id);
-    return it == colors_.end() ? Color{} : it->second;
+    const auto* v = colors_.Find(id);
+    return v == nullptr ? Color{} : *v;
 }
 
 Vector4 MaterialPropertyBlock::GetVector(int id) const {
-    auto it = vectors_.find(id);
-    return it == vectors_.end() ? Vector4{} : it->second;
+    const auto* v = vectors_.Find(id);
+    return v == nullptr ? Vector4{} : *v;
 }
 
 std::shared_ptr<Texture2D> MaterialPropertyBlock::GetTexture(int id) const {
-    auto it = textures_.find(id);
-    return it == textures_.end() ? nullptr : it->second;
+    const auto* v = textures_.Find(id);
+    return v == nullptr ? nullptr : *v;
 }
 
 void MaterialPropertyBlock::Clear() {

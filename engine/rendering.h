@@ -11,10 +11,13 @@
 // Visibility: SetVisible is how culling (or a test) reports whether any camera sees the
 // renderer; each change sends OnBecameVisible / OnBecameInvisible to the components of the
 // renderer's object. A renderer that is disabled (or on an inactive object) is never visible.
+#include <algorithm>
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/assets/asset_types.h"
@@ -22,6 +25,32 @@
 #include "engine/object.h"
 
 namespace engine {
+
+namespace detail {
+// Values by property id in one array kept in id order: a block is copied into its renderer every
+// time it is set, and an array of a few entries copies without allocating or walking nodes.
+template <class V>
+class IdValues {
+public:
+    V& operator[](int id) {
+        auto it = std::lower_bound(v_.begin(), v_.end(), id, [](const auto& e, int k) { return e.first < k; });
+        if (it == v_.end() || it->first != id) it = v_.insert(it, {id, V{}});
+        return it->second;
+    }
+    // Null when the id has no value.
+    const V* Find(int id) const {
+        auto it = std::lower_bound(v_.begin(), v_.end(), id, [](const auto& e, int k) { return e.first < k; });
+        return it != v_.end() && it->first == id ? &it->second : nullptr;
+    }
+    std::size_t count(int id) const { return Find(id) != nullptr ? 1 : 0; }
+    bool empty() const { return v_.empty(); }
+    void clear() { v_.clear(); }
+    friend bool operator==(const IdValues&, const IdValues&) = default;
+
+private:
+    std::vector<std::pair<int, V>> v_;
+};
+}  // namespace detail
 
 class MaterialPropertyBlock {
 public:
@@ -46,10 +75,10 @@ public:
     friend bool operator==(const MaterialPropertyBlock&, const MaterialPropertyBlock&) = default;
 
 private:
-    std::map<int, float> floats_;
-    std::map<int, Color> colors_;
-    std::map<int, Vector4> vectors_;
-    std::map<int, std::shared_ptr<Texture2D>> textures_;
+    detail::IdValues<float> floats_;
+    detail::IdValues<Color> colors_;
+    detail::IdValues<Vector4> vectors_;
+    detail::IdValues<std::shared_ptr<Texture2D>> textures_;
 };
 
 enum class RendererKind { Mesh, SkinnedMesh, ParticleSystem, Trail };

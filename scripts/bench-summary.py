@@ -84,6 +84,8 @@ PAIRS = [
      "2,000-character mixed rich text paragraph laid out vs measuring its characters through the warm cache"),
     ("rich_text_rerender_2000", "bench_rich_text", "BM_RerenderIdenticalFeed", "BM_LayoutMixedParagraph", 0.05,
      "the same paragraph fed and rendered again unchanged vs laying it out"),
+    ("hud_texts_500", "bench_hud_texts", "BM_StepRunningHudTexts", "BM_EvaluateCurvesPlainLoop", 2.0,
+     "500 running HUD texts stepped in one pass vs evaluating their curves in a plain loop"),
 ]
 
 # (figure, binary, benchmark, counter, goal): a counter that must stay at or below its goal.

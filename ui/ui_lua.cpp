@@ -31,4 +31,7 @@ void BindUILua(lua_State* L) {
     BindUIViewComponentsLua(L);
     BindUIViewLua(L);
     BindUIRichTextLua(L);
+    BindUIMeshTextLua(L);
+    BindHUDTextLua(L);
+    BindUIFollowTargetLua(L);
 }

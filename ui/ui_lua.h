@@ -59,5 +59,10 @@ void BindUIProfilerLua(lua_State* L);
 // UIRichText with its enumerations and its element and cache classes.
 void BindUIRichTextLua(lua_State* L);
 
+// UIMeshText, HUDText, UIFollowTarget.
+void BindUIMeshTextLua(lua_State* L);
+void BindHUDTextLua(lua_State* L);
+void BindUIFollowTargetLua(lua_State* L);
+
 // Every UI class above, in order.
 void BindUILua(lua_State* L);

@@ -42,6 +42,7 @@ const char* AssetTypeName(AssetType type) {
         case AssetType::AudioClip: return "AudioClip";
         case AssetType::AudioMixer: return "AudioMixer";
         case AssetType::RenderTexture: return "RenderTexture";
+        case AssetType::Mesh: return "Mesh";
     }
     return "Unknown";
 }

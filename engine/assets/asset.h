@@ -34,6 +34,8 @@ enum class AssetType : std::uint8_t {
     AudioMixer = 12,
     // Made at run time only, never in a bundle.
     RenderTexture = 13,
+    // Made at run time only, never in a bundle.
+    Mesh = 14,
 };
 
 // "Text", "Texture2D", ...; "Unknown" for other values.

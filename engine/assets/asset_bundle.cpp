@@ -432,7 +432,8 @@ std::shared_ptr<Asset> AssetBundle::Decode(std::size_t index, const std::uint8_t
             return std::make_shared<AudioClip>(n, d.samples, d.channels, d.frequency, std::move(d.wav));
         }
         case AssetType::AudioMixer:
-        case AssetType::RenderTexture: break;  // not storable (IsKnownAssetType)
+        case AssetType::RenderTexture:
+        case AssetType::Mesh: break;  // not storable (IsKnownAssetType)
     }
     error = "unknown asset type";
     return nullptr;

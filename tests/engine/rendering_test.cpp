@@ -102,6 +102,25 @@ TEST(Rendering, PropertyBlocksAreCopiedInAndOut) {
     player.Shutdown();
 }
 
+TEST(Rendering, PropertyBlocksHoldOneValuePerIdWhateverTheOrderTheyWereSet) {
+    const int ids[] = {Shader::PropertyToID("_BlockC"), Shader::PropertyToID("_BlockA"), Shader::PropertyToID("_BlockB")};
+    MaterialPropertyBlock forward, backward;
+    for (int i = 0; i < 3; ++i) forward.SetFloat(ids[i], static_cast<float>(i));
+    for (int i = 2; i >= 0; --i) backward.SetFloat(ids[i], static_cast<float>(i));
+    EXPECT_EQ(forward, backward);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(forward.GetFloat(ids[i]), static_cast<float>(i));
+    forward.SetFloat(ids[1], 7.0f);  // replaced, not added
+    EXPECT_EQ(forward.GetFloat(ids[1]), 7.0f);
+    EXPECT_FALSE(forward == backward);
+    backward.SetFloat(ids[1], 7.0f);
+    EXPECT_EQ(forward, backward);
+    forward.SetVector(ids[0], Vector4{1, 2, 3, 4});  // kinds are kept apart
+    EXPECT_EQ(forward.GetVector(ids[0]), (Vector4{1, 2, 3, 4}));
+    EXPECT_EQ(forward.GetFloat(ids[0]), 0.0f);
+    forward.Clear();
+    EXPECT_TRUE(forward.isEmpty());
+}
+
 class VisibilityLog : public Component {
 public:
     explicit VisibilityLog(std::vector<std::string>* log) : log_(log) {}

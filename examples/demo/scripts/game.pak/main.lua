@@ -12,6 +12,7 @@ local media = require("game.media")
 local scroll = require("game.scroll")
 local loading = require("game.loading")
 local views = require("game.views")
+local hud = require("game.hud")
 
 local elapsed, frames, nextReport = 0, 0, 0
 
@@ -34,6 +35,7 @@ function start()
     media.Start()
     loading.Start()
     views.Open()
+    hud.Start()
 end
 
 function update(dt)
