@@ -135,6 +135,8 @@ void FileExtractState::UnzipCompleted(ZipLoader::UnzipResult result) {
         return;
     }
     engine::Debug::Log("key->path>>>>> unzip file completed");
+    // The count stays in the log too: an unzip shorter than a second never shows it on the panel.
+    QLog::Log("[keypath] FileExtract unzipped {0}", ZipLoader::Instance()->GetZipProgressStr());
     // The packages are gone once unzipped: a later run of the flow has nothing of them to unzip.
     extractList.clear();
     Panel().SetProcess(1.0f);

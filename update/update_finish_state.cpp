@@ -120,6 +120,7 @@ void UpdateFinishState::Reload() {
     if (mHasUpdate) {
         res->ClearResourceStatusCache();
         PlatformSDK::GetInstance()->CallPlatformFunc("finish_update", "", "");
+        QLog::Log("UpdateFinishState Reload, finish_update told to the host");
     }
     if (ClientInfo::ResLocalLevel() != kAllLocalLevel) res->ReloadRemoteVersionJson();
     mHandingOver = true;

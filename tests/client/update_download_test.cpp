@@ -305,6 +305,7 @@ TEST_F(UpdateDownload, AZipModeUpdateUnzipsItsPackageWithTheCountAndFinishes) {
     ASSERT_TRUE(TickUntilEnd()) << State();
     ASSERT_TRUE(UpdateControllerEx::Instance()->isUpdateFinish) << Shown();
     EXPECT_TRUE(Logged("Enter State: FileExtract"));
+    EXPECT_TRUE(std::regex_search(Log(), std::regex(R"(\[keypath\] FileExtract unzipped \(\d+/\d+\))")));
     // The pack is loose; the ui files came in the package, unzipped against the reloaded list.
     ExpectWritableHolds(v1001, {"assetbundle/android/ui/a", "assetbundle/android/ui/b", "assetbundle/android/ui/new_d",
                                 "scriptspak/android/bytes/64bitv2/game.pak"});
