@@ -76,6 +76,10 @@ PAIRS = [
      "resource check and download decision of a 50,000-entry list vs plain hash-map lookups of the same MD5s"),
     ("text_effects_rebuild_200", "bench_text_effects", "BM_RebuildSpacedGradientOutlinedText", "BM_CopyTriangleStream", 3.0,
      "200-character text rebuilt with spacing, gradient and outline vs copying its triangle stream"),
+    ("update_2000_files_128MiB", "bench_update_end_to_end", "BM_Client_Uncapped", "BM_CurlUnzip", 1.5,
+     "whole client process updating 2,000 files (4 zip packages + 4 loose) over loopback, uncapped frames, vs curl --parallel + unzip"),
+    ("update_2000_files_128MiB_60fps", "bench_update_end_to_end", "BM_Client_60fps", "BM_CurlUnzip", None,
+     "the same update at 60 frames per second vs curl --parallel + unzip"),
 ]
 
 # (figure, binary, benchmark, counter, goal): a counter that must stay at or below its goal.
