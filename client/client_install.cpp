@@ -28,6 +28,7 @@
 #include "engine/animator.h"
 #include "engine/application.h"
 #include "engine/assets/component_registry.h"
+#include "engine/player.h"
 #include "diagnostics/stat_helper.h"
 #include "foundation/qkeyboard.h"
 #include "foundation/qlog.h"
@@ -64,6 +65,7 @@
 #include "ui/ui_manager.h"
 #include "ui/ui_res_manager.h"
 #include "ui/ui_text_gen.h"
+#include "ui/ui_view_components.h"
 #include "update/ui_load_panel.h"
 #include "update/update_controller_ex.h"
 #include "world/aoi.h"
@@ -362,6 +364,12 @@ void InstallHooks() {
         },
         [] { UpdateControllerEx::Instance()->ToShowPanel(); },
     };
+    // The loading panel owns the LoadingModule texts and sets up its upload entry once the
+    // platform address is known.
+    ClientInfo::loadingModuleReader = &UILoadPanel::ReadLoadingModuleString;
+    ClientInfo::platformConfigRead = [] {
+        if (engine::Player::Current() != nullptr) UILoadPanel::Instance()->InitUploadLog();
+    };
     UpdateControllerEx::mStartLuaReload = [](bool hasUpdate) {
         return static_cast<bool>(xClientProxy::StartCoroutineFunc(xClientProxy::Reload(hasUpdate)));
     };
@@ -378,6 +386,7 @@ void RegisterComponents() {
     engine::RegisterWidgetComponents();
     RegisterUIComponents();
     RegisterMeshEffectComponents();
+    RegisterUIViewComponents();
 }
 
 }  // namespace

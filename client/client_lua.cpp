@@ -10,6 +10,7 @@
 #include "resources/resources_lua.h"
 #include "services/services_lua.h"
 #include "ui/ui_lua.h"
+#include "update/update_lua.h"
 
 void BindClientLua(lua_State* L) {
     BindInputEventManagerLua(L);
@@ -26,7 +27,9 @@ void BindAllLua(lua_State* L) {
     static constexpr Library kLibraries[] = {
         {"engine", &BindEngineLua},       {"core", &BindCoreLua},     {"resources", &BindResourcesLua},
         {"ui", &BindUILua},
-        {"services", &BindServicesLua},   {"model", &BindModelLua},   {"client", &BindClientLua},
+        {"services", &BindServicesLua},   {"model", &BindModelLua},
+        {"update", &BindUpdateLua},
+        {"client", &BindClientLua},
     };
     for (const Library& lib : kLibraries) {
         const int top = lua_gettop(L);

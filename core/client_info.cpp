@@ -191,12 +191,7 @@ void ClientInfo::ReadConfigDouble(std::string key, double& value) {
 }
 
 void ClientInfo::ReadLoadingModuleString(const std::string& key, std::string& text) {
-    GuardCall(
-        [&] {
-            LuaTable t = FetchTable("LoadingModule");
-            if (std::optional<std::string> s = TextForm(t.Get(key))) text = std::move(*s);
-        },
-        "ReadLoadingModuleString {0}, Error: {1}", key);
+    if (loadingModuleReader != nullptr) loadingModuleReader(key, text);
 }
 
 // ---- start-up reading ----
@@ -284,6 +279,7 @@ void ClientInfo::ReadPlatformConfig() {
             StaticUrl = PlatformText(common, "plat_url_device_static");
             QLog::Log("ReadPlatformConfig bSkipUpdate:{0} bSceneResDownload:{1} bPlayResDownload:{2} extAuditDay:{3}",
                       bSkipUpdate, bSceneResDownload, bPlayResDownload, extAuditDay);
+            if (platformConfigRead != nullptr) platformConfigRead();
         },
         "Load platform error, stop the game : {0}");
 }

@@ -106,8 +106,13 @@ public:
     // "ConfigTable" for a plain key; for a dotted key "ConfigTable." + the part before the last
     // dot, and `key` becomes the part after it.
     static std::string GetTableName(std::string& key);
-    // `text` becomes LoadingModule[key] when that entry exists.
+    // `text` becomes LoadingModule[key] when that entry exists: the loading panel owns the
+    // texts, so this asks its reader (none installed: `text` stays).
     static void ReadLoadingModuleString(const std::string& key, std::string& text);
+    static inline void (*loadingModuleReader)(const std::string& key, std::string& text) = nullptr;
+    // Run at the end of a successful platform configuration read (the loading panel's upload
+    // entry); none installed: nothing.
+    static inline void (*platformConfigRead)() = nullptr;
 
     // The resource version and levels are the resource service's stored values (its version
     // database); the composition root installs the accessors. Until then the values are held here.

@@ -21,4 +21,7 @@ void BindUILua(lua_State* L) {
     BindUIManagerLua(L);
     BindUIDepthLua(L);
     BindUIResManagerLua(L);
+    BindLuaEventListenersLua(L);
+    BindUIViewComponentsLua(L);
+    BindUIViewLua(L);
 }

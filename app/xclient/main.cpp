@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 #include "client/client_install.h"
 #include "client/windows_shell.h"
 #include "core/main_start.h"
@@ -51,12 +53,14 @@ const char kUsage[] =
     "                                                     selected input field\n"
     "  --microphone FILE.wav  what the microphone hears (mixed to mono); without it there is none\n"
     "  --snapshot-ui FILE[@N] write the picture of the UI as a PNG file when the run ends, or at\n"
-    "                 the end of frame N (counted from 1)\n"
+    "                 the end of frame N (counted from 1); given twice, one of each\n"
     "  --preview-ui BUNDLE:ASSET  after start-up, show the template ASSET of the package's bundle\n"
     "                 BUNDLE (a resource name such as ui/probe) under UI layer 2\n"
     "  --debug        run as a debug build\n"
     "  --quiet        no engine log lines on stderr\n"
     "  --show-loading-panel  print the loading panel's tip line and bar whenever the tip changes\n"
+    "  --progress     the loading panel's percentage and tip on stderr: one line kept up to date\n"
+    "                 on a terminal, a whole line whenever either changes otherwise\n"
     "  --windows-shell          run as the Windows build: its platform shell fetches the platform\n"
     "                           script and reports the game window to Lua\n"
     "  --platform-lua NAME      the platform script the shell asks for (default platform.lua)\n"
@@ -133,6 +137,46 @@ std::optional<engine::InputScript>& PendingInput() {
     return script;
 }
 
+// The panel's percentage and tip as the user would read them: on a terminal one line rewritten in
+// place, elsewhere (a log file, a pipe) a line per change, so nothing is lost to carriage returns.
+class LoadingProgressLine : public engine::Component {
+public:
+    static std::string Line(const UILoadPanel& panel) {
+        std::string line = panel.IsProgressTextVisible() ? panel.ProgressText() : std::string();
+        if (!line.empty() && !panel.TipText().empty()) line += "  ";
+        return line + panel.TipText();
+    }
+
+protected:
+    void LateUpdate() override {
+        const UILoadPanel* panel = UILoadPanel::Existing();
+        if (panel == nullptr) {
+            Finish();
+            return;
+        }
+        const std::string line = Line(*panel);
+        if (line == shown_) return;
+        shown_ = line;
+        if (terminal_) {
+            std::fprintf(stderr, "\r\033[Kxclient: loading %s", line.c_str());
+            open_ = true;
+        } else {
+            std::fprintf(stderr, "xclient: loading %s\n", line.c_str());
+        }
+        std::fflush(stderr);
+    }
+    void OnDestroy() override { Finish(); }
+
+private:
+    void Finish() {
+        if (open_) std::fputc('\n', stderr);
+        open_ = false;
+    }
+    std::string shown_;
+    bool terminal_ = isatty(fileno(stderr)) != 0;
+    bool open_ = false;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -143,6 +187,8 @@ int main(int argc, char** argv) {
     bool quiet = false;
     bool windowsShell = false;
     bool showPanel = false;
+    bool progress = false;
+    std::vector<std::string> snapshots;
     client::WindowsShellSettings shell;
     std::string package, data, cache, caFile, input, microphone, platformLua, platformSha256, snapshot, preview;
     // The options that take a text value, each with where it goes.
@@ -170,6 +216,10 @@ int main(int argc, char** argv) {
             showPanel = true;
             continue;
         }
+        if (arg == "--progress") {
+            progress = true;
+            continue;
+        }
         if (arg == "--windows-shell") {
             windowsShell = true;
             continue;
@@ -181,7 +231,9 @@ int main(int argc, char** argv) {
             return Fail("unknown option '" + std::string(arg) + "'");
         if (i + 1 >= argc) return Fail(std::string(arg) + " needs a value");
         std::string_view value = argv[++i];
-        if (text != nullptr) {
+        if (text == &snapshot) {
+            snapshots.emplace_back(value);
+        } else if (text != nullptr) {
             *text = std::string(value);
         } else if (!ParsePositive(value, arg == "--frames" ? frames : fps)) {
             return Fail(std::string(arg) + " needs a positive whole number");
@@ -196,10 +248,23 @@ int main(int argc, char** argv) {
     shell.platformSha256 = platformSha256;
     // FILE@N: the picture of frame N; a FILE that holds "@" itself keeps it unless a number ends it.
     int snapshotFrame = 0;
-    if (const std::size_t at = snapshot.rfind('@'); at != std::string::npos && at + 1 < snapshot.size()) {
-        if (!ParsePositive(std::string_view(snapshot).substr(at + 1), snapshotFrame))
-            return Fail("--snapshot-ui needs FILE or FILE@N with N a positive whole number");
-        snapshot.resize(at);
+    std::string frameSnapshot;
+    if (snapshots.size() > 2) return Fail("--snapshot-ui is given at most twice");
+    for (std::string& shot : snapshots) {
+        int frame = 0;
+        if (const std::size_t at = shot.rfind('@'); at != std::string::npos && at + 1 < shot.size()) {
+            if (!ParsePositive(std::string_view(shot).substr(at + 1), frame))
+                return Fail("--snapshot-ui needs FILE or FILE@N with N a positive whole number");
+            shot.resize(at);
+        }
+        if (frame > 0) {
+            if (snapshotFrame > 0) return Fail("--snapshot-ui FILE@N is given once");
+            snapshotFrame = frame;
+            frameSnapshot = shot;
+        } else {
+            if (!snapshot.empty()) return Fail("--snapshot-ui FILE (at the end of the run) is given once");
+            snapshot = shot;
+        }
     }
     std::string previewBundle, previewAsset;
     if (!preview.empty()) {
@@ -254,7 +319,7 @@ int main(int argc, char** argv) {
     client::Install();
     if (windowsShell) client::InstallWindowsShell(shell);
     if (!preview.empty()) client::PreviewUIAfterStartUp(previewBundle, previewAsset);
-    if (snapshotFrame > 0) engine::UISnapshot::WriteAtFrame(absolute(snapshot), snapshotFrame);
+    if (snapshotFrame > 0) engine::UISnapshot::WriteAtFrame(absolute(frameSnapshot), snapshotFrame);
 
     if (script) {
         PendingInput() = std::move(script);
@@ -275,10 +340,16 @@ int main(int argc, char** argv) {
         printer->AddComponent<LoadingPanelPrinter>();
     }
 
+    if (progress) {
+        engine::SceneObject* line = engine::SceneObject::Create("LoadingProgressLine");
+        engine::DontDestroyOnLoad(line);
+        line->AddComponent<LoadingProgressLine>();
+    }
+
     const int stepped = player.Run(frames);
     int status = 0;
     // The picture of the last frame, before the scene is torn down.
-    if (!snapshot.empty() && snapshotFrame == 0) {
+    if (!snapshot.empty()) {
         if (engine::UISnapshot::Write(absolute(snapshot)))
             std::printf("xclient: the UI picture is in %s\n", snapshot.c_str());
         else

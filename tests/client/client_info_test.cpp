@@ -424,7 +424,7 @@ TEST_F(ClientConfig, DemoConfigurationScriptsAreRead) {
     EXPECT_TRUE(QLog::m_log_by_agent);
     EXPECT_TRUE(xClientProxy::m_upload_csharp_error);
     EXPECT_TRUE(ClientInfo::open_debug_module);
-    EXPECT_EQ(ClientInfo::loadingBackgroundImages, "loading_bg_1,loading_bg_2");
+    EXPECT_EQ(ClientInfo::loadingBackgroundImages, "loading_bg.png, loading_bg_missing.png, loading_bg_2.png");
     EXPECT_FALSE(LuaObjectStats::openLuaNilDebug);
     EXPECT_EQ(CountPrefix("ReadConfig") + CountPrefix("Read Config key:"), 0);  // no reader failed
 

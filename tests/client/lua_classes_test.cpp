@@ -45,20 +45,27 @@ TEST(ClientLuaClasses, EveryLibrarysClassesAreBoundOnceByTheClientBinder) {
         // model
         "PropertyManager",
         // client
-        "InputEventManager", "SmoothModule", "CSSleepManager", "ObjectEventRelay", "VisibilityReporter"};
+        "InputEventManager", "SmoothModule", "CSSleepManager", "ObjectEventRelay", "VisibilityReporter",
+        // update
+        "UILoadPanel"};
     for (const std::string& name : classes) {
         lua_getglobal(lua.L(), name.c_str());
         EXPECT_TRUE(lua_istable(lua.L(), -1)) << name << " is not bound";
         lua_pop(lua.L(), 1);
     }
-    for (const char* name : {"UILib.Text", "UILib.Shadow"}) {
+    for (const char* name : {"UILib.Text", "UILib.Shadow", "UILib.UIPrefab", "UILib.UIViewer", "UILib.UIViewBinder",
+                             "UILib.SpriteReference", "UILib.TextureReference", "UILib.StaticFontReference",
+                             "UILib.DynamicFontReference"}) {
         lua.DoString(std::string("probe = type(") + name + ")");
         lua_getglobal(lua.L(), "probe");
         EXPECT_STREQ(lua_tostring(lua.L(), -1), "table") << name;
         lua_pop(lua.L(), 1);
     }
     // Classes inside the UI table.
-    for (const char* cls : {"UIManager", "UIDepth", "UIResManager", "UIResourceUser", "IUIResourceUser"}) {
+    for (const char* cls : {"UIManager", "UIDepth", "UIResManager", "UIResourceUser", "IUIResourceUser",
+                            "ButtonLuaListener", "ClickLuaListener", "DragLuaListener", "EventLuaListener",
+                            "DropdownLuaListener", "InputFieldLuaListener", "ToggleLuaListener", "UIView",
+                            "UILateFrameEvent"}) {
         lua.DoString(std::string("probe = type(UI.") + cls + ")");
         lua_getglobal(lua.L(), "probe");
         EXPECT_STREQ(lua_tostring(lua.L(), -1), "table") << "UI." << cls;

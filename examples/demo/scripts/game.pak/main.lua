@@ -9,6 +9,8 @@ local sound = require("game.sound")
 local cookies = require("game.cookies")
 local fonts = require("game.fonts")
 local media = require("game.media")
+local loading = require("game.loading")
+local views = require("game.views")
 
 local elapsed, frames, nextReport = 0, 0, 0
 
@@ -30,6 +32,8 @@ function start()
     sound.Start()
     cookies.RoundTrip()
     media.Start()
+    loading.Start()
+    views.Open()
 end
 
 function update(dt)
@@ -41,6 +45,7 @@ function update(dt)
     sound.Step(dt)
     fonts.Step()
     media.Step()
+    loading.Step()
     if elapsed >= nextReport then
         print(string.format("demo: update frame %d, %.2f s, %s", frames, elapsed, world.Describe()))
         nextReport = nextReport + settings.reportEvery

@@ -1,0 +1,3 @@
+#include "update/update_lua.h"
+
+void BindUpdateLua(lua_State* L) { BindUILoadPanelLua(L); }
