@@ -324,7 +324,7 @@ int main(int argc, char** argv) {
     if (script) {
         PendingInput() = std::move(script);
         xClientProxy::Steps().afterLuaStart.push_back({"InputScript", [] {
-                                                           if (PendingInput()) engine::InputScript::Play(std::move(*PendingInput()));
+                                                           if (PendingInput()) engine::InputScript::Play(std::move(*PendingInput()), /*fromNow=*/true);
                                                            PendingInput().reset();
                                                        }});
     }
