@@ -1,8 +1,5 @@
 #include "update/file_download_state.h"
 
-#include <cmath>
-#include <utility>
-
 #include "core/client_info.h"
 #include "engine/debug.h"
 #include "engine/time.h"

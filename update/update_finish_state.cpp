@@ -87,6 +87,8 @@ bool UpdateFinishState::StageLogicFile() {
     std::filesystem::rename(*staged, *target, ec);
     if (ec) {
         QLog::LogError("[KeyPath]UpdateFinish vyr.bytes not staged: {0}", ec.message());
+        // The marker must not announce a file that was not moved.
+        SetDllStatus(false, IsFile(*target));
         return false;
     }
     return true;
