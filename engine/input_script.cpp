@@ -75,6 +75,7 @@ std::string ParseLine(std::string_view line, const std::vector<std::string_view>
 struct Playing {
     InputScript script;
     std::size_t next = 0;
+    int offset = 0;  // frames of the run before the script's frame 0
 };
 
 std::unique_ptr<Playing>& Current() {
@@ -85,7 +86,7 @@ std::unique_ptr<Playing>& Current() {
 void Step() {
     Playing* p = Current().get();
     if (p == nullptr) return;
-    const int frame = Time::frameCount();
+    const int frame = Time::frameCount() - p->offset;
     const auto& events = p->script.events();
     // Events of frames that were skipped (none in a normal run) are reported late, not lost.
     int last = -1;
@@ -138,8 +139,8 @@ void InputScript::Apply(int frame) const {
     }
 }
 
-void InputScript::Play(InputScript script) {
-    Current() = std::make_unique<Playing>(Playing{std::move(script), 0});
+void InputScript::Play(InputScript script, bool fromNow) {
+    Current() = std::make_unique<Playing>(Playing{std::move(script), 0, fromNow ? Time::frameCount() : 0});
     detail::RegisterSystemStep(FramePhase::BeginFrame, system_order::kInputScript, &Step);
 }
 

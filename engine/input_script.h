@@ -39,8 +39,9 @@ public:
     void Apply(int frame) const;
 
     // From now on each frame starts by reporting its events, before the frame reads its input.
-    // A second call replaces the script.
-    static void Play(InputScript script);
+    // A second call replaces the script. Event frames are frames of the run; with fromNow they
+    // count from the frame of the call instead (frame 1 is the next one).
+    static void Play(InputScript script, bool fromNow = false);
 
 private:
     std::vector<Event> events_;

@@ -1,6 +1,8 @@
 #include "resources/download_manager.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 #include "core/util.h"
 #include "engine/time.h"
@@ -27,7 +29,9 @@ std::int32_t DownloadManager::MergeDiffList(DiffFileList& difflist1, const DiffF
     std::int32_t added = 0;
     for (const auto& [path, info] : difflist2.list) {
         if (difflist1.list.emplace(path, info).second) {
-            difflist1.size += info.size;
+            // The 32-bit size of a list over 2 GiB stays at its largest value instead of wrapping.
+            difflist1.size = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+                static_cast<std::int64_t>(difflist1.size) + info.size, 0, std::numeric_limits<std::int32_t>::max()));
             ++added;
         }
     }

@@ -333,6 +333,8 @@ bool ResService::ReloadRemoteVersionJson() {
             return false;
         }
         QLog::Log("{0} UnCompress Success !!\n", zip);
+        // The record of the zipped list goes with it: no row may name a file that is gone.
+        ForgetRes(zip);
         std::error_code ec;
         std::filesystem::remove(zipPath, ec);
     }

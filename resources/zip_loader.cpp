@@ -454,6 +454,9 @@ void ZipLoader::Unzip(UnzipRequest& request) {
             std::error_code ec;
             if (!path || !std::filesystem::is_regular_file(*path, ec)) continue;
             QLog::Log("[keypath] Delete zipFile {0}", *path);
+            // Its record goes first: a record left behind would tell a restarted update that the
+            // archive is still here to unzip.
+            if (service) service->ForgetRes(Util::NormalizePath(archiveKey));
             std::filesystem::remove(*path, ec);
         }
     }

@@ -86,6 +86,10 @@ PAIRS = [
      "the same paragraph fed and rendered again unchanged vs laying it out"),
     ("hud_texts_500", "bench_hud_texts", "BM_StepRunningHudTexts", "BM_EvaluateCurvesPlainLoop", 2.0,
      "500 running HUD texts stepped in one pass vs evaluating their curves in a plain loop"),
+    ("update_2000_files_128MiB", "bench_update_end_to_end", "BM_Client_Uncapped", "BM_CurlUnzip", 1.5,
+     "whole client process updating 2,000 files (4 zip packages + 4 loose) over loopback, uncapped frames, vs curl --parallel + unzip"),
+    ("update_2000_files_128MiB_60fps", "bench_update_end_to_end", "BM_Client_60fps", "BM_CurlUnzip", None,
+     "the same update at 60 frames per second vs curl --parallel + unzip"),
 ]
 
 # (figure, binary, benchmark, counter, goal): a counter that must stay at or below its goal.

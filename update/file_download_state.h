@@ -1,23 +1,68 @@
 #pragma once
 // The download and unzip states of the update, with what the configuration request hands them:
 // the difference list and its kind, and the zip packages to unzip.
+//
+// FileDownload gives the list to the batch downloader and reports size, speed and progress once a
+// second; the batch's one outcome decides: the unzip (zip packages), the finish, or an error code.
+// FileExtract queues the zip packages once per entry and reports their count once a second; its
+// one outcome is the finish or 900. Both ignore an outcome meant for an earlier entry or arriving
+// after the flow has left them.
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "resources/diff_file_list.h"
+#include "resources/download_types.h"
+#include "resources/zip_loader.h"
 #include "update/update_state.h"
 
-class FileDownloadState : public UpdateState {
+class FileDownloadState : public UpdateState, public std::enable_shared_from_this<FileDownloadState> {
 public:
     FileDownloadState() : UpdateState("FileDownload") {}
 
+    // The completion of the whole batch. UNHANDLE (a batch that ended without a verdict) counts
+    // as a failed download: the flow must not wait for ever.
+    void UpdateDownloadCompleted(DownloadResult result);
+
+    // The percentage line of one report: done and total in megabytes, speed in bytes per
+    // millisecond (1024 or more is shown in MB/s).
+    std::string DownloadTips(float doneMb, float totalMb, float speed) const;
+
     DiffFileList DownloadList;
     FileType fileType = FileType::NormalFile;
+    std::string downloading_tips1 = "已下载";
+    std::string downloading_tips2 = "M/";
+    std::string downloading_tips3 = "M, 下载速度:";
+    std::string downloading_tips4 = "KB/s";
+    std::string downloading_tips5 = "MB/s";
+    std::string mTipsConfig = "正在下载最新文件";
+    float process_time = 0;
+
+protected:
+    void Enter() override;
+    void Quit() override;
+    void Tick(float elapseTime) override;
+
+private:
+    std::uint64_t mEntry = 0;
 };
 
-class FileExtractState : public UpdateState {
+class FileExtractState : public UpdateState, public std::enable_shared_from_this<FileExtractState> {
 public:
     FileExtractState() : UpdateState("FileExtract") {}
 
+    void UnzipCompleted(ZipLoader::UnzipResult result);
+
     std::vector<std::string> extractList;
+    std::string mTipsConfig = "正在解压文件";
+    float process_time = 0;
+    bool mWorking = false;
+
+protected:
+    void Enter() override;
+    void Tick(float elapseTime) override;
+
+private:
+    std::uint64_t mEntry = 0;
 };

@@ -18,6 +18,7 @@
 #include "client/client_install.h"
 #include "client/windows_shell.h"
 #include "core/main_start.h"
+#include "core/xclient_proxy.h"
 #include "engine/application.h"
 #include "engine/audio/microphone.h"
 #include "engine/audio/wav_codec.h"
@@ -44,7 +45,8 @@ const char kUsage[] =
     "  --ca-file PEM  trust the CAs of this file for https (default: the system's)\n"
     "  --frames N     stop after N frames (default: run until the client quits)\n"
     "  --fps N        target frame rate (default 60)\n"
-    "  --input FILE   scripted input, one event a line (FRAME counts from 1; # starts a comment):\n"
+    "  --input FILE   scripted input, one event a line (FRAME counts from 1 at the game's Lua start;\n"
+    "                 # starts a comment):\n"
     "                   FRAME down|move|up X Y [FINGER]   a finger (default 0) at screen pixel X, Y\n"
     "                   FRAME resize W H                  the screen becomes W x H pixels\n"
     "                   FRAME text STRING                 STRING (the rest of the line) is typed into the\n"
@@ -112,14 +114,28 @@ class LoadingPanelPrinter : public engine::Component {
 protected:
     void LateUpdate() override {
         const UILoadPanel* panel = UILoadPanel::Existing();
-        if (panel == nullptr || panel->TipText() == shown_) return;
+        if (panel == nullptr) return;
+        // The percentage line, once the update shows its own text there (size and speed).
+        if (!panel->jinduTxtStr && panel->ProgressText() != line_) {
+            line_ = panel->ProgressText();
+            if (!line_.empty()) std::printf("xclient: loading panel line: %s\n", line_.c_str());
+        }
+        if (panel->TipText() == shown_) return;
         shown_ = panel->TipText();
         std::printf("xclient: loading panel: bar %3ld%%  %s\n", std::lround(panel->BarValue() * 100.0f), shown_.c_str());
     }
 
 private:
     std::string shown_;
+    std::string line_;
 };
+
+// The scripted input is the player's: it starts with the game, once the Lua "start" has run,
+// however long the start-up update took.
+std::optional<engine::InputScript>& PendingInput() {
+    static std::optional<engine::InputScript> script;
+    return script;
+}
 
 // The panel's percentage and tip as the user would read them: on a terminal one line rewritten in
 // place, elsewhere (a log file, a pipe) a line per change, so nothing is lost to carriage returns.
@@ -305,7 +321,13 @@ int main(int argc, char** argv) {
     if (!preview.empty()) client::PreviewUIAfterStartUp(previewBundle, previewAsset);
     if (snapshotFrame > 0) engine::UISnapshot::WriteAtFrame(absolute(frameSnapshot), snapshotFrame);
 
-    if (script) engine::InputScript::Play(std::move(*script));
+    if (script) {
+        PendingInput() = std::move(script);
+        xClientProxy::Steps().afterLuaStart.push_back({"InputScript", [] {
+                                                           if (PendingInput()) engine::InputScript::Play(std::move(*PendingInput()), /*fromNow=*/true);
+                                                           PendingInput().reset();
+                                                       }});
+    }
     engine::Player player(engine::ClockKind::Real);
     engine::SceneObject* camera = engine::SceneObject::Create("Main Camera");
     camera->SetTag("MainCamera");

@@ -315,6 +315,11 @@ HostValue HostActivity::Answer(std::string_view method, const std::vector<HostVa
     if (method == "CallPlatformFunc") {
         const std::string key = text(0);
         if (key == "getChannelId") return facts.channelId;
+        // The game's own exit: the phone's shell closes the game, which hears it as "QuitGame".
+        if (key == "exit_game") {
+            SendToGameMain("QuitGame", "");
+            return std::string();
+        }
         if (key == "pre_loading" && facts.privacyAccepted) {
             // The privacy terms show once, over the first loading screen.
             bool first = false;

@@ -85,6 +85,26 @@ TEST(InputScript, EachFrameSeesItsOwnEvents) {
     player.Shutdown();
 }
 
+TEST(InputScript, AScriptPlayedFromNowCountsItsFramesFromTheCall) {
+    engine_test::LogCapture capture;
+    std::string error;
+    auto s = InputScript::Parse("1 down 10 20\n3 up 10 20\n", error);
+    ASSERT_TRUE(s) << error;
+    Player player;
+    for (int i = 0; i < 5; ++i) player.Tick(0.016);
+    InputScript::Play(*s, /*fromNow=*/true);
+    EXPECT_EQ(Input::touchCount(), 0);
+    player.Tick(0.016);  // its frame 1
+    ASSERT_EQ(Input::touchCount(), 1);
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Began);
+    player.Tick(0.016);
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Stationary);
+    player.Tick(0.016);  // its frame 3
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Ended);
+    InputScript::Play({});
+    player.Shutdown();
+}
+
 }  // namespace
 
 namespace {

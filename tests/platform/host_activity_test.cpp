@@ -237,15 +237,18 @@ TEST(HostActivity, LoginAndPrivacyAnswersArriveOnGameMainAFrameLater) {
     // The privacy terms show once, over the first loading screen.
     host.CallPlatformFunc("pre_loading", "", "");
     host.CallPlatformFunc("pre_loading", "", "");
+    // The game's exit goes through the phone's shell, which closes it.
+    host.CallPlatformFunc("exit_game", "", "");
     EXPECT_TRUE(receiver->got.empty());
     player.Tick(0.016);
-    EXPECT_EQ(receiver->got, (std::vector<std::string>{"LoginResult(ok)@1", "LoginResult(ok)@1", "PrivacyConfirm(true)@1"}));
+    EXPECT_EQ(receiver->got, (std::vector<std::string>{"LoginResult(ok)@1", "LoginResult(ok)@1", "PrivacyConfirm(true)@1",
+                                                       "QuitGame()@1"}));
 
     HostActivity refusing;
     refusing.facts.privacyAccepted = false;
     refusing.CallPlatformFunc("pre_loading", "", "");
     player.Tick(0.016);
-    EXPECT_EQ(receiver->got.size(), 3u);
+    EXPECT_EQ(receiver->got.size(), 4u);
 }
 
 TEST(HostActivity, AFailingMethodIsRecordedThenFailsEveryCall) {

@@ -1,6 +1,8 @@
 // Batch downloads over the real resource service queue, paced by the manual clock.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "tests/resources/res_test_support.h"
 
 using namespace res_test;
@@ -242,6 +244,23 @@ TEST_F(DownloadManagerTest, SizesAndSpeedFollowCompletedBytes) {
     done.Path = "/s/small";
     m->EachFileDownloadComplete(done);
     EXPECT_EQ(outcomes, (std::vector<std::string>{"batch:SUCCESS"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DownloadManagerMerge, AListOverTwoGibibytesKeepsTheLargestSizeInsteadOfWrapping) {
+    DiffFileList into, from;
+    for (const char* path : {"/a", "/b", "/c"}) {
+        DataInfo info;
+        info.size = 1500000000;
+        from.list.emplace(path, info);
+    }
+    EXPECT_EQ(DownloadManager::MergeDiffList(into, from), 3);
+    EXPECT_EQ(into.size, std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(DownloadManager::MergeDiffList(into, from), 0);  // nothing new: nothing added
+    EXPECT_EQ(into.size, std::numeric_limits<std::int32_t>::max());
 }
 
 }  // namespace

@@ -147,6 +147,14 @@ struct UpdateServer::Versions {
     std::string zipMd5;
     std::int64_t zipSize = 0;
     std::vector<std::string> scriptPacks;  // of the newest version
+    // The zip packages of the newest version (xpack remote --zip-package): a file of one is sent
+    // as its package.
+    struct Package {
+        std::string md5;
+        std::int32_t size = 0;
+    };
+    std::map<std::string, Package> packages;
+    std::map<std::string, std::string> packageOf;  // member path -> package path
 };
 
 namespace {
@@ -182,6 +190,16 @@ std::shared_ptr<const UpdateServer::Versions> LoadVersions(const std::string& fo
     v->zipMd5 = Md5::OfFile(zip).value_or("");
     v->zipSize = static_cast<std::int64_t>(fs::file_size(zip, ec));
     if (ec) throw std::runtime_error("version " + std::to_string(v->newest) + " has no zipped remote list");
+    if (std::ifstream in(newest / "version/remote/android_zip_packages.json", std::ios::binary); in) {
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const nlohmann::json parsed = nlohmann::json::parse(text);
+        for (const auto& [path, p] : parsed.items()) {
+            UpdateServer::Versions::Package& package = v->packages[path];
+            package.md5 = p.at("md5").get<std::string>();
+            package.size = p.at("size").get<std::int32_t>();
+            for (const nlohmann::json& member : p.at("files")) v->packageOf[member.get<std::string>()] = path;
+        }
+    }
     for (const fs::directory_entry& pack : fs::directory_iterator(newest / "scriptspak/android/bytes/64bitv2", ec))
         if (pack.is_regular_file()) v->scriptPacks.push_back(pack.path().filename().string());
     std::sort(v->scriptPacks.begin(), v->scriptPacks.end());
@@ -209,6 +227,21 @@ std::string UpdateServer::ConfigAnswer(const std::string& localVersion, const st
                 auto old = known->second.find(path);
                 if (old != known->second.end() && old->second.md5 == e.md5) continue;
             }
+            // A packaged file travels in its package, which the client unzips after the download;
+            // the package's entry has version 0, as the client expects of what it unzips.
+            if (auto in = v.packageOf.find(path); in != v.packageOf.end()) {
+                if (list.contains(in->second)) continue;
+                const Versions::Package& package = v.packages.at(in->second);
+                nlohmann::json entry = nlohmann::json::object();
+                entry["priority"] = 0;
+                entry["md5"] = package.md5;
+                entry["version"] = 0;
+                entry["size"] = package.size;
+                entry["crc"] = 0;
+                list[in->second] = std::move(entry);
+                size += package.size;
+                continue;
+            }
             nlohmann::json entry = nlohmann::json::object();
             entry["priority"] = e.priority;
             entry["md5"] = e.md5;
@@ -225,7 +258,7 @@ std::string UpdateServer::ConfigAnswer(const std::string& localVersion, const st
     diff["file_type"] = 0;
     nlohmann::json json = nlohmann::json::object();
     json["status"] = 0;
-    json["zip_mode"] = 0;
+    json["zip_mode"] = v.packages.empty() ? 0 : 1;
     json["diff_file_list"] = std::move(diff);
     json["remote_file_md5"] = v.zipMd5;
     json["remote_file_size"] = v.zipSize;

@@ -13,7 +13,9 @@
 //   GET  /config   the update configuration (when --versions is given): the difference list from
 //                  the client's local_res_version to the newest version, a MobileTable naming the
 //                  newest version and this server as its download root, and the script packs of the
-//                  newest version ("scriptspak/android/bytes/64bitv2/")
+//                  newest version ("scriptspak/android/bytes/64bitv2/"); when the newest version
+//                  has zip packages (xpack remote --zip-package) the answer is in zip mode and a
+//                  changed file of a package is sent as its package (version 0)
 //   GET  /res/<version>/<path>  the files of a version and its remote list, plain and zipped
 // Each request can be logged as one line: "<METHOD> <path>", the names of its query parameters
 // ("?a&b", values are left out) and the answer's status.

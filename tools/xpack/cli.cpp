@@ -26,6 +26,7 @@ const char kHelp[] =
     "       xpack bundle --source DIR --description FILE --out FILE [--version-list FILE --root DIR]\n"
     "       xpack versions --out DIR --version N --level N\n"
     "       xpack remote --source DIR --out DIR --version N [--previous DIR] [--include PATTERN]...\n"
+    "                    [--zip-package PATH=PATTERN]...\n"
     "                    [--priority N]\n"
     "       xpack --help\n"
     "\n"
@@ -91,7 +92,10 @@ const char kHelp[] =
     "(or those the --include patterns match) copied to --out at its path, and beside them the\n"
     "remote list \"version/remote/android_remote_file.json\" (path to md5, version, size, crc,\n"
     "priority) and its zipped form \"android_remote_file.zip\". With --previous, the served folder\n"
-    "of the version before, unchanged files keep the version they came with.\n"
+    "of the version before, unchanged files keep the version they came with. Each --zip-package\n"
+    "packs the listed files its pattern matches into a zip at PATH (entries named by their asset\n"
+    "paths), listed in \"version/remote/android_zip_packages.json\"; the update server then sends\n"
+    "changed files of a package as that package.\n"
     "\n"
     "Exit status: 0 done, 1 a file could not be read or written, 2 bad input (the reason is\n"
     "printed).\n";
@@ -241,6 +245,14 @@ RemoteOptions ParseRemote(const std::vector<std::string>& args) {
         else if (key == "--priority") o.priority = number();
         else if (key == "--previous") o.previous = value;
         else if (key == "--include") o.include.push_back(value);
+        else if (key == "--zip-package") {
+            const std::size_t eq = value.find('=');
+            if (eq == std::string::npos || eq == 0 || eq + 1 == value.size())
+                throw UsageError("--zip-package needs PATH=PATTERN");
+            std::string path = value.substr(0, eq);
+            if (path.front() != '/') path.insert(path.begin(), '/');
+            o.zipPackages.push_back({path, value.substr(eq + 1)});
+        }
         else throw UsageError("unknown option \"" + key + "\"");
     }
     return o;

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "foundation/md5.h"
 #include "resources/version_list.h"
 #include "tools/xpack/xpack.h"
 
@@ -49,6 +50,34 @@ void WriteZip(const fs::path& path, const std::string& entryName, const std::str
     }
 }
 
+// A zip of the files at their asset paths below source. Times are fixed, so the same files give
+// the same package bytes.
+void WritePackage(const fs::path& path, const fs::path& source, const std::vector<std::string>& members) {
+    int code = 0;
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    fs::remove(path, ec);
+    zip_t* z = zip_open(path.string().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (z == nullptr) throw IoError("cannot create " + path.string());
+    auto fail = [&](const std::string& what) {
+        const std::string error = zip_strerror(z);
+        zip_discard(z);
+        throw IoError(what + ": " + error);
+    };
+    for (const std::string& member : members) {
+        const std::string file = (source / member.substr(1)).string();
+        zip_source_t* src = zip_source_file(z, file.c_str(), 0, -1);
+        if (src == nullptr) fail("cannot read " + file);
+        const zip_int64_t index = zip_file_add(z, member.substr(1).c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+        if (index < 0) {
+            zip_source_free(src);
+            fail("cannot add " + member + " to " + path.string());
+        }
+        zip_file_set_mtime(z, static_cast<zip_uint64_t>(index), 1700000000, 0);
+    }
+    if (zip_close(z) != 0) fail("cannot write " + path.string());
+}
+
 bool Included(const std::vector<std::string>& patterns, std::string_view assetPath) {
     if (patterns.empty()) return true;
     for (const std::string& p : patterns)
@@ -57,6 +86,8 @@ bool Included(const std::vector<std::string>& patterns, std::string_view assetPa
 }
 
 }  // namespace
+
+std::string ZipPackagesJson(std::string_view os) { return "version/remote/" + std::string(os) + "_zip_packages.json"; }
 
 RemoteReport BuildRemoteVersion(const RemoteOptions& o) {
     if (o.source.empty() || o.out.empty()) throw UsageError("--source and --out are required");
@@ -96,6 +127,29 @@ RemoteReport BuildRemoteVersion(const RemoteOptions& o) {
         if (ec) throw IoError("cannot copy " + path + ": " + ec.message());
     }
     report.files = entries.size();
+    nlohmann::ordered_json packages = nlohmann::ordered_json::object();
+    std::map<std::string, std::vector<std::string>> members;
+    for (const auto& [path, entry] : entries) {
+        for (const RemoteOptions::ZipPackage& p : o.zipPackages) {
+            if (!MatchPattern(p.pattern, path)) continue;
+            members[p.path].push_back(path);
+            ++report.packaged;
+            break;
+        }
+    }
+    for (const RemoteOptions::ZipPackage& p : o.zipPackages) {
+        if (entries.contains(p.path)) throw UsageError("the zip package " + p.path + " is also a file of the version");
+        const std::vector<std::string>& files = members[p.path];
+        if (files.empty()) continue;
+        const fs::path target = o.out / p.path.substr(1);
+        WritePackage(target, o.source, files);
+        nlohmann::ordered_json package = nlohmann::ordered_json::object();
+        package["md5"] = Md5::OfFile(target.string()).value_or("");
+        package["size"] = static_cast<std::int64_t>(fs::file_size(target, ec));
+        package["files"] = files;
+        packages[p.path] = std::move(package);
+    }
+    if (!packages.empty()) WriteText(o.out / ZipPackagesJson(o.os), packages.dump(1));
     const std::string json = VersionList::WriteRemoteList(entries);
     WriteText(o.out / VersionList::RemoteListJson(o.os), json);
     WriteZip(o.out / VersionList::RemoteListZip(o.os), fs::path(VersionList::RemoteListJson(o.os)).filename().string(), json);

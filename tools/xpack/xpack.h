@@ -123,15 +123,29 @@ struct RemoteOptions {
     std::filesystem::path previous;
     std::vector<std::string> include;  // patterns over asset paths; none: every file
     std::string os = "android";
+    // Zip packages: each listed file whose asset path matches a pattern goes into the package at
+    // that asset path (the first package that matches), stored under its asset path without the
+    // leading "/". The remote list still lists every file; the packages are listed in
+    // "version/remote/{os}_zip_packages.json" with their md5, size and members.
+    struct ZipPackage {
+        std::string path;     // asset path of the package, e.g. "/zip/levels.zip"
+        std::string pattern;  // over asset paths
+    };
+    std::vector<ZipPackage> zipPackages;
 };
 
 struct RemoteReport {
     std::size_t files = 0;    // entries of the remote list
     std::size_t changed = 0;  // of them new or changed since the version before
+    std::size_t packaged = 0; // of them in a zip package
 };
 
+// "version/remote/{os}_zip_packages.json": package path -> {"md5", "size", "files": [paths]}.
+std::string ZipPackagesJson(std::string_view os);
+
 // Copies the files to out at their asset paths and writes beside them the remote list
-// "version/remote/{os}_remote_file.json" and its zipped form ".zip". Throws UsageError or IoError.
+// "version/remote/{os}_remote_file.json" and its zipped form ".zip", and the zip packages with
+// their list. Throws UsageError or IoError.
 RemoteReport BuildRemoteVersion(const RemoteOptions& options);
 
 // The command line without the program name; what the tool prints and its exit code.

@@ -18,6 +18,7 @@ local elapsed, frames, nextReport = 0, 0, 0
 
 function start()
     print("demo: start, " .. settings.title .. ", debug module " .. tostring(OPEN_DEBUG_MODULE))
+    print("demo: game version " .. settings.gameVersion .. " started")
     -- What the client offers scripts: paths, device facts, quality levels, feature tests.
     HardWareQuality.mMediumQuality.mCameraClipFar = 150
     HardWareQuality.SetPlayerQualityLevel(HardWareQuality.QualityLevelType.Medium)
@@ -52,6 +53,10 @@ function update(dt)
     if elapsed >= nextReport then
         print(string.format("demo: update frame %d, %.2f s, %s", frames, elapsed, world.Describe()))
         nextReport = nextReport + settings.reportEvery
+    end
+    if frames == settings.quitAfterFrames then
+        print("demo: quit after " .. frames .. " frames")
+        PlatformSDK.CallPlatformFunc("exit_game", "", "")
     end
 end
 
