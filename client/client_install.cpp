@@ -64,6 +64,7 @@
 #include "ui/ui_manager.h"
 #include "ui/ui_res_manager.h"
 #include "ui/ui_text_gen.h"
+#include "ui/ui_virtual_list.h"
 #include "update/ui_load_panel.h"
 #include "update/update_controller_ex.h"
 #include "world/aoi.h"
@@ -378,6 +379,7 @@ void RegisterComponents() {
     engine::RegisterWidgetComponents();
     RegisterUIComponents();
     RegisterMeshEffectComponents();
+    RegisterVirtualListComponents();
 }
 
 }  // namespace

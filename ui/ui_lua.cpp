@@ -21,4 +21,5 @@ void BindUILua(lua_State* L) {
     BindUIManagerLua(L);
     BindUIDepthLua(L);
     BindUIResManagerLua(L);
+    BindUIVirtualListLua(L);
 }

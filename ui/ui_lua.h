@@ -37,5 +37,8 @@ void BindUIDepthLua(lua_State* L);
 // UI.UIResManager, UI.IUIResourceUser, UI.UIResourceUser.
 void BindUIResManagerLua(lua_State* L);
 
+// UIVirtualList, UIVirtualLisItem.
+void BindUIVirtualListLua(lua_State* L);
+
 // Every UI class above, in order.
 void BindUILua(lua_State* L);
