@@ -43,8 +43,8 @@ public:
     void SetVelocity(Vector2 v) { velocity_ = v; }
     // A pointer is dragging the content.
     bool dragging() const { return dragging_; }
-    // Stops the content where it is.
-    void StopMovement() { velocity_ = {0, 0}; }
+    // Stops the content where it is; subclasses that drive the content themselves stop that too.
+    virtual void StopMovement() { velocity_ = {0, 0}; }
 
     Vector2 normalizedPosition() const;
     void SetNormalizedPosition(Vector2 p);
@@ -61,6 +61,9 @@ public:
     // Moves the content for this frame (the engine calls it in the late update).
     void LateUpdate() override;
 
+    // The viewport, or the scroll view's own rectangle when it has none.
+    RectTransform* viewRect() const;
+
 protected:
     bool RequiresRectTransform() const override { return true; }
     void OnEnable() override;
@@ -75,7 +78,6 @@ private:
         Vector2 size() const { return max - min; }
         Vector2 center() const { return (min + max) * 0.5f; }
     };
-    RectTransform* viewRect() const;
     // The viewport's rectangle and the content's bounds in the viewport's space, the content
     // taken as large as the viewport on an axis where it is smaller.
     void UpdateBounds() const;

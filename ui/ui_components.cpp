@@ -16,6 +16,8 @@
 #include "ui/ui_text.h"
 #include "ui/ui_layout.h"
 #include "ui/ui_widgets.h"
+#include "ui/ui_scroll_rect.h"
+#include "ui/penetrate_eventer.h"
 
 void RegisterUIComponents() {
     using engine::ComponentRegistry;
@@ -97,4 +99,10 @@ void RegisterUIComponents() {
         "UILib.VerticalLayoutGroup",
         [](UILib::VerticalLayoutGroup& g, const json& f) { ApplyHorizontalOrVerticalLayoutGroupFields(g, f); });
     UIAtlasHolder::Register();
+    ComponentRegistry::Register<UILib::ScrollRect>("UILib.ScrollRect", [](UILib::ScrollRect& s, const json& f) {
+        ApplyScrollRectFields(s, f);
+        s.SetNeedExtension(f.value("m_NeedExtend", s.needExtension()));
+        s.SetNeedFilterMove(f.value("m_NeedFilterMove", s.needFilterMove()));
+    });
+    UI::RegisterPenetrateComponents();
 }

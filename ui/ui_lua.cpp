@@ -21,5 +21,7 @@ void BindUILua(lua_State* L) {
     BindUIManagerLua(L);
     BindUIDepthLua(L);
     BindUIResManagerLua(L);
+    BindUIScrollRectLua(L);
+    BindPenetrateEventerLua(L);
     BindUIVirtualListLua(L);
 }

@@ -30,6 +30,11 @@ void BindUITextLua(lua_State* L);
 // UILib.Selectable, UILib.Button, UILib.Scrollbar, UILib.ToggleGroup, UILib.InputField,
 // UILib.Slider, UILib.Toggle, the fitters, UILib.LayoutElement and the three layout groups.
 void BindUIWidgetsLua(lua_State* L);
+// UILib.ScrollRect and its UILib.ScrollRect.ScrollRectStateData.
+void BindUIScrollRectLua(lua_State* L);
+// UI.PenetrateClickEventer, UI.PenetratePointerEventer, UI.PenetrateDragEventer,
+// UI.PenetrateEventer, UI.PenetrateScrollRectEventer.
+void BindPenetrateEventerLua(lua_State* L);
 
 // UI.UIManager, UI.UIDepth.
 void BindUIManagerLua(lua_State* L);

@@ -105,6 +105,46 @@ public:
     static void ForceRebuildLayoutImmediate(engine::RectTransform* rect);
     // The whole canvas update now: canvases placed, layouts rebuilt, graphics rebuilt.
     static void ForceUpdateCanvases();
+
+    // Runs the event on what lies beneath the front-most object under the pointer: every other
+    // object the current event system's ray test hits at the event's position, front to back, on
+    // that object only (no search up its parents); with isPenetrateOnce just the first of them,
+    // whether it handles the event or not. `self` is the object whose component passes the
+    // event on: it already has the event, so it is skipped too. A pass-on reached from within
+    // another one (a penetrating layer beneath) shares its walk, so no object gets the event
+    // twice and no layer re-enters itself.
+    template <class T>
+    static void PenetrateEvent(engine::PointerEventData& data, engine::ExecuteEvents::EventFunction<T> function,
+                               bool isPenetrateOnce, const engine::SceneObject* self = nullptr) {
+        engine::EventSystem* es = engine::EventSystem::current();
+        if (es == nullptr) return;
+        std::vector<engine::RaycastResult> hits;
+        es->RaycastAll(data, hits);
+        PenetrationWalk walk(data.pointerCurrentRaycast.gameObject.Get(), self);
+        for (const engine::RaycastResult& hit : hits) {
+            engine::SceneObject* o = hit.gameObject.Get();
+            if (o == nullptr || !walk.Claim(o)) continue;
+            engine::ExecuteEvents::Execute<T>(o, data, function);
+            if (isPenetrateOnce) break;
+        }
+    }
+
+private:
+    // The objects one pass-on (with the pass-ons nested in it) has reached.
+    class PenetrationWalk {
+    public:
+        PenetrationWalk(const engine::SceneObject* frontMost, const engine::SceneObject* self);
+        ~PenetrationWalk();
+        PenetrationWalk(const PenetrationWalk&) = delete;
+        PenetrationWalk& operator=(const PenetrationWalk&) = delete;
+        // False when the object has had the event already.
+        bool Claim(const engine::SceneObject* object);
+
+    private:
+        std::vector<const engine::SceneObject*> own_;
+        std::vector<const engine::SceneObject*>* reached_;
+        bool outermost_;
+    };
 };
 
 }  // namespace UI

@@ -51,14 +51,16 @@ TEST(ClientLuaClasses, EveryLibrarysClassesAreBoundOnceByTheClientBinder) {
         EXPECT_TRUE(lua_istable(lua.L(), -1)) << name << " is not bound";
         lua_pop(lua.L(), 1);
     }
-    for (const char* name : {"UILib.Text", "UILib.Shadow"}) {
+    for (const char* name : {"UILib.Text", "UILib.Shadow", "UILib.ScrollRect", "UILib.ScrollRect.ScrollRectStateData"}) {
         lua.DoString(std::string("probe = type(") + name + ")");
         lua_getglobal(lua.L(), "probe");
         EXPECT_STREQ(lua_tostring(lua.L(), -1), "table") << name;
         lua_pop(lua.L(), 1);
     }
     // Classes inside the UI table.
-    for (const char* cls : {"UIManager", "UIDepth", "UIResManager", "UIResourceUser", "IUIResourceUser"}) {
+    for (const char* cls : {"UIManager", "UIDepth", "UIResManager", "UIResourceUser", "IUIResourceUser",
+                            "PenetrateClickEventer", "PenetratePointerEventer", "PenetrateDragEventer", "PenetrateEventer",
+                            "PenetrateScrollRectEventer"}) {
         lua.DoString(std::string("probe = type(UI.") + cls + ")");
         lua_getglobal(lua.L(), "probe");
         EXPECT_STREQ(lua_tostring(lua.L(), -1), "table") << "UI." << cls;

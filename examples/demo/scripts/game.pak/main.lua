@@ -9,6 +9,7 @@ local sound = require("game.sound")
 local cookies = require("game.cookies")
 local fonts = require("game.fonts")
 local media = require("game.media")
+local scroll = require("game.scroll")
 
 local elapsed, frames, nextReport = 0, 0, 0
 
@@ -40,6 +41,7 @@ function update(dt)
     sound.Step(dt)
     fonts.Step()
     media.Step()
+    scroll.Step()
     if elapsed >= nextReport then
         print(string.format("demo: update frame %d, %.2f s, %s", frames, elapsed, world.Describe()))
         nextReport = nextReport + settings.reportEvery

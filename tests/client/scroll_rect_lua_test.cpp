@@ -1,0 +1,136 @@
+// The widget library's scroll view and the penetrating layers from Lua, with the client's own
+// registrations: the position callback, the nesting switches, the shared drag record, stopping,
+// and the errors of wrong arguments.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "client/client_lua.h"
+#include "engine/application.h"
+#include "engine/player.h"
+#include "engine/rect_transform.h"
+#include "tests/core/lua_host_test_support.h"
+#include "tests/engine/engine_test_util.h"
+#include "ui/scroll_rect_extension.h"
+#include "ui/ui_image.h"
+#include "ui/ui_manager.h"
+
+namespace {
+
+class ScrollRectLua : public LuaHostTest {
+protected:
+    void (*Binder())(lua_State*) override { return &BindAllLua; }
+    void SetUp() override {
+        LuaHostTest::SetUp();
+        engine::Screen::SetSize(1280, 720);
+        player = std::make_unique<engine::Player>();
+        UI::UIManager::Instance()->Init();
+        engine::SceneObject* layer = UI::UIManager::Instance()->GetUILayerParentNode(2);
+        engine::SceneObject* view = engine::SceneObject::Create("view", layer);
+        view->AddComponent<UILib::Image>();
+        view->rectTransform()->SetSizeDelta({400, 300});
+        engine::SceneObject* content = engine::SceneObject::Create("content", view);
+        engine::RectTransform* r = content->AddComponent<engine::RectTransform>();
+        r->SetAnchorMin({0, 1});
+        r->SetAnchorMax({0, 1});
+        r->SetPivot({0, 1});
+        r->SetSizeDelta({1200, 300});
+        lua_State* L = mgr->lua->L();
+        engine::lua::Push(L, layer);
+        lua_setglobal(L, "layer");
+        engine::lua::Push(L, view);
+        lua_setglobal(L, "view");
+        engine::lua::Push(L, r);
+        lua_setglobal(L, "content");
+    }
+    void TearDown() override {
+        player->Shutdown();
+        player.reset();
+        UILib::ScrollRectExtensionReferencePool::ReleasePool();
+        LuaHostTest::TearDown();
+    }
+    std::string Run(const std::string& chunk) {
+        mgr->DoString("out = nil\n" + chunk);
+        return GlobalText("out");
+    }
+    void Frame() { player->Tick(1.0 / 60.0); }
+
+    engine_test::LogCapture capture;
+    std::unique_ptr<engine::Player> player;
+};
+
+TEST_F(ScrollRectLua, TheCallbackHearsEveryPositionChangeUntilItIsDropped) {
+    Run("s = view:AddComponent('UILib.ScrollRect')\n"
+        "s.content = content s.vertical = false\n"
+        "moves = {}\n"
+        "s.onMoveCallback = function(x, y) moves[#moves + 1] = pct(x) .. '/' .. pct(y) end\n"
+        "function pct(v) return string.format('%d', math.floor(v * 100 + 0.5)) end");
+    Frame();
+    Run("s.horizontalNormalizedPosition = 0.5");
+    Frame();
+    Frame();
+    Run("s.horizontalNormalizedPosition = 1");
+    Frame();
+    EXPECT_EQ(Run("out = table.concat(moves, ' ')"), "0/0 50/0 100/0");
+    Run("s.onMoveCallback = nil s.horizontalNormalizedPosition = 0");
+    Frame();
+    EXPECT_EQ(Run("out = #moves"), "3");
+    EXPECT_EQ(capture.Count(engine::LogType::Error) + capture.Count(engine::LogType::Exception), 0);
+}
+
+TEST_F(ScrollRectLua, SwitchesStateRecordAndStopReachTheView) {
+    EXPECT_EQ(Run("s = view:AddComponent('UILib.ScrollRect') s.content = content\n"
+                  "local before = tostring(s:HasExtension())\n"
+                  "s:SetNeedExtension(true) s:SetNeedFilterMove(true)\n"
+                  "out = before .. ' ' .. tostring(s:HasExtension()) .. ' ' .. tostring(s:IsDraging()) .. ' ' .. tostring(s.isDraging)"),
+              "false true false false");
+    EXPECT_EQ(Run("local d = s.StateData\n"
+                  "local fresh = UILib.ScrollRect.ScrollRectStateData.New(true)\n"
+                  "d.Axis = 1 d.Dragging = true d.Velocity = {x = 250, y = 0}\n"
+                  "local untouched = s.StateData.Axis\n"
+                  "s.StateData = d\n"
+                  "out = fresh.Axis .. ' ' .. tostring(fresh.Dragging) .. ' ' .. untouched .. ' ' .. s.StateData.Axis .. ' ' .. "
+                  "s.StateData.Velocity.x"),
+              "-1 false -1 1 250");
+    // Stopping forgets the gesture, the driven speed and the engine's own.
+    EXPECT_EQ(Run("s.velocity = {x = 90, y = 0}\n"
+                  "s:StopMovement()\n"
+                  "local d = s.StateData\n"
+                  "out = d.Axis .. ' ' .. d.Velocity.x .. ' ' .. s.velocity.x"),
+              "-1 0 0");
+    EXPECT_EQ(Run("local d = s.StateData d:ResetData() out = tostring(d.Dragging) .. ' ' .. d.Axis"), "false -1");
+    Run("s.enabled = false");
+    EXPECT_EQ(Run("out = tostring(s.StateData.Dragging)"), "false");
+}
+
+TEST_F(ScrollRectLua, WrongArgumentsAreScriptErrors) {
+    Run("s = view:AddComponent('UILib.ScrollRect')");
+    for (const char* bad : {"s:SetNeedExtension('yes')", "s:SetNeedFilterMove(1)", "s.onMoveCallback = 5", "s.StateData = 3",
+                            "s.StateData = nil", "s.isDraging = 'no'", "UILib.ScrollRect.ScrollRectStateData.New('x')",
+                            "s.StateData.Axis = 'up'"}) {
+        EXPECT_EQ(Run(std::string("out = tostring(pcall(function() ") + bad + " end))"), "false") << bad;
+    }
+}
+
+TEST_F(ScrollRectLua, PenetratingLayersTakeTheirFieldsFromScripts) {
+    EXPECT_EQ(Run("s = view:AddComponent('UILib.ScrollRect')\n"
+                  "local c = layer:AddComponent('UI.PenetrateClickEventer')\n"
+                  "local p = layer:AddComponent('UI.PenetratePointerEventer')\n"
+                  "local d = layer:AddComponent('UI.PenetrateDragEventer')\n"
+                  "local e = layer:AddComponent('UI.PenetrateEventer')\n"
+                  "r = layer:AddComponent('UI.PenetrateScrollRectEventer')\n"
+                  "local before = tostring(c.PenetrateOneLayer) .. tostring(p.isPenetrateOnce) .. tostring(d.isPenetrateOnce) .. "
+                  "tostring(e.isPenetrateOnce) .. tostring(r.scrollRect)\n"
+                  "c.PenetrateOneLayer = false p.isPenetrateOnce = false d.isPenetrateOnce = false e.isPenetrateOnce = false\n"
+                  "r.scrollRect = s\n"
+                  "out = before .. ' ' .. tostring(c.PenetrateOneLayer) .. tostring(p.isPenetrateOnce) .. tostring(d.isPenetrateOnce) .. "
+                  "tostring(e.isPenetrateOnce) .. ' ' .. tostring(r.scrollRect == s)"),
+              "truetruetruetruenil falsefalsefalsefalse true");
+    for (const char* bad : {"r.scrollRect = view", "r.scrollRect = 3", "layer:GetComponent('UI.PenetrateEventer').isPenetrateOnce = 'x'"}) {
+        EXPECT_EQ(Run(std::string("out = tostring(pcall(function() ") + bad + " end))"), "false") << bad;
+    }
+    EXPECT_EQ(Run("r.scrollRect = nil out = tostring(r.scrollRect)"), "nil");
+}
+
+}  // namespace
