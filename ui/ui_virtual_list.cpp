@@ -144,7 +144,7 @@ engine::Vector2 UIVirtualList::ViewSize() const {
 
 bool UIVirtualList::ScrollDragging() const {
     const ScrollView* s = scrollRect.Get();
-    return s != nullptr && s->dragging();
+    return s != nullptr && s->IsDraging();
 }
 
 void UIVirtualList::Listen() {
@@ -381,7 +381,7 @@ void UIVirtualList::Init(int count) {
     if (!scrollRect || !content || !goItemPrefab) {
         engine::Debug::LogError("异常:请检测<" + sceneObject()->name() +
                                 ">对象上UIWarpContent对应ScrollRect、Content、GoItemPrefab 是否存在值...." +
-                                TextOf(scrollRect.Get(), "ScrollRect") + " _" + TextOf(content.Get(), "RectTransform") + "_" +
+                                TextOf(scrollRect.Get(), "UILib.ScrollRect") + " _" + TextOf(content.Get(), "RectTransform") + "_" +
                                 TextOf(goItemPrefab.Get(), "SceneObject"));
         return;
     }

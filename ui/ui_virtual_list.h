@@ -25,8 +25,8 @@
 #include "engine/math.h"
 #include "engine/object.h"
 #include "engine/rect_transform.h"
-#include "engine/scroll_rect.h"
 #include "engine/task.h"
+#include "ui/ui_scroll_rect.h"
 
 class UIVirtualList;
 
@@ -62,7 +62,7 @@ public:
     enum class MoveDirType { Left = 0, Right = 1 };
     using OnBoolDelegate = std::function<void(bool)>;
     using OnViodDelegate = std::function<void()>;
-    using ScrollView = engine::ScrollRect;
+    using ScrollView = UILib::ScrollRect;
 
     // ---- settings ----
     Arrangement arrangement = Arrangement::Horizontal;

@@ -15,7 +15,6 @@
 #include "engine/input.h"
 #include "engine/lua/lua.h"
 #include "engine/lua/object_handles.h"
-#include "engine/scroll_rect.h"
 #include "engine/time.h"
 #include "engine/tween.h"
 #include "tests/ui/ui_test_support.h"
@@ -61,7 +60,7 @@ protected:
         so->rectTransform()->SetPivot({0, 1});
         so->rectTransform()->SetSizeDelta({400, 300});
         so->rectTransform()->SetAnchoredPosition({-200, 150});
-        scroll = so->AddComponent<engine::ScrollRect>();
+        scroll = so->AddComponent<UILib::ScrollRect>();
         engine::SceneObject* vo = engine::SceneObject::Create("viewport", so);
         vo->AddComponent<engine::RectTransform>();
         viewport = vo->rectTransform();
@@ -155,7 +154,7 @@ protected:
     }
 
     engine::lua::LuaState lua;
-    engine::ScrollRect* scroll = nullptr;
+    UILib::ScrollRect* scroll = nullptr;
     engine::RectTransform* viewport = nullptr;
     engine::RectTransform* content = nullptr;
     engine::SceneObject* cell = nullptr;
@@ -493,7 +492,7 @@ TEST_F(VirtualList, ASlowFlingDocksOnTheNearestLine) {
     Frame();
     engine::Input::InjectTouchMove(0, {720, 320});
     Frame();
-    ASSERT_TRUE(scroll->dragging());
+    ASSERT_TRUE(scroll->IsDraging());
     for (int i = 0; i < 5; ++i) {
         scroll->SetVelocity({0, -40});
         Frame();
@@ -589,7 +588,7 @@ TEST_F(VirtualList, BadSetupsAndEarlyCallsLeaveTheListAlone) {
     // A missing part: the error line names them and the list stays uninitialised.
     list->goItemPrefab = nullptr;
     list->Init(5);
-    EXPECT_TRUE(capture.Has(engine::LogType::Error, "异常:请检测<viewport>对象上UIWarpContent对应ScrollRect、Content、GoItemPrefab 是否存在值....scroll (ScrollRect) _content (RectTransform)_"));
+    EXPECT_TRUE(capture.Has(engine::LogType::Error, "异常:请检测<viewport>对象上UIWarpContent对应ScrollRect、Content、GoItemPrefab 是否存在值....scroll (UILib.ScrollRect) _content (RectTransform)_"));
     EXPECT_FALSE(list->isInited);
     EXPECT_EQ(list->AddChild(nullptr, content), nullptr);
     EXPECT_TRUE(capture.Has(engine::LogType::Error, "异常。UIWarpContent addChild(goPrefab = null  || parent = null)"));
@@ -625,10 +624,11 @@ TEST_F(VirtualList, DestroyingReleasesTheLuaFunctionsOnceAndItemsReportTheirLast
     EXPECT_EQ(parked->virtualList.Get(), nullptr);
 
     engine::lua::LuaFunction dispose = list->onDisposeItem;
+    const int listeners = scroll->onValueChanged.GetListenerCount();
     engine::DestroyImmediate(list);
     EXPECT_FALSE(dispose.IsAlive());
     // The scroll view no longer calls the gone list.
-    EXPECT_EQ(scroll->onValueChanged.GetListenerCount(), 0);
+    EXPECT_EQ(scroll->onValueChanged.GetListenerCount(), listeners - 1);
     content->SetAnchoredPosition({0, 300});
     Frame();
     // Items destroyed after their list tell nobody.
