@@ -131,6 +131,16 @@ int UIVirtualList::LineCount() const {
     return dataCount / m + (dataCount % m != 0 ? 1 : 0);
 }
 
+float UIVirtualList::SumLines(int from, int to) {
+    if (from < 0) from = 0;
+    if (to <= from) return 0;
+    if (UniformLines()) return static_cast<float>(to - from) * UniformStep();
+    float sum = 0;
+    const bool vertical = arrangement == Arrangement::Vertical;
+    for (int k = from; k < to; ++k) sum += vertical ? LineHeight(k) : LineWidth(k);
+    return sum;
+}
+
 engine::Vector2 UIVirtualList::ContentPosition() const {
     const engine::RectTransform* c = content.Get();
     return c != nullptr ? c->anchoredPosition() : engine::Vector2{};
@@ -192,17 +202,9 @@ engine::Vector3 UIVirtualList::GetLocalPositionByIndex(int dataIndex) {
     engine::Vector3 p{0, 0, 0};
     if (arrangement == Arrangement::Vertical) {
         p.x = (cellWidth + cellWidthSpace) * static_cast<float>(column);
-        float sum = 0;
-        if (isVerticalUp) {
-            for (int k = line + 1, n = LineCount(); k < n; ++k) sum += LineHeight(k);
-        } else {
-            for (int k = 0; k < line; ++k) sum += LineHeight(k);
-        }
-        p.y = -sum;
+        p.y = -(isVerticalUp ? SumLines(line + 1, LineCount()) : SumLines(0, line));
     } else {
-        float sum = 0;
-        for (int k = 0; k < line; ++k) sum += LineWidth(k);
-        p.x = sum;
+        p.x = SumLines(0, line);
         p.y = -(cellHeight + cellHeightSpace) * static_cast<float>(column);
     }
     return p;
@@ -215,17 +217,12 @@ void UIVirtualList::SetUpdateContentSize() {
     c->SetAnchorMax({0, 1});
     const int n = LineCount();
     engine::Vector2 size = c->sizeDelta();
-    if (arrangement == Arrangement::Vertical) {
-        float sum = 0;
-        for (int k = 0; k < n; ++k) sum += LineHeight(k);
-        size.y = std::max(0.0f, sum - cellHeightSpace);
-    } else if (dataCount < displayLine) {
+    if (arrangement == Arrangement::Vertical)
+        size.y = std::max(0.0f, SumLines(0, n) - cellHeightSpace);
+    else if (dataCount < displayLine)
         size.x = 0;
-    } else {
-        float sum = 0;
-        for (int k = 0; k < n; ++k) sum += LineWidth(k);
-        size.x = std::max(0.0f, sum - cellWidthSpace);
-    }
+    else
+        size.x = std::max(0.0f, SumLines(0, n) - cellWidthSpace);
     c->SetSizeDelta(size);
 }
 
@@ -233,8 +230,14 @@ float UIVirtualList::GetCurScrollPerLineIndex() {
     const int m = PerLine();
     const int fullLines = dataCount / m;
     const engine::Vector2 pos = ContentPosition();
+    const float step = UniformStep();
+    const bool uniform = UniformLines() && step > 0;
     if (arrangement == Arrangement::Horizontal) {
         if (pos.x > 0) return 0;
+        if (uniform) {
+            const float lines = -pos.x / step;
+            return std::floor(lines) < static_cast<float>(fullLines) ? lines : static_cast<float>(fullLines);
+        }
         float sum = 0;
         for (int k = 0; k < fullLines; ++k) {
             const float step = LineWidth(k);
@@ -244,6 +247,14 @@ float UIVirtualList::GetCurScrollPerLineIndex() {
         return static_cast<float>(fullLines);
     }
     if (pos.y < 0) return isVerticalUp ? static_cast<float>(fullLines) : 0.0f;
+    if (uniform) {
+        const float lines = pos.y / step;
+        if (isVerticalUp) {
+            const int n = LineCount();
+            return std::floor(lines) < static_cast<float>(n) ? static_cast<float>(n - 1) - lines : 0.0f;
+        }
+        return std::floor(lines) < static_cast<float>(fullLines) ? lines : static_cast<float>(fullLines);
+    }
     float sum = 0;
     if (isVerticalUp) {
         for (int k = LineCount() - 1; k >= 0; --k) {
@@ -607,19 +618,10 @@ void UIVirtualList::TargetJump(int dataIndex, bool force, float offsetDis) {
     last_jump_index = dataIndex;
     const int line = dataIndex / PerLine();
     engine::Vector2 pos = ContentPosition();
-    if (arrangement == Arrangement::Vertical) {
-        float sum = 0;
-        if (isVerticalUp) {
-            for (int k = line + 1, n = LineCount(); k < n; ++k) sum += LineHeight(k);
-        } else {
-            for (int k = 0; k < line; ++k) sum += LineHeight(k);
-        }
-        pos.y = sum + offsetDis;
-    } else {
-        float sum = 0;
-        for (int k = 0; k < line; ++k) sum += LineWidth(k);
-        pos.x = offsetDis - sum;
-    }
+    if (arrangement == Arrangement::Vertical)
+        pos.y = (isVerticalUp ? SumLines(line + 1, LineCount()) : SumLines(0, line)) + offsetDis;
+    else
+        pos.x = offsetDis - SumLines(0, line);
     MoveTo(pos.x, pos.y, force, kJumpDuration);
 }
 

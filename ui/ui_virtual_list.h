@@ -208,6 +208,14 @@ private:
     int LineCount() const;
     float LineHeight(int line) { return GetCellSize(line * PerLine()).y + cellHeightSpace; }
     float LineWidth(int line) { return GetCellSize(line * PerLine()).x + cellWidthSpace; }
+    // Without Lua sizes every line is as long as the next, so sums over lines are products and
+    // a scroll position is one division: the walks below take their closed forms then.
+    bool UniformLines() const { return !onGetCellSize.IsAlive(); }
+    float UniformStep() const {
+        return arrangement == Arrangement::Vertical ? cellHeight + cellHeightSpace : cellWidth + cellWidthSpace;
+    }
+    // The sum of the lines' lengths (size plus gap) from line `from` up to, not including, `to`.
+    float SumLines(int from, int to);
     // The window [first, end) of data indexes for a scroll position in lines.
     void Window(float s, long long& first, long long& end) const;
     void RecycleOutside(long long first, long long end);

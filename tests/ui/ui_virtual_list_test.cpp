@@ -228,6 +228,46 @@ TEST_F(VirtualList, PositionsContentSizeAndScrollLinesFollowTheLineSizesLuaGives
     }
 }
 
+TEST_F(VirtualList, FixedCellSizesGiveWhatTheSameSizesFromLuaGive) {
+    // Without Lua sizes the sums over lines are worked out in closed form; with Lua answering
+    // the fixed size they are walked line by line. Both must agree everywhere.
+    lua.DoString("function same(i) return 100, 50 end");
+    struct Case {
+        Arr arrangement;
+        bool up;
+    };
+    for (const Case& c : {Case{Arr::Vertical, false}, Case{Arr::Vertical, true}, Case{Arr::Horizontal, false}}) {
+        list->arrangement = c.arrangement;
+        list->isVerticalUp = c.up;
+        list->maxPerLine = 3;
+        list->displayLine = 2;
+        list->cellWidthSpace = 4;
+        list->cellHeightSpace = 6;
+        list->Init(31);
+        for (float at : {-30.0f, 0.0f, 10.0f, 56.0f, 104.0f, 250.0f, 559.0f, 560.0f, 1000.0f}) {
+            content->SetAnchoredPosition(c.arrangement == Arr::Vertical ? Vector2{0, at} : Vector2{-at, 0});
+            list->onGetCellSize = {};
+            const float closed = list->GetCurScrollPerLineIndex();
+            list->onGetCellSize = Fn("same");
+            const float walked = list->GetCurScrollPerLineIndex();
+            EXPECT_NEAR(closed, walked, 1e-4f) << static_cast<int>(c.arrangement) << c.up << " at " << at;
+        }
+        for (int i : {0, 2, 3, 17, 30}) {
+            list->onGetCellSize = {};
+            const Vector3 closed = list->GetLocalPositionByIndex(i);
+            list->onGetCellSize = Fn("same");
+            EXPECT_EQ(closed, list->GetLocalPositionByIndex(i)) << static_cast<int>(c.arrangement) << c.up << " index " << i;
+        }
+        list->onGetCellSize = {};
+        list->SetUpdateContentSize();
+        const Vector2 closed = content->sizeDelta();
+        list->onGetCellSize = Fn("same");
+        list->SetUpdateContentSize();
+        EXPECT_EQ(closed, content->sizeDelta());
+        list->onGetCellSize = {};
+    }
+}
+
 TEST_F(VirtualList, ACellSizeLuaCannotGiveFallsBackToTheFixedOne) {
     lua.DoString("function bad(i) return 'wide', nil end\n"
                  "function boom(i) error('no size') end");
