@@ -786,3 +786,20 @@ void UIVirtualList::CopyFrom(const engine::Component& original, const engine::Cl
     content = map.Map(o.content);
     goItemPrefab = map.Map(o.goItemPrefab);
 }
+
+namespace {
+
+template <class T>
+void DestroyInactive(engine::SceneObject* o) {
+    for (int i = 0; i < o->childCount(); ++i) DestroyInactive<T>(o->GetChild(i));
+    if (o->activeInHierarchy()) return;
+    for (T* t : o->GetComponents<T>()) t->Destroy();
+}
+
+}  // namespace
+
+void DestroyInactiveVirtualLists(engine::SceneObject* root) {
+    if (root == nullptr) return;
+    DestroyInactive<UIVirtualLisItem>(root);
+    DestroyInactive<UIVirtualList>(root);
+}

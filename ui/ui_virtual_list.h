@@ -237,6 +237,12 @@ private:
     bool initRunning_ = false;
 };
 
+// What closing a view does for its lists before the view's object goes: every inactive object of
+// the tree (depth first, children before their parent) with an item has the item destroyed,
+// which tells its list's dispose function; then every inactive object with a list has the list
+// destroyed. Active lists and items let go when their objects are destroyed.
+void DestroyInactiveVirtualLists(engine::SceneObject* root);
+
 // The two types by name, for templates and scripts: "UIVirtualList" (its settings, "scrollRect",
 // "content" and "goItemPrefab" as references into the template) and "UIVirtualLisItem".
 void RegisterVirtualListComponents();

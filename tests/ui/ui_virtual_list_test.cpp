@@ -677,4 +677,24 @@ TEST_F(VirtualList, DestroyingReleasesTheLuaFunctionsOnceAndItemsReportTheirLast
     EXPECT_EQ(Text("table.concat(log, ',')"), "");
 }
 
+TEST_F(VirtualList, ClosingAViewDisposesTheItemsOfItsInactiveListsFirst) {
+    Vertical(1, 4);
+    list->Init(20);
+    list->SetUpdateRectItem(16, false);  // the item of 0 parked (inactive), 16..19 live
+    // A second list in the same view that stays active keeps its items.
+    lua.DoString("log = {}");
+    engine::SceneObject* view = scroll->sceneObject();
+    list->sceneObject()->SetActive(false);
+    DestroyInactiveVirtualLists(view->parent());
+    // Every item of the inactive list told Lua its last index, children before the list let go.
+    std::string told = Text("table.concat(log, ',')");
+    for (const char* d : {"d0", "d1", "d2", "d3", "d4"}) EXPECT_NE(told.find(d), std::string::npos) << told;
+    EXPECT_EQ(Num("#log"), 5);
+    EXPECT_TRUE(list->isDestroyed);
+    EXPECT_FALSE(list->onDisposeItem.IsAlive());
+    // Done once: the view's object going afterwards tells nobody again.
+    engine::DestroyImmediate(view);
+    EXPECT_EQ(Num("#log"), 5);
+}
+
 }  // namespace
