@@ -13,7 +13,7 @@
 //
 // Main thread only. Nothing walks the item lists once the list is destroyed, and a list that was
 // never initialised has empty ones.
-#include <deque>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,6 +29,37 @@
 #include "ui/ui_scroll_rect.h"
 
 class UIVirtualList;
+
+// First in, first out, over one vector whose memory is kept: recycling items allocates nothing
+// once the queue has held its most.
+template <class T>
+class RecycleQueue {
+public:
+    bool empty() const { return head_ == items_.size(); }
+    std::size_t size() const { return items_.size() - head_; }
+    T& front() { return items_[head_]; }
+    const T& front() const { return items_[head_]; }
+    void push_back(T v) { items_.push_back(std::move(v)); }
+    void pop_front() {
+        items_[head_++] = T{};
+        if (head_ == items_.size()) {
+            clear();
+        } else if (head_ >= 16 && head_ * 2 >= items_.size()) {
+            items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(head_));
+            head_ = 0;
+        }
+    }
+    void clear() {
+        items_.clear();
+        head_ = 0;
+    }
+    auto begin() const { return items_.begin() + static_cast<std::ptrdiff_t>(head_); }
+    auto end() const { return items_.end(); }
+
+private:
+    std::vector<T> items_;
+    std::size_t head_ = 0;
+};
 
 class UIVirtualLisItem : public engine::Component, public engine::IPointerClickHandler {
 public:
@@ -101,7 +132,7 @@ public:
     int dataCount = 0;
     float curScrollPerLineIndex = -1.0f;
     std::vector<engine::Ref<UIVirtualLisItem>> listItem;
-    std::deque<engine::Ref<UIVirtualLisItem>> unUseItem;
+    RecycleQueue<engine::Ref<UIVirtualLisItem>> unUseItem;
     engine::Ref<engine::SceneObject> pre_click_go;
     int pre_click_index = 0;
     int pre_create_item_data_index = -1;
