@@ -24,4 +24,7 @@ void BindUILua(lua_State* L) {
     BindUIScrollRectLua(L);
     BindPenetrateEventerLua(L);
     BindUIVirtualListLua(L);
+    BindLuaEventListenersLua(L);
+    BindUIViewComponentsLua(L);
+    BindUIViewLua(L);
 }

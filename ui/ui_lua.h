@@ -41,6 +41,13 @@ void BindUIManagerLua(lua_State* L);
 void BindUIDepthLua(lua_State* L);
 // UI.UIResManager, UI.IUIResourceUser, UI.UIResourceUser.
 void BindUIResManagerLua(lua_State* L);
+// UI.ButtonLuaListener, UI.ClickLuaListener, UI.DragLuaListener, UI.EventLuaListener,
+// UI.DropdownLuaListener, UI.InputFieldLuaListener, UI.ToggleLuaListener.
+void BindLuaEventListenersLua(lua_State* L);
+// UI.UIView, UI.UILateFrameEvent.
+void BindUIViewLua(lua_State* L);
+// UILib.UIPrefab, UILib.UIViewer, UILib.UIViewBinder and the four reference components.
+void BindUIViewComponentsLua(lua_State* L);
 
 // UIVirtualList, UIVirtualLisItem.
 void BindUIVirtualListLua(lua_State* L);

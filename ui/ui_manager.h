@@ -53,6 +53,22 @@ public:
     // Asked by views for templates they keep; nothing is kept apart from the asset cache.
     void AddStaticCacheUIAsset(std::string_view assetPath) { static_cast<void>(assetPath); }
 
+    // ---- views (ui/ui_manager_views.cpp) ----
+    // Starts loading the view's template; a cached one is answered before this returns.
+    void OpenUI(const std::shared_ptr<UIView>& uiView);
+    // Lua "_OnLoadedUI" of the view, once its object is ready.
+    void OnLoadedUI(const std::shared_ptr<UIView>& uiView);
+    // Takes a root view off its layer's list, then closes it. A null view is logged.
+    void CloseUI(const std::shared_ptr<UIView>& uiView);
+    // Gives the loaded view its own canvas and raycaster on the layer and the sorting order
+    // above the layer's last root view (the layer's base order for the first); the object is
+    // left inactive for the scripts to show.
+    void InitRootUI(const std::shared_ptr<UIView>& uiView, int uiLayer, int extraSortingOrderNum);
+    // Binds the view object's binders into its "autoBindFields" table.
+    void AutoBindField(const std::shared_ptr<UIView>& uiView);
+    // The view's Lua "_OnLateFrameEvent" at the end of this frame.
+    void AddUILateFrameEvent(const std::shared_ptr<UIView>& uiView);
+
     engine::SceneObject* GetUIRoot() const { return uiRootGo.Get(); }
     engine::EventSystem* GetEventSystem() const { return eventSystemCom.Get(); }
     engine::Camera* GetUICamera() const { return uiCameraCom.Get(); }

@@ -11,6 +11,7 @@
 #include "ui/ui_depth.h"
 #include "ui/ui_lua.h"
 #include "ui/ui_manager.h"
+#include "ui/ui_view.h"
 
 template <>
 struct LuaSingletonHandle<UI::UIManager> : std::true_type {};
@@ -67,7 +68,12 @@ void BindUIManagerLua(lua_State* L) {
         .Method("GetUILayerParentNodeCanvas", &UIManager::GetUILayerParentNodeCanvas)
         .Method("GetLayerRootUIs", &GetLayerRootUIsLua)
         .Method("AddStaticCacheUIAsset", [](UIManager& m, const std::string& path) { m.AddStaticCacheUIAsset(path); })
-        .Property("uiCameraGo", [](UIManager& m) { return m.uiCameraGo.Get(); });
+        .Property("uiCameraGo", [](UIManager& m) { return m.uiCameraGo.Get(); })
+        .Method("OpenUI", &UIManager::OpenUI)
+        .Method("CloseUI", &UIManager::CloseUI)
+        .Method("InitRootUI", &UIManager::InitRootUI)
+        .Method("AutoBindField", &UIManager::AutoBindField)
+        .Method("AddUILateFrameEvent", &UIManager::AddUILateFrameEvent);
 }
 
 void BindUIDepthLua(lua_State* L) {

@@ -13,6 +13,7 @@
 #include "engine/tween.h"
 #include "foundation/guard.h"
 #include "ui/empty_graphic.h"
+#include "ui/ui_view.h"
 
 namespace {
 
@@ -330,6 +331,7 @@ engine::SceneObject* UIVirtualList::AddChild(engine::SceneObject* goPrefab, engi
     }
     engine::SceneObject* go = engine::Instantiate(goPrefab, nullptr);
     if (go == nullptr) return nullptr;
+    if (std::shared_ptr<UI::UIView> view = uiView.lock()) view->RestoreAssets(go);
     engine::SceneObject* parentObject = parent->sceneObject();
     go->SetLayer(parentObject->layer());
     go->SetParent(parentObject, false);
@@ -748,6 +750,7 @@ void UIVirtualList::Destroy() {
     scrollRect = nullptr;
     content = nullptr;
     goItemPrefab = nullptr;
+    uiView.reset();
     for (engine::lua::LuaFunction* f : {&onInitializeItem, &onDisposeItem, &onClickItem, &onGetCellSize, &onMoveCallback,
                                         &onMoveEndCallback, &onResetCellCallback, &onDestroyCellCallback, &onInited,
                                         &scriptDelegates.minPos, &scriptDelegates.maxPos, &scriptDelegates.moveEnd}) {
@@ -798,8 +801,10 @@ void DestroyInactive(engine::SceneObject* o) {
 
 }  // namespace
 
+void DestroyInactiveVirtualListItems(engine::SceneObject* root) {
+    if (root != nullptr) DestroyInactive<UIVirtualLisItem>(root);
+}
+
 void DestroyInactiveVirtualLists(engine::SceneObject* root) {
-    if (root == nullptr) return;
-    DestroyInactive<UIVirtualLisItem>(root);
-    DestroyInactive<UIVirtualList>(root);
+    if (root != nullptr) DestroyInactive<UIVirtualList>(root);
 }

@@ -30,6 +30,10 @@
 
 class UIVirtualList;
 
+namespace UI {
+class UIView;
+}
+
 // First in, first out, over one vector whose memory is kept: recycling items allocates nothing
 // once the queue has held its most.
 template <class T>
@@ -121,6 +125,8 @@ public:
     engine::Ref<ScrollView> scrollRect;
     engine::Ref<engine::RectTransform> content;
     engine::Ref<engine::SceneObject> goItemPrefab;
+    // Restores the fonts, sprites and textures of new items; not kept alive by the list.
+    std::weak_ptr<UI::UIView> uiView;
     // Snap to the nearest line when a fling slows down.
     bool autoDock = false;
     float autoDockDuration = 0.05f;
@@ -268,10 +274,11 @@ private:
     bool initRunning_ = false;
 };
 
-// What closing a view does for its lists before the view's object goes: every inactive object of
-// the tree (depth first, children before their parent) with an item has the item destroyed,
-// which tells its list's dispose function; then every inactive object with a list has the list
-// destroyed. Active lists and items let go when their objects are destroyed.
+// What closing a view does for its lists before the view's object goes, in this order: every
+// inactive object of the tree (depth first, children before their parent) with an item has the
+// item destroyed, which tells its list's dispose function; then every inactive object with a
+// list has the list destroyed. Active lists and items let go when their objects are destroyed.
+void DestroyInactiveVirtualListItems(engine::SceneObject* root);
 void DestroyInactiveVirtualLists(engine::SceneObject* root);
 
 // The two types by name, for templates and scripts: "UIVirtualList" (its settings, "scrollRect",

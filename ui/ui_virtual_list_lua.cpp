@@ -5,6 +5,7 @@
 #include "engine/lua/value_types.h"
 #include "foundation/guard.h"
 #include "ui/ui_lua.h"
+#include "ui/ui_view.h"
 #include "ui/ui_virtual_list.h"
 
 namespace {
@@ -66,6 +67,9 @@ void BindUIVirtualListLua(lua_State* L) {
         .Property("scrollRect", &List::scrollRect)
         .Property("content", &List::content)
         .Property("goItemPrefab", &List::goItemPrefab)
+        .Property(
+            "uiView", [](const List& l) { return l.uiView.lock(); },
+            [](List& l, std::shared_ptr<UI::UIView> view) { l.uiView = view; })
         .Property("autoDock", &List::autoDock)
         .Property("autoDockDuration", &List::autoDockDuration)
         .Property("instanceIndex", &List::instanceIndex)

@@ -52,7 +52,9 @@ TEST(ClientLuaClasses, EveryLibrarysClassesAreBoundOnceByTheClientBinder) {
         EXPECT_TRUE(lua_istable(lua.L(), -1)) << name << " is not bound";
         lua_pop(lua.L(), 1);
     }
-    for (const char* name : {"UILib.Text", "UILib.Shadow", "UILib.ScrollRect", "UILib.ScrollRect.ScrollRectStateData"}) {
+    for (const char* name : {"UILib.Text", "UILib.Shadow", "UILib.ScrollRect", "UILib.ScrollRect.ScrollRectStateData",
+                             "UILib.UIPrefab", "UILib.UIViewer", "UILib.UIViewBinder", "UILib.SpriteReference",
+                             "UILib.TextureReference", "UILib.StaticFontReference", "UILib.DynamicFontReference"}) {
         lua.DoString(std::string("probe = type(") + name + ")");
         lua_getglobal(lua.L(), "probe");
         EXPECT_STREQ(lua_tostring(lua.L(), -1), "table") << name;
@@ -61,7 +63,10 @@ TEST(ClientLuaClasses, EveryLibrarysClassesAreBoundOnceByTheClientBinder) {
     // Classes inside the UI table.
     for (const char* cls : {"UIManager", "UIDepth", "UIResManager", "UIResourceUser", "IUIResourceUser",
                             "PenetrateClickEventer", "PenetratePointerEventer", "PenetrateDragEventer", "PenetrateEventer",
-                            "PenetrateScrollRectEventer"}) {
+                            "PenetrateScrollRectEventer",
+                            "ButtonLuaListener", "ClickLuaListener", "DragLuaListener", "EventLuaListener",
+                            "DropdownLuaListener", "InputFieldLuaListener", "ToggleLuaListener", "UIView",
+                            "UILateFrameEvent"}) {
         lua.DoString(std::string("probe = type(UI.") + cls + ")");
         lua_getglobal(lua.L(), "probe");
         EXPECT_STREQ(lua_tostring(lua.L(), -1), "table") << "UI." << cls;

@@ -685,6 +685,9 @@ TEST_F(VirtualList, ClosingAViewDisposesTheItemsOfItsInactiveListsFirst) {
     lua.DoString("log = {}");
     engine::SceneObject* view = scroll->sceneObject();
     list->sceneObject()->SetActive(false);
+    DestroyInactiveVirtualListItems(view->parent());
+    EXPECT_FALSE(list->isDestroyed);  // the items go first, their list after
+    EXPECT_EQ(Num("#log"), 5);
     DestroyInactiveVirtualLists(view->parent());
     // Every item of the inactive list told Lua its last index, children before the list let go.
     std::string told = Text("table.concat(log, ',')");

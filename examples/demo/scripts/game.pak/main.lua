@@ -10,6 +10,7 @@ local cookies = require("game.cookies")
 local fonts = require("game.fonts")
 local media = require("game.media")
 local scroll = require("game.scroll")
+local views = require("game.views")
 
 local elapsed, frames, nextReport = 0, 0, 0
 
@@ -30,6 +31,7 @@ function start()
     sound.Start()
     cookies.RoundTrip()
     media.Start()
+    views.Open()
 end
 
 function update(dt)
