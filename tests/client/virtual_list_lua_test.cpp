@@ -116,6 +116,22 @@ TEST_F(VirtualListLua, ClicksDelegatesAndItemsReachTheScript) {
               "10true");
 }
 
+TEST_F(VirtualListLua, ClosingAViewWithAnInactiveListDisposesEveryItemFirst) {
+    EXPECT_EQ(Run("local t = {assetPath = '', uiName = 'listview', isRootUI = false}\n"
+                  "function t._OnLoadedUI() end\n"
+                  "v = UI.UIView.New(t)\n"
+                  "UI.UIManager.Instance:OpenUI(v)\n"
+                  "UI.UIObjUtil.SetParent(view, t.gameObject)\n"
+                  "list:Init(30) list:TargetJump(10, true, 0)\n"  // some items parked, some live
+                  "events = {}\n"
+                  "UI.UIObjUtil.SetActive(view, false)\n"
+                  "UI.UIManager.Instance:CloseUI(v)\n"
+                  "out = #events .. ' ' .. tostring(list.isDestroyed) .. ' ' .. tostring(list.onDisposeItem == nil)"),
+              "8 true true");
+    Frame();
+    EXPECT_EQ(Run("out = #events"), "8");  // nothing told twice when the objects went
+}
+
 TEST_F(VirtualListLua, WrongArgumentsAreLuaErrors) {
     for (const char* chunk : {"list:Init('many')", "list.maxPerLine = 'two'", "list:AddItem({}, true)",
                               "list.onInitializeItem = 5", "list:TargetJump(1, true, 'far')", "list.scrollRect = content",
