@@ -11,6 +11,7 @@ local fonts = require("game.fonts")
 local media = require("game.media")
 local scroll = require("game.scroll")
 local views = require("game.views")
+local list = require("game.list")
 
 local elapsed, frames, nextReport = 0, 0, 0
 
@@ -32,6 +33,7 @@ function start()
     cookies.RoundTrip()
     media.Start()
     views.Open()
+    list.Open()
 end
 
 function update(dt)
