@@ -577,6 +577,15 @@ TEST_F(VirtualList, PagingArrowsStepALineAndReportTheEnds) {
     Frames(30);
     EXPECT_FLOAT_EQ(content->anchoredPosition().x, 0);
     EXPECT_EQ(arrows.back(), "min:1");
+
+    // Two to a line: a step is one line, not one item.
+    Horizontal(2, 4);
+    list->Init(12);
+    EXPECT_FLOAT_EQ(list->GetVectorByIndex(UIVirtualList::MoveDirType::Right).x, 100);
+    list->OnRightClick();
+    Frames(30);
+    EXPECT_FLOAT_EQ(content->anchoredPosition().x, -100);
+    EXPECT_FLOAT_EQ(list->GetVectorByIndex(UIVirtualList::MoveDirType::Left).x, 0);
 }
 
 TEST_F(VirtualList, NewItemsSlideUpFromHalfACellBelow) {
