@@ -49,8 +49,8 @@ end
 
 function view._OnLoadedUI()
     local manager = UI.UIManager.Instance
-    manager:InitRootUI(view.uiView, 2, 1)
     UI.UIObjUtil.SetParent(view.gameObject, manager:GetUILayerParentNode(2))
+    manager:InitRootUI(view.uiView, 2, 1)
     UI.UIObjUtil.SetActive(view.gameObject, true)
     view.uiView:OnVisible()
     local vl = SceneObject.Find("Viewport"):GetComponent("UIVirtualList")
