@@ -9,7 +9,6 @@
 #include <any>
 #include <exception>
 #include <functional>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -25,38 +24,36 @@ public:
     // A number that removes the listener again.
     int AddListener(Listener f, std::any tag = {}) {
         const int id = ++lastId_;
-        entries_.push_back(std::make_unique<Entry>(Entry{id, std::move(f), std::move(tag), false}));
+        (invoking_ > 0 ? pending_ : entries_).push_back(Entry{id, std::move(f), std::move(tag)});
         return id;
     }
     void RemoveListener(int id) {
-        RemoveWhere([id](const Entry& e) { return e.id == id; });
+        RemoveListenersWhere([id](const Entry& e) { return e.id == id; });
     }
     // Removes every listener whose tag answers true.
     template <class Pred>
     void RemoveListenersIf(Pred&& pred) {
-        RemoveWhere([&](const Entry& e) { return pred(e.tag); });
+        RemoveListenersWhere([&](const Entry& e) { return pred(e.tag); });
     }
     // Every run-time listener goes.
     void RemoveAllListeners() {
-        RemoveWhere([](const Entry&) { return true; });
+        RemoveListenersWhere([](const Entry&) { return true; });
     }
     int GetListenerCount() const {
-        int n = 0;
-        for (const auto& e : entries_) n += e->removed ? 0 : 1;
+        int n = static_cast<int>(pending_.size());
+        for (const Entry& e : entries_) n += !e.removed;
         return n;
     }
 
-    // Allocates nothing: events such as a scroll view's position fire every frame. A listener
-    // removed while the event runs is only marked (it may be the one running) and goes when the
-    // outermost Invoke ends; entries sit behind pointers so that one added meanwhile moves none.
+    // Runs without copying the listeners (an event may fire for every view every frame): while
+    // a call is under way, added listeners wait beside the list and removed ones are only
+    // marked, so the list never moves under a running listener.
     void Invoke(A... args) const {
         if (entries_.empty()) return;
-        // Ids grow with every listener added, so those there at the start are the ones up to here.
-        const int last = lastId_;
         ++invoking_;
-        for (std::size_t i = 0; i < entries_.size(); ++i) {
-            const Entry& e = *entries_[i];
-            if (e.id > last) break;
+        const std::size_t n = entries_.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const Entry& e = entries_[i];
             if (e.removed || !e.f) continue;
             try {
                 e.f(args...);
@@ -66,7 +63,7 @@ public:
                 Debug::Write(LogType::Exception, "unknown exception in a UI event listener");
             }
         }
-        if (--invoking_ == 0) std::erase_if(entries_, [](const std::unique_ptr<Entry>& e) { return e->removed; });
+        if (--invoking_ == 0) Settle();
     }
 
 private:
@@ -74,20 +71,32 @@ private:
         int id;
         Listener f;
         std::any tag;
-        bool removed;
+        bool removed = false;
     };
     template <class Pred>
-    void RemoveWhere(Pred&& pred) {
+    void RemoveListenersWhere(Pred&& pred) {
+        std::erase_if(pending_, pred);
         if (invoking_ == 0) {
-            std::erase_if(entries_, [&](const std::unique_ptr<Entry>& e) { return pred(*e); });
+            std::erase_if(entries_, pred);
             return;
         }
-        for (auto& e : entries_)
-            if (pred(*e)) e->removed = true;
+        for (Entry& e : entries_)
+            if (!e.removed && pred(e)) {
+                e.removed = true;
+                dirty_ = true;
+            }
+    }
+    void Settle() const {
+        if (dirty_) std::erase_if(entries_, [](const Entry& e) { return e.removed; });
+        dirty_ = false;
+        for (Entry& e : pending_) entries_.push_back(std::move(e));
+        pending_.clear();
     }
 
-    mutable std::vector<std::unique_ptr<Entry>> entries_;
+    mutable std::vector<Entry> entries_;
+    mutable std::vector<Entry> pending_;  // added while a call was under way
     mutable int invoking_ = 0;
+    mutable bool dirty_ = false;  // entries_ holds removed ones
     int lastId_ = 0;
 };
 

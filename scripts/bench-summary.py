@@ -78,6 +78,8 @@ PAIRS = [
      "200-character text rebuilt with spacing, gradient and outline vs copying its triangle stream"),
     ("virtual_list_scroll_10000", "bench_virtual_list", "VirtualListScroll600", "StaticContentScroll600", 2.0,
      "10,000-item virtual list scrolled for 600 frames vs moving a content of 10,000 static items"),
+    ("scroll_rect_nested_coast_100", "bench_scroll_rect", "Nested", "EngineInertia", 1.5,
+     "late update of 100 pagers coasting through nested scrolling vs the same pagers on the engine's own inertia"),
 ]
 
 # (figure, binary, benchmark, counter, goal): a counter that must stay at or below its goal.
@@ -86,6 +88,7 @@ COUNTERS = [
     ("ui_raster_unchanged_allocs", "bench_ui_raster", "RasteriseUnchanged", "allocs/frame", 0.0),
     ("text_effects_rebuild_allocs", "bench_text_effects", "BM_RebuildSpacedGradientOutlinedText", "allocs_per_rebuild", 0.0),
     ("virtual_list_scroll_allocs", "bench_virtual_list", "VirtualListScroll600", "allocs/frame", 0.0),
+    ("scroll_rect_nested_coast_allocs", "bench_scroll_rect", "Nested", "allocs/frame", 0.0),
 ]
 
 

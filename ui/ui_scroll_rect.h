@@ -8,6 +8,9 @@
 // The nested behaviour lives in a pooled extension (ui/scroll_rect_extension.h), acquired the
 // first time the view needs it (a drag, a late update, a stop) and given back when the view is
 // disabled. Main thread only.
+//
+// Templates name it "UILib.ScrollRect" (ui/ui_components.h): the engine scroll view's fields and
+// "m_NeedExtend", "m_NeedFilterMove".
 #include <memory>
 
 #include "engine/event_system.h"

@@ -1,5 +1,6 @@
-// Widget events: listeners run in the order they were added, those added or removed while the
-// event runs, re-entrant calls, and a listener that throws.
+// Widget events whose listeners change the listener list while the event runs: a run calls the
+// listeners that were there when it began, in order, skips those removed on the way, and leaves
+// the list as the changes made it.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -10,6 +11,69 @@
 #include "tests/engine/engine_test_util.h"
 
 namespace {
+
+using engine::UIEvent;
+
+TEST(UIEvents, ListenersChangingTheListDuringARunSeeTheRunTheyBeganIn) {
+    UIEvent<int> event;
+    std::string seen;
+    int b = 0, d = 0;
+    event.AddListener([&](int v) { seen += "a" + std::to_string(v); });
+    b = event.AddListener([&](int v) {
+        seen += "b" + std::to_string(v);
+        event.RemoveListener(b);  // itself
+        event.RemoveListener(d);  // one later in this run
+        event.AddListener([&](int w) { seen += "e" + std::to_string(w); });
+        seen += "#" + std::to_string(event.GetListenerCount());
+    });
+    event.AddListener([&](int v) {
+        seen += "c" + std::to_string(v);
+        if (v == 1) event.Invoke(2);  // a nested run sees the list as it stands now
+    });
+    d = event.AddListener([&](int v) { seen += "d" + std::to_string(v); });
+    event.Invoke(1);
+    EXPECT_EQ(seen, "a1b1#3c1a2c2");
+    EXPECT_EQ(event.GetListenerCount(), 3);
+    seen.clear();
+    event.Invoke(3);
+    EXPECT_EQ(seen, "a3c3e3");
+}
+
+TEST(UIEvents, ClearingDuringARunStopsItAndAThrowingListenerDoesNotStopTheOthers) {
+    engine_test::LogCapture capture;
+    UIEvent<> event;
+    std::string seen;
+    event.AddListener([&] { throw std::runtime_error("listener failed"); });
+    event.AddListener([&] { seen += "x"; });
+    event.Invoke();
+    EXPECT_EQ(seen, "x");
+    EXPECT_TRUE(capture.Has(engine::LogType::Exception, "listener failed"));
+
+    UIEvent<> clearing;
+    clearing.AddListener([&] {
+        seen += "1";
+        clearing.RemoveAllListeners();
+        clearing.AddListener([&] { seen += "3"; });
+    });
+    clearing.AddListener([&] { seen += "2"; });
+    clearing.Invoke();
+    EXPECT_EQ(seen, "x1");
+    EXPECT_EQ(clearing.GetListenerCount(), 1);
+    clearing.Invoke();
+    EXPECT_EQ(seen, "x13");
+
+    int tagged = 0;
+    UIEvent<> tags;
+    tags.AddListener([&] { ++tagged; }, std::string("lua"));
+    tags.AddListener([&] {
+        ++tagged;
+        tags.RemoveListenersIf([](const std::any& t) { return t.has_value(); });
+    });
+    tags.Invoke();
+    tags.Invoke();
+    EXPECT_EQ(tagged, 3);
+    EXPECT_EQ(tags.GetListenerCount(), 1);
+}
 
 TEST(UIEvent, ListenersChangedWhileTheEventRunsTakeEffectAsTheyShould) {
     engine_test::LogCapture capture;
