@@ -49,7 +49,8 @@ public:
 
     // Steps of closing that run on the view's object before it is destroyed, in order (the
     // virtual list's clean-up of inactive items and lists registers here). Not run for a view
-    // that has no object.
+    // that has no object. The composition root fills it by assignment (it runs before every
+    // test of the whole client).
     using CloseStep = std::function<void(engine::SceneObject* viewObject)>;
     static std::vector<CloseStep>& CloseSteps();
 
