@@ -68,6 +68,8 @@
 #include "ui/ui_manager.h"
 #include "ui/ui_res_manager.h"
 #include "ui/ui_text_gen.h"
+#include "ui/ui_view.h"
+#include "ui/ui_virtual_list.h"
 #include "ui/ui_view_components.h"
 #include "update/ui_load_panel.h"
 #include "update/update_controller_ex.h"
@@ -386,6 +388,8 @@ void InstallHooks() {
     StatHelper::InstallLogSink();
     PoolMonitor::InstallRegistryListener();
     LuaScriptMgr::mBindClasses = &BindAllLua;
+    // A closing view first lets its inactive list items go, then its inactive lists.
+    UI::UIView::CloseSteps() = {&DestroyInactiveVirtualListItems, &DestroyInactiveVirtualLists};
 }
 
 void RegisterComponents() {
@@ -397,6 +401,7 @@ void RegisterComponents() {
     RegisterUIComponents();
     RegisterMeshEffectComponents();
     RegisterUIMaterialComponents();
+    RegisterVirtualListComponents();
     RegisterUIViewComponents();
     RegisterHudComponents();
 }

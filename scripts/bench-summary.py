@@ -76,6 +76,8 @@ PAIRS = [
      "resource check and download decision of a 50,000-entry list vs plain hash-map lookups of the same MD5s"),
     ("text_effects_rebuild_200", "bench_text_effects", "BM_RebuildSpacedGradientOutlinedText", "BM_CopyTriangleStream", 3.0,
      "200-character text rebuilt with spacing, gradient and outline vs copying its triangle stream"),
+    ("virtual_list_scroll_10000", "bench_virtual_list", "VirtualListScroll600", "StaticContentScroll600", 2.0,
+     "10,000-item virtual list scrolled for 600 frames vs moving a content of 10,000 static items"),
     ("scroll_rect_nested_coast_100", "bench_scroll_rect", "Nested", "EngineInertia", 1.5,
      "late update of 100 pagers coasting through nested scrolling vs the same pagers on the engine's own inertia"),
     ("text_outline_rebuild_200", "bench_text_outline", "BM_RebuildOutlinedText", "BM_RebuildPlainText", None,
@@ -97,6 +99,7 @@ COUNTERS = [
     ("idle_client_frame_allocs", "bench_main_loop", "BM_ClientFrameAllManagersIdle", "allocs_per_frame", 0.0),
     ("ui_raster_unchanged_allocs", "bench_ui_raster", "RasteriseUnchanged", "allocs/frame", 0.0),
     ("text_effects_rebuild_allocs", "bench_text_effects", "BM_RebuildSpacedGradientOutlinedText", "allocs_per_rebuild", 0.0),
+    ("virtual_list_scroll_allocs", "bench_virtual_list", "VirtualListScroll600", "allocs/frame", 0.0),
     ("scroll_rect_nested_coast_allocs", "bench_scroll_rect", "Nested", "allocs/frame", 0.0),
     ("text_outline_rebuild_allocs", "bench_text_outline", "BM_RebuildOutlinedText", "allocs_per_rebuild", 0.0),
 ]

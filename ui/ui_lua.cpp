@@ -34,4 +34,8 @@ void BindUILua(lua_State* L) {
     BindUIMeshTextLua(L);
     BindHUDTextLua(L);
     BindUIFollowTargetLua(L);
+    BindUIVirtualListLua(L);
+    BindLuaEventListenersLua(L);
+    BindUIViewComponentsLua(L);
+    BindUIViewLua(L);
 }

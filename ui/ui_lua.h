@@ -63,6 +63,8 @@ void BindUIRichTextLua(lua_State* L);
 void BindUIMeshTextLua(lua_State* L);
 void BindHUDTextLua(lua_State* L);
 void BindUIFollowTargetLua(lua_State* L);
+// UIVirtualList, UIVirtualLisItem.
+void BindUIVirtualListLua(lua_State* L);
 
 // Every UI class above, in order.
 void BindUILua(lua_State* L);

@@ -39,7 +39,7 @@ TEST(ClientLuaClasses, EveryLibrarysClassesAreBoundOnceByTheClientBinder) {
         "GraphicColorGradientEffect", "GraphicFlipEffect", "GraphicMirrorEffect", "ImageMirror",
         "ToggleViewGovern",
         "TextBoldEffect", "TextColorGradientEffect", "TextSpaceEffect", "TextSpaceColorGradientEffect", "TextLink", "TextLink_2",
-        "UIRichText", "UIMeshText", "HUDText", "UIFollowTarget",
+        "UIRichText", "UIMeshText", "HUDText", "UIFollowTarget", "UIVirtualList", "UIVirtualLisItem",
         // services
         "Protocal", "ProtocalAnalyze", "NetManager", "HeartbeatThread", "PlatformSDK", "XDevice", "HttpManager", "UploadFile",
         "AudioMixerManager", "soundManager", "SoundRecorder", "ImagePicker", "LocationService", "NoticePush",

@@ -13,6 +13,7 @@ local scroll = require("game.scroll")
 local loading = require("game.loading")
 local views = require("game.views")
 local hud = require("game.hud")
+local list = require("game.list")
 
 local elapsed, frames, nextReport = 0, 0, 0
 
@@ -37,6 +38,7 @@ function start()
     loading.Start()
     views.Open()
     hud.Start()
+    list.Open()
 end
 
 function update(dt)
