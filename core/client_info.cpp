@@ -173,6 +173,12 @@ void ClientInfo::ReadConfigBool(std::string key, bool& value) {
               [&](const LuaValue& v) { value = ToInt32(v) == 1; });
 }
 
+void ClientInfo::ReadConfigBoolKeepMissing(std::string key, bool& value) {
+    ReadEntry("ReadConfigBool {0}, Error: {1}", std::move(key), [&](const LuaValue& v) {
+        if (!v.IsNil()) value = ToInt32(v) == 1;
+    });
+}
+
 void ClientInfo::ReadConfigNumber(std::string key, std::int32_t& value) {
     ReadEntry("ReadConfigNumber {0}, Error: {1}", std::move(key), [&](const LuaValue& v) {
         const std::int32_t n = ToInt32(v);

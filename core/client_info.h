@@ -94,6 +94,9 @@ public:
     static void ReadConfigNumber(std::string key, std::int32_t& value);
     static void ReadConfigString(std::string key, std::string& value);
     static void ReadConfigDouble(std::string key, double& value);
+    // The bool reader for a safety switch: a key missing from its table keeps the default instead of
+    // reading as 0, so leaving a line out of a configuration never turns a check off.
+    static void ReadConfigBoolKeepMissing(std::string key, bool& value);
     // The bool reader on a switch read from other threads.
     static void ReadConfigBool(std::string key, std::atomic<bool>& value);
     // A number whose value 1 switches `value` on; anything else (a missing key too) off.

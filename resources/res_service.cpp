@@ -87,7 +87,8 @@ std::string ResService::ResLoadInfo::ToString() const {
 
 void ResService::ReadConfig() {
     BCheckMd5 = true;
-    ClientInfo::ReadConfigBool("check_md5", BCheckMd5);
+    // Downloaded files include scripts: only an explicit 0 turns their digest check off.
+    ClientInfo::ReadConfigBoolKeepMissing("check_md5", BCheckMd5);
     ResDownloadTimeoutSecond = 120;
     ClientInfo::ReadConfigNumber("res_download_timeout_second", ResDownloadTimeoutSecond);
 }

@@ -28,16 +28,6 @@ void CallGuarded(const LuaFunction& f, const A& arg) {
     }
 }
 
-bool SameFunction(const LuaFunction& a, const LuaFunction& b) {
-    if (!a.IsAlive() || !b.IsAlive() || a.state() != b.state()) return false;
-    lua_State* L = a.state()->L();
-    a.Push(L);
-    b.Push(L);
-    const bool same = lua_rawequal(L, -1, -2) != 0;
-    lua_pop(L, 2);
-    return same;
-}
-
 }  // namespace
 
 void LuaPolicy::Call(const LuaFunction& f, engine::PointerEventData& d) {
@@ -53,7 +43,7 @@ void LuaPolicy::Call(const LuaFunction& f, engine::SceneObject* go) { CallGuarde
 void DisposeMatching(std::initializer_list<LuaFunction*> fields, LuaFunction fn) {
     if (!fn.IsAlive()) return;
     for (LuaFunction* f : fields)
-        if (SameFunction(*f, fn)) f->Dispose();
+        if (f->HoldsSameValue(fn)) f->Dispose();
     fn.Dispose();
 }
 

@@ -25,19 +25,6 @@ namespace {
 
 constexpr char kLineSeparator = '\n';
 
-// One Lua function seen through two handles: the feed makes a new handle per insert, so a
-// paragraph's runs are told apart by the function itself.
-bool SameFunction(const engine::lua::LuaFunction& a, const engine::lua::LuaFunction& b) {
-    if (a == b) return true;
-    if (!a.IsAlive() || !b.IsAlive() || a.state() != b.state()) return false;
-    lua_State* L = a.state()->L();
-    a.Push(L);
-    b.Push(L);
-    const bool same = lua_rawequal(L, -1, -2) != 0;
-    lua_pop(L, 2);
-    return same;
-}
-
 bool IsBreakText(const std::string& t) { return t == " " || t == "," || (t.size() == 1 && t[0] == kLineSeparator); }
 bool IsSeparator(const std::string& t) { return t.size() == 1 && t[0] == kLineSeparator; }
 
@@ -339,8 +326,9 @@ void UIRichText::FormatRenderers() {
         for (; k < arr.size() && static_cast<int>(-arr[k].pos.y) == number; ++k) {
             const RenderElement& e = arr[k];
             if (e.type == RichType::Text && !e.newline) {
+                // The feed makes a new handle per insert: runs are told apart by the function itself.
                 if (pending && prev != nullptr && prev->type == RichType::Text && !prev->newline &&
-                    e.IsSameTextStyle(*prev) && SameFunction(e.onClick, prev->onClick)) {
+                    e.IsSameTextStyle(*prev) && e.onClick.HoldsSameValue(prev->onClick)) {
                     sb += e.txt;
                     run.width += e.width;
                 } else {

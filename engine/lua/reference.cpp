@@ -342,4 +342,15 @@ std::string LuaValue::ToString() const {
 
 bool operator==(const LuaValue& a, const LuaValue& b) { return a.v_ == b.v_; }
 
+bool LuaReference::HoldsSameValue(const LuaReference& other) const {
+    if (*this == other) return true;
+    if (!IsAlive() || !other.IsAlive() || state() != other.state()) return false;
+    lua_State* L = MainThread();
+    Push(L);
+    other.Push(L);
+    const bool same = lua_rawequal(L, -1, -2) != 0;
+    lua_pop(L, 2);
+    return same;
+}
+
 }  // namespace engine::lua

@@ -68,6 +68,10 @@ public:
     // The Lua type of the value; LUA_TNIL once released.
     int type() const;
 
+    // Whether both handles hold one Lua value (raw equality), also when each was made from the stack
+    // on its own and so is a reference of its own; two empty handles hold the same nothing.
+    bool HoldsSameValue(const LuaReference& other) const;
+
     friend bool operator==(const LuaReference& a, std::nullptr_t) { return !a.IsAlive(); }
     friend bool operator==(const LuaReference& a, const LuaReference& b) {
         if (!a.IsAlive() || !b.IsAlive()) return a.IsAlive() == b.IsAlive();

@@ -140,7 +140,8 @@ TEST_F(ClientConfig, EveryEngineKeyGivesItsResultWhenMissingZeroOrSet) {
         {"log_by_stream_write", [] { return B(QLog::m_log_by_stream_write); }, {"False", "False", "True"}},
         {"log_by_agent_write", [] { return B(QLog::m_log_by_agent); }, {"False", "False", "True"}},
         {"read_out_res_first", [] { return B(ClientInfo::BResReadOutSide); }, {"False", "False", "True"}},
-        {"check_md5", [] { return B(ResService::BCheckMd5); }, {"False", "False", "True"}},
+        // A missing key keeps the digest check on; only 0 turns it off.
+        {"check_md5", [] { return B(ResService::BCheckMd5); }, {"True", "False", "True"}},
         {"res_download_timeout_second", [] { return ToText(ResService::ResDownloadTimeoutSecond); },
          {"120", "120", "30"}, "30"},
         {"is_check_protocol_align", [] { return B(Protocal::m_is_check_protocol_align); }, {"False", "False", "True"}},

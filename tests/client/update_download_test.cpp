@@ -185,7 +185,6 @@ protected:
         put("http://config.test/b", web->Url("/b"));
         put("\"test_ditch\"", "\"" + ditch + "\"");
         put("skip_update = 1", "skip_update = 0");
-        // A configuration without "check_md5" reads as the check off.
         config_scripts::Write(pkg(), platform, config_scripts::Engine("check_md5 = 1"));
         config_scripts::WriteVersionFiles(pkg(), 1000, level);
         std::map<std::string, PathInfo> list;

@@ -167,6 +167,22 @@ TEST_F(LuaStateTest, ReferencesAreReleasedByTheirOwnersAndByDispose) {
     EXPECT_FALSE(s.GetFunction("f").IsAlive());
 }
 
+TEST_F(LuaStateTest, HandlesMadeApartOfOneFunctionHoldTheSameValue) {
+    s.DoString("function f() end; function g() end");
+    lua::LuaFunction a = s.GetFunction("f");
+    lua::LuaFunction b = s.GetFunction("f");  // a reference of its own
+    EXPECT_FALSE(a == b);
+    EXPECT_TRUE(a.HoldsSameValue(b));
+    EXPECT_FALSE(a.HoldsSameValue(s.GetFunction("g")));
+    EXPECT_FALSE(a.HoldsSameValue(lua::LuaFunction()));
+    EXPECT_TRUE(lua::LuaFunction().HoldsSameValue(lua::LuaFunction()));
+    lua::LuaState other;
+    other.DoString("function f() end");
+    EXPECT_FALSE(a.HoldsSameValue(other.GetFunction("f")));
+    b.Dispose();
+    EXPECT_FALSE(a.HoldsSameValue(b));
+}
+
 TEST_F(LuaStateTest, ReferencesFromAnotherStatePushNil) {
     lua::LuaState other;
     other.DoString("function h() end");
