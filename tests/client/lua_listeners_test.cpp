@@ -14,7 +14,7 @@
 #include "engine/input.h"
 #include "engine/player.h"
 #include "engine/rect_transform.h"
-#include "tests/core/lua_host_test_support.h"
+#include "tests/client/ui_lua_host_test.h"
 #include "tests/engine/engine_test_util.h"
 #include "ui/lua_event_listener.h"
 #include "ui/ui_manager.h"
@@ -24,26 +24,16 @@ namespace {
 
 using engine::Vector2;
 
-class LuaListeners : public LuaHostTest {
+class LuaListeners : public UILuaHostTest {
 protected:
-    void (*Binder())(lua_State*) override { return &BindAllLua; }
     void SetUp() override {
-        LuaHostTest::SetUp();
-        engine::Screen::SetSize(1280, 720);
-        player = std::make_unique<engine::Player>();
-        UI::UIManager::Instance()->Init();
-        layer = UI::UIManager::Instance()->GetUILayerParentNode(2);
+        UILuaHostTest::SetUp();
         target = Hit("target", 0);
         beside = Hit("beside", 400);
         Global("target", target);
         Global("beside", beside);
         Global("targetImage", target->GetComponent<engine::Image>());
         Frame();
-    }
-    void TearDown() override {
-        player->Shutdown();
-        player.reset();
-        LuaHostTest::TearDown();
     }
     // A 100 x 100 picture on layer 2, x canvas units right of the centre.
     engine::SceneObject* Hit(const char* name, float x) {
@@ -90,8 +80,6 @@ protected:
     static constexpr Vector2 kOff{640, 600};
 
     engine_test::LogCapture capture;
-    std::unique_ptr<engine::Player> player;
-    engine::SceneObject* layer = nullptr;
     engine::SceneObject* target = nullptr;
     engine::SceneObject* beside = nullptr;
 };

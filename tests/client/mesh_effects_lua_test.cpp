@@ -10,7 +10,7 @@
 #include "engine/canvas_renderer.h"
 #include "engine/player.h"
 #include "engine/rect_transform.h"
-#include "tests/core/lua_host_test_support.h"
+#include "tests/client/ui_lua_host_test.h"
 #include "tests/engine/engine_test_util.h"
 #include "ui/ui_image.h"
 #include "ui/text_mesh_effects.h"
@@ -20,20 +20,10 @@
 
 namespace {
 
-class MeshEffectsLua : public LuaHostTest {
+class MeshEffectsLua : public UILuaHostTest {
 protected:
-    void (*Binder())(lua_State*) override { return &BindAllLua; }
     void SetUp() override {
-        LuaHostTest::SetUp();
-        engine::Screen::SetSize(1280, 720);
-        player = std::make_unique<engine::Player>();
-        UI::UIManager::Instance()->Init();
-        layer = UI::UIManager::Instance()->GetUILayerParentNode(2);
-    }
-    void TearDown() override {
-        player->Shutdown();
-        player.reset();
-        LuaHostTest::TearDown();
+        UILuaHostTest::SetUp();
     }
     UILib::Image* Image(const char* global, float w, float h) {
         engine::SceneObject* o = engine::SceneObject::Create(global, layer);
@@ -51,8 +41,6 @@ protected:
     void Frame() { player->Tick(1.0 / 60.0); }
 
     engine_test::LogCapture capture;
-    std::unique_ptr<engine::Player> player;
-    engine::SceneObject* layer = nullptr;
 };
 
 TEST_F(MeshEffectsLua, ScriptsSetTheEffectsFieldsAndTheNextRebuildShowsThem) {

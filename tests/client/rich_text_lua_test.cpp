@@ -17,7 +17,7 @@
 #include "engine/player.h"
 #include "engine/rect_transform.h"
 #include "engine/time.h"
-#include "tests/core/lua_host_test_support.h"
+#include "tests/client/ui_lua_host_test.h"
 #include "tests/engine/engine_test_util.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_res_manager.h"
@@ -32,20 +32,15 @@ std::shared_ptr<engine::Font> Mono() {
         "mono", nullptr, engine::Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
 }
 
-class RichTextLua : public LuaHostTest {
+class RichTextLua : public UILuaHostTest {
 protected:
-    void (*Binder())(lua_State*) override { return &BindAllLua; }
     void SetUp() override {
-        LuaHostTest::SetUp();
-        engine::Screen::SetSize(1280, 720);
-        player = std::make_unique<engine::Player>();
-        UI::UIManager::Instance()->Init();
+        UILuaHostTest::SetUp();
         UI::UIResManager* res = UI::UIResManager::Instance();
         res->Init();
         for (const char* n : UI::UIResManager::PreloadDynamicFontNames) res->dynamicFontCache[n] = font;
         UIRichText::defaultFont = nullptr;
         lua_State* L = mgr->lua->L();
-        engine::SceneObject* layer = UI::UIManager::Instance()->GetUILayerParentNode(2);
         engine::lua::Push(L, layer);
         lua_setglobal(L, "layer");
         engine::SceneObject* para = engine::SceneObject::Create("para", layer);
@@ -65,9 +60,8 @@ protected:
     }
     void TearDown() override {
         UIRichText::defaultFont = nullptr;
-        player->Shutdown();
-        player.reset();
-        LuaHostTest::TearDown();
+        ShutdownPlayer();
+        UILuaHostTest::TearDown();
     }
     std::string Run(const std::string& chunk) {
         mgr->DoString("out = nil\n" + chunk);
@@ -75,7 +69,6 @@ protected:
     }
 
     engine_test::LogCapture capture;
-    std::unique_ptr<engine::Player> player;
     std::shared_ptr<engine::Font> font = Mono();
 };
 

@@ -10,7 +10,7 @@
 #include "engine/application.h"
 #include "engine/player.h"
 #include "engine/rect_transform.h"
-#include "tests/core/lua_host_test_support.h"
+#include "tests/client/ui_lua_host_test.h"
 #include "tests/engine/engine_test_util.h"
 #include "ui/scroll_rect_extension.h"
 #include "ui/ui_image.h"
@@ -18,15 +18,10 @@
 
 namespace {
 
-class ScrollRectLua : public LuaHostTest {
+class ScrollRectLua : public UILuaHostTest {
 protected:
-    void (*Binder())(lua_State*) override { return &BindAllLua; }
     void SetUp() override {
-        LuaHostTest::SetUp();
-        engine::Screen::SetSize(1280, 720);
-        player = std::make_unique<engine::Player>();
-        UI::UIManager::Instance()->Init();
-        engine::SceneObject* layer = UI::UIManager::Instance()->GetUILayerParentNode(2);
+        UILuaHostTest::SetUp();
         engine::SceneObject* view = engine::SceneObject::Create("view", layer);
         view->AddComponent<UILib::Image>();
         view->rectTransform()->SetSizeDelta({400, 300});
@@ -45,10 +40,9 @@ protected:
         lua_setglobal(L, "content");
     }
     void TearDown() override {
-        player->Shutdown();
-        player.reset();
+        ShutdownPlayer();
         UILib::ScrollRectExtensionReferencePool::ReleasePool();
-        LuaHostTest::TearDown();
+        UILuaHostTest::TearDown();
     }
     std::string Run(const std::string& chunk) {
         mgr->DoString("out = nil\n" + chunk);
@@ -57,7 +51,6 @@ protected:
     void Frame() { player->Tick(1.0 / 60.0); }
 
     engine_test::LogCapture capture;
-    std::unique_ptr<engine::Player> player;
 };
 
 TEST_F(ScrollRectLua, TheCallbackHearsEveryPositionChangeUntilItIsDropped) {

@@ -13,7 +13,7 @@
 #include "engine/input.h"
 #include "engine/player.h"
 #include "engine/rect_transform.h"
-#include "tests/core/lua_host_test_support.h"
+#include "tests/client/ui_lua_host_test.h"
 #include "tests/engine/engine_test_util.h"
 #include "ui/empty_graphic.h"
 #include "ui/ui_atlas_holder.h"
@@ -25,24 +25,18 @@
 
 namespace {
 
-class UILua : public LuaHostTest {
+class UILua : public UILuaHostTest {
 protected:
-    void (*Binder())(lua_State*) override { return &BindAllLua; }
     void SetUp() override {
-        LuaHostTest::SetUp();
-        engine::Screen::SetSize(1280, 720);
-        player = std::make_unique<engine::Player>();
-        UI::UIManager::Instance()->Init();
-        layer = UI::UIManager::Instance()->GetUILayerParentNode(2);
+        UILuaHostTest::SetUp();
         Global("layer", layer);
         // The screen canvas is drawn by the UI camera, so screen points reach it through that camera.
         Global("cam", UI::UIManager::Instance()->GetUICamera());
     }
     void TearDown() override {
-        player->Shutdown();
-        player.reset();
+        ShutdownPlayer();
         engine::Screen::SetSize(1280, 720);
-        LuaHostTest::TearDown();
+        UILuaHostTest::TearDown();
     }
     template <class T>
     void Global(const char* name, const T& value) {
@@ -58,8 +52,6 @@ protected:
     void Frame() { player->Tick(1.0 / 60.0); }
 
     engine_test::LogCapture capture;
-    std::unique_ptr<engine::Player> player;
-    engine::SceneObject* layer = nullptr;
 };
 
 TEST_F(UILua, ConstantsAndScaleFigures) {

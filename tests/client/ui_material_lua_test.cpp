@@ -16,7 +16,7 @@
 #include "engine/player.h"
 #include "engine/rect_transform.h"
 #include "resources/shader_manager.h"
-#include "tests/core/lua_host_test_support.h"
+#include "tests/client/ui_lua_host_test.h"
 #include "tests/engine/engine_test_util.h"
 #include "ui/post_ui_material.h"
 #include "ui/text_outline.h"
@@ -28,26 +28,20 @@
 
 namespace {
 
-class UIMaterialLua : public LuaHostTest {
+class UIMaterialLua : public UILuaHostTest {
 protected:
-    void (*Binder())(lua_State*) override { return &BindAllLua; }
     void SetUp() override {
-        LuaHostTest::SetUp();
+        UILuaHostTest::SetUp();
         engine::Application::SetPersistentDataPath(dir.str());
-        engine::Screen::SetSize(1280, 720);
-        player = std::make_unique<engine::Player>();
-        UI::UIManager::Instance()->Init();
-        layer = UI::UIManager::Instance()->GetUILayerParentNode(2);
         auto* shaders = ShaderManager::Instance();
         shaders->mDefaultShader = std::make_shared<engine::Shader>("Z9/Default");
         for (const char* name : {"UI/UITextOutline", "UI/DefaultGray", "UI/LinearDodge"})
             shaders->mShaderList[name] = std::make_shared<engine::Shader>(name);
     }
     void TearDown() override {
-        player->Shutdown();
-        player.reset();
+        ShutdownPlayer();
         engine::Application::SetPersistentDataPath("");
-        LuaHostTest::TearDown();
+        UILuaHostTest::TearDown();
     }
     engine::SceneObject* Object(const char* global, float w, float h) {
         engine::SceneObject* o = engine::SceneObject::Create(global, layer);
@@ -64,8 +58,6 @@ protected:
     void Frame() { player->Tick(1.0 / 60.0); }
 
     engine_test::LogCapture capture;
-    std::unique_ptr<engine::Player> player;
-    engine::SceneObject* layer = nullptr;
 };
 
 TEST_F(UIMaterialLua, ScriptsAddOutlinesAndClippersAndCallTheirOperations) {

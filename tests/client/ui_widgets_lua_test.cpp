@@ -9,28 +9,19 @@
 #include "client/client_lua.h"
 #include "engine/application.h"
 #include "engine/player.h"
-#include "tests/core/lua_host_test_support.h"
+#include "tests/client/ui_lua_host_test.h"
 #include "tests/engine/engine_test_util.h"
 #include "ui/ui_manager.h"
 
 namespace {
 
-class WidgetsLua : public LuaHostTest {
+class WidgetsLua : public UILuaHostTest {
 protected:
-    void (*Binder())(lua_State*) override { return &BindAllLua; }
     void SetUp() override {
-        LuaHostTest::SetUp();
-        engine::Screen::SetSize(1280, 720);
-        player = std::make_unique<engine::Player>();
-        UI::UIManager::Instance()->Init();
+        UILuaHostTest::SetUp();
         lua_State* L = mgr->lua->L();
-        engine::lua::Push(L, UI::UIManager::Instance()->GetUILayerParentNode(2));
+        engine::lua::Push(L, layer);
         lua_setglobal(L, "layer");
-    }
-    void TearDown() override {
-        player->Shutdown();
-        player.reset();
-        LuaHostTest::TearDown();
     }
     std::string Run(const std::string& chunk) {
         mgr->DoString("out = nil\n" + chunk);
@@ -39,7 +30,6 @@ protected:
     void Frame() { player->Tick(1.0 / 60.0); }
 
     engine_test::LogCapture capture;
-    std::unique_ptr<engine::Player> player;
 };
 
 TEST_F(WidgetsLua, ABoundToggleClickLeavesTheStateAndClearingItLetsClicksFlip) {
