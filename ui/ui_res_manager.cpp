@@ -239,9 +239,10 @@ void UIResManager::OnAssetLoaded(const std::string& key, const std::string& abPa
     auto waiters = std::move(it->second.waiters);
     it->second.waiters.clear();
     // Each waiter looks the cache up again; no second load is started from here.
-    for (auto& [user, answer] : waiters) {
+    for (auto& waiter : waiters) {
         GuardCall(
             [&] {
+                auto& [user, answer] = waiter;
                 if (!TryProvideABAssetFromABAssetCache(user, key, abPath, assetName, answer)) answer(false, nullptr);
             },
             kAnswerFailed, assetName);
