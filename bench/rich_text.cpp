@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/fonts.h"
 #include "engine/application.h"
 #include "engine/assets/asset_types.h"
 #include "engine/canvas.h"
@@ -32,11 +33,7 @@
 
 namespace {
 
-std::shared_ptr<engine::Font> LoadFont(const char* path, const char* name) {
-    std::ifstream in(path, std::ios::binary);
-    return std::make_shared<engine::Font>(
-        name, nullptr, engine::Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
-}
+using bench_support::LoadFont;
 
 struct Piece {
     enum Kind { Latin, Chinese, Link, Image, Newline } kind;
@@ -74,7 +71,7 @@ struct Scene {
         c->AddComponent<engine::Canvas>();
         UI::UIResManager* res = UI::UIResManager::Instance();
         res->Init();
-        auto mono = LoadFont("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", "mono");
+        auto mono = LoadFont(bench_support::kMonoFont, "mono");
         for (const char* n : UI::UIResManager::PreloadDynamicFontNames) res->dynamicFontCache[n] = mono;
         res->dynamicFontCache["zh"] = LoadFont("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", "zh");
         engine::SceneObject* o = engine::SceneObject::Create("rich", c);

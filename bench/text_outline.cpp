@@ -8,12 +8,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
-#include "bench/alloc_counter.h"
+#include "bench/text_rebuild.h"
 #include "engine/application.h"
 #include "engine/canvas.h"
 #include "engine/canvas_renderer.h"
@@ -25,14 +23,6 @@
 
 namespace {
 
-std::string Text200() {
-    const std::string words = "the quick brown fox jumps over a lazy dog ";
-    std::string s;
-    while (s.size() < 200) s += words;
-    s.resize(200);
-    return s;
-}
-
 struct Scene {
     engine::Player player;
     UILib::Text* text = nullptr;
@@ -42,15 +32,8 @@ struct Scene {
         ShaderManager::Instance()->mShaderList["UI/UITextOutline"] = std::make_shared<engine::Shader>("UI/UITextOutline");
         engine::SceneObject* c = engine::SceneObject::Create("Canvas");
         c->AddComponent<engine::Canvas>();
-        std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", std::ios::binary);
-        auto font = std::make_shared<engine::Font>(
-            "mono", nullptr, engine::Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
-        engine::SceneObject* o = engine::SceneObject::Create("label", c);
-        text = o->AddComponent<UILib::Text>();
-        o->rectTransform()->SetSizeDelta({1400, 200});
-        text->SetFont(font);
-        text->SetFontSize(20);
-        text->SetText(Text200());
+        text = bench_support::AddText200Label(c);
+        engine::SceneObject* o = text->sceneObject();
         if (outlined) o->AddComponent<UI::TextOutline>()->OutlineWidth = 1.5f;
         // The first frame starts the outline (its material and the canvas's channels).
         player.Tick(1.0 / 60.0);
@@ -59,19 +42,7 @@ struct Scene {
 
 void Rebuild(benchmark::State& state, bool outlined) {
     Scene scene(outlined);
-    for (int i = 0; i < 3; ++i) {
-        scene.text->SetVerticesDirty();
-        engine::Graphic::UpdateCanvases();
-    }
-    const long long before = bench_support::Allocations();
-    for (auto _ : state) {
-        scene.text->SetVerticesDirty();
-        engine::Graphic::UpdateCanvases();
-        benchmark::DoNotOptimize(scene.text->canvasRenderer()->vertices().data());
-    }
-    state.counters["allocs_per_rebuild"] =
-        static_cast<double>(bench_support::Allocations() - before) / static_cast<double>(std::max<long long>(1, state.iterations()));
-    state.counters["vertices"] = static_cast<double>(scene.text->canvasRenderer()->vertices().size());
+    bench_support::TimeRebuilds(state, scene.text);
 }
 
 void BM_RebuildOutlinedText(benchmark::State& state) { Rebuild(state, true); }

@@ -30,9 +30,9 @@ protected:
         UILuaHostTest::SetUp();
         target = Hit("target", 0);
         beside = Hit("beside", 400);
-        Global("target", target);
-        Global("beside", beside);
-        Global("targetImage", target->GetComponent<engine::Image>());
+        SetGlobal("target", target);
+        SetGlobal("beside", beside);
+        SetGlobal("targetImage", target->GetComponent<engine::Image>());
         Frame();
     }
     // A 100 x 100 picture on layer 2, x canvas units right of the centre.
@@ -42,16 +42,6 @@ protected:
         o->rectTransform()->SetSizeDelta({100, 100});
         o->rectTransform()->SetAnchoredPosition({x, 0});
         return o;
-    }
-    template <class T>
-    void Global(const char* name, const T& value) {
-        lua_State* L = mgr->lua->L();
-        engine::lua::Push(L, value);
-        lua_setglobal(L, name);
-    }
-    std::string Run(const std::string& chunk) {
-        mgr->DoString("out = nil\n" + chunk);
-        return GlobalText("out");
     }
     std::string Log() { return Run("out = table.concat(log, ' ') log = {}"); }
     // Frames of 1/64 s keep game times exact in the listeners' float timestamps.
@@ -217,9 +207,9 @@ TEST_F(LuaListeners, WidgetForwardersSubscribeOncePerGet) {
     auto* dropdown = beside->AddComponent<UILib::Dropdown>();
     engine::SceneObject* fieldGo = Hit("field", -400);
     auto* field = fieldGo->AddComponent<UILib::InputField>();
-    Global("field", fieldGo);
-    Global("theToggle", static_cast<engine::Component*>(toggle));
-    Global("theField", static_cast<engine::Component*>(field));
+    SetGlobal("field", fieldGo);
+    SetGlobal("theToggle", static_cast<engine::Component*>(toggle));
+    SetGlobal("theField", static_cast<engine::Component*>(field));
     EXPECT_EQ(Run(R"(
 log = {}
 local t = UI.ToggleLuaListener.Get(target)

@@ -34,11 +34,6 @@ protected:
         lua_setglobal(mgr->lua->L(), global);
         return image;
     }
-    std::string Run(const std::string& chunk) {
-        mgr->DoString("out = nil\n" + chunk);
-        return GlobalText("out");
-    }
-    void Frame() { player->Tick(1.0 / 60.0); }
 
     engine_test::LogCapture capture;
 };

@@ -40,15 +40,11 @@ protected:
         res->Init();
         for (const char* n : UI::UIResManager::PreloadDynamicFontNames) res->dynamicFontCache[n] = font;
         UIRichText::defaultFont = nullptr;
-        lua_State* L = mgr->lua->L();
-        engine::lua::Push(L, layer);
-        lua_setglobal(L, "layer");
+        SetGlobal("layer", layer);
         engine::SceneObject* para = engine::SceneObject::Create("para", layer);
         para->AddComponent<engine::RectTransform>();
-        engine::lua::Push(L, para);
-        lua_setglobal(L, "holder");
-        engine::lua::Push(L, engine::SceneObject::Create("cached", layer));
-        lua_setglobal(L, "cachedObject");
+        SetGlobal("holder", para);
+        SetGlobal("cachedObject", engine::SceneObject::Create("cached", layer));
         mgr->DoString(
             "white = {r = 1, g = 1, b = 1, a = 1} none = {r = 0, g = 0, b = 0, a = 0}\n"
             "function text(rt, s, click, font)\n"
@@ -62,10 +58,6 @@ protected:
         UIRichText::defaultFont = nullptr;
         ShutdownPlayer();
         UILuaHostTest::TearDown();
-    }
-    std::string Run(const std::string& chunk) {
-        mgr->DoString("out = nil\n" + chunk);
-        return GlobalText("out");
     }
 
     engine_test::LogCapture capture;

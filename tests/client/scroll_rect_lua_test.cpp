@@ -31,24 +31,15 @@ protected:
         r->SetAnchorMax({0, 1});
         r->SetPivot({0, 1});
         r->SetSizeDelta({1200, 300});
-        lua_State* L = mgr->lua->L();
-        engine::lua::Push(L, layer);
-        lua_setglobal(L, "layer");
-        engine::lua::Push(L, view);
-        lua_setglobal(L, "view");
-        engine::lua::Push(L, r);
-        lua_setglobal(L, "content");
+        SetGlobal("layer", layer);
+        SetGlobal("view", view);
+        SetGlobal("content", r);
     }
     void TearDown() override {
         ShutdownPlayer();
         UILib::ScrollRectExtensionReferencePool::ReleasePool();
         UILuaHostTest::TearDown();
     }
-    std::string Run(const std::string& chunk) {
-        mgr->DoString("out = nil\n" + chunk);
-        return GlobalText("out");
-    }
-    void Frame() { player->Tick(1.0 / 60.0); }
 
     engine_test::LogCapture capture;
 };

@@ -29,27 +29,15 @@ class UILua : public UILuaHostTest {
 protected:
     void SetUp() override {
         UILuaHostTest::SetUp();
-        Global("layer", layer);
+        SetGlobal("layer", layer);
         // The screen canvas is drawn by the UI camera, so screen points reach it through that camera.
-        Global("cam", UI::UIManager::Instance()->GetUICamera());
+        SetGlobal("cam", UI::UIManager::Instance()->GetUICamera());
     }
     void TearDown() override {
         ShutdownPlayer();
         engine::Screen::SetSize(1280, 720);
         UILuaHostTest::TearDown();
     }
-    template <class T>
-    void Global(const char* name, const T& value) {
-        lua_State* L = mgr->lua->L();
-        engine::lua::Push(L, value);
-        lua_setglobal(L, name);
-    }
-    // Runs the chunk and answers the global "out" as text.
-    std::string Run(const std::string& chunk) {
-        mgr->DoString("out = nil\n" + chunk);
-        return GlobalText("out");
-    }
-    void Frame() { player->Tick(1.0 / 60.0); }
 
     engine_test::LogCapture capture;
 };
@@ -74,7 +62,7 @@ TEST_F(UILua, RectanglesAndObjectsThroughTheUtilities) {
     engine::SceneObject* panel = engine::SceneObject::Create("panel", layer);
     engine::SceneObject* button = engine::SceneObject::Create("button", panel);
     panel->AddComponent<engine::RectTransform>();
-    Global("panel", panel);
+    SetGlobal("panel", panel);
     EXPECT_EQ(Run("local rt = panel.rectTransform\n"
                   "UI.UIRtfUtil.SetAnchorMin(rt, 0, 0) UI.UIRtfUtil.SetAnchorMax(rt, 1, 1) UI.UIRtfUtil.SetSizeDelta(rt, -40, -20)\n"
                   "local full = rt.rect\n"
@@ -136,8 +124,8 @@ TEST_F(UILua, PointerQueriesOnTheUIRootDuringATouch) {
 TEST_F(UILua, WidgetsAndAtlases) {
     UILib::Image* image = engine::SceneObject::Create("image", layer)->AddComponent<UILib::Image>();
     UILib::RawImage* raw = engine::SceneObject::Create("raw", layer)->AddComponent<UILib::RawImage>();
-    Global("image", image);
-    Global("raw", raw);
+    SetGlobal("image", image);
+    SetGlobal("raw", raw);
     EXPECT_EQ(Run("image.autoNativeSize = true\n"
                   "UI.UIComUtil.SetImage(image, UILib.Image.DefaultWhiteSprite)\n"
                   "UI.UIComUtil.SetImageAlpha(image, 0.5)\n"
@@ -155,7 +143,7 @@ TEST_F(UILua, WidgetsAndAtlases) {
     auto tex = std::make_shared<engine::Texture2D>("atlas_tex", 32, 32);
     auto atlas = std::make_shared<UIAtlasHolder>(
         "atlas", tex, std::vector<std::shared_ptr<engine::Sprite>>{std::make_shared<engine::Sprite>("a", tex, engine::Rect{0, 0, 16, 32})});
-    Global("atlas", atlas);
+    SetGlobal("atlas", atlas);
     EXPECT_EQ(Run("atlas:Init() out = atlas:GetSpriteIndex(nil) .. ' ' .. atlas:GetSpriteIndex('a') .. ' ' .. "
                   "atlas:GetSpriteIndex('b') .. ' ' .. atlas:GetUGUISprite('a').name .. ' ' .. "
                   "atlas:GetUGUISprite('b').name .. ' ' .. atlas.effectiveRate .. ' ' .. tostring(atlas.isInitialized)"),
@@ -165,7 +153,7 @@ TEST_F(UILua, WidgetsAndAtlases) {
 
 TEST_F(UILua, GraphicsMasksAndSequencesFromScripts) {
     engine::SceneObject* o = engine::SceneObject::Create("panel", layer);
-    Global("o", o);
+    SetGlobal("o", o);
     // A texture painted and applied from Lua, a sliced sprite over it, a filled image of it.
     EXPECT_EQ(Run("local t = Texture2D.New(4, 4)\n"
                   "t.wrapMode = TextureWrapMode.Clamp\n"
@@ -201,7 +189,7 @@ TEST_F(UILua, GraphicsMasksAndSequencesFromScripts) {
                   "out = q.interval .. ' ' .. #q.sprites"),
               "0.25 1");
     engine::SceneObject* target = engine::SceneObject::Create("target", layer);
-    Global("target", target);
+    SetGlobal("target", target);
     EXPECT_EQ(Run("local p = target:AddComponent('PolygonGraphic') local c = target:AddComponent('PolygonCollider2D')\n"
                   "c.points = {{x = -50, y = -50}, {x = 50, y = -50}, {x = 0, y = 50}}\n"
                   "out = tostring(p:IsRaycastLocationValid({x = 640, y = 360}, cam)) .. ' ' .. "
@@ -209,7 +197,7 @@ TEST_F(UILua, GraphicsMasksAndSequencesFromScripts) {
               "true false");
     // A raw image shows the part of its texture its uv rect names.
     engine::SceneObject* photo = engine::SceneObject::Create("photo", layer);
-    Global("photo", photo);
+    SetGlobal("photo", photo);
     EXPECT_EQ(Run("raw = photo:AddComponent('UILib.RawImage') raw.texture = Texture2D.New(2, 2)\n"
                   "raw.uvRect = {x = 0.5, y = 0, width = 0.5, height = 1} raw.color = {r = 0, g = 1, b = 0, a = 1}\n"
                   "out = raw.texture.width .. ' ' .. raw.uvRect.x .. ' ' .. raw.color.g .. ' ' .. tostring(raw.raycastTarget)"),
@@ -235,7 +223,7 @@ TEST_F(UILua, TextsFromScriptsInTheBuiltInFont) {
     o->rectTransform()->SetSizeDelta({400, 100});
     text->SetFont(engine::Resources::Load<engine::Font>("LegacyRuntime"));
     ASSERT_NE(text->font(), nullptr);
-    Global("label", text);
+    SetGlobal("label", text);
     EXPECT_EQ(Run("UI.UIComUtil.SetText(label, 'abc') out = label.text .. ' ' .. label.font.name .. ' ' .. label.fontSize"),
               "abc LegacyRuntime 14");
     EXPECT_EQ(Run("local w = UI.UIUtil.GetTextWidth(label) label.fontSize = 28 "

@@ -51,11 +51,6 @@ protected:
         lua_setglobal(mgr->lua->L(), global);
         return o;
     }
-    std::string Run(const std::string& chunk) {
-        mgr->DoString("out = nil\n" + chunk);
-        return GlobalText("out");
-    }
-    void Frame() { player->Tick(1.0 / 60.0); }
 
     engine_test::LogCapture capture;
 };

@@ -19,15 +19,8 @@ class WidgetsLua : public UILuaHostTest {
 protected:
     void SetUp() override {
         UILuaHostTest::SetUp();
-        lua_State* L = mgr->lua->L();
-        engine::lua::Push(L, layer);
-        lua_setglobal(L, "layer");
+        SetGlobal("layer", layer);
     }
-    std::string Run(const std::string& chunk) {
-        mgr->DoString("out = nil\n" + chunk);
-        return GlobalText("out");
-    }
-    void Frame() { player->Tick(1.0 / 60.0); }
 
     engine_test::LogCapture capture;
 };

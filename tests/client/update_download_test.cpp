@@ -130,6 +130,16 @@ protected:
         WWWDownloader::headerTimeoutMs = headerTimeout;
         config_scripts::ResetTargets();
     }
+    // For tables of cases: the next case starts on an empty folder with a client installed anew.
+    void StartAfresh() {
+        TearDown();
+        fs::remove_all(dir.path());
+        fs::create_directories(dir.path());
+        tips.clear();
+        lines.clear();
+        SetUp();
+        client::Install();
+    }
     fs::path pkg() const { return dir.path() / "package"; }
     fs::path data() const { return dir.path() / "data"; }
     fs::path served() const { return dir.path() / "served"; }
@@ -348,15 +358,7 @@ TEST_F(UpdateDownload, AFailedDownloadStopsWithItsCodeAndLeavesNoHalfFile) {
     bool first = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (!first) {
-            TearDown();
-            fs::remove_all(dir.path());
-            fs::create_directories(dir.path());
-            tips.clear();
-            lines.clear();
-            SetUp();
-            client::Install();
-        }
+        if (!first) StartAfresh();
         first = false;
         BuildVersions(v1001);
         Start([&] { c.change(*this); }, c.ditch);
@@ -408,13 +410,7 @@ TEST_F(UpdateDownload, APackageThatCannotBeUnzippedSafelyStopsWith900AndWritesNo
     bool first = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (!first) {
-            TearDown();
-            fs::remove_all(dir.path());
-            fs::create_directories(dir.path());
-            SetUp();
-            client::Install();
-        }
+        if (!first) StartAfresh();
         first = false;
         BuildVersions(Version1001(), /*zipPackage=*/true);
         ReplacePackage(c.package);
@@ -516,13 +512,7 @@ TEST_F(UpdateFinish, TheMarkerFollowsWhatIsStagedAndOnlyAVouchedFileIsMoved) {
     bool first = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (!first) {
-            TearDown();
-            fs::remove_all(dir.path());
-            fs::create_directories(dir.path());
-            SetUp();
-            client::Install();
-        }
+        if (!first) StartAfresh();
         first = false;
         if (!c.staged.empty()) Stage(c.staged, c.listedMatches ? Md5::OfText(c.staged) : Md5::OfText("what the server sent"));
         if (c.newPresent) testing_support::WriteFile(data() / "misc/android/vyr.bytes.new", "older staged logic");
@@ -562,13 +552,7 @@ TEST_F(UpdateFinish, ASkippedUpdateCommitsNothingButClearsTheUrlCacheAndStartsLu
 TEST_F(UpdateFinish, AtLevel9999TheListIsNotReloadedAndTheDownloadThreadsStopAfterTheReloadStarts) {
     for (const std::int32_t level : {3, 9999}) {
         SCOPED_TRACE(level);
-        if (level != 3) {
-            TearDown();
-            fs::remove_all(dir.path());
-            fs::create_directories(dir.path());
-            SetUp();
-            client::Install();
-        }
+        if (level != 3) StartAfresh();
         WriteRemoteList({{"/assetbundle/android/ui/a", VersionList::RemoteEntry{Md5::OfText("a"), 1000, 1, 0, 0}}});
         StartWithoutDifference(1000, level, "", /*skipUpdate=*/false);
         ASSERT_TRUE(TickUntil([] { return UpdateControllerEx::Instance()->isUpdateFinish; }, std::chrono::seconds(20)));

@@ -32,13 +32,9 @@ protected:
         engine::SceneObject* cell = engine::SceneObject::Create("cell", layer);
         cell->AddComponent<engine::RectTransform>()->SetSizeDelta({100, 50});
         cell->SetActive(false);
-        lua_State* L = mgr->lua->L();
-        engine::lua::Push(L, view);
-        lua_setglobal(L, "view");
-        engine::lua::Push(L, r);
-        lua_setglobal(L, "content");
-        engine::lua::Push(L, cell);
-        lua_setglobal(L, "cell");
+        SetGlobal("view", view);
+        SetGlobal("content", r);
+        SetGlobal("cell", cell);
         Run("sv = view:AddComponent('UILib.ScrollRect')\n"
             "sv.content = content\n"
             "list = view:AddComponent('UIVirtualList')\n"
@@ -56,11 +52,6 @@ protected:
         UILib::ScrollRectExtensionReferencePool::ReleasePool();
         UILuaHostTest::TearDown();
     }
-    std::string Run(const std::string& chunk) {
-        mgr->DoString("out = nil\n" + chunk);
-        return GlobalText("out");
-    }
-    void Frame() { player->Tick(1.0 / 60.0); }
 
     engine_test::LogCapture capture;
 };

@@ -24,13 +24,16 @@
 #include "engine/application.h"
 #include "engine/object.h"
 #include "engine/player.h"
+#include "foundation/audit_manager.h"
 #include "foundation/md5.h"
 #include "foundation/qlog.h"
+#include "resources/bundle_cache_manager.h"
 #include "resources/download_manager.h"
 #include "resources/download_contract.h"
 #include "resources/local_version_db.h"
 #include "resources/res_service.h"
 #include "resources/version_list.h"
+#include "resources/www_loader.h"
 #include "tests/support/temp_dir.h"
 
 namespace res_test {
@@ -301,6 +304,21 @@ public:
                               if (h) h->StopCoroutine(t);
                           }});
         return s;
+    }
+
+    // Bundle loads as the client's asset services make them: a fresh bundle cache, the loaders'
+    // tasks on the task host, no download while playing, the audit state undecided. The test
+    // gives the loaders' runner back (`WWWLoader::SetTaskRunner({})`) before the player goes.
+    void RunBundleLoadsOnTheTaskHost() {
+        BundleCacheManager::DestroyInstance();
+        BundleCacheManager::Instance()->Init();
+        ClientInfo::bPlayResDownload = false;
+        AuditManager::Instance()->SetAuditState(AuditState::NotSure);
+        engine::Ref<TaskHost> h(host);
+        WWWLoader::SetTaskRunner({[h](engine::Task t) { return h ? h->StartCoroutine(std::move(t)) : engine::TaskHandle{}; },
+                                  [h](const engine::TaskHandle& t) {
+                                      if (h) h->StopCoroutine(t);
+                                  }});
     }
 
     // One frame: tasks run, then the batch downloader and the service, as the main loop orders them.

@@ -52,15 +52,7 @@ inline std::vector<std::uint8_t> Wav(float seconds, float value = 0.25f) {
 class AudioWorld {
 public:
     explicit AudioWorld(bool withMixer = true) {
-        BundleCacheManager::DestroyInstance();
-        BundleCacheManager::Instance()->Init();
-        ClientInfo::bPlayResDownload = false;
-        AuditManager::Instance()->SetAuditState(AuditState::NotSure);
-        engine::Ref<res_test::TaskHost> host(env.host);
-        WWWLoader::SetTaskRunner({[host](engine::Task t) { return host ? host->StartCoroutine(std::move(t)) : engine::TaskHandle{}; },
-                                  [host](const engine::TaskHandle& h) {
-                                      if (host) host->StopCoroutine(h);
-                                  }});
+        env.RunBundleLoadsOnTheTaskHost();
         QLog::OpenLog();
         if (withMixer) engine::Resources::AddBuiltin("AudioMixer", Mixer());
         engine::SceneObject::Create("Main Camera")->AddComponent<xClientProxy>();

@@ -51,17 +51,9 @@ Bytes HudAtlas() {
 class MeshText : public testing::Test {
 protected:
     MeshText() {
-        BundleCacheManager::DestroyInstance();
-        BundleCacheManager::Instance()->Init();
-        ClientInfo::bPlayResDownload = false;
-        AuditManager::Instance()->SetAuditState(AuditState::NotSure);
+        env.RunBundleLoadsOnTheTaskHost();
         CommonConst::BatchCallBackCntEachFrame = 8;
         engine::SortingLayer::SetLayers({"UILowest", "UIBottom", "UINormal"});
-        engine::Ref<TaskHost> host(env.host);
-        WWWLoader::SetTaskRunner({[host](engine::Task t) { return host ? host->StartCoroutine(std::move(t)) : engine::TaskHandle{}; },
-                                  [host](const engine::TaskHandle& h) {
-                                      if (host) host->StopCoroutine(h);
-                                  }});
         QLog::OpenLog();
         UIAtlasHolder::Register();
         ShaderManager::Instance()->mShaderList[UIMeshText::kShaderName] = std::make_shared<engine::Shader>(UIMeshText::kShaderName);

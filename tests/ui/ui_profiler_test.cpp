@@ -40,16 +40,8 @@ Bytes TextureBundle(const std::string& dir, const std::string& name) {
 class Profiler : public testing::Test {
 protected:
     Profiler() {
-        BundleCacheManager::DestroyInstance();
-        BundleCacheManager::Instance()->Init();
-        ClientInfo::bPlayResDownload = false;
-        AuditManager::Instance()->SetAuditState(AuditState::NotSure);
+        env.RunBundleLoadsOnTheTaskHost();
         CommonConst::BatchCallBackCntEachFrame = 8;
-        engine::Ref<TaskHost> host(env.host);
-        WWWLoader::SetTaskRunner({[host](engine::Task t) { return host ? host->StartCoroutine(std::move(t)) : engine::TaskHandle{}; },
-                                  [host](const engine::TaskHandle& h) {
-                                      if (host) host->StopCoroutine(h);
-                                  }});
         QLog::OpenLog();
         const Bytes noise = TextureBundle("fx", "noise");
         env.PackageBytes(Util::StripFirstSplash(Url("uitexture/fx____noise")), noise);

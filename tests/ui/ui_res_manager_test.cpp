@@ -75,16 +75,8 @@ struct Answer {
 class UIAssets : public testing::Test {
 protected:
     UIAssets() {
-        BundleCacheManager::DestroyInstance();
-        BundleCacheManager::Instance()->Init();
-        ClientInfo::bPlayResDownload = false;
-        AuditManager::Instance()->SetAuditState(AuditState::NotSure);
+        env.RunBundleLoadsOnTheTaskHost();
         CommonConst::BatchCallBackCntEachFrame = 8;
-        engine::Ref<TaskHost> host(env.host);
-        WWWLoader::SetTaskRunner({[host](engine::Task t) { return host ? host->StartCoroutine(std::move(t)) : engine::TaskHandle{}; },
-                                  [host](const engine::TaskHandle& h) {
-                                      if (host) host->StopCoroutine(h);
-                                  }});
         QLog::OpenLog();
         UIAtlasHolder::Register();
         Package({{"uiatlas/common", AtlasBundle("common")},

@@ -43,15 +43,7 @@ Bytes AtlasBundle(const std::string& name) {
 class RichTextAssets : public testing::Test {
 protected:
     RichTextAssets() {
-        BundleCacheManager::DestroyInstance();
-        BundleCacheManager::Instance()->Init();
-        ClientInfo::bPlayResDownload = false;
-        AuditManager::Instance()->SetAuditState(AuditState::NotSure);
-        engine::Ref<TaskHost> host(env.host);
-        WWWLoader::SetTaskRunner({[host](engine::Task t) { return host ? host->StartCoroutine(std::move(t)) : engine::TaskHandle{}; },
-                                  [host](const engine::TaskHandle& h) {
-                                      if (host) host->StopCoroutine(h);
-                                  }});
+        env.RunBundleLoadsOnTheTaskHost();
         QLog::OpenLog();
         UIAtlasHolder::Register();
         const Bytes atlas = AtlasBundle("demo");
