@@ -138,25 +138,28 @@ ScrollRectExtensionReferencePool::Queues& ScrollRectExtensionReferencePool::Pool
     return queues;
 }
 
+namespace {
+// Eight U+FFFD (in UTF-8) and ":", before the class name of a released extension.
+constexpr const char kReleaseMark[] = "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD:";
+}  // namespace
+
 void ScrollRectExtensionReferencePool::Release(const std::shared_ptr<ScrollRectExtension>& ins) {
     if (!ins) return;
     ins->Reset();
+    static const std::string kChildLine = std::string(kReleaseMark) + "ScrollRectChildExtension";
+    static const std::string kParentLine = std::string(kReleaseMark) + "ScrollRectParentExtension";
     std::deque<std::shared_ptr<ScrollRectExtension>>* queue = nullptr;
-    const char* name = nullptr;
+    const std::string* line = nullptr;
     const std::type_info& type = typeid(*ins);
     if (type == typeid(ScrollRectChildExtension)) {
         queue = &Pools().child_pool;
-        name = "ScrollRectChildExtension";
+        line = &kChildLine;
     } else if (type == typeid(ScrollRectParentExtension)) {
         queue = &Pools().parent_pool;
-        name = "ScrollRectParentExtension";
+        line = &kParentLine;
     }
     if (queue == nullptr || std::find(queue->begin(), queue->end(), ins) != queue->end()) return;
-    std::string line;
-    for (int i = 0; i < 8; ++i) line += "\xEF\xBF\xBD";  // U+FFFD in UTF-8
-    line += ':';
-    line += name;
-    engine::Debug::Log(line);
+    engine::Debug::Log(*line);
     queue->push_back(ins);
 }
 

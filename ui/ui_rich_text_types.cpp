@@ -21,10 +21,7 @@ bool SameColors(const engine::Color& a, const engine::Color& b) { return UI::UIU
 
 }  // namespace
 
-bool UIRichTextTypes::Approximately(float a, float b) {
-    return std::fabs(b - a) <
-           std::max(0.000001f * std::max(std::fabs(a), std::fabs(b)), 8.0f * std::numeric_limits<float>::denorm_min());
-}
+bool UIRichTextTypes::Approximately(float a, float b) { return UI::UIUtil::Approximately(a, b); }
 
 bool Types::RichElement::Equals(const RichElement& other) const {
     return type == other.type && SameColors(color, other.color);

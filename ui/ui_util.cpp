@@ -45,14 +45,12 @@ float ScreenAspect() {
     return h != 0 ? static_cast<float>(engine::Screen::width()) / static_cast<float>(h) : 0.0f;
 }
 
-// Approximately equal: within a millionth of the larger magnitude, or a few of the smallest
-// floats apart.
-bool Approximately(float a, float b) {
+}  // namespace
+
+bool UIUtil::Approximately(float a, float b) {
     return std::fabs(b - a) <
            std::max(0.000001f * std::max(std::fabs(a), std::fabs(b)), 8.0f * std::numeric_limits<float>::denorm_min());
 }
-
-}  // namespace
 
 void UIUtil::SetUILayer(engine::SceneObject* object, int layer) {
     if (Missing(object, "SetUILayer", "object")) return;

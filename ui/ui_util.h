@@ -94,6 +94,8 @@ public:
     // design width.
     static float GetUIPixelScale();
 
+    // Within a millionth of the larger magnitude, or a few of the smallest floats apart.
+    static bool Approximately(float a, float b);
     // Red, green, blue and alpha each approximately equal.
     static bool CompareColors(engine::Color a, engine::Color b);
 

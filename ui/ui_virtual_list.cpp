@@ -53,11 +53,10 @@ void UIVirtualLisItem::SetIndex(int value) {
     index = value;
     engine::SceneObject* go = sceneObject();
     if (go == nullptr) return;
-    go->SetName(IndexName(value));
+    go->SetName(value == -1 ? std::string("Dispose") : IndexName(value));
     UIVirtualList* list = virtualList.Get();
     if (value == -1) {
         if (list != nullptr) go->SetPosition(list->GetLocalPositionByIndex(-1));
-        go->SetName("Dispose");
         if (go->activeSelf()) go->SetActive(false);
         if (list != nullptr && list->onDisposeItem.IsAlive() && !isDestroyed)
             list->CallLua(list->onDisposeItem, "onDisposeItem", go, lastIndex);
@@ -593,16 +592,7 @@ void UIVirtualList::onValueChanged(engine::Vector2 /*position*/) {
             MoveTo(-p.x, -p.y, false, autoDockDuration);
         }
     }
-    if (needReCalSize) {
-        SetUpdateContentSize();
-        UpdateItemPosition();
-        needReCalSize = false;
-        if (last_jump_index != -1) {
-            const int jump = last_jump_index;
-            TargetJump(jump, true, 0);
-            last_jump_index = -1;
-        }
-    }
+    UpdateVirtualListSize();
     if (isMoveMode) OnUpdateCheck();
 }
 
