@@ -60,12 +60,6 @@ engine::Ref<engine::SceneObject> ChildObject(engine::SceneObject* root, std::str
     return engine::Ref<engine::SceneObject>(o);
 }
 
-bool SameDigest(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 // The writable copy runs only when it is the file the version database recorded: anything else
 // (a half-written download, an edited file) falls back to the packaged copy.
 std::optional<std::string> VerifiedWritableScript() {
@@ -76,29 +70,25 @@ std::optional<std::string> VerifiedWritableScript() {
     const std::string recorded = ResService::Instance()->GetLocalDBResMd5(UILoadPanel::kLoadingScript);
     if (bytes) {
         std::string text(bytes->begin(), bytes->end());
-        if (!recorded.empty() && SameDigest(Md5::OfText(text), recorded)) return text;
+        if (!recorded.empty() && Md5::Same(Md5::OfText(text), recorded)) return text;
     }
     QLog::LogWarning("[KeyPath]UILoadPanel LoadView: the writable {0} does not match its version record; the packaged copy runs",
                      UILoadPanel::kLoadingScript);
-    return std::string();  // a copy that must not run
+    return std::nullopt;
 }
 
+// The verified writable copy, else the packaged one, read once and descrambled.
 std::optional<std::string> LoadingScriptText() {
-    std::optional<std::string> writable = VerifiedWritableScript();
-    if (writable && !writable->empty()) return writable;
-    const bool skipWritable = writable.has_value();
-    std::optional<std::string> text = Guard(
+    if (std::optional<std::string> writable = VerifiedWritableScript()) return writable;
+    return Guard(
         std::optional<std::string>(),
         [&]() -> std::optional<std::string> {
-            if (!skipWritable) return AssetBundleConfig::DecryptByFile(UILoadPanel::kLoadingScript);
             std::optional<std::vector<std::uint8_t>> bytes =
                 FileHelperEx::Instance()->ReadAllBytesInStreamingAsset(UILoadPanel::kLoadingScript);
             if (!bytes) throw std::runtime_error("no packaged loading script");
             return AssetBundleConfig::DecryptData(*bytes);
         },
         "[KeyPath]UILoadPanel LoadView read {0} failed, read it again from the package: {1}", UILoadPanel::kLoadingScript);
-    if (text) return text;
-    return FileHelperEx::Instance()->ReadAllTextInStreamingAsset("misc/loading.lua");
 }
 
 std::string Trim(std::string_view s) {

@@ -1,17 +1,16 @@
 #include "update/update_finish_state.h"
 
 #include <filesystem>
-#include <nlohmann/json.hpp>
 #include <optional>
-#include <span>
 #include <system_error>
 
 #include "core/client_info.h"
+#include "core/code_update_marker.h"
 #include "core/util.h"
+#include "engine/application.h"
 #include "foundation/md5.h"
 #include "foundation/qlog.h"
 #include "platform/host/pakx_helper.h"
-#include "resources/file_helper_ex.h"
 #include "resources/res_service.h"
 #include "services/platform_sdk.h"
 #include "update/ui_load_panel.h"
@@ -28,8 +27,8 @@ bool IsFile(const std::string& path) {
 
 }  // namespace
 
-std::string UpdateFinishState::StagedLogicFile() { return "misc/" + ClientInfo::GetOsType() + "/vyr.bytes"; }
-std::string UpdateFinishState::StagedLogicFileNew() { return StagedLogicFile() + ".new"; }
+std::string UpdateFinishState::StagedLogicFile() { return CodeUpdateMarker::DownloadedFileName(ClientInfo::GetOsType()); }
+std::string UpdateFinishState::StagedLogicFileNew() { return CodeUpdateMarker::StagedFileName(ClientInfo::GetOsType()); }
 
 void UpdateFinishState::Enter() {
     mStarted = false;
@@ -54,16 +53,7 @@ void UpdateFinishState::AskRestart() {
 }
 
 bool UpdateFinishState::SetDllStatus(bool replace, bool update) {
-    nlohmann::ordered_json record = nlohmann::ordered_json::object();
-    record["Replace"] = replace;
-    record["Update"] = update;
-    const std::string text = record.dump();
-    const std::optional<std::string> path = Util::CheckedWritablePath("dll_status.txt");
-    if (!path) {
-        QLog::LogError("UpdateFinishState: no writable folder for dll_status.txt");
-        return false;
-    }
-    return FileHelperEx::WriteFile(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), *path);
+    return CodeUpdateMarker::Write(engine::Application::persistentDataPath(), {replace, update});
 }
 
 bool UpdateFinishState::StageLogicFile() {

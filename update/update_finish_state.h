@@ -14,12 +14,6 @@
 
 class UpdateFinishState : public UpdateState {
 public:
-    // The record of the code-update marker, written in this order.
-    struct DllStatus {
-        bool Replace = false;
-        bool Update = false;
-    };
-
     UpdateFinishState() : UpdateState("UpdateFinish") {}
 
     // Commits, stages or hands over.
