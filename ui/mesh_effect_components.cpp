@@ -12,6 +12,7 @@
 #include "engine/canvas_components.h"
 #include "engine/debug.h"
 #include "ui/graphic_mesh_effects.h"
+#include "ui/template_fields.h"
 #include "ui/text_link.h"
 #include "ui/text_mesh_effects.h"
 #include "ui/toggle_view_govern.h"
@@ -20,54 +21,8 @@
 namespace {
 
 using nlohmann::json;
+using namespace UI::TemplateFields;
 
-engine::Color ColorOf(const json& f, const char* key, engine::Color fallback) {
-    auto it = f.find(key);
-    if (it == f.end()) return fallback;
-    if (!it->is_array() || it->size() != 4 || !(*it)[0].is_number() || !(*it)[1].is_number() || !(*it)[2].is_number() ||
-        !(*it)[3].is_number()) {
-        engine::Debug::LogWarning(std::string("Template field \"") + key + "\" needs [r, g, b, a]; ignored");
-        return fallback;
-    }
-    return {(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>(), (*it)[3].get<float>()};
-}
-
-float FloatOf(const json& f, const char* key, float fallback) {
-    auto it = f.find(key);
-    if (it == f.end()) return fallback;
-    if (!it->is_number()) {
-        engine::Debug::LogWarning(std::string("Template field \"") + key + "\" needs a number; ignored");
-        return fallback;
-    }
-    return it->get<float>();
-}
-
-int IntOf(const json& f, const char* key, int fallback) {
-    auto it = f.find(key);
-    if (it == f.end()) return fallback;
-    if (!it->is_number_integer()) {
-        engine::Debug::LogWarning(std::string("Template field \"") + key + "\" needs a whole number; ignored");
-        return fallback;
-    }
-    return it->get<int>();
-}
-
-// Its value, or its name among `names` (index = value).
-template <class E, std::size_t N>
-E EnumOf(const json& f, const char* key, E fallback, const std::array<std::string_view, N>& names) {
-    auto it = f.find(key);
-    if (it == f.end()) return fallback;
-    if (it->is_number_integer()) {
-        const auto v = it->get<long long>();
-        if (v >= 0 && static_cast<std::size_t>(v) < N) return static_cast<E>(v);
-    } else if (it->is_string()) {
-        const std::string s = it->get<std::string>();
-        for (std::size_t i = 0; i < N; ++i)
-            if (names[i] == s) return static_cast<E>(i);
-    }
-    engine::Debug::LogWarning(std::string("Template field \"") + key + "\" has the unknown value " + it->dump() + "; ignored");
-    return fallback;
-}
 
 // The object a reference field names; the field's value stays without one.
 void ObjectField(const json& f, const char* key, engine::Ref<engine::SceneObject>& out) {

@@ -18,7 +18,7 @@ engine::Canvas* CanvasOf(engine::SceneObject* o) {
     return nullptr;
 }
 
-bool NearlyZero(float v) { return UIUtil::CompareColors({v, 0, 0, 0}, {0, 0, 0, 0}); }
+bool NearlyZero(float v) { return UIUtil::Approximately(v, 0.0f); }
 
 }  // namespace
 

@@ -13,10 +13,7 @@ namespace {
 bool Shown(const engine::SceneObject* o) { return o->localPosition().z > -2000.0f; }
 bool Outside(float v, float limit) { return v < -limit || v > limit; }
 
-engine::Camera* UICameraOfRoot() {
-    engine::SceneObject* go = UI::UIManager::Instance()->uiCameraGo.Get();
-    return go != nullptr ? go->GetComponent<engine::Camera>() : nullptr;
-}
+engine::Camera* UICameraOfRoot() { return UI::UIManager::Instance()->GetUICamera(); }
 
 }  // namespace
 
