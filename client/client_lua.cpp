@@ -2,9 +2,11 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "core/core_lua.h"
 #include "engine/engine_lua.h"
+#include "engine/lua/bind.h"
 #include "engine/lua/lua_api.h"
 #include "model/model_lua.h"
 #include "resources/resources_lua.h"
@@ -36,5 +38,12 @@ void BindAllLua(lua_State* L) {
         lib.bind(L);
         if (lua_gettop(L) != top)
             throw std::logic_error(std::string("Lua bindings of ") + lib.name + " left the Lua stack unbalanced");
+        // A binder that runs twice replaces its own members unseen; a second copy of a binding
+        // would drift from the first.
+        if (const std::vector<std::string> twice = engine::lua::RebindsOf(L); !twice.empty()) {
+            std::string names;
+            for (const std::string& n : twice) names += (names.empty() ? "" : ", ") + n;
+            throw std::logic_error(std::string("Lua bindings of ") + lib.name + " bind these twice: " + names);
+        }
     }
 }

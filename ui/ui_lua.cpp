@@ -35,7 +35,4 @@ void BindUILua(lua_State* L) {
     BindHUDTextLua(L);
     BindUIFollowTargetLua(L);
     BindUIVirtualListLua(L);
-    BindLuaEventListenersLua(L);
-    BindUIViewComponentsLua(L);
-    BindUIViewLua(L);
 }

@@ -1,11 +1,16 @@
 #include "engine/lua/bind.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace engine::lua::detail {
 
 namespace {
 
 const char kCallableMetatableKey = 0;
 const char kClassTablesKey = 0;  // class table -> its ClassInfo
+const char kRebindsKey = 0;      // array of "Owner.name" set a second time
 
 int CallableGc(lua_State* L) {
     void* p = lua_touserdata(L, 1);
@@ -154,6 +159,32 @@ void RawSetField(lua_State* L, const char* name) {
     lua_rawset(L, -3);
 }
 
+// Pushes registry[key], made an empty table first when missing.
+static void PushOrCreateRegistryTable(lua_State* L, const char* key) {
+    PushRegistry(L, key);
+    if (lua_istable(L, -1)) return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushlightuserdata(L, const_cast<char*>(key));
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+void SetOnce(lua_State* L, std::string_view owner, const char* name) {
+    lua_pushstring(L, name);
+    lua_rawget(L, -3);
+    const bool taken = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    if (taken) {
+        PushOrCreateRegistryTable(L, &kRebindsKey);
+        const std::string entry = std::string(owner) + "." + name;
+        lua_pushlstring(L, entry.data(), entry.size());
+        lua_rawseti(L, -2, static_cast<int>(lua_objlen(L, -2)) + 1);
+        lua_pop(L, 1);
+    }
+    RawSetField(L, name);
+}
+
 void PushCallableMetatable(lua_State* L) {
     PushRegistry(L, &kCallableMetatableKey);
     if (lua_istable(L, -1)) return;
@@ -233,14 +264,7 @@ void EnsureClass(lua_State* L, ClassInfo& cls, std::string_view path) {
         RawSetField(L, "__newindex");
         lua_setmetatable(L, -2);
 
-        PushRegistry(L, &kClassTablesKey);
-        if (!lua_istable(L, -1)) {
-            lua_pop(L, 1);
-            lua_newtable(L);
-            lua_pushlightuserdata(L, const_cast<char*>(&kClassTablesKey));
-            lua_pushvalue(L, -2);
-            lua_rawset(L, LUA_REGISTRYINDEX);
-        }
+        PushOrCreateRegistryTable(L, &kClassTablesKey);
         lua_pushvalue(L, -2);
         lua_pushlightuserdata(L, &cls);
         lua_rawset(L, -3);
@@ -268,3 +292,24 @@ const ClassInfo* ClassOfTable(lua_State* L, int idx) {
 }
 
 }  // namespace engine::lua::detail
+
+namespace engine::lua {
+
+std::vector<std::string> RebindsOf(lua_State* L) {
+    std::vector<std::string> out;
+    detail::PushRegistry(L, &detail::kRebindsKey);
+    if (lua_istable(L, -1)) {
+        const std::size_t n = lua_objlen(L, -1);
+        for (std::size_t i = 1; i <= n; ++i) {
+            lua_rawgeti(L, -1, static_cast<int>(i));
+            std::string name = lua_tostring(L, -1);
+            lua_pop(L, 1);
+            // A property's getter and setter are one member.
+            if (std::find(out.begin(), out.end(), name) == out.end()) out.push_back(std::move(name));
+        }
+    }
+    lua_pop(L, 1);
+    return out;
+}
+
+}  // namespace engine::lua

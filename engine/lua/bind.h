@@ -23,6 +23,7 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "engine/lua/stack.h"
 
@@ -307,6 +308,9 @@ void PushRegistry(lua_State* L, const char* key);
 const ClassInfo* ClassOfTable(lua_State* L, int idx);
 // table[name] = value without metamethods; the table is below the value, which is popped.
 void RawSetField(lua_State* L, const char* name);
+// The same for a member that a builder sets; a name the table holds already is noted for
+// RebindsOf under owner.name, as a sign that one binding ran twice.
+void SetOnce(lua_State* L, std::string_view owner, const char* name);
 
 template <class T>
 std::string DefaultText(const void* p) {
@@ -351,7 +355,7 @@ public:
             lua_pushcfunction(L_, f);
         else
             detail::PushClosure<F>(L_, &detail::MethodThunk<T, F>, std::move(f));
-        detail::RawSetField(L_, name);
+        detail::SetOnce(L_, info_.name, name);
         lua_pop(L_, 1);
         return *this;
     }
@@ -364,7 +368,7 @@ public:
         AddGetter(name, member);
         detail::PushRegistry(L_, &info_.key_setters);
         detail::PushClosure<M T::*>(L_, &detail::MemberSetThunk<T, M>, member);
-        detail::RawSetField(L_, name);
+        detail::SetOnce(L_, info_.name, name);
         lua_pop(L_, 1);
         return *this;
     }
@@ -383,7 +387,7 @@ public:
         AddGetter(name, std::move(getter));
         detail::PushRegistry(L_, &info_.key_setters);
         detail::PushClosure<S>(L_, &detail::MethodThunk<T, S>, std::move(setter));
-        detail::RawSetField(L_, name);
+        detail::SetOnce(L_, info_.name, name);
         lua_pop(L_, 1);
         return *this;
     }
@@ -392,7 +396,7 @@ public:
     ClassBuilder& StaticFunction(const char* name, F f) {
         detail::PushRegistry(L_, &info_.key_class);
         detail::PushFunction(L_, std::move(f));
-        detail::RawSetField(L_, name);
+        detail::SetOnce(L_, info_.name, name);
         lua_pop(L_, 1);
         return *this;
     }
@@ -430,14 +434,14 @@ private:
     void AddGetter(const char* name, G getter) {
         detail::PushRegistry(L_, &info_.key_getters);
         detail::PushClosure<G>(L_, &detail::MethodThunk<T, G>, std::move(getter));
-        detail::RawSetField(L_, name);
+        detail::SetOnce(L_, info_.name, name);
         lua_pop(L_, 1);
     }
     template <class F>
     void AddStatic(const char* key, const char* name, lua_CFunction thunk, F f) {
         detail::PushRegistry(L_, key);
         detail::PushClosure<F>(L_, thunk, std::move(f));
-        detail::RawSetField(L_, name);
+        detail::SetOnce(L_, info_.name, name);
         lua_pop(L_, 1);
     }
 
@@ -455,7 +459,7 @@ public:
     EnumBuilder& Value(const char* name, E value) {
         detail::PushOrCreateTablePath(L_, path_);
         Push(L_, value);
-        detail::RawSetField(L_, name);
+        detail::SetOnce(L_, path_, name);
         lua_pop(L_, 1);
         return *this;
     }
@@ -464,6 +468,10 @@ private:
     lua_State* L_;
     std::string path_;
 };
+
+// The members that builders set a second time in this state ("Class.name"), in the order they
+// were set again: each is a binding that ran twice. Empty when every binding ran once.
+std::vector<std::string> RebindsOf(lua_State* L);
 
 // A global function (dotted paths create their tables).
 template <class F>

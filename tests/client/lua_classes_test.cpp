@@ -2,6 +2,7 @@
 // A library whose bind call goes missing from the composition root fails here.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,9 @@ namespace {
 TEST(ClientLuaClasses, EveryLibrarysClassesAreBoundOnceByTheClientBinder) {
     engine::lua::LuaState lua;
     lua.Start();
-    BindAllLua(lua.L());
+    // It refuses a library whose binder runs a binding twice.
+    ASSERT_NO_THROW(BindAllLua(lua.L()));
+    EXPECT_EQ(engine::lua::RebindsOf(lua.L()), std::vector<std::string>{});
     const std::vector<std::string> classes = {
         // engine
         "SceneObject", "Component", "PointerEventData", "Asset", "Texture2D", "Shader", "Material", "AnimationClip",
@@ -92,6 +95,20 @@ TEST(ClientLuaClasses, EveryLibrarysClassesAreBoundOnceByTheClientBinder) {
         lua_pop(lua.L(), 1);
     }
     EXPECT_EQ(lua_gettop(lua.L()), 0);
+}
+
+TEST(ClientLuaClasses, ABinderRunTwiceIsRefusedByName) {
+    engine::lua::LuaState lua;
+    lua.Start();
+    BindAllLua(lua.L());
+    try {
+        BindAllLua(lua.L());
+        ADD_FAILURE() << "a second run of every binder went unnoticed";
+    } catch (const std::logic_error& e) {
+        const std::string what = e.what();
+        EXPECT_NE(what.find("Lua bindings of engine bind these twice: "), std::string::npos) << what;
+        EXPECT_NE(what.find("SceneObject."), std::string::npos) << what;
+    }
 }
 
 TEST(ClientLuaClasses, TheHostBindsThroughTheInstalledBinder) {

@@ -141,6 +141,22 @@ TEST_F(LuaClassTest, MethodsPropertiesAndStaticsReachTheObject) {
     Counter::limit = 10;
 }
 
+TEST_F(LuaClassTest, ABindingThatRunsTwiceIsNoted) {
+    // The fixture bound every class once; more members from a second builder are no rebind.
+    EXPECT_THAT(lua::RebindsOf(s.L()), ::testing::IsEmpty());
+    lua::ClassBuilder<Counter, engine::Component>(s.L(), "Test.Counter").Method("Sub", [](Counter& c, int n) { return c.value -= n; });
+    EXPECT_THAT(lua::RebindsOf(s.L()), ::testing::IsEmpty());
+    // A second run of a binder: its members, properties, statics and enum values, once each.
+    BindTestClasses(s.L());
+    const std::vector<std::string> twice = lua::RebindsOf(s.L());
+    EXPECT_THAT(twice, ::testing::IsSupersetOf({"Counter.Add", "Counter.value", "Counter.Twice", "Counter.limit",
+                                                "FancyCounter.Fancy", "Blob.Make", "Mode.Fast", "Object.name"}));
+    EXPECT_THAT(twice, ::testing::Not(::testing::Contains("Counter.Sub")));
+    // The class still works as bound.
+    SetGlobal("c", engine::Ref<Counter>(counter));
+    EXPECT_EQ(Eval<int>("c:Add(4)"), 4);
+}
+
 TEST_F(LuaClassTest, OneUserdataPerObjectWithItsDynamicClass) {
     auto* fancy = obj->AddComponent<FancyCounter>();
     SetGlobal("a", engine::Ref<Counter>(counter));
