@@ -7,6 +7,7 @@ void BindServicesLua(lua_State* L) {
     BindHeartbeatThreadLua(L);
     BindPlatformSDKLua(L);
     BindXDeviceLua(L);
+    BindPakxHelperLua(L);
     BindHttpManagerLua(L);
     BindUploadFileLua(L);
     BindAudioMixerManagerLua(L);

@@ -9,6 +9,7 @@ void BindNetManagerLua(lua_State* L);
 void BindHeartbeatThreadLua(lua_State* L);
 void BindPlatformSDKLua(lua_State* L);
 void BindXDeviceLua(lua_State* L);
+void BindPakxHelperLua(lua_State* L);
 void BindHttpManagerLua(lua_State* L);
 void BindUploadFileLua(lua_State* L);
 void BindAudioMixerManagerLua(lua_State* L);

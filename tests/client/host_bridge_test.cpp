@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/common_proxy.h"
 #include "core/lua_script_mgr.h"
@@ -49,6 +50,9 @@ protected:
         PakxHelper::deviceid.clear();
         PakxHelper::oaid.clear();
         PakxHelper::oaidInitialized = false;
+        PakxHelper::macAddress.clear();
+        PakxHelper::deviceModel.clear();
+        engine::Application::SetTemporaryCachePath("");
         QLog::QuitGame();
         engine::Application::SetPersistentDataPath("");
         PathRoots::m_persistent_data_path.clear();
@@ -137,6 +141,109 @@ TEST_F(ClientHostBridge, TheDelegateSlotsReachTheHostBridgeAndTheDeviceFacade) {
     host->SendToGameMain("HttpGetResponse", "body");
     Frame();
     EXPECT_EQ(Eval("answers[1]"), "1:body");
+}
+
+TEST_F(ClientHostBridge, LuaReachesEveryHostWrapperOfPakxHelper) {
+    PlatformMsgHandler::privacyConfirm = true;
+    const std::string data = engine::Application::persistentDataPath();
+    engine::Application::SetTemporaryCachePath((dir / "cache").string());
+    struct Case {
+        std::string lua;
+        // The host calls it makes, in order, with their arguments.
+        std::vector<platform::HostCall> calls;
+        // What the host answers the first call; none for its default.
+        std::optional<HostValue> answer;
+        // What the script gets, as tostring shows it; empty for a call that answers nothing.
+        std::string result;
+    };
+    using S = std::string;
+    using I = std::int64_t;
+    const std::vector<Case> cases = {
+        {"PakxHelper.showProgress('Loading...')", {{"showProgress", {S("Loading...")}}}, {}, ""},
+        {"PakxHelper.closeProgress()", {{"closeProgress", {}}}, {}, ""},
+        {"PakxHelper.openCrashReport()", {{"openCrashReport", {}}}, {}, ""},
+        {"PakxHelper._ClearCache('" + data + "')", {{"clearCache", {data}}}, HostValue(I{7}), "7"},
+        {"PakxHelper.getNumberOfCPUCores()", {{"getNumberOfCPUCores", {}}}, HostValue(I{6}), "6"},
+        {"PakxHelper.getCPUMaxFreqKHz()", {{"getCPUMaxFreqKHz", {}}}, HostValue(I{2400000}), "2400000"},
+        {"PakxHelper.getDeviceModel()", {{"getDeviceModel", {}}}, HostValue(S("M7")), "M7"},
+        {"PakxHelper.getDeviceId()", {{"getOsType", {}}}, HostValue(S("dev-1")), "dev-1"},
+        {"PakxHelper.getOAId()", {{"getOAId", {}}}, HostValue(S("oa-1")), "oa-1"},
+        {"PakxHelper.getPackageName()", {{"getPkgName", {}}}, HostValue(S("com.xc")), "com.xc"},
+        {"PakxHelper.getManufacturer()", {{"getManufacturer", {}}}, HostValue(S("Maker")), "Maker"},
+        {"PakxHelper.copyToClipBoard('copied')", {{"copyToClipBoard", {S("copied")}}}, {}, ""},
+        {"PakxHelper.getTextFormClipBoard()", {{"getTextFormClipBoard", {}}}, HostValue(S("clip")), "clip"},
+        {"PakxHelper.RestartApp()", {{"restartApp", {}}}, {}, ""},
+        {"PakxHelper.getNativeHeapAllocateSize()", {{"getNativeHeapAllocateSize", {}}}, HostValue(I{1073741824}), "1024"},
+        {"PakxHelper.getNativeHeapSize()", {{"getNativeHeapSize", {}}}, HostValue(I{2097152}), "2"},
+        {"PakxHelper.getNativeHeapFreeSize()", {{"getNativeHeapFreeSize", {}}}, HostValue(I{524288}), "0.5"},
+        {"PakxHelper.getSDCardAvailaleSize()", {{"getSDCardAvailaleSize", {}}}, HostValue(I{5000000000}), "5000000000"},
+        {"PakxHelper.checkSDCardUsable()", {{"checkSDCardUsable", {}}}, HostValue(false), "false"},
+        {"PakxHelper.memory_vail", {{"getVailMemory", {}}}, HostValue(I{3145728}), "3"},
+        {"PakxHelper.getMacAddress()", {{"getMacAddress", {}}}, HostValue(S("aa:bb")), "aa:bb"},
+        {"PakxHelper.getSdkVersion()", {{"getSdkVersion", {}}}, HostValue(S("34")), "34"},
+        {"PakxHelper.popUpdateAlertView('New', 'Update now', 'OK', 'Later', 'https://update.test/c.apk')",
+         {{"popUpdateAlertView", {S("New"), S("Update now"), S("OK"), S("Later"), S("https://update.test/c.apk")}}}, {}, ""},
+        {"PakxHelper.getBatteryLevel()", {{"GetBatteryLevel", {}}}, HostValue(I{42}), "42"},
+        {"PakxHelper.OpenBowser('https://example.test/page')", {{"OpenBowser", {S("https://example.test/page")}}}, {}, ""},
+        {"PakxHelper.UpdateLibrary('shot.png')", {{"updatePhoto", {S("shot.png")}}}, {}, ""},
+        {"PakxHelper.GetBundleID()", {{"GetBundleID", {}}}, HostValue(S("com.xc.game")), "com.xc.game"},
+        {"PakxHelper.readBytesFromAssets('conf/a.txt')", {{"readBytesFromAssets", {S("conf/a.txt")}}},
+         HostValue(platform::Bytes{'a', 'b', 'c'}), "abc"},
+        {"PakxHelper.getSdcardRootPath()", {{"getSdcardRootPath", {}}}, HostValue(S("/sdcard")), "/sdcard"},
+        {"PakxHelper.getScreenWidth()", {{"getScreenWidth", {}}}, HostValue(1080.0), "1080"},
+        {"PakxHelper.getScreenHeight()", {{"getScreenHeight", {}}}, HostValue(2400.0), "2400"},
+        {"PakxHelper.getScreenMetricsWidth()", {{"getScreenMetricsWidth", {}}}, HostValue(1080.0), "1080"},
+        {"PakxHelper.getScreenMetricsHeight()", {{"getScreenMetricsHeight", {}}}, HostValue(2340.0), "2340"},
+        {"PakxHelper.getAndroidVersion()", {{"getAndroidVersion", {}}}, HostValue(S("14")), "14"},
+        {"PakxHelper.Vibrate(250)", {{"vibrate", {I{250}}}}, {}, ""},
+        {"PakxHelper.VibrateShort()", {{"vibrate", {I{15}}}}, {}, ""},
+        {"PakxHelper.VibrateLong()", {{"vibrate", {I{400}}}}, {}, ""},
+        {"PakxHelper.ClearCache()",
+         {{"clearCache", {data}}, {"clearCache", {engine::Application::temporaryCachePath()}}}, {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lua);
+        host->ClearCalls();
+        if (c.answer) host->QueueAnswer(c.calls.front().method, *c.answer);
+        if (c.result.empty())
+            lua->DoString(c.lua);
+        else
+            EXPECT_EQ(Eval(c.lua), c.result);
+        const std::vector<platform::HostCall> calls = host->calls();
+        ASSERT_EQ(calls.size(), c.calls.size());
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            EXPECT_EQ(calls[i].method, c.calls[i].method);
+            EXPECT_EQ(calls[i].args, c.calls[i].args);
+        }
+    }
+    // Kept answers are read back without the host; the device facts that need none, too.
+    host->ClearCalls();
+    EXPECT_EQ(Eval("PakxHelper.macAddress .. ' ' .. PakxHelper.deviceid .. ' ' .. PakxHelper.deviceModel"), "aa:bb dev-1 M7");
+    EXPECT_EQ(Eval("PakxHelper.getMacAddress() .. ' ' .. PakxHelper.oaid .. ' ' .. tostring(PakxHelper.oaidInitialized)"),
+              "aa:bb oa-1 true");
+    EXPECT_EQ(Eval("PakxHelper.getDeviceSystemInfo()"), "android");
+    EXPECT_EQ(Eval("table.concat({tostring(PakxHelper.isWifiConnected()), tostring(PakxHelper.isMobileConnected()), "
+                   "tostring(PakxHelper.is2GConnected()), tostring(PakxHelper.is3GConnected()), "
+                   "tostring(PakxHelper.is4GConnected()), tostring(PakxHelper.is5GConnected())}, ' ')"),
+              "true false false false false false");
+    engine::Application::SetInternetReachability(engine::NetworkReachability::ReachableViaCarrierDataNetwork);
+    EXPECT_EQ(Eval("tostring(PakxHelper.isWifiConnected()) .. ' ' .. tostring(PakxHelper.is2GConnected()) .. ' ' .. "
+                   "tostring(PakxHelper.is5GConnected())"),
+              "false true true");
+    engine::Application::SetInternetReachability(engine::NetworkReachability::ReachableViaLocalAreaNetwork);
+    EXPECT_TRUE(host->calls().empty());
+    // Not on the phone, and a cached answer is not the script's to change.
+    lua->DoString("ok1, e1 = pcall(PakxHelper.getIPv6, 'example.test') ok2 = pcall(PakxHelper.DoGetRequest, 'https://x.test/')"
+                  "ok3 = pcall(function() PakxHelper.deviceid = 'forged' end)");
+    EXPECT_EQ(Eval("ok1"), "false");
+    EXPECT_NE(Eval("e1").find("not implemented"), std::string::npos);
+    EXPECT_EQ(Eval("ok2"), "false");
+    EXPECT_EQ(Eval("ok3 and PakxHelper.deviceid or 'kept ' .. PakxHelper.deviceid"), "kept dev-1");
+    // A failing host call reaches the script.
+    host->Fail("vibrate", "no vibrator");
+    lua->DoString("ok4, e4 = pcall(PakxHelper.Vibrate, 30)");
+    EXPECT_EQ(Eval("ok4"), "false");
+    EXPECT_NE(Eval("e4").find("no vibrator"), std::string::npos);
 }
 
 }  // namespace

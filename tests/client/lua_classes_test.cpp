@@ -44,7 +44,8 @@ TEST(ClientLuaClasses, EveryLibrarysClassesAreBoundOnceByTheClientBinder) {
         "TextBoldEffect", "TextColorGradientEffect", "TextSpaceEffect", "TextSpaceColorGradientEffect", "TextLink", "TextLink_2",
         "UIRichText", "UIMeshText", "HUDText", "UIFollowTarget", "UIVirtualList", "UIVirtualLisItem",
         // services
-        "Protocal", "ProtocalAnalyze", "NetManager", "HeartbeatThread", "PlatformSDK", "XDevice", "HttpManager", "UploadFile",
+        "Protocal", "ProtocalAnalyze", "NetManager", "HeartbeatThread", "PlatformSDK", "XDevice", "PakxHelper", "HttpManager",
+        "UploadFile",
         "AudioMixerManager", "soundManager", "SoundRecorder", "ImagePicker", "LocationService", "NoticePush",
         // model
         "PropertyManager",
