@@ -92,6 +92,17 @@ WWWLoaderBatchHandle BatchManager::CreateBatchLoader(const std::string& /*sMainU
     return CreateBatchLoader(std::move(batchCompleteEvent), std::move(batchNotFoundEvent), immediateCallBack);
 }
 
+WWWLoaderBatchHandle BatchManager::AddWWWLoaderQueueToBatch(const std::string& assetUrl,
+                                                            WWWLoaderBatch::BatchComplete callback, AssetPRI priority) {
+    WWWLoaderBatchHandle batch = CreateBatchLoader(std::move(callback), nullptr, false);
+    if (batch.IsNull()) return batch;
+    batch.SetBatchName(assetUrl);
+    batch.batchParams().emplace_back(assetUrl);
+    AddDependentLoaderToBatch(batch, assetUrl, nullptr, nullptr, priority, false);
+    batch.CmpInsertElementToBatch();
+    return batch;
+}
+
 std::shared_ptr<DependentWWWAssetLoader> BatchManager::AddDependentLoaderToBatch(
     const WWWLoaderBatchHandle& batchHandle, std::string_view assetUrl, const std::vector<std::string>* dependes,
     WWWLoader::LoadCompleteCallBack_UpLayer WWWLoaderCmpCBFun, AssetPRI assetPRIType, bool loadAllAfterSelfComplete) {

@@ -84,12 +84,9 @@ void LuaLoader::LoadPak() {
     BatchManager* manager = BatchManager::Instance();
     for (const std::string& name : luaPakFiles()) {
         const std::string path = GetPakPath(name);
-        WWWLoaderBatchHandle batch = manager->CreateBatchLoader(
-            [](WWWLoaderBatchHandle b) { LuaLoader::Instance()->LoadBundleCallback(b); }, nullptr, false);
-        batch.SetBatchName(path);
-        batch.batchParams().emplace_back(path);
-        manager->AddDependentLoaderToBatch(batch, path, nullptr, nullptr, AssetPRI::DownloadPRI_Necessary, false);
-        batch.CmpInsertElementToBatch();
+        manager->AddWWWLoaderQueueToBatch(
+            path, [](WWWLoaderBatchHandle b) { LuaLoader::Instance()->LoadBundleCallback(b); },
+            AssetPRI::DownloadPRI_Necessary);
     }
     QLog::Log("LuaLoader:LoadPak end");
 }

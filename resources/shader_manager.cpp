@@ -72,14 +72,10 @@ void ShaderManager::ReadAllShader() {
     DropDestroyedShaders();
 
     BatchManager* manager = BatchManager::Instance();
-    for (const std::string& url : urls) {
-        WWWLoaderBatchHandle batch = manager->CreateBatchLoader(
-            [](WWWLoaderBatchHandle b) { ShaderManager::Instance()->LoadShaderNecessaryComplete(b); }, nullptr, false);
-        batch.SetBatchName(url);
-        batch.batchParams().emplace_back(url);
-        manager->AddDependentLoaderToBatch(batch, url, nullptr, nullptr, AssetPRI::DownloadPRI_Necessary, false);
-        batch.CmpInsertElementToBatch();
-    }
+    for (const std::string& url : urls)
+        manager->AddWWWLoaderQueueToBatch(
+            url, [](WWWLoaderBatchHandle b) { ShaderManager::Instance()->LoadShaderNecessaryComplete(b); },
+            AssetPRI::DownloadPRI_Necessary);
 }
 
 void ShaderManager::UnloadShaderAB(const std::string& path, const BundlePtr& ab) {

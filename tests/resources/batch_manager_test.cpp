@@ -461,6 +461,30 @@ TEST_F(BatchManagerTest, AFailedPathClearsEveryBatchThatSharesItUntilItsLoaderIs
     EXPECT_EQ(tries, 2);
 }
 
+TEST_F(BatchManagerTest, TheOneBundleHelperQueuesANamedBatchOfItsPath) {
+    Package({"shaders"});
+    auto record = [this](WWWLoaderBatchHandle b) { completed.push_back({"one", b}); };
+    const WWWLoaderBatchHandle batch = manager->AddWWWLoaderQueueToBatch(PathOf("shaders"), record, AssetPRI::DownloadPRI_UIPrefab);
+    ASSERT_FALSE(batch.IsNull());
+    EXPECT_EQ(batch.GetBatchName(), PathOf("shaders"));
+    ASSERT_EQ(batch.batchParams().size(), 1u);
+    EXPECT_EQ(std::any_cast<std::string>(batch.batchParams()[0]), PathOf("shaders"));
+    EXPECT_EQ(batch.totalDependentAssetNumInQueue(), 1);
+    EXPECT_EQ(manager->FindLoader(PathOf("shaders"))->assetPRIType(), AssetPRI::DownloadPRI_UIPrefab);
+    // Queued already: it completes without a further step of its user.
+    ASSERT_TRUE(FrameUntil([&] { return !completed.empty(); }));
+    const WWWLoaderBatchHandle& got = completed[0].second;
+    ASSERT_TRUE(WWWLoaderBatch::CheckBatchValid(got));
+    EXPECT_TRUE(got.dependentLoaderQueue().front()->GetMainAssetLoader()->Load("main"));
+    got.SetBatchRefCount(got.BatchRefCount() - 1);
+
+    // A path that cannot load raises nothing; its batch is cleared.
+    EXPECT_FALSE(manager->AddWWWLoaderQueueToBatch(PathOf("missing"), record, AssetPRI::DownloadPRI_Common).IsNull());
+    Frame(3);
+    EXPECT_EQ(Completed(), std::vector<std::string>{"one"});
+    EXPECT_EQ(manager->pendingBatchCount(), 0);
+}
+
 TEST_F(BatchManagerTest, EdgeCasesOfAddingAndCheckingBatches) {
     Package({"a"});
     auto empty = Batch("empty");
