@@ -1,6 +1,7 @@
 #include <memory>
 #include <optional>
 
+#include "engine/event_system.h"
 #include "engine/lua/lua.h"
 #include "engine/lua/object_handles.h"
 #include "engine/lua/value_types.h"
@@ -26,7 +27,11 @@ void BindUIScrollRectLua(lua_State* L) {
         .Method("IsFilterSRectMove", &ScrollRect::IsFilterSRectMove)
         .Method("SetNeedExtension", &ScrollRect::SetNeedExtension)
         .Method("SetNeedFilterMove", &ScrollRect::SetNeedFilterMove)
-        .Method("StopMovement", [](ScrollRect& s) { s.StopMovement(); });
+        .Method("StopMovement", [](ScrollRect& s) { s.StopMovement(); })
+        // Scripts hand on drags they caught elsewhere, with the event records their listeners got.
+        .Method("OnBeginDrag", [](ScrollRect& s, engine::PointerEventData& e) { s.OnBeginDrag(e); })
+        .Method("OnDrag", [](ScrollRect& s, engine::PointerEventData& e) { s.OnDrag(e); })
+        .Method("OnEndDrag", [](ScrollRect& s, engine::PointerEventData& e) { s.OnEndDrag(e); });
     ClassBuilder<StateData>(L, "UILib.ScrollRect.ScrollRectStateData")
         .StaticFunction("New", [](std::optional<bool> useDefaultValue) { return std::make_shared<StateData>(useDefaultValue.value_or(true)); })
         .Property("Dragging", &StateData::Dragging)

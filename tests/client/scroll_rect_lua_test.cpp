@@ -8,6 +8,7 @@
 
 #include "client/client_lua.h"
 #include "engine/application.h"
+#include "engine/input.h"
 #include "engine/player.h"
 #include "engine/rect_transform.h"
 #include "tests/client/ui_lua_host_test.h"
@@ -86,6 +87,47 @@ TEST_F(ScrollRectLua, SwitchesStateRecordAndStopReachTheView) {
     EXPECT_EQ(Run("local d = s.StateData d:ResetData() out = tostring(d.Dragging) .. ' ' .. d.Axis"), "false -1");
     Run("s.enabled = false");
     EXPECT_EQ(Run("out = tostring(s.StateData.Dragging)"), "false");
+}
+
+TEST_F(ScrollRectLua, AScriptHandsOnADragAndTheContentMovesAsUnderTheFinger) {
+    // The same sideways drag twice: first on the scroll view itself, then on a layer over it whose
+    // drag listener hands each step to the view through OnBeginDrag, OnDrag and OnEndDrag.
+    Run("s = view:AddComponent('UILib.ScrollRect')\n"
+        "s.content = content s.vertical = false s.inertia = false\n"
+        "steps = {}");
+    Frame();
+    auto drag = [&] {
+        const engine::Vector2 path[] = {{660, 360}, {640, 361}, {600, 362}, {560, 362}, {520, 362}};
+        engine::Input::InjectTouchDown(0, path[0]);
+        Frame();
+        for (std::size_t i = 1; i < std::size(path); ++i) {
+            engine::Input::InjectTouchMove(0, path[i]);
+            Frame();
+        }
+        engine::Input::InjectTouchUp(0, path[std::size(path) - 1]);
+        Frame();
+        return Run("out = string.format('%.2f %.2f', content.anchoredPosition.x, content.anchoredPosition.y)");
+    };
+    const std::string underTheFinger = drag();
+    EXPECT_NE(underTheFinger, "0.00 0.00");
+    EXPECT_EQ(Run("out = tostring(s:IsDraging())"), "false");
+
+    Run("content.anchoredPosition = {x = 0, y = 0}");
+    engine::SceneObject* cover = engine::SceneObject::Create("cover", layer);
+    cover->AddComponent<UILib::Image>();
+    cover->rectTransform()->SetSizeDelta({400, 300});
+    SetGlobal("cover", cover);
+    Run("local l = UI.DragLuaListener.Get(cover)\n"
+        "l.onBeginDrag = function(e) steps[#steps + 1] = 'begin' s:OnBeginDrag(e) end\n"
+        "l.onDrag = function(e) steps[#steps + 1] = 'drag' s:OnDrag(e) end\n"
+        "l.onEndDrag = function(e) steps[#steps + 1] = 'end' s:OnEndDrag(e) end");
+    Frame();
+    EXPECT_EQ(drag(), underTheFinger);
+    EXPECT_EQ(Run("out = steps[1] .. ' ' .. steps[#steps] .. ' ' .. tostring(#steps > 2)"), "begin end true");
+    EXPECT_EQ(Run("out = tostring(s:IsDraging())"), "false");
+    // Event records are what the handlers take: anything else is the script's error.
+    EXPECT_EQ(Run("out = tostring(pcall(function() s:OnDrag({position = {x = 1, y = 2}}) end))"), "false");
+    EXPECT_EQ(capture.Count(engine::LogType::Error) + capture.Count(engine::LogType::Exception), 0);
 }
 
 TEST_F(ScrollRectLua, WrongArgumentsAreScriptErrors) {

@@ -149,6 +149,22 @@ TEST_F(UILua, WidgetsAndAtlases) {
                   "atlas:GetUGUISprite('b').name .. ' ' .. atlas.effectiveRate .. ' ' .. tostring(atlas.isInitialized)"),
               "-1 0 -1 a DefaultTransparentSprite 0.5 true");
     EXPECT_TRUE(capture.Has(engine::LogType::Error, "[UIAtlasHolder](Error): GetSpriteIndex atlas_tex b is not exist!"));
+
+    // The parallel arrays, as an atlas build writes them: the second sprite is built on demand.
+    auto built = std::make_shared<UIAtlasHolder>(
+        "built", tex, std::vector<std::shared_ptr<engine::Sprite>>{std::make_shared<engine::Sprite>("a", tex, engine::Rect{0, 0, 16, 32}), nullptr},
+        std::vector<std::string>{"a", "b"}, std::vector<engine::Rect>{{0, 0, 16, 32}, {16, 8, 16, 24}},
+        std::vector<engine::Vector2>{{0.5f, 0.5f}, {0, 1}}, std::vector<engine::Vector4>{{0, 0, 0, 0}, {2, 3, 4, 5}});
+    SetGlobal("built", built);
+    EXPECT_EQ(Run("local s, n, r, p, b = built.spriteArray, built.nameArray, built.rectArray, built.pivotArray, built.borderArray\n"
+                  "out = s[1].name .. ' ' .. tostring(s[2]) .. ' ' .. n[1] .. n[2] .. ' ' .. r[2].x .. ',' .. r[2].y .. ',' .. "
+                  "r[2].width .. ',' .. r[2].height .. ' ' .. p[1].x .. ',' .. p[2].y .. ' ' .. b[2].x .. b[2].y .. b[2].z .. b[2].w"),
+              "a nil ab 16,8,16,24 0.5,1 2345");
+    // A script's table is its own; the atlas changes only through its own operations.
+    EXPECT_EQ(Run("local n = built.nameArray n[1] = 'z'\n"
+                  "local made = built:GetWebpSprite('b')\n"
+                  "out = built.nameArray[1] .. ' ' .. tostring(built.spriteArray[2] == made) .. ' ' .. built.spriteArray[2].rect.width"),
+              "a true 16");
 }
 
 TEST_F(UILua, GraphicsMasksAndSequencesFromScripts) {
