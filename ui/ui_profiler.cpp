@@ -70,6 +70,13 @@ void UIProfiler::EnableProfile() {
         if (previous) previous(view, dir, texture);
         OnSetTexture(view, dir, texture);
     };
+    if (!loadTimeRecorderSubscribed_) {
+        loadTimeRecorderSubscribed_ = true;
+        UIResManager::OnLoadedUIUseTime = [previous = UIResManager::OnLoadedUIUseTime](const std::string& view, float useTime) {
+            if (previous) previous(view, useTime);
+            OnLoadedUIUseTime(view, useTime);
+        };
+    }
 }
 
 void UIProfiler::RegisterCommonAssetBundles(std::vector<std::string> bundleNames, engine::lua::LuaFunction callback) {
@@ -109,6 +116,14 @@ void UIProfiler::OnSetTexture(const std::string& viewName, const std::string& di
     AddOnce(view[bundle].textureUsedInfo[directoryName], textureName);
 }
 
+void UIProfiler::OnLoadedUIUseTime(const std::string& viewName, float useTime) {
+    if (Missing(viewName)) {
+        QLog::LogWarning("UIProfiler OnLoadedUIUseTime invalid parameters");
+        return;
+    }
+    OnLoadUIUsedTime[viewName].push_back(useTime);
+}
+
 void UIProfiler::CheckUncommonABNumber(const std::string& viewName, const ABUsedInfoMap& abUsedInfoMap) {
     std::vector<std::string> uncommon;
     for (const auto& [path, info] : abUsedInfoMap) {
@@ -138,7 +153,11 @@ std::string UIProfiler::GenerateSnapJsonString() {
     for (const auto& [view, bundles] : *snap.ViewABUsedInfo) views[view] = BundlesJson(bundles);
     out["ViewABUsedInfo"] = std::move(views);
     out["CacheInfo"] = snap.CacheInfo;
-    out["ViewOnLoadedUseTime"] = nullptr;
+    snap.ViewOnLoadedUseTime = &OnLoadUIUsedTime;
+    if (snap.ViewOnLoadedUseTime->empty())
+        out["ViewOnLoadedUseTime"] = nullptr;
+    else
+        out["ViewOnLoadedUseTime"] = *snap.ViewOnLoadedUseTime;
     return out.dump();
 }
 
@@ -173,6 +192,7 @@ void UIProfiler::Reset() {
     UncommonAssetBundleUsedCallback = {};
     ABWarningThreadHold = 3;
     OnLoadUIUsedTime.clear();
+    loadTimeRecorderSubscribed_ = false;
 }
 
 }  // namespace UI

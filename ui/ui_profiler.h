@@ -53,7 +53,7 @@ struct ProfileSnap {
     const ABUsedInfoMap* AllABUsedInfo = nullptr;
     const OrderedMap<ABUsedInfoMap>* ViewABUsedInfo = nullptr;
     std::vector<std::string> CacheInfo;
-    // Reserved for view load times; nothing fills it and the snapshot writes it as null.
+    // View name -> the seconds each of its openings took; written as null while empty.
     const std::map<std::string, std::vector<float>>* ViewOnLoadedUseTime = nullptr;
 };
 
@@ -66,9 +66,12 @@ public:
     static inline engine::lua::LuaFunction UncommonAssetBundleUsedCallback;
     // The most uncommon atlas bundles a view may use without a warning.
     static inline int ABWarningThreadHold = 3;
+    // View name -> the seconds each of its openings took, in order.
     static inline std::map<std::string, std::vector<float>> OnLoadUIUsedTime;
 
-    // Subscribes the recorders to the asset setters' events; each call subscribes once more.
+    // Subscribes the recorders to the asset setters' events; each call subscribes once more
+    // (the names they record are kept once each). The load-time recorder is subscribed once: a
+    // second subscription would record every opening twice.
     static void EnableProfile();
     // The bundles exempt from the warning, and the function that receives it.
     static void RegisterCommonAssetBundles(std::vector<std::string> bundleNames, engine::lua::LuaFunction callback);
@@ -84,9 +87,13 @@ public:
     static void OnSetTexture(const std::string& viewName, const std::string& directoryName,
                              const std::string& textureName);
     static void CheckUncommonABNumber(const std::string& viewName, const ABUsedInfoMap& abUsedInfoMap);
+    static void OnLoadedUIUseTime(const std::string& viewName, float useTime);
 
     // Forgets everything, for a fresh run of a test process.
     static void Reset();
+
+private:
+    static inline bool loadTimeRecorderSubscribed_ = false;
 };
 
 }  // namespace UI

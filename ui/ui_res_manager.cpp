@@ -82,6 +82,7 @@ void UIResManager::ForgetForNewRun() {
     AdditionDynamicFonts.clear();
     OnSetSprite = nullptr;
     OnSetTexture = nullptr;
+    OnLoadedUIUseTime = nullptr;
 }
 
 void UIResManager::Init() { uiAsyncRequestProtector = std::make_unique<UIAsyncRequestProtector>(); }

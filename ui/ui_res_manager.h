@@ -76,6 +76,8 @@ public:
                                                  const std::string& spriteName)>;
     using SetTextureDelegate = std::function<void(const std::string& viewName, const std::string& directoryName,
                                                   const std::string& textureName)>;
+    // A view's identifier and the seconds its opening took.
+    using LoadedUIUseTimeDelegate = std::function<void(const std::string& viewName, float useTime)>;
 
     struct UserLoadAssetBundleRequest {
         IUIResourceUser* user = nullptr;
@@ -102,6 +104,9 @@ public:
     static inline bool instanceDestroyed = false;
     static inline SetSpriteDelegate OnSetSprite;
     static inline SetTextureDelegate OnSetTexture;
+    // Raised by a view once it has made its object from the template it asked for and its scripts
+    // have heard of it.
+    static inline LoadedUIUseTimeDelegate OnLoadedUIUseTime;
     static inline const char* const PreloadDynamicFontNames[] = {"mainfont", "simhei", "simkai"};
     static inline std::vector<std::string> AdditionDynamicFonts;
 

@@ -11,6 +11,7 @@
 #include "engine/graphic_raycaster.h"
 #include "engine/lua/lua.h"
 #include "engine/rect_transform.h"
+#include "engine/time.h"
 #include "resources/asset_pri.h"
 #include "ui/ui_image.h"
 #include "ui/ui_manager.h"
@@ -101,6 +102,7 @@ void UIView::LoadPrefab() {
     }
     // The answer may come after the scripts let go of the view; it still has to be given back.
     std::shared_ptr<UIView> self = shared_from_this();
+    loadStartTime_ = engine::Time::realtimeSinceStartup();
     res->RequestUIPrefab(
         this, assetPath,
         [self](bool ok, std::shared_ptr<engine::GameObjectTemplate> prefab) { self->OnPrefabLoaded(ok, prefab); },
@@ -122,6 +124,10 @@ void UIView::OnPrefabLoaded(bool /*isSuccess*/, const std::shared_ptr<engine::Ga
         return;
     }
     TakeObject(go);
+    // From the request to the end of the scripts' "_OnLoadedUI": what opening the view cost.
+    if (UIResManager::OnLoadedUIUseTime)
+        UIResManager::OnLoadedUIUseTime(ResourceUserIdentifier(),
+                                        static_cast<float>(engine::Time::realtimeSinceStartup() - loadStartTime_));
 }
 
 void UIView::TakeObject(engine::SceneObject* go) {

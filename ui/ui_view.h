@@ -101,6 +101,8 @@ private:
     void Dispose();
 
     bool closed_ = false;
+    // When the template was asked for, in real seconds since the start.
+    double loadStartTime_ = 0;
     // Templates answered to LoadUIPrefab, kept until the view closes.
     std::vector<std::shared_ptr<engine::GameObjectTemplate>> heldPrefabs_;
 };

@@ -10,7 +10,10 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "client/client_lua.h"
 #include "core/common_const.h"
@@ -21,6 +24,7 @@
 #include "engine/input.h"
 #include "engine/layer_mask.h"
 #include "engine/rect_transform.h"
+#include "engine/time.h"
 #include "foundation/md5.h"
 #include "resources/batch_manager.h"
 #include "resources/bundle_cache_manager.h"
@@ -32,6 +36,7 @@
 #include "tools/xpack/xpack.h"
 #include "ui/ui_atlas_holder.h"
 #include "ui/ui_manager.h"
+#include "ui/ui_profiler.h"
 #include "ui/ui_res_manager.h"
 #include "ui/ui_view.h"
 
@@ -312,6 +317,38 @@ end
     EXPECT_EQ(HitAt(button), "");
     Run("main.view:OnVisible()");
     EXPECT_EQ(HitAt(button), "button") << "shown again, its raycast targets take hits again";
+}
+
+TEST_F(Views, AnOpenedViewReportsItsLoadTimeAndTheProfilerWritesIt) {
+    std::vector<std::tuple<std::string, float, double>> raised;  // view, time, clock when raised
+    UI::UIResManager::OnLoadedUIUseTime = [&](const std::string& view, float useTime) {
+        raised.emplace_back(view, useTime, engine::Time::realtimeSinceStartup());
+    };
+    Run("UI.UIProfiler.EnableProfile() UI.UIProfiler.EnableProfile()");
+    EXPECT_EQ(nlohmann::json::parse(Run("out = UI.UIProfiler.GenerateSnapJsonString()"))["ViewOnLoadedUseTime"], nullptr);
+    const double asked = engine::Time::realtimeSinceStartup();
+    Run("a = open('demo/main', 'a', false)");
+    for (int i = 0; i < 20 && raised.empty(); ++i) Frame();
+    ASSERT_EQ(raised.size(), 1u);
+    const auto [view, useTime, at] = raised[0];
+    EXPECT_EQ(view, "UIView_a");
+    EXPECT_GT(useTime, 0.0f);
+    EXPECT_FLOAT_EQ(useTime, static_cast<float>(at - asked));
+    // From the cache the view opens inside the call; a view without a template loads nothing.
+    Run("b = open('demo/main', 'b', false) e = open('', 'empty', false)");
+    ASSERT_EQ(raised.size(), 2u);
+    EXPECT_EQ(std::get<0>(raised[1]), "UIView_b");
+    EXPECT_EQ(std::get<1>(raised[1]), 0.0f);
+    Frames(3);
+    EXPECT_EQ(raised.size(), 2u) << "once per opening";
+
+    const nlohmann::json snap = nlohmann::json::parse(Run("out = UI.UIProfiler.GenerateSnapJsonString()"));
+    const nlohmann::json& times = snap["ViewOnLoadedUseTime"];
+    ASSERT_TRUE(times.is_object()) << times;
+    EXPECT_EQ(times.size(), 2u);
+    ASSERT_EQ(times["UIView_a"].size(), 1u) << "recorded once, however often profiling was switched on";
+    EXPECT_FLOAT_EQ(times["UIView_a"][0].get<float>(), useTime);
+    EXPECT_EQ(times["UIView_b"], nlohmann::json::array({0.0}));
 }
 
 TEST_F(Views, ClosingGivesEveryAssetBackOnceAndALateTemplateIsGivenBackToo) {

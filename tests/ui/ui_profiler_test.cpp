@@ -150,11 +150,14 @@ TEST_F(Profiler, EmptyEventArgumentsAreWarnedAndNothingIsRecordedAndWithoutEnabl
     UI::UIProfiler::OnSetSprite("UIView_bag", "", "icon");
     UI::UIProfiler::OnSetSprite("", "a1", "icon");
     UI::UIProfiler::OnSetTexture("UIView_bag", "bg", "");
+    UI::UIResManager::OnLoadedUIUseTime("", 0.25f);
     EXPECT_EQ(UI::UIProfiler::allABUsedInfoMap.size(), 0u);
     EXPECT_EQ(UI::UIProfiler::viewABUsedInfo.size(), 0u);
+    EXPECT_EQ(UI::UIProfiler::OnLoadUIUsedTime.size(), 0u);
     const std::string log = Log();
     EXPECT_NE(log.find("UIProfiler OnSetSprite invalid parameters"), std::string::npos);
     EXPECT_NE(log.find("UIProfiler OnSetTexture invalid parameters"), std::string::npos);
+    EXPECT_NE(log.find("UIProfiler OnLoadedUIUseTime invalid parameters"), std::string::npos);
 }
 
 TEST_F(Profiler, TheSnapshotIsWrittenWithItsMembersInOrderAndTheFunctionGetsNameAndPath) {
