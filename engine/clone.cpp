@@ -54,7 +54,7 @@ Component* CopyOf(const Component& original, SceneObject& copy, std::vector<cons
 
 }  // namespace
 
-SceneObject* Instantiate(const SceneObject* original, SceneObject* parent) {
+SceneObject* Instantiate(const SceneObject* original, SceneObject* parent, CloneMap* copies) {
     if (original == nullptr) {
         Debug::LogError("Instantiate: the object to clone is null or destroyed");
         return nullptr;
@@ -98,6 +98,7 @@ SceneObject* Instantiate(const SceneObject* original, SceneObject* parent) {
             p.copy->SetLocalRotation(p.original->localRotation());
             p.copy->SetLocalScale(p.original->localScale());
         }
+        if (copies != nullptr) *copies = map;
         root->SetActive(original->activeSelf());
     } catch (const std::exception& e) {
         Debug::LogError("Instantiate: cloning '" + original->name() + "' failed: " + e.what());

@@ -35,7 +35,8 @@ private:
 // Builds the clone under parent (or as a root object) with the original's names, tags, layers,
 // active flags and local placement. Every component has its settings before any Awake runs;
 // Awake then runs as the clone becomes active. Components of a type the component registry does
-// not know are left out, with a warning. Null (logged) for a null or destroyed original.
-SceneObject* Instantiate(const SceneObject* original, SceneObject* parent = nullptr);
+// not know are left out, with a warning. Null (logged) for a null or destroyed original. With
+// `copies`, it is filled with each original object and component and its copy.
+SceneObject* Instantiate(const SceneObject* original, SceneObject* parent = nullptr, CloneMap* copies = nullptr);
 
 }  // namespace engine

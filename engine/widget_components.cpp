@@ -122,6 +122,9 @@ void ApplyDropdownFields(Dropdown& d, const json& f) {
     ApplySelectableFields(d, f);
     if (auto g = RefField<Graphic>(f, "captionText")) d.SetCaptionText(*g);
     if (auto i = RefField<Image>(f, "captionImage")) d.SetCaptionImage(*i);
+    if (auto t = RefField<RectTransform>(f, "template")) d.SetTemplate(*t);
+    if (auto g = RefField<Graphic>(f, "itemText")) d.SetItemText(*g);
+    if (auto i = RefField<Image>(f, "itemImage")) d.SetItemImage(*i);
     if (auto it = f.find("options"); it != f.end() && it->is_array()) {
         std::vector<std::string> texts;
         for (const auto& o : *it)

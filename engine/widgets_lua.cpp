@@ -94,6 +94,9 @@ void BindWidgetsLua(lua_State* L) {
         .Method("AddOptions", &Dropdown::AddOptions)
         .Method("ClearOptions", &Dropdown::ClearOptions)
         .Method("RefreshShownValue", &Dropdown::RefreshShownValue)
+        .Method("Show", &Dropdown::Show)
+        .Method("Hide", &Dropdown::Hide)
+        .Method("IsExpanded", &Dropdown::IsExpanded)
         .Property("optionCount", [](Dropdown& d) { return static_cast<int>(d.options().size()); })
         .Property("onValueChanged", EventOf(&Dropdown::onValueChanged));
     ClassBuilder<ScrollRect, Component>(L, "ScrollRect")

@@ -20,9 +20,11 @@
 #include "engine/application.h"
 #include "engine/camera.h"
 #include "engine/canvas.h"
+#include "engine/canvas_rasterizer.h"
 #include "engine/event_system.h"
 #include "engine/input.h"
 #include "engine/layer_mask.h"
+#include "engine/pixel_buffer.h"
 #include "engine/rect_transform.h"
 #include "engine/time.h"
 #include "foundation/md5.h"
@@ -38,7 +40,9 @@
 #include "ui/ui_manager.h"
 #include "ui/ui_profiler.h"
 #include "ui/ui_res_manager.h"
+#include "ui/ui_text.h"
 #include "ui/ui_view.h"
+#include "ui/ui_widgets.h"
 
 namespace {
 
@@ -317,6 +321,96 @@ end
     EXPECT_EQ(HitAt(button), "");
     Run("main.view:OnVisible()");
     EXPECT_EQ(HitAt(button), "button") << "shown again, its raycast targets take hits again";
+}
+
+TEST_F(Views, ATappedDropdownListsItsOptionsOverTheViewAndATapOnOneChoosesIt) {
+    Run(R"(
+main = open('demo/main', 'main', true)
+main._OnLoadedUI = function()
+  local m = UI.UIManager.Instance
+  UI.UIObjUtil.SetParent(main.gameObject, m:GetUILayerParentNode(2))
+  m:InitRootUI(main.uiView, 2, 0)
+  m:AutoBindField(main.uiView)
+  pick = main.autoBindFields.pick
+  UI.DropdownLuaListener.Get(pick).onValueChanged = function(i) note('chose ' .. i) end
+  UI.UIObjUtil.SetActive(main.gameObject, true)
+  main.uiView:OnVisible()
+end
+)");
+    Frames(10);
+    engine::SceneObject* pick = nullptr;
+    {
+        lua_State* L = mgr->lua->L();
+        lua_getglobal(L, "pick");
+        pick = engine::lua::Read<engine::SceneObject*>(L, -1);
+        lua_pop(L, 1);
+    }
+    ASSERT_NE(pick, nullptr);
+    auto* dropdown = pick->GetComponent<UILib::Dropdown>();
+    ASSERT_NE(dropdown, nullptr);
+    Log();
+    // Canvas units (1440 x 810 on a 1280 x 720 screen, from the centre) to screen pixels.
+    auto screen = [](float x, float y) { return engine::Vector2{640 + x * 1280.0f / 1440, 360 + y * 1280.0f / 1440}; };
+    auto tap = [&](engine::Vector2 at) {
+        engine::Input::InjectTouchDown(0, at);
+        Frame();
+        engine::Input::InjectTouchUp(0, at);
+        Frame();
+    };
+    engine::PixelBuffer picture;
+    auto pixel = [&](float x, float y) {
+        const engine::Vector2 at = screen(x, y);
+        return picture.GetPixel(static_cast<int>(at.x), static_cast<int>(at.y));
+    };
+    const engine::Color32 item{217, 217, 230, 255}, check{230, 26, 26, 255}, button{255, 204, 51, 255};
+    auto near = [](engine::Color32 a, engine::Color32 b) {
+        return std::abs(a.r - b.r) <= 3 && std::abs(a.g - b.g) <= 3 && std::abs(a.b - b.b) <= 3;
+    };
+    // The dropdown is 200 x 40 at (-400, 160); the list hangs below it, 36 units an item.
+    auto itemY = [](int i) { return 140.0f - 36.0f * static_cast<float>(i) - 17.0f; };
+
+    tap(screen(-400, 160));
+    ASSERT_TRUE(dropdown->IsExpanded());
+    const std::vector<engine::Toggle*> items = dropdown->items();
+    ASSERT_EQ(items.size(), 3u);
+    std::vector<std::string> shown;
+    for (engine::Toggle* t : items)
+        shown.push_back(t->sceneObject()->name() + (t->isOn() ? "*" : "") + "=" +
+                        t->sceneObject()->FindByPath("label")->GetComponent<UILib::Text>()->text());
+    EXPECT_EQ(shown, (std::vector<std::string>{"Item 0: sword*=sword", "Item 1: shield=shield", "Item 2: bow=bow"}));
+    Frame();
+    engine::CanvasRasterizer::Render(picture);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(near(pixel(-490, itemY(i)), item)) << "item " << i << " is drawn, over the view's button below it";
+        EXPECT_EQ(near(pixel(-318, itemY(i)), check), i == 0) << "only the chosen item is marked";
+    }
+    EXPECT_TRUE(near(pixel(-490, itemY(3)), button)) << "three items, no more";
+    EXPECT_EQ(Log(), "");
+
+    tap(screen(-450, itemY(2)));
+    EXPECT_EQ(Log(), "chose 2");
+    EXPECT_EQ(dropdown->value(), 2);
+    EXPECT_FALSE(dropdown->IsExpanded());
+    EXPECT_EQ(pick->FindByPath("label")->GetComponent<UILib::Text>()->text(), "bow");
+    Frame();
+    engine::CanvasRasterizer::Render(picture);
+    EXPECT_TRUE(near(pixel(-490, itemY(2)), button)) << "the list is gone from the picture";
+    EXPECT_EQ(pick->FindByPath("Dropdown List"), nullptr);
+
+    // Opened again, the chosen item is marked; a tap beside the list closes it with no change, and
+    // so does a tap on the item already chosen.
+    tap(screen(-400, 160));
+    ASSERT_TRUE(dropdown->IsExpanded());
+    EXPECT_TRUE(dropdown->items()[2]->isOn());
+    EXPECT_FALSE(dropdown->items()[0]->isOn());
+    tap(screen(300, -200));
+    EXPECT_FALSE(dropdown->IsExpanded());
+    tap(screen(-400, 160));
+    tap(screen(-450, itemY(2)));
+    EXPECT_FALSE(dropdown->IsExpanded());
+    EXPECT_EQ(dropdown->value(), 2);
+    EXPECT_EQ(Log(), "");
+    EXPECT_EQ(capture.Count(engine::LogType::Error) + capture.Count(engine::LogType::Exception), 0);
 }
 
 TEST_F(Views, AnOpenedViewReportsItsLoadTimeAndTheProfilerWritesIt) {
