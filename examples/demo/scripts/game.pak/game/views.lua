@@ -1,5 +1,6 @@
 -- The demo's view: a root view of the normal layer made from the package's template
--- "demo/main", with its named objects bound into Lua and a click function on its button.
+-- "demo/main", with its named objects bound into Lua, a click function on its button and a
+-- listener on its dropdown.
 local views = {}
 
 local main = {assetPath = "demo/main", uiName = "main", isRootUI = true, autoBindFields = {}}
@@ -13,6 +14,10 @@ function main._OnLoadedUI()
     local bound = main.autoBindFields
     UI.ClickLuaListener.Get(bound.button).onClick = function(eventData)
         print("demo: view main clicked")
+    end
+    -- The input script taps the dropdown open, then its third option.
+    UI.DropdownLuaListener.Get(bound.pick).onValueChanged = function(index)
+        print("demo: dropdown chose " .. index)
     end
     require("game.rich").Show(bound.rich)
     UI.UIObjUtil.SetActive(main.gameObject, true)
