@@ -273,7 +273,11 @@ void ConfigRequestState::MobileConfigCallBack(const std::string&, long status, c
 
 void ConfigRequestState::MobileConfigCallBackImpl(const std::string& response) {
     QLog::Log("key-path>> MobileConfigCallBackImpl");
-    const bool running = Controller().RunningStateName() == StateName();
+    const std::string flowState = Controller().RunningStateName();
+    const bool running = flowState == StateName();
+    // Versions committed and the game handed over, or an error already shown: nothing is left for
+    // a late error answer to stop.
+    const bool flowEnded = flowState == "UpdateFinish" || flowState == "UpdateError";
     MobileJsonTable json;
     PlainValue mobileTable;
     std::optional<std::vector<std::string>> luaPaks;
@@ -281,9 +285,10 @@ void ConfigRequestState::MobileConfigCallBackImpl(const std::string& response) {
     try {
         json = ReadMobileJson(HTTPParser::ParseNelqJson(response));
         if (json.status == 1 || json.status == 2) {
-            // An answer that arrives after the flow has moved on cannot stop it any more.
-            if (!running) {
-                QLog::LogWarning("key-path>> MobileConfigCallBack status {0} after the request state, ignored", json.status);
+            // A late answer still stops a download or an unzip: the files they leave are whole or
+            // absent, and the next start takes up what is missing.
+            if (flowEnded) {
+                QLog::LogWarning("key-path>> MobileConfigCallBack status {0} after the update ended, ignored", json.status);
                 return;
             }
             Controller().ToUpdateError(json.status == 1 ? LoadingError::LS_CONFIG_FILE_ERROR

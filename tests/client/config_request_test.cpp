@@ -29,6 +29,7 @@
 #include "resources/res_service.h"
 #include "resources/script_loader.h"
 #include "resources/version_list.h"
+#include "services/http_request.h"
 #include "services/platform_msg_handler.h"
 #include "tests/client/config_scripts.h"
 #include "tests/engine/engine_test_util.h"
@@ -48,6 +49,12 @@ using testing_support::HttpRoute;
 using testing_support::HttpServer;
 
 constexpr double kFrame = 0.1;
+
+int Count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
 
 std::string Answer(const std::string& json, const std::string& lua, const std::string& paks = "") {
     std::string a = "nelq_json_start:" + json + "nelq_json_end\nnelq_lua_start:" + lua + "nelq_lua_end\n";
@@ -102,6 +109,13 @@ protected:
         engine::SceneObject::Create("Main Camera")->SetTag("MainCamera");
         engine::SceneObject::Create("Main")->AddComponent<MainStart>();
         Tick();
+    }
+    // A client that has never run, for the next case of a table.
+    void Afresh() {
+        TearDown();
+        fs::remove_all(dir.path() / "data");
+        SetUp();
+        client::Install();
     }
     void Restart() {
         TearDown();
@@ -354,6 +368,58 @@ TEST_F(ConfigRequest, ALateAnswerAppliesItsSettingsButNotItsLua) {
     EXPECT_EQ(ClientInfo::remoteResVersion, 1111);
 }
 
+TEST_F(ConfigRequest, ALateErrorAnswerStopsADownloadButNotAnUpdateThatEnded) {
+    // The first URL holds its answers, status 1 or 2; the second, asked 45 s in, is answered at
+    // once and leads the flow on. The first URL's answers then arrive.
+    struct Case {
+        const char* name;
+        bool skipUpdate;          // the good answer ends the update at once
+        const char* lateStatus;
+        const char* afterGood;    // where the good answer leads
+        const char* afterLate;    // and where the late one leaves the flow
+        const char* shown;        // the panel's error text, when it shows one
+    };
+    const Case cases[] = {
+        {"during the download", false, "1", "FileDownload", "UpdateError", "请求配置文件失败，请检查网络   错误码(103)"},
+        {"after the finish", true, "2", "UpdateFinish", "UpdateFinish", ""},
+    };
+    bool first = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!first) Afresh();
+        first = false;
+        // Its own server, so that releasing the late answers leaves the download waiting.
+        HttpServer config, res;
+        res.Route("/res//assetbundle/android/a", HttpRoute::Body("aaaaa").WithHeaderDelay(testing_support::kUntilReleased));
+        config.Route("/a", HttpRoute::Body(Answer(std::string(R"({"status":)") + c.lateStatus + R"(,"zip_mode":0,"diff_file_list":{}})",
+                                                  "MobileTable = { remote_version = 1001 }"))
+                               .WithHeaderDelay(testing_support::kUntilReleased));
+        config.Route("/b", HttpRoute::Body(Answer(
+                               R"({"status":0,"zip_mode":0,"diff_file_list":{"list":{"/assetbundle/android/a":{"md5":"594f803b380a41396ed63dca39503542","size":5,"version":1001}}}})",
+                               "MobileTable = { remote_version = 1001, res_root = '" + res.Url("/res") + "' }")));
+        Package(config.Url("/a"), config.Url("/b"), c.skipUpdate);
+        StartClient();
+        ASSERT_TRUE(TickUntilState(c.afterGood, 1000));
+        if (!c.skipUpdate) {
+            ASSERT_TRUE(TickUntil([&] { return res.RequestCount() > 0; })) << "the download is under way";
+        }
+        config.ReleaseStalls();
+        // Every early send still waiting is answered now, and whatever the answers start ends.
+        ASSERT_TRUE(TickUntil([&] { return Count(Log(), "key-path>> MobileConfigCallBack nCode: 200") >= 2; }));
+        HttpRequest* http = HttpRequest::GetInstance();
+        ASSERT_TRUE(TickUntil([&] { return http->requestingCount == 0 && http->requestQueue.empty(); }));
+        EXPECT_EQ(State(), c.afterLate);
+        if (*c.shown) {
+            EXPECT_EQ(ShownError(), c.shown);
+        }
+        if (c.skipUpdate) {
+            EXPECT_TRUE(Logged("key-path>> MobileConfigCallBack status 2 after the update ended, ignored"));
+        } else {
+            EXPECT_EQ(HostCalls("CallPlatformFunc", "update_error"), 1) << "one error, whatever answers come after it";
+        }
+    }
+}
+
 // ---- the resource check and the download decision ----
 
 class DownloadDecision : public ConfigRequest {
@@ -421,12 +487,7 @@ TEST_F(DownloadDecision, FreeSpaceIsTestedInSixtyFourBitsAndMobileDataAsksFirst)
     bool first = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (!first) {
-            TearDown();
-            fs::remove_all(dir.path() / "data");
-            SetUp();
-            client::Install();
-        }
+        if (!first) Afresh();
         first = false;
         const std::string size = std::to_string(c.entrySize);
         const std::string json = R"({"status":0,"zip_mode":0,"remote_file_md5":"z","remote_file_size":10,"diff_file_list":{"list":{)"
