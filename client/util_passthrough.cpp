@@ -3,10 +3,10 @@
 #include <atomic>
 
 #include <filesystem>
+#include <optional>
 
 #include "core/client_info.h"
 #include "core/util.h"
-#include "engine/application.h"
 #include "engine/assets/asset_bundle.h"
 #include "engine/assets/asset_types.h"
 #include "engine/lua/lua.h"
@@ -121,7 +121,10 @@ bool UtilPassThrough::PlayVideo(engine::SceneObject* obj, const std::string& vid
 }
 
 bool UtilPassThrough::PlayVideoMisc(engine::SceneObject* obj, const std::string& videoUrl, bool sound, bool loop) {
-    return AddVideo(obj, engine::Application::persistentDataPath() + "/" + videoUrl, sound, loop);
+    // The name comes from a script and names a file of the writable folder, nothing outside it.
+    const std::optional<std::string> path = Util::CheckedWritablePath(videoUrl);
+    if (!path) return false;
+    return AddVideo(obj, *path, sound, loop);
 }
 
 bool UtilPassThrough::PreloadVideo(const std::string& videoUrl, int width, int height, bool sound) {

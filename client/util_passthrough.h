@@ -39,6 +39,7 @@ public:
     static void DestroyCommTexture2D(const std::string& texPath);
 
     static bool PlayVideo(engine::SceneObject* obj, const std::string& videoUrl, bool sound, bool loop);
+    // False, with nothing added, for a name that would leave the writable folder.
     static bool PlayVideoMisc(engine::SceneObject* obj, const std::string& videoUrl, bool sound, bool loop);
     static bool PreloadVideo(const std::string& videoUrl, int width, int height, bool sound);
     static void ClearPreloadedVideo();

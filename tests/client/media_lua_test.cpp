@@ -132,6 +132,11 @@ TEST_F(ClientMedia, UtilPlaysATestVideoIntoARawImage) {
 
     EXPECT_EQ(Eval("Util.PlayVideoMisc(screen, 'clip.mp4', false, false)"), "true");
     EXPECT_EQ(screen->GetComponents<VideoBehaviour>().back()->videoUrl, dir.str() + "/clip.mp4");
+    // A name that leaves the writable folder plays nothing.
+    const std::size_t videos = screen->GetComponents<VideoBehaviour>().size();
+    for (const char* name : {"../clip.mp4", "a/../../clip.mp4", "./clip.mp4", ""})
+        EXPECT_EQ(Eval(std::string("Util.PlayVideoMisc(screen, '") + name + "', false, false)"), "false") << name;
+    EXPECT_EQ(screen->GetComponents<VideoBehaviour>().size(), videos);
     engine::Destroy(screen);
     Frame();
     EXPECT_EQ(engine::RenderTexture::temporariesInUse(), 0);
