@@ -148,12 +148,21 @@ void Dropdown::Show() {
     CloneMap listCopies;
     SceneObject* list = Instantiate(pattern, pattern->parent(), &listCopies);
     if (list == nullptr) return;
+    // A copy leaves out components of types the registry does not know: without its toggle and
+    // rectangles the item cannot be laid out or chosen.
+    Toggle* listItem = listCopies.Map(templateItem);
+    if (listItem == templateItem || list->rectTransform() == nullptr ||
+        listItem->sceneObject()->parent()->rectTransform() == nullptr) {
+        Debug::LogError("Dropdown '" + sceneObject()->name() + "': the copy of its template lacks the item's parts");
+        DestroyImmediate(list);
+        return;
+    }
     list->SetName("Dropdown List");
     list_ = list;
     const Canvas* listCanvas = SortedCanvas(*list, *sorting, kListSortingOrder);
     list->SetActive(true);
 
-    SceneObject* item = listCopies.Map(templateItem)->sceneObject();
+    SceneObject* item = listItem->sceneObject();
     Graphic* itemText = listCopies.Map(itemText_.Get());
     Image* itemImage = listCopies.Map(itemImage_.Get());
     RectTransform* itemRect = item->rectTransform();
@@ -169,7 +178,7 @@ void Dropdown::Show() {
         made->rectTransform()->SetAnchoredPosition(first - Vector2{0, itemHeight * static_cast<float>(i)});
         made->SetActive(true);
         ShowOption(copies.Map(itemText), copies.Map(itemImage), &options_[i]);
-        Toggle* toggle = copies.Map(listCopies.Map(templateItem));
+        Toggle* toggle = copies.Map(listItem);
         toggle->SetIsOnWithoutNotify(static_cast<int>(i) == value_);
         Ref<Dropdown> self(this);
         Ref<Toggle> which(toggle);

@@ -6,11 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/canvas_components.h"
 #include "engine/image.h"
 #include "engine/input.h"
 #include "engine/input_script.h"
 #include "engine/time.h"
+#include "engine/widget_components.h"
 #include "tests/ui/ui_test_support.h"
+#include "ui/ui_components.h"
 #include "ui/ui_text.h"
 #include "ui/ui_widgets.h"
 
@@ -30,8 +33,8 @@ protected:
     }
     // A widget with a picture to be hit on.
     template <class T>
-    T* Hit(const char* name, float x, float y, float w, float h) {
-        T* t = Widget<T>(name, x, y, w, h);
+    T* Hit(const char* name, float x, float y, float w, float h, engine::SceneObject* parent = nullptr) {
+        T* t = Widget<T>(name, x, y, w, h, parent);
         t->sceneObject()->template AddComponent<engine::Image>();
         return t;
     }
@@ -211,6 +214,83 @@ TEST_F(Selectables, ADropdownCaptionShowsTheChosenOptionText) {
     EXPECT_EQ(caption->text(), "only");
     dropdown->ClearOptions();
     EXPECT_EQ(caption->text(), "");
+}
+
+TEST_F(Selectables, ADropdownListNeedsAUsableTemplateAndGoesWithTheDropdown) {
+    // The list is a copy of its template, made through the component registry.
+    engine::RegisterCanvasComponents();
+    engine::RegisterWidgetComponents();
+    RegisterUIComponents();
+    // A list template below the dropdown: list / content / item (a toggle) / label.
+    struct Built {
+        UILib::Dropdown* dropdown;
+        engine::SceneObject* list;
+        engine::SceneObject* item;
+        UILib::Text* label;
+    };
+    auto build = [&](const char* name) {
+        auto* dropdown = Hit<UILib::Dropdown>(name, 0, 200, 200, 40);
+        Built b{dropdown, nullptr, nullptr, nullptr};
+        b.list = Widget<engine::Image>("list", 0, -80, 200, 120, dropdown->sceneObject())->sceneObject();
+        engine::SceneObject* content = Widget<engine::RectTransform>("content", 0, 0, 200, 40, b.list)->sceneObject();
+        b.item = Hit<UILib::Toggle>("item", 0, 0, 200, 40, content)->sceneObject();
+        b.label = Widget<UILib::Text>("label", 0, 0, 150, 40, b.item);
+        dropdown->SetTemplate(b.list->rectTransform());
+        dropdown->SetItemText(b.label);
+        dropdown->AddOptions({"a", "b"});
+        b.list->SetActive(false);
+        return b;
+    };
+    struct Case {
+        const char* name;
+        void (*spoil)(Built&);
+        const char* error;  // "" for a list that opens
+    };
+    const Case cases[] = {
+        {"usable", [](Built&) {}, ""},
+        {"no template", [](Built& b) { b.dropdown->SetTemplate(nullptr); }, "has no template"},
+        {"no item", [](Built& b) { engine::DestroyImmediate(b.item->GetComponent<UILib::Toggle>()); }, "has no item (a toggle)"},
+        {"item at the root", [](Built& b) { b.list->AddComponent<UILib::Toggle>(); }, "has its item at its root"},
+        {"text outside the item",
+         [](Built& b) { b.dropdown->SetItemText(b.dropdown->sceneObject()->AddComponent<UILib::Text>()); },
+         "has its item text outside the item"},
+        {"template elsewhere",
+         [](Built& b) { b.list->SetParent(b.dropdown->sceneObject()->parent()); }, "is not below the dropdown"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Built b = build(c.name);
+        c.spoil(b);
+        Frame();
+        capture.entries.clear();
+        Tap(0, 200);
+        EXPECT_EQ(b.dropdown->IsExpanded(), *c.error == '\0');
+        if (*c.error) {
+            EXPECT_TRUE(capture.Has(engine::LogType::Error, c.error)) << c.error;
+        } else {
+            ASSERT_EQ(b.dropdown->items().size(), 2u);
+            EXPECT_FALSE(b.list->activeSelf()) << "the template stays hidden";
+        }
+        engine::DestroyImmediate(b.dropdown->sceneObject());
+        Frame();
+    }
+
+    // It cannot be opened while it takes no input; disabled, it takes its list and blocker away.
+    Built b = build("last");
+    Frame();
+    b.dropdown->SetInteractable(false);
+    Tap(0, 200);
+    EXPECT_FALSE(b.dropdown->IsExpanded());
+    b.dropdown->SetInteractable(true);
+    Tap(0, 200);
+    ASSERT_TRUE(b.dropdown->IsExpanded());
+    const engine::Ref<engine::SceneObject> list(b.dropdown->list());
+    ASSERT_NE(canvas->sceneObject()->FindByPath("Blocker"), nullptr);
+    b.dropdown->SetEnabled(false);
+    EXPECT_FALSE(b.dropdown->IsExpanded());
+    Frame();
+    EXPECT_EQ(list.Get(), nullptr);
+    EXPECT_EQ(canvas->sceneObject()->FindByPath("Blocker"), nullptr);
 }
 
 TEST_F(Selectables, ASelectedFieldWithPlaceholderHidingHidesItAfterTheLateUpdate) {
