@@ -30,6 +30,7 @@ bool AStarFindPath::init(std::vector<std::uint8_t> grid, int width, int height) 
     m_cell_node.assign(cells, -1);
     m_cell_stamp.assign(cells, 0);
     m_stamp = 0;
+    m_records = 0;
     m_end_node = -1;
     m_cur_cache_index = -1;
     return true;
@@ -73,7 +74,7 @@ std::uint8_t AStarFindPath::GetZoneInfoWithoutCheck(int x, int y, bool loadedGri
 
 bool AStarFindPath::SetBlock(int x, int y, bool value) {
     if (!m_is_init || x < 0 || y < 0 || x >= m_mask_width || y >= m_mask_height) return false;
-    m_map_mark_block[OverlayIndex(x, y)] = value ? SceneConfig::ZONE_TYPE_BLOCK : SceneConfig::ZONE_TYPE_NONE;
+    m_map_mark_block[CellIndex(x, y)] = value ? SceneConfig::ZONE_TYPE_BLOCK : SceneConfig::ZONE_TYPE_NONE;
     return true;
 }
 
@@ -90,12 +91,12 @@ bool AStarFindPath::FastCheckZoneInfoIsBlock(int x, int y, std::uint8_t& zone, b
 
 // Neighbours handed to the block test always lie inside the grid, so it reads the bytes directly;
 // the choice of test is made once per search (the template argument), not per cell.
-template <bool Fast>
-bool AStarFindPath::Blocked(int x, int y) const {
-    if constexpr (Fast) {
-        return (m_v[CellIndex(x, y)] & SceneConfig::ZONE_TYPE_BLOCK) != 0;
+template <AStarFindPath::Test T>
+bool AStarFindPath::Blocked(std::size_t cell) const {
+    if constexpr (T == Test::Fast) {
+        return (m_v[cell] & SceneConfig::ZONE_TYPE_BLOCK) != 0;
     } else {
-        const std::uint8_t zone = m_search_loaded_grid ? m_v[CellIndex(x, y)] : ZoneAt(x, y);
+        const std::uint8_t zone = T == Test::FullLoaded ? m_v[cell] : ZoneAt(cell);
         return (zone & SceneConfig::ZONE_TYPE_BLOCK) != 0 ||
                (ObstructionAreaOpenBlock && (zone & SceneConfig::ZONE_TYPE_OBSTRUCTION) != 0);
     }
@@ -108,33 +109,30 @@ void AStarFindPath::Reset() {
             "small memroy allocate. think about make bigger cahce count!!! MaxCacheCount={0}, UsedTotalCount ={1}",
             m_max_pointInfo_cache, m_cur_cache_index + 1);
     m_cur_cache_index = -1;
+    m_records = 0;
     m_end_node = -1;
-    if (++m_stamp == 0) {
-        // After 2^32 searches the stamps wrap: start them over rather than mistake an old one.
+    m_stamp += 2;
+    if (m_stamp < 2) {
+        // After 2^31 searches the stamps wrap: start them over rather than mistake an old one.
         std::fill(m_cell_stamp.begin(), m_cell_stamp.end(), 0);
-        m_stamp = 1;
+        m_stamp = 2;
     }
     m_open_list.Clear();
 }
 
-std::int32_t AStarFindPath::SetOnePointInfo(int x, int y, std::size_t key) {
+std::int32_t AStarFindPath::SetOnePointInfo(int x, int y) {
     ++m_cur_cache_index;
-    const auto index = static_cast<std::size_t>(m_cur_cache_index);
     // Past the store: a new record that the store keeps for later searches.
-    if (index >= m_pointInfo_cache.size()) m_pointInfo_cache.emplace_back();
-    PointInfo& p = m_pointInfo_cache[index];
+    if (static_cast<std::size_t>(m_records) >= m_pointInfo_cache.size()) m_pointInfo_cache.emplace_back();
+    const std::int32_t index = m_records++;
+    PointInfo& p = Node(index);
     p.reset();
     p.x = x;
     p.y = y;
-    m_cell_node[key] = m_cur_cache_index;
-    m_cell_stamp[key] = m_stamp;
-    return m_cur_cache_index;
-}
-
-std::int32_t AStarFindPath::NodeOf(int x, int y) {
-    const std::size_t key = CellIndex(x, y);
-    if (m_cell_stamp[key] == m_stamp) return m_cell_node[key];
-    return SetOnePointInfo(x, y, key);
+    const std::size_t cell = CellIndex(x, y);
+    m_cell_node[cell] = index;
+    m_cell_stamp[cell] = m_stamp;
+    return index;
 }
 
 std::int64_t AStarFindPath::CalH(int x, int y) const {
@@ -143,47 +141,64 @@ std::int64_t AStarFindPath::CalH(int x, int y) const {
     return Straight_Weight * (dx + dy) + Diagonal_Factor * std::min(dx, dy);
 }
 
-template <bool Fast>
+template <AStarFindPath::Test T>
 void AStarFindPath::CalcWeight(std::int32_t current, std::int32_t next, bool diagonal, std::uint8_t dir) {
-    const PointInfo& c = m_pointInfo_cache[static_cast<std::size_t>(current)];
-    PointInfo& n = m_pointInfo_cache[static_cast<std::size_t>(next)];
+    const PointInfo& c = Node(current);
+    PointInfo& n = Node(next);
     std::int64_t g = c.g + (diagonal ? Diagonal_Weight : Straight_Weight);
     if (c.dir != kNoDir && c.dir != dir) g += Turn_Penalty;
     // A corner may be cut past one blocked side, not between two.
-    if (diagonal && Blocked<Fast>(n.x, c.y) && Blocked<Fast>(c.x, n.y)) return;
+    if (diagonal && Blocked<T>(CellIndex(n.x, c.y)) && Blocked<T>(CellIndex(c.x, n.y))) return;
     if (n.g != 0 && g >= n.g) return;
     n.g = g;
     n.m_parent = current;
     n.dir = dir;
     if (n.h == 0) n.h = CalH(n.x, n.y);
-    m_open_list.Add(OpenItem{n.x, n.y, n.g + n.h});
+    m_open_list.Add(OpenItem{n.g + n.h, next});
 }
 
-template <bool Fast>
+template <AStarFindPath::Test T>
 bool AStarFindPath::Search() {
-    std::int32_t current = NodeOf(m_start_point.x, m_start_point.y);
+    const std::uint32_t known = m_stamp;
+    const std::uint32_t closed = m_stamp + 1;
+    std::int32_t current = SetOnePointInfo(m_start_point.x, m_start_point.y);
     for (;;) {
-        PointInfo& c = m_pointInfo_cache[static_cast<std::size_t>(current)];
+        PointInfo& c = Node(current);
         c.block = true;
         const int cx = c.x;
         const int cy = c.y;
+        m_cell_stamp[CellIndex(cx, cy)] = closed;
         const int x1 = std::min(m_mask_width, cx + 2);
         const int y0 = std::max(0, cy - 1);
         const int y1 = std::min(m_mask_height, cy + 2);
         for (int nx = std::max(0, cx - 1); nx < x1; ++nx) {
             for (int ny = y0; ny < y1; ++ny) {
-                const std::int32_t next = NodeOf(nx, ny);
-                if (m_pointInfo_cache[static_cast<std::size_t>(next)].block || Blocked<Fast>(nx, ny)) continue;
+                // The cell's node: found in the map, or taken now; closed and blocked ones are skipped.
+                const std::size_t cell = CellIndex(nx, ny);
+                const std::uint32_t stamp = m_cell_stamp[cell];
+                if (stamp == closed) continue;
+                std::int32_t next;
+                if (stamp == known) {
+                    next = m_cell_node[cell];
+                    if (next == kBlockedCell) continue;
+                } else if (Blocked<T>(cell)) {
+                    ++m_cur_cache_index;
+                    m_cell_node[cell] = kBlockedCell;
+                    m_cell_stamp[cell] = known;
+                    continue;
+                } else {
+                    next = SetOnePointInfo(nx, ny);
+                }
                 if (nx == m_end_point.x && ny == m_end_point.y) {
-                    PointInfo& e = m_pointInfo_cache[static_cast<std::size_t>(next)];
+                    PointInfo& e = Node(next);
                     e.m_parent = current;
-                    e.dir = m_pointInfo_cache[static_cast<std::size_t>(current)].dir;
+                    e.dir = Node(current).dir;
                     m_end_node = next;
                     return true;
                 }
                 const int dx = nx - cx;
                 const int dy = ny - cy;
-                CalcWeight<Fast>(current, next, dx * dy != 0, POINT_DIR[dx + 1][dy + 1]);
+                CalcWeight<T>(current, next, dx * dy != 0, POINT_DIR[dx + 1][dy + 1]);
             }
         }
         for (;;) {
@@ -191,9 +206,8 @@ bool AStarFindPath::Search() {
                 m_end_point = AStarPoint(cx, cy);
                 return false;
             }
-            const OpenItem item = m_open_list.Remove();
-            const std::int32_t popped = m_cell_node[CellIndex(item.x, item.y)];
-            if (!m_pointInfo_cache[static_cast<std::size_t>(popped)].block) {
+            const std::int32_t popped = m_open_list.Remove().node;
+            if (!Node(popped).block) {
                 current = popped;
                 break;
             }
@@ -219,12 +233,17 @@ bool AStarFindPath::FindWay(AStarPoint start, AStarPoint end, bool loadedGrid) {
     if ((endZone & SceneConfig::ZONE_TYPE_BLOCK) != 0) return false;
     if (ObstructionAreaOpenBlock && (endZone & SceneConfig::ZONE_TYPE_OBSTRUCTION) != 0) return false;
     if (start == end) return false;
-    const bool fast = loadedGrid && !ObstructionAreaOpenBlock;
-    m_search_loaded_grid = loadedGrid;
+    const Test test = !loadedGrid ? Test::Full : (ObstructionAreaOpenBlock ? Test::FullLoaded : Test::Fast);
     // An end the search's own test blocks (the overlay) could only be found by exhausting every
     // reachable cell first; the answer is known now.
-    if (fast ? Blocked<true>(end.x, end.y) : Blocked<false>(end.x, end.y)) return false;
-    const bool found = fast ? Search<true>() : Search<false>();
+    const std::size_t endCell = CellIndex(end.x, end.y);
+    const bool endBlocked = test == Test::Fast   ? Blocked<Test::Fast>(endCell)
+                            : test == Test::Full ? Blocked<Test::Full>(endCell)
+                                                 : Blocked<Test::FullLoaded>(endCell);
+    if (endBlocked) return false;
+    const bool found = test == Test::Fast   ? Search<Test::Fast>()
+                       : test == Test::Full ? Search<Test::Full>()
+                                            : Search<Test::FullLoaded>();
     if (found && m_cur_cache_index > kDumpNodeIndex && onLargeSearch) onLargeSearch(start, end, m_cur_cache_index);
     return found;
 }
@@ -232,7 +251,7 @@ bool AStarFindPath::FindWay(AStarPoint start, AStarPoint end, bool loadedGrid) {
 void AStarFindPath::GenerateInflexPoint(std::vector<AStarPoint>& list, float range) const {
     list.clear();
     if (m_end_node < 0) return;
-    auto node = [this](std::int32_t i) -> const PointInfo& { return m_pointInfo_cache[static_cast<std::size_t>(i)]; };
+    auto node = [this](std::int32_t i) -> const PointInfo& { return Node(i); };
     auto zone = [&](std::int32_t i) { return ZoneAt(node(i).x, node(i).y); };
     auto isJump = [&](std::int32_t i) { return (zone(i) & SceneConfig::ZONE_TYPE_JUMP) != 0; };
     auto add = [&](std::int32_t i) { list.emplace_back(node(i).x, node(i).y); };

@@ -3,9 +3,11 @@
 //
 // The expansion order is part of the answer: equal-cost paths are told apart only by the order in
 // which neighbours are pushed (x outer, y inner) and by the heap's tie rule, so both stay exactly
-// as they are. Node records come from a store built once (50,000 of them) that grows past that
-// only for very large searches and keeps what it grew; which record belongs to a cell is found in
-// a per-cell table stamped afresh by each search, so a search allocates nothing once warm.
+// as they are, and so does the count of node records a search takes (it decides the warnings and
+// the map dump). Which record belongs to a cell, and whether the cell is closed or blocked, is
+// kept in a per-cell table stamped afresh by each search; records come from a store built once
+// (50,000 of them) that grows past that only for very large searches and keeps what it grew. A
+// search within the store allocates nothing.
 //
 // The grid of the current scene, the block overlay that scripts write, and the area buffer of the
 // walk grid facade live here or are sized from here. Main thread only; not reentrant.
@@ -24,11 +26,10 @@ struct AStarPoint {
     friend bool operator==(const AStarPoint&, const AStarPoint&) = default;
 };
 
-// An entry of the open list, ordered by f alone.
+// An entry of the open list, ordered by f alone; it names the node record it was pushed for.
 struct AStarOpenItem {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
     std::int64_t f = 0;
+    std::int32_t node = -1;
     int CompareTo(const AStarOpenItem& o) const { return f < o.f ? -1 : (f > o.f ? 1 : 0); }
 };
 
@@ -116,33 +117,38 @@ public:
     std::function<void(AStarPoint start, AStarPoint end, int index)> onLargeSearch;
 
 private:
+    // How a search tells a blocked cell: the loaded byte alone, with the overlay, or the loaded
+    // byte with obstruction blocking on.
+    enum class Test { Fast, Full, FullLoaded };
+
     std::size_t CellIndex(int x, int y) const {
         return static_cast<std::size_t>(y) * static_cast<std::size_t>(m_mask_width) + static_cast<std::size_t>(x);
     }
-    std::size_t OverlayIndex(int x, int y) const {
-        return static_cast<std::size_t>(y) * static_cast<std::size_t>(m_mask_map_width) + static_cast<std::size_t>(x);
-    }
-    // The zone value with the overlay, inside the grid.
-    std::uint8_t ZoneAt(int x, int y) const { return m_v[CellIndex(x, y)] | m_map_mark_block[OverlayIndex(x, y)]; }
-    // The record of cell key, taken now when the cell has none in this search.
-    std::int32_t NodeOf(int x, int y);
-    std::int32_t SetOnePointInfo(int x, int y, std::size_t key);
+    // The overlay is laid out like the grid: it is cleared whenever the grid changes.
+    std::uint8_t ZoneAt(std::size_t cell) const { return m_v[cell] | m_map_mark_block[cell]; }
+    std::uint8_t ZoneAt(int x, int y) const { return ZoneAt(CellIndex(x, y)); }
+    std::int32_t SetOnePointInfo(int x, int y);
     std::int64_t CalH(int x, int y) const;
-    template <bool Fast>
-    bool Blocked(int x, int y) const;
-    template <bool Fast>
+    template <Test T>
+    bool Blocked(std::size_t cell) const;
+    template <Test T>
     void CalcWeight(std::int32_t current, std::int32_t next, bool diagonal, std::uint8_t dir);
-    template <bool Fast>
+    template <Test T>
     bool Search();
 
+    PointInfo& Node(std::int32_t i) { return m_pointInfo_cache[static_cast<std::size_t>(i)]; }
+    const PointInfo& Node(std::int32_t i) const { return m_pointInfo_cache[static_cast<std::size_t>(i)]; }
+
     std::vector<std::uint8_t> m_v;               // W * H, row by row
-    std::vector<std::uint8_t> m_map_mark_block;  // overlay, m_mask_map_width * m_mask_map_height, row by row
+    std::vector<std::uint8_t> m_map_mark_block;  // overlay, m_mask_map_width * m_mask_map_height bytes
     Systool::BinaryHeap<OpenItem> m_open_list;
     std::vector<PointInfo> m_pointInfo_cache;
-    // The node map: per cell, the record index, valid while the cell's stamp is this search's.
+    std::int32_t m_records = 0;  // records of the store in use by this search
+    // The node map. A cell whose stamp is this search's holds its record (or kBlockedCell: its
+    // node was taken and the block test refused it); one more than this search's stamp: closed.
+    static constexpr std::int32_t kBlockedCell = -2;
     std::vector<std::int32_t> m_cell_node;
     std::vector<std::uint32_t> m_cell_stamp;
     std::uint32_t m_stamp = 0;
     std::int32_t m_end_node = -1;  // record of the end after a successful search
-    bool m_search_loaded_grid = false;  // the running search leaves the overlay out
 };
