@@ -11,6 +11,7 @@
 
 class XReadStream {
 public:
+    // Reads the bytes in place: they must outlive the stream.
     explicit XReadStream(std::span<const std::uint8_t> body);
 
     int ReadInt32(std::int32_t& v);

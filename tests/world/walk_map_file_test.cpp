@@ -145,7 +145,9 @@ TEST_F(MapFile, FieldsAreLittleEndianAndLengthsAreCheckedBeforeTheyMoveTheReader
     EXPECT_EQ(s.GetSpace(), 4u);
     // A negative length and a string past the end fail; so does a short integer.
     EXPECT_THROW(s.ReadString(text), std::runtime_error);
-    XReadStream longer(WalkMapBodyWriter().I32(1000).String("x").body());
+    WalkMapBodyWriter lying;
+    lying.I32(1000).String("x");
+    XReadStream longer(lying.body());
     EXPECT_THROW(longer.ReadString(text), std::runtime_error);
     XReadStream shortInt(Bytes{1, 2, 3});
     std::int32_t i = 0;
