@@ -13,6 +13,7 @@
 #include "services/services_lua.h"
 #include "ui/ui_lua.h"
 #include "update/update_lua.h"
+#include "world/world_lua.h"
 
 void BindClientLua(lua_State* L) {
     BindInputEventManagerLua(L);
@@ -30,6 +31,7 @@ void BindAllLua(lua_State* L) {
         {"engine", &BindEngineLua},       {"core", &BindCoreLua},     {"resources", &BindResourcesLua},
         {"ui", &BindUILua},
         {"services", &BindServicesLua},   {"model", &BindModelLua},
+        {"world", &BindWorldLua},
         {"update", &BindUpdateLua},
         {"client", &BindClientLua},
     };

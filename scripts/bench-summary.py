@@ -92,6 +92,10 @@ PAIRS = [
      "whole client process updating 2,000 files (4 zip packages + 4 loose) over loopback, uncapped frames, vs curl --parallel + unzip"),
     ("update_2000_files_128MiB_60fps", "bench_update_end_to_end", "BM_Client_60fps", "BM_CurlUnzip", None,
      "the same update at 60 frames per second vs curl --parallel + unzip"),
+    ("walk_astar_300x260", "bench_walk_astar", "WalkAStar_300x260", "TextbookAStar_300x260", 1.0,
+     "1,000 grid searches with turn points (open, maze, sealed rooms) vs a textbook A* with std::priority_queue"),
+    ("walk_astar_1024x1024", "bench_walk_astar", "WalkAStar_1024x1024", "TextbookAStar_1024x1024", 1.0,
+     "the same on 1024 x 1024 grids vs the textbook A*"),
 ]
 
 # (figure, binary, benchmark, counter, goal): a counter that must stay at or below its goal.
@@ -102,6 +106,8 @@ COUNTERS = [
     ("virtual_list_scroll_allocs", "bench_virtual_list", "VirtualListScroll600", "allocs/frame", 0.0),
     ("scroll_rect_nested_coast_allocs", "bench_scroll_rect", "Nested", "allocs/frame", 0.0),
     ("text_outline_rebuild_allocs", "bench_text_outline", "BM_RebuildOutlinedText", "allocs_per_rebuild", 0.0),
+    ("walk_astar_300x260_allocs", "bench_walk_astar", "WalkAStar_300x260", "allocs_per_search", 0.0),
+    ("walk_astar_1024x1024_allocs", "bench_walk_astar", "WalkAStar_1024x1024", "allocs_per_search", 0.0),
 ]
 
 

@@ -49,6 +49,8 @@ TEST(ClientLuaClasses, EveryLibrarysClassesAreBoundOnceByTheClientBinder) {
         "AudioMixerManager", "soundManager", "SoundRecorder", "ImagePicker", "LocationService", "NoticePush",
         // model
         "PropertyManager",
+        // world
+        "MapInstance", "AStarPoint", "FWMovement", "FWMoveType",
         // client
         "InputEventManager", "SmoothModule", "CSSleepManager", "ObjectEventRelay", "VisibilityReporter",
         // update

@@ -1,1 +1,1 @@
-set(XC_TEST_DEPS xpack_lib updateserver_lib)
+set(XC_TEST_DEPS xpack_lib updateserver_lib xpack_walkmap)

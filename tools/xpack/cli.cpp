@@ -28,6 +28,7 @@ const char kHelp[] =
     "       xpack remote --source DIR --out DIR --version N [--previous DIR] [--include PATTERN]...\n"
     "                    [--zip-package PATH=PATTERN]...\n"
     "                    [--priority N]\n"
+    "       xpack walkmap --grid FILE --out FILE [--areas FILE]\n"
     "       xpack --help\n"
     "\n"
     "xpack package builds the package folder the client reads, from a source folder. Every\n"
@@ -96,6 +97,12 @@ const char kHelp[] =
     "packs the listed files its pattern matches into a zip at PATH (entries named by their asset\n"
     "paths), listed in \"version/remote/android_zip_packages.json\"; the update server then sends\n"
     "changed files of a package as that package.\n"
+    "\n"
+    "xpack walkmap writes a scene's walk map (the \"map_data\" text asset of its data bundle)\n"
+    "from a text grid: a line per y and, on each line, a character per x: '.' walkable, '#'\n"
+    "block, 'S' safe, 'D' shadow, 'J' jump, 'W' swim, 'F' fly. --areas adds the area numbers:\n"
+    "a line per y of whitespace-separated numbers 0 to 255, one per x. The map is 32 units a\n"
+    "cell and has no scene records.\n"
     "\n"
     "Exit status: 0 done, 1 a file could not be read or written, 2 bad input (the reason is\n"
     "printed).\n";
@@ -323,8 +330,21 @@ int RunSmall(const std::vector<std::string>& args, std::ostream& out) {
 
 }  // namespace
 
-int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunCommand(std::ostream& err, const std::function<int()>& body) {
     try {
+        return body();
+    } catch (const UsageError& e) {
+        err << "xpack: " << e.what() << "\n"
+            << "run 'xpack --help' for the options\n";
+        return 2;
+    } catch (const std::exception& e) {
+        err << "xpack: " << e.what() << "\n";
+        return 1;
+    }
+}
+
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    return RunCommand(err, [&] {
         if (!args.empty() && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
             out << kHelp;
             return 0;
@@ -362,14 +382,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         out << "xpack: " << report.files.size() << " files (" << text << " text, " << raw << " raw, " << mapped
             << " mapped) and the map file " << report.mapFile << " written to " << options.out.string() << "\n";
         return 0;
-    } catch (const UsageError& e) {
-        err << "xpack: " << e.what() << "\n"
-            << "run 'xpack --help' for the options\n";
-        return 2;
-    } catch (const std::exception& e) {
-        err << "xpack: " << e.what() << "\n";
-        return 1;
-    }
+    });
 }
 
 }  // namespace xpack

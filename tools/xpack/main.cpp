@@ -2,9 +2,12 @@
 #include <string>
 #include <vector>
 
+#include "tools/xpack/walk_map.h"
 #include "tools/xpack/xpack.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    // The walk-map command stands on the world layer, which the rest of the tool does not need.
+    if (!args.empty() && args[0] == "walkmap") return xpack::RunWalkMap(args, std::cout, std::cerr);
     return xpack::Run(args, std::cout, std::cerr);
 }

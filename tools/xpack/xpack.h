@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -150,6 +151,9 @@ RemoteReport BuildRemoteVersion(const RemoteOptions& options);
 
 // The command line without the program name; what the tool prints and its exit code.
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// A command's body under the tool's exit rules: its answer, 2 (told on err) for a UsageError,
+// 1 for any other failure.
+int RunCommand(std::ostream& err, const std::function<int()>& body);
 
 extern const char kHelp[];
 

@@ -14,6 +14,7 @@ local loading = require("game.loading")
 local views = require("game.views")
 local hud = require("game.hud")
 local list = require("game.list")
+require("game.walk")
 
 local elapsed, frames, nextReport = 0, 0, 0
 

@@ -1,0 +1,3 @@
+#include "world/world_lua.h"
+
+void BindWorldLua(lua_State* L) { BindMapInstanceLua(L); }

@@ -1,0 +1,10 @@
+#pragma once
+// The world layer's classes in Lua, registered by BindWorldLua.
+
+struct lua_State;
+
+// MapInstance, AStarPoint, FWMovement and FWMoveType.
+void BindMapInstanceLua(lua_State* L);
+
+// Every class above, in order.
+void BindWorldLua(lua_State* L);
