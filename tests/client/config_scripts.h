@@ -112,6 +112,8 @@ inline void ResetTargets() {
     ClientInfo::BResReadOutSide = false;
     ResService::BCheckMd5 = true;
     ResService::ResDownloadTimeoutSecond = 120;
+    ResService::ListedSizeFactor = 2;
+    ResService::ListedSizeMarginKb = 1024;
     Protocal::m_is_check_protocol_align = false;
     ClientInfo::SetResLocalLevel(0);
     ClientInfo::readAllConfigCallback = nullptr;
