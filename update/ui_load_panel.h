@@ -95,7 +95,7 @@ public:
 
     // ---- the confirmation panel: each question stays until one of its buttons is pressed ----
     // The mobile-data question; size in bytes. Confirm answers true, cancel false.
-    void ShowConfirmUpdateButton(bool isShow, std::int32_t size, Answer callback);
+    void ShowConfirmUpdateButton(bool isShow, std::int64_t size, Answer callback);
     // The restart question after a code update: confirm answers true; cancel hides the panel and
     // answers false, so the user is never left with a button that does nothing.
     void ShowConfirmRestartButton(bool isShow, Answer callback);
@@ -130,7 +130,7 @@ public:
     enum class ConfirmKind { None, Update, Restart, ClearCache };
     bool IsConfirmPanelShown() const { return mConfirmShown; }
     ConfirmKind ShownConfirmKind() const { return mConfirmShown ? mConfirmKind : ConfirmKind::None; }
-    std::int32_t ConfirmUpdateSize() const { return mConfirmSize; }
+    std::int64_t ConfirmUpdateSize() const { return mConfirmSize; }
     const std::string& ConfirmText() const { return mConfirmText; }
     bool IsSimpleTipsShown() const { return mSimpleTipsShown; }
     const std::string& SimpleTipsText() const { return mSimpleTipsText; }
@@ -228,7 +228,7 @@ private:
     bool mConfirmShown = false;
     bool mSimpleTipsShown = false;
     ConfirmKind mConfirmKind = ConfirmKind::None;
-    std::int32_t mConfirmSize = 0;
+    std::int64_t mConfirmSize = 0;
     float mBarValue = 0.0f;
     std::string mTipText;
     std::string mProgressText;

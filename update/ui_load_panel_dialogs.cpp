@@ -50,7 +50,7 @@ void UILoadPanel::HookButtons() {
         };
 }
 
-void UILoadPanel::ShowConfirmUpdateButton(bool isShow, std::int32_t size, Answer callback) {
+void UILoadPanel::ShowConfirmUpdateButton(bool isShow, std::int64_t size, Answer callback) {
     mConfirmSize = size;
     confirmUpdateCallback = std::move(callback);
     SetText(confirmBtnTxt, LoadingText("confirm_update", "确 定"));

@@ -393,6 +393,11 @@ TEST_F(LoadPanel, QuestionsAnswerFromTheViewsButtonsWithTheirTexts) {
     EXPECT_EQ(panel->ConfirmText(), "你当前未使用Wifi，是否使用手机流量下载资源? (约1,177.38MB)");
     Tap(panel->confirmBtn->sceneObject());
     EXPECT_EQ(answers, (std::vector<bool>{false, true}));
+    // A batch over 2 GiB is named whole.
+    panel->ShowConfirmUpdateButton(true, 5000000000, record);
+    EXPECT_EQ(panel->ConfirmText(), "你当前未使用Wifi，是否使用手机流量下载资源? (约4,768.37MB)");
+    Tap(panel->confirmBtn->sceneObject());
+    EXPECT_EQ(answers, (std::vector<bool>{false, true, true}));
 
     // The restart question: cancel hides the panel and answers false, nothing restarts.
     answers.clear();
