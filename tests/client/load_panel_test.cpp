@@ -427,6 +427,19 @@ TEST_F(LoadPanel, QuestionsAnswerFromTheViewsButtonsWithTheirTexts) {
     Tap(panel->confirmBtn->sceneObject());
     EXPECT_EQ(answers, (std::vector<bool>{true, true}));
 
+    // The retry question after an update that could not finish: its own label and both answers.
+    answers.clear();
+    for (const char* button : {"cancel", "confirm"}) {
+        panel->ShowConfirmRetryButton(true, record);
+        EXPECT_EQ(panel->ShownConfirmKind(), Kind::Retry);
+        EXPECT_EQ(panel_view::Text(panel->confirmTxt), "更新未能完成，是否重新更新？");
+        EXPECT_EQ(panel_view::Text(panel->confirmBtnTxt), "重 试");
+        EXPECT_EQ(panel_view::Text(panel->cancelBtnTxt), "取 消");
+        Tap((std::string(button) == "cancel" ? panel->cancelBtn : panel->confirmBtn)->sceneObject());
+    }
+    EXPECT_EQ(answers, (std::vector<bool>{false, true}));
+    EXPECT_FALSE(panel->confirmPanel->activeSelf());
+
     panel->popUpdateAlertView(true);
     auto alert = host->CallsTo("popUpdateAlertView");
     ASSERT_EQ(alert.size(), 1u);
