@@ -124,12 +124,13 @@ void WWWLoaderBatch::AfterEachLoaderCmpInvokeBatchCB() {
         }
         BatchFailedCallBack failed = std::exchange(mBatchFailedEvent, nullptr);
         const WWWLoaderBatchHandle self = handle();
+        const std::string name = mBatchName;  // the callback may give the batch back
         ClearBatch(self);
         if (failed) {
             try {
                 failed(self, url, reason);
             } catch (const std::exception& e) {
-                QLog::LogError("{0}, batchName={1}", e.what(), mBatchName);
+                QLog::LogError("{0}, batchName={1}", e.what(), name);
             }
         }
         return;
