@@ -214,6 +214,10 @@ void InstallLuaStart(ClientSteps& s) {
     };
     s.shaders = [] { ShaderManager::Instance()->ReadAllShader(); };
     s.packsLoaded = [] { return LuaLoader::Instance()->CheckDependencyLoadComplete(); };
+    s.packsFailure = [] { return LuaLoader::Instance()->FailureText(); };
+    s.luaStartFailed = [](const std::string&) {
+        UpdateControllerEx::Instance()->ToUpdateError(LoadingError::LS_SCRIPT_LOAD_ERROR);
+    };
     s.luaStartWaits = {
         {"ShaderManager", [] { return ShaderManager::Instance()->CheckDependencyLoadComplete(); }, nullptr},
         {"UIResManager", &UIPreloadDone, nullptr},

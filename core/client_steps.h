@@ -5,6 +5,7 @@
 //
 // Every entry is a plain function: walking a table costs no allocation, and a frame with every
 // manager idle stays allocation-free.
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -53,6 +54,11 @@ struct ClientSteps {
     void (*shaders)() = nullptr;
     // The script packs are all loaded (also what the reconnect waits for).
     bool (*packsLoaded)() = nullptr;
+    // Why a script pack of this reload cannot be loaded; empty while none has failed. Such a pack
+    // would keep the start waiting for good: the failure ends the start, and `luaStartFailed`
+    // shows it to the user.
+    std::string (*packsFailure)() = nullptr;
+    void (*luaStartFailed)(const std::string& why) = nullptr;
     // The Lua start's waits, in order (the script packs are the host's own, last).
     std::vector<ClientWait> luaStartWaits;
     // Right before "main.lua" runs, and the waits after it (the font preload).

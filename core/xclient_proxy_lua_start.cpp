@@ -21,6 +21,16 @@ bool PacksLoaded() {
     return s.packsLoaded == nullptr || s.packsLoaded();
 }
 
+// True, once logged and shown, when a script pack cannot be loaded: nothing would start then.
+bool PackFailed() {
+    const ClientSteps& s = xClientProxy::Steps();
+    const std::string why = s.packsFailure ? s.packsFailure() : std::string();
+    if (why.empty()) return false;
+    QLog::LogError("[keypath] xClientProxy can't start lua: a script pack cannot be loaded, {0}", why);
+    if (s.luaStartFailed) GuardCall([&] { s.luaStartFailed(why); }, kStepFailed, "luaStartFailed");
+    return true;
+}
+
 }  // namespace
 
 engine::Task xClientProxy::Reload(bool hasUpdate) {
@@ -48,6 +58,7 @@ engine::Task xClientProxy::Reload(bool hasUpdate) {
         // "reload" lives in the packs just requested: without them it cannot even be found.
         std::string wait;
         while (!PacksLoaded()) {
+            if (PackFailed()) co_return;
             _CheckDependencyComplete(wait, "LuaLoader");
             co_await engine::NextFrame{};
         }
@@ -70,14 +81,17 @@ engine::Task xClientProxy::Reload(bool hasUpdate) {
 engine::Task xClientProxy::StartLuaAfterDependencyComplete() {
     const ClientSteps& steps = Steps();
     std::string wait;
+    // A pack that fails while an earlier dependency is still awaited ends the start as well.
     for (const ClientWait& w : steps.luaStartWaits) {
         while (!w.ready()) {
+            if (!mLoadMainLua && PackFailed()) co_return;
             _CheckDependencyComplete(wait, w.name);
             co_await engine::NextFrame{};
         }
         if (w.then) w.then();
     }
     while (!mLoadMainLua && !PacksLoaded()) {
+        if (PackFailed()) co_return;
         _CheckDependencyComplete(wait, "LuaLoader");
         co_await engine::NextFrame{};
     }

@@ -140,8 +140,8 @@ engine::Task AssetBundleDownloader::_StartDownload(std::shared_ptr<Shared> self,
         const int timeout = kTimeoutStep * (k + 1);
         engine::WebRequest request = engine::WebRequest::GetAssetBundle(url, useCrc ? data->crc : 0);
         request.SetTimeout(timeout);
-        // A bundle longer than the list says is not the listed one; stop it there.
-        if (data->size > 0) request.SetMaxBodyBytes(static_cast<std::uint64_t>(data->size));
+        // A listed size may be off; past its margin the answer is not the listed bundle.
+        if (data->size > 0) request.SetMaxBodyBytes(ResService::BodyLimitFor(data->size));
         QLog::Log("AssetBundeDownloader.StartDownload loader:{0}, url:{1}, priority: {2}, size: {3}, timeout: {4}",
                   owner->_loaderName, url, data->priority, data->size, timeout);
         co_await request.SendWebRequest();

@@ -93,11 +93,13 @@ WWWLoaderBatchHandle BatchManager::CreateBatchLoader(const std::string& /*sMainU
 }
 
 WWWLoaderBatchHandle BatchManager::AddWWWLoaderQueueToBatch(const std::string& assetUrl,
-                                                            WWWLoaderBatch::BatchComplete callback, AssetPRI priority) {
+                                                            WWWLoaderBatch::BatchComplete callback, AssetPRI priority,
+                                                            WWWLoaderBatch::BatchFailedCallBack failed) {
     WWWLoaderBatchHandle batch = CreateBatchLoader(std::move(callback), nullptr, false);
     if (batch.IsNull()) return batch;
     batch.SetBatchName(assetUrl);
     batch.batchParams().emplace_back(assetUrl);
+    if (failed) batch.SetBatchFailedEvent(std::move(failed));
     AddDependentLoaderToBatch(batch, assetUrl, nullptr, nullptr, priority, false);
     batch.CmpInsertElementToBatch();
     return batch;

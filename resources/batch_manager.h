@@ -43,9 +43,11 @@ public:
     // The one-bundle batch that loaders of single resources use: named after the path, with the
     // path as its first parameter, the bundle added at the priority, and already queued. The
     // completion gets the batch as every completion does (check it, then take one from its
-    // count). An empty handle when no batch can be made.
+    // count). A failure event, when given, is set before the bundle is queued so no failure can
+    // slip past it. An empty handle when no batch can be made.
     WWWLoaderBatchHandle AddWWWLoaderQueueToBatch(const std::string& assetUrl, WWWLoaderBatch::BatchComplete callback,
-                                                  AssetPRI priority);
+                                                  AssetPRI priority,
+                                                  WWWLoaderBatch::BatchFailedCallBack failed = nullptr);
 
     // The entry, or null for no batch, an empty path, a dependency list, or a path the batch has
     // already.

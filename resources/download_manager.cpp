@@ -16,7 +16,7 @@ double SecondsSinceStart() { return engine::Time::realtimeSinceStartup(); }
 // The speed is measured in game time (it stands still while the game is paused by a time scale
 // of 0), the per-second hand-over window in real time.
 double Millis() { return engine::Time::time() * 1000.0; }
-float Megabytes(std::int32_t bytes) { return static_cast<float>(bytes >> 13) * (1.0f / 128.0f); }
+float Megabytes(std::int64_t bytes) { return static_cast<float>(bytes >> 13) * (1.0f / 128.0f); }
 
 // A caller's callback that fails does not keep the others from theirs.
 constexpr const char* kBatchCallbackError = "DownloadManager batch callback error: {0}";
@@ -25,13 +25,15 @@ constexpr const char* kBatchCallbackError = "DownloadManager batch callback erro
 
 DownloadManager::DownloadManager() = default;
 
-std::int32_t DownloadManager::MergeDiffList(DiffFileList& difflist1, const DiffFileList& difflist2) {
+std::int32_t DownloadManager::MergeDiffList(DiffFileList& difflist1, const DiffFileList& difflist2,
+                                           std::int64_t* addedBytes) {
     std::int32_t added = 0;
     for (const auto& [path, info] : difflist2.list) {
         if (difflist1.list.emplace(path, info).second) {
             // The 32-bit size of a list over 2 GiB stays at its largest value instead of wrapping.
             difflist1.size = static_cast<std::int32_t>(std::clamp<std::int64_t>(
                 static_cast<std::int64_t>(difflist1.size) + info.size, 0, std::numeric_limits<std::int32_t>::max()));
+            if (addedBytes) *addedBytes += std::max<std::int32_t>(0, info.size);
             ++added;
         }
     }
@@ -41,7 +43,7 @@ std::int32_t DownloadManager::MergeDiffList(DiffFileList& difflist1, const DiffF
 void DownloadManager::AddBatchDownload(const DiffFileList& downloadList, DownloadAllComplete allCallback, int /*fileType*/) {
     if (!_isDownloading) Reset();
     _downloadList.file_type = FileType::NormalFile;
-    const std::int32_t added = MergeDiffList(_downloadList, downloadList);
+    const std::int32_t added = MergeDiffList(_downloadList, downloadList, &_totalDownBytes);
     _needDownloadCount += added;
     _downloadAllCallback.push_back(std::move(allCallback));
 
@@ -51,7 +53,7 @@ void DownloadManager::AddBatchDownload(const DiffFileList& downloadList, Downloa
     std::stable_sort(order.begin(), order.end(), [](const PriorityInfo& a, const PriorityInfo& b) { return a.priority < b.priority; });
     _downloadListByPriority.assign(order.begin(), order.end());
 
-    _totalDownSize = Megabytes(_downloadList.size);
+    _totalDownSize = Megabytes(_totalDownBytes);
     _isDownloading = true;
     QLog::Log("AddBatchDownload1: need to download size:{0}M count:{1}", _totalDownSize, _needDownloadCount);
     if (_needDownloadCount == 0) {
@@ -166,6 +168,7 @@ void DownloadManager::DoCallBack(DownloadResult result) {
 
 void DownloadManager::Reset() {
     _totalDownSize = 0;
+    _totalDownBytes = 0;
     _currentDownSpeed = 0;
     _globalDownSpeed = 0;
     _currentDownSize = 0;

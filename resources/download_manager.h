@@ -33,8 +33,10 @@ public:
     void SetSaveTmpDownloadPerReqNum(int num);
     void OnQuitFileDownloadState();
     void Reset();
-    // Adds to difflist1 the entries of difflist2 whose path it lacks; the number added.
-    static std::int32_t MergeDiffList(DiffFileList& difflist1, const DiffFileList& difflist2);
+    // Adds to difflist1 the entries of difflist2 whose path it lacks; the number added. Their
+    // sizes are also added to *addedBytes when given: the list's own size is 32 bits.
+    static std::int32_t MergeDiffList(DiffFileList& difflist1, const DiffFileList& difflist2,
+                                      std::int64_t* addedBytes = nullptr);
     // The completion of one file of a batch.
     void EachFileDownloadComplete(const DownResInfo& dataInfo);
 
@@ -70,12 +72,14 @@ private:
     double _resServiceThisSecond = 0;
     bool _isInFileDownloadStage = true;
     float _totalDownSize = 0;
+    // The batch's size in bytes, in 64 bits: a list over 2 GiB shows its whole size.
+    std::int64_t _totalDownBytes = 0;
     float _currentDownSpeed = 0;
     float _globalDownSpeed = 0;
     double _lastCalcTime = 0;
     double _lastCalcDownSize = 0;
-    std::int32_t _currentDownSize = 0;
-    std::int32_t _actualDownSize = 0;
+    std::int64_t _currentDownSize = 0;
+    std::int64_t _actualDownSize = 0;
     double _calBeginTime = 0;
     std::array<float, MaxHistorySize> _historySpeedPerSec{};
     std::int32_t _needDownloadCount = 0;

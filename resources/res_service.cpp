@@ -91,6 +91,18 @@ void ResService::ReadConfig() {
     ClientInfo::ReadConfigBoolKeepMissing("check_md5", BCheckMd5);
     ResDownloadTimeoutSecond = 120;
     ClientInfo::ReadConfigNumber("res_download_timeout_second", ResDownloadTimeoutSecond);
+    ListedSizeFactor = 2;
+    ClientInfo::ReadConfigNumber("res_download_size_factor", ListedSizeFactor);
+    ListedSizeMarginKb = 1024;
+    ClientInfo::ReadConfigNumber("res_download_size_margin_kb", ListedSizeMarginKb);
+}
+
+std::uint64_t ResService::BodyLimitFor(std::int32_t listed) {
+    if (listed <= 0) return 0;
+    // A negative setting would make the limit smaller than the listed file itself.
+    const std::uint64_t factor = static_cast<std::uint64_t>(std::max<std::int32_t>(1, ListedSizeFactor));
+    const std::uint64_t margin = static_cast<std::uint64_t>(std::max<std::int32_t>(0, ListedSizeMarginKb)) << 10;
+    return static_cast<std::uint64_t>(listed) * factor + margin;
 }
 
 void ResService::Reset() {

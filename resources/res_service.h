@@ -114,7 +114,16 @@ public:
     // which the configuration reader itself needs.
     static inline bool BCheckMd5 = true;
     static inline std::int32_t ResDownloadTimeoutSecond = 120;
+    // A version list's size may be off (hand-edited, or written by another tool) for a file
+    // whose digest is right, so a body may run past its listed size up to listed x factor +
+    // margin before the transfer is stopped ("res_download_size_factor",
+    // "res_download_size_margin_kb"); the digest decides whether the file is the listed one.
+    static inline std::int32_t ListedSizeFactor = 2;
+    static inline std::int32_t ListedSizeMarginKb = 1024;
     static void ReadConfig();
+    // The longest body a download of a file listed at `listed` bytes may have; 0 (the web
+    // layer's own ceiling) when the list gives no size. Main thread (it reads the settings).
+    static std::uint64_t BodyLimitFor(std::int32_t listed);
 
     // The script packs of the other processor width, dropped from every remote list loaded. Unset,
     // no pack is dropped.

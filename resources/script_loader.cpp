@@ -15,6 +15,7 @@
 #include "foundation/qlog.h"
 #include "resources/batch_manager.h"
 #include "resources/bundle_cache_manager.h"
+#include "resources/res_service.h"
 #include "resources/www_loader_batch.h"
 
 namespace {
@@ -75,6 +76,7 @@ bool LuaLoader::ReloadPak() {
         for (const auto& [key, bundle] : mLoadedBundles) cache->SubCacheRef(key);
     mLoadedBundles.clear();
     mLuaBundleMap.clear();
+    mFailedPacks.clear();
     LoadPak();
     return false;
 }
@@ -86,7 +88,10 @@ void LuaLoader::LoadPak() {
         const std::string path = GetPakPath(name);
         manager->AddWWWLoaderQueueToBatch(
             path, [](WWWLoaderBatchHandle b) { LuaLoader::Instance()->LoadBundleCallback(b); },
-            AssetPRI::DownloadPRI_Necessary);
+            AssetPRI::DownloadPRI_Necessary,
+            [path](WWWLoaderBatchHandle, const std::string&, const std::string& reason) {
+                LuaLoader::Instance()->LoadBundleFailed(path, reason);
+            });
     }
     QLog::Log("LuaLoader:LoadPak end");
 }
@@ -131,6 +136,24 @@ void LuaLoader::LoadBundleCallback(const WWWLoaderBatchHandle& loaderBatch) {
     } catch (const std::exception& e) {
         QLog::LogError("LuaLoader:LoadBundleCallback catch {0} {1}", e.what(), "");
     }
+}
+
+void LuaLoader::LoadBundleFailed(const std::string& path, const std::string& reason) {
+    const auto& names = luaPakFiles();
+    if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return GetPakPath(n) == path; })) {
+        QLog::LogWarning("LuaLoader:LoadBundleFailed ignores {0}: not in the current pack list", path);
+        return;
+    }
+    QLog::LogError("LuaLoader:LoadBundleFailed the script pack {0} cannot be loaded: {1}", path, reason);
+    mFailedPacks.emplace(path, reason);
+    if (ResService* service = ResService::GetInstance(0); service && service->ForgetRes(path))
+        QLog::Log("LuaLoader:LoadBundleFailed the record of {0} is dropped; the next update fetches it again", path);
+}
+
+std::string LuaLoader::FailureText() const {
+    if (mFailedPacks.empty()) return {};
+    const auto& [path, reason] = *mFailedPacks.begin();
+    return path + ": " + reason;
 }
 
 void LuaLoader::InitLuaBundlesMap() {

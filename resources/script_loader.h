@@ -33,6 +33,8 @@ public:
                                               "gameplay.pak",         "gameplay1.pak"};
     // The update server's list; none until it sends one.
     std::optional<std::vector<std::string>> luaPakFilesV2;
+    // Pack path -> why it cannot be loaded, for the packs of the current load.
+    std::map<std::string, std::string> mFailedPacks;
     bool mInit = false;
 
     const std::vector<std::string>& luaPakFiles() const { return luaPakFilesV2 ? *luaPakFilesV2 : luaPakFilesV1; }
@@ -46,6 +48,12 @@ public:
     bool ReloadPak();
     void LoadPak();
     void LoadBundleCallback(const WWWLoaderBatchHandle& loaderBatch);
+    // A pack that cannot be loaded (a file that is no bundle, a missing one): logged with its
+    // name and reason and kept for the Lua start to end on. Its version record is dropped, as the
+    // file it names is not a good copy: the next update fetches the pack again.
+    void LoadBundleFailed(const std::string& path, const std::string& reason);
+    // "path: reason" of the first pack of the current load that failed; empty while none has.
+    std::string FailureText() const;
     void InitLuaBundlesMap();
     bool CheckDependencyLoadComplete() const { return mLoadedBundles.size() == luaPakFiles().size(); }
 

@@ -73,10 +73,6 @@ void ReserveFor(std::vector<std::uint8_t>& body, std::int32_t listed) {
     if (listed > 0) body.reserve(std::min<std::size_t>(static_cast<std::size_t>(listed), kMaxReserve));
 }
 
-// A body longer than the list says is not the listed file: the transfer stops at the read that
-// crosses the listed size. Without a listed size the web layer's ceiling holds.
-std::uint64_t BodyLimitFor(std::int32_t listed) { return listed > 0 ? static_cast<std::uint64_t>(listed) : 0; }
-
 }  // namespace
 
 // ============================ provider 0 ============================
@@ -93,6 +89,7 @@ struct WWWDownloader::Shared {
     std::shared_ptr<DownResInfo> job;
     std::string url;
     int maxTimeoutSecond = 120;
+    std::uint64_t bodyLimit = 0;
     bool quit = false;
 
     HttpClient client;
@@ -101,7 +98,8 @@ struct WWWDownloader::Shared {
     CommitGate gate;
 
     void Run();
-    void Transfer(const std::shared_ptr<DownResInfo>& request, const std::string& url, int maxTimeoutSecond);
+    void Transfer(const std::shared_ptr<DownResInfo>& request, const std::string& url, int maxTimeoutSecond,
+                  std::uint64_t bodyLimit);
 };
 
 void WWWDownloader::Shared::Run() {
@@ -109,6 +107,7 @@ void WWWDownloader::Shared::Run() {
         std::shared_ptr<DownResInfo> request;
         std::string u;
         int limit = 120;
+        std::uint64_t maxBody = 0;
         {
             std::unique_lock<std::mutex> lock(mutex);
             wake.wait(lock, [this] { return quit || job != nullptr; });
@@ -117,13 +116,14 @@ void WWWDownloader::Shared::Run() {
             job = nullptr;
             u = url;
             limit = maxTimeoutSecond;
+            maxBody = bodyLimit;
         }
-        Transfer(request, u, limit);
+        Transfer(request, u, limit, maxBody);
     }
 }
 
 void WWWDownloader::Shared::Transfer(const std::shared_ptr<DownResInfo>& request, const std::string& u,
-                                     int maxTimeoutSecond) {
+                                     int maxTimeoutSecond, std::uint64_t bodyLimit) {
     DownloadResult failure = DownloadResult::FAILED;
     std::vector<std::uint8_t> body;
     bool haveBody = false;
@@ -133,7 +133,7 @@ void WWWDownloader::Shared::Transfer(const std::shared_ptr<DownResInfo>& request
         client.SetConnectTimeoutMs(headerMs);
         client.SetReadTimeoutMs(headerMs);
         client.SetTimeoutMs(maxTimeoutSecond > 0 ? static_cast<long>(maxTimeoutSecond) * 1000 : 0);
-        client.SetMaxBodyBytes(BodyLimitFor(request->size));
+        client.SetMaxBodyBytes(bodyLimit);
         const HttpResult r = client.Get(u, [&](const char* p, std::size_t n) {
             body.insert(body.end(), reinterpret_cast<const std::uint8_t*>(p), reinterpret_cast<const std::uint8_t*>(p) + n);
             bytes.fetch_add(ClampSize(n));
@@ -220,6 +220,7 @@ void WWWDownloader::CreateWWWDownloader(std::shared_ptr<DownResInfo> info) {
         shared_->job = std::move(info);
         shared_->url = url_;
         shared_->maxTimeoutSecond = mMaxTimeoutSecond_;
+        shared_->bodyLimit = ResService::BodyLimitFor(shared_->job->size);
     }
     shared_->wake.notify_one();
 }
@@ -319,8 +320,11 @@ void WWWDownloader2::Shared::StartRequestInThread(const std::shared_ptr<DownResI
     transfersRunning.fetch_add(1);
     try {
         client.SetTimeoutMs(r.TimeoutSecond > 0 ? static_cast<long>(r.TimeoutSecond) * 1000 : 0);
-        client.SetReadTimeoutMs(10000);
-        client.SetMaxBodyBytes(BodyLimitFor(r.size));
+        // The 10 s read limit is for a body that stops coming; a server slow to start its answer
+        // is bounded by the whole-request limit alone, as the thread-pool provider's is.
+        client.SetReadTimeoutMs(kReadTimeoutMs);
+        client.SetHeaderTimeoutMs(0);
+        client.SetMaxBodyBytes(r.BodyLimit);
         log.Log("WWWDownloader2 StartRequestInThread url: {0}, reqId: {1}, id: {2}, retryTime: {3}, {4} {5} {6}", r.Url,
                 r.ReqId, r.Id, r.RetryTime, transfersRunning.load(), kDefaultConnectionLimit, false);
         digest.Finish();  // starts over, whatever an earlier failed transfer left in it
@@ -480,6 +484,7 @@ int WWWDownloader2::StartRequestGetEx(std::shared_ptr<DownResInfo> request) {
     ex->Error.clear();
     ex->TimeoutSecond = ResService::ResDownloadTimeoutSecond;
     ex->CheckMd5 = ResService::BCheckMd5;
+    ex->BodyLimit = ResService::BodyLimitFor(ex->size);
     if (destroyed_) {
         QLog::LogError("http request Exception {0} error {1}", ex->Url, "downloader destroyed");
         return ex->Id;

@@ -41,6 +41,7 @@ public:
     // Settings as they were at submission (the main thread owns them).
     std::int32_t TimeoutSecond = 120;
     bool CheckMd5 = true;
+    std::uint64_t BodyLimit = 0;  // 0: the web layer's ceiling
 };
 
 // Provider 0.
@@ -89,6 +90,8 @@ public:
     static constexpr int kStopWaitMs = 800;
     static constexpr int kEventWaitMs = 200;
     static constexpr int kDefaultConnectionLimit = 1024;
+    // Longest silence between two pieces of a body.
+    static constexpr int kReadTimeoutMs = 10000;
 
     explicit WWWDownloader2(ResService& service);
     ~WWWDownloader2() override;

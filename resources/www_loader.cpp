@@ -86,6 +86,7 @@ void WWWLoader::Reset() {
     mUnLoaded = false;
     mLoadAllAfterSelfComplete = false;
     mLoadResult = AssetResult::Result_Succeed;
+    mLoadError.clear();
     mPRIType = AssetPRI::DownloadPRI_Common;
     mAssetType = AssetType::AssetType_AssetBundle;
     mParams.clear();
@@ -177,13 +178,13 @@ void WWWLoader::downloadDelegate(const DownResInfo& info) {
         return;
     }
     QLog::Log("Download Resource Failed: {0}", mAssetUrl);
-    SetLoadResult(AssetResult::Result_Error);
+    SetLoadResult(AssetResult::Result_Error, std::string("the download failed: ") + DownloadResultName(info.Result));
 }
 
 void WWWLoader::LoadResThroughLFF() {
     if (IsEmptyPath(mAssetUrl)) {
         QLog::LogError("LoadFromFile: Assetbundle path is null!!");
-        SetLoadResult(AssetResult::Result_Error);
+        SetLoadResult(AssetResult::Result_Error, "the bundle path is empty");
         return;
     }
     if (mBundleCreateRequest || mLoadTask) {
@@ -220,26 +221,28 @@ void WWWLoader::LoadFromFile() {
     ResService::ResLoadInfo info = ResService::Instance()->GetResLoadInfo(mAssetUrl);
     if (!info.Exist()) {
         QLog::LogError("File NOT FOUND :{0} ..", mAssetUrl);
-        SetLoadResult(AssetResult::Result_Error);
+        SetLoadResult(AssetResult::Result_Error, "the file is missing");
         return;
     }
     std::shared_ptr<engine::AssetBundle> bundle;
+    std::string reason = "the file cannot be read";
     if (info.IsStreamingAssets()) {
         if (AssetBundleConfig::EncryptSeed != 0) {
             // Held in memory only for this load.
             std::optional<FileHelperEx::Bytes> bytes = FileHelperEx::Instance()->ReadAllBytesInStreamingAsset(mAssetUrl);
             if (bytes) {
                 AssetBundleConfig::DecryptDataRaw(*bytes);
-                bundle = engine::AssetBundle::LoadFromMemory(std::move(*bytes));
+                bundle = engine::AssetBundle::LoadFromMemory(std::move(*bytes), 0, &reason);
             }
         } else if (std::optional<std::string> path = info.GetPathForLoadfromfile()) {
-            bundle = engine::AssetBundle::LoadFromFile(*path, 0, AssetBundleConfig::Offset);
+            bundle = engine::AssetBundle::LoadFromFile(*path, 0, AssetBundleConfig::Offset, &reason);
         }
     } else if (info.GetData() != nullptr) {
-        bundle = engine::AssetBundle::LoadFromMemory(std::move(*info.m_data));
+        bundle = engine::AssetBundle::LoadFromMemory(std::move(*info.m_data), 0, &reason);
     }
     mAssetBundle = bundle;
-    SetLoadResult(bundle ? AssetResult::Result_Succeed : AssetResult::Result_Error);
+    if (!bundle) QLog::LogError("WWWLoader: {0} cannot be loaded: {1}", mAssetUrl, reason);
+    SetLoadResult(bundle ? AssetResult::Result_Succeed : AssetResult::Result_Error, bundle ? std::string() : reason);
 }
 
 engine::Task WWWLoader::CoroutineLoadResThroughLFF() {
@@ -248,7 +251,7 @@ engine::Task WWWLoader::CoroutineLoadResThroughLFF() {
     ResService::ResLoadInfo info = ResService::Instance()->GetResLoadInfo(mAssetUrl);
     if (!info.Exist()) {
         QLog::LogError("File NOT FOUND :{0}", mAssetUrl);
-        SetLoadResult(AssetResult::Result_Error);
+        SetLoadResult(AssetResult::Result_Error, "the file is missing");
         co_return;
     }
     const std::string path = info.GetPathForLoadfromfile().value_or("");
@@ -287,15 +290,19 @@ engine::Task WWWLoader::CoroutineLoadResThroughLFF() {
         ">>> WWWLoader::CoroutineLoadResThroughLFF4 Result_Error, url:{0}, resLoadInfo:{1}, CanLoadWithPath:{2}, "
         "IsStreamingAssets:{3}, path:{4}, isDone:{5}",
         mAssetUrl, info.ToString(), info.CanLoadWithPath(), info.IsStreamingAssets(), path, request->isDone());
-    SetLoadResult(AssetResult::Result_Error);
+    SetLoadResult(AssetResult::Result_Error, "the load over frames did not finish");
 }
 
-void WWWLoader::SetLoadResult(AssetResult result) {
+void WWWLoader::SetLoadResult(AssetResult result, std::string reason) {
     // A success without a bundle would hand users nothing to read.
-    if (result == AssetResult::Result_Succeed && !mAssetBundle) result = AssetResult::Result_Error;
+    if (result == AssetResult::Result_Succeed && !mAssetBundle) {
+        result = AssetResult::Result_Error;
+        reason = "no bundle was loaded";
+    }
     mLoadTask = {};
     mIsDone = true;
     mLoadResult = result;
+    mLoadError = result == AssetResult::Result_Error ? (reason.empty() ? std::string("error") : std::move(reason)) : std::string();
     if (result == AssetResult::Result_Succeed) {
         if (BundleCacheManager::ABCacheManager* cache = BundleCache()) {
             cache->AddCache(mAssetUrl, mAssetBundle);

@@ -74,7 +74,8 @@ public:
     // The load at once.
     void LoadFromFile();
     void downloadDelegate(const DownResInfo& info);
-    void SetLoadResult(AssetResult result);
+    // A failure carries why, for whoever must report it.
+    void SetLoadResult(AssetResult result, std::string reason = {});
     void UpdatePriority(AssetPRI newPriority);
     void UnLoad(bool unloadAllLoadedObjects);
 
@@ -101,8 +102,8 @@ public:
     void SetWWWLoaderRefCount(int count) { mRefCount = count; }
     bool isDone() const { return mIsDone; }
     bool loadedSuccess() const { return mLoadResult != AssetResult::Result_Error; }
-    // "error" after a failed load, else empty.
-    std::string error() const { return mLoadResult == AssetResult::Result_Error ? "error" : ""; }
+    // Why the load failed ("error" when nothing better is known); empty after a success.
+    std::string error() const { return mLoadResult == AssetResult::Result_Error ? mLoadError : ""; }
     // Name of the bundle's main asset; empty after an error or without one.
     std::string _name();
     // Taken from the running bundle load while the field is not set yet.
@@ -142,6 +143,7 @@ private:
     AssetPRI mPRIType = AssetPRI::DownloadPRI_Common;
     AssetType mAssetType = AssetType::AssetType_AssetBundle;
     AssetResult mLoadResult = AssetResult::Result_Succeed;
+    std::string mLoadError;
     Assets mLoadObjects;
     std::vector<std::any> mParams;
     std::string mAssetUrl;

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <exception>
+#include <utility>
 
 #include "foundation/qlog.h"
 #include "resources/batch_manager.h"
@@ -77,6 +78,11 @@ void WWWLoaderBatchHandle::SetBatchCompleteEvent(std::function<void(WWWLoaderBat
     if (WWWLoaderBatch* b = Get("SetBatchCompleteEvent")) b->SetBatchCompleteEvent(std::move(func));
 }
 
+void WWWLoaderBatchHandle::SetBatchFailedEvent(
+    std::function<void(WWWLoaderBatchHandle, const std::string&, const std::string&)> func) const {
+    if (WWWLoaderBatch* b = Get("SetBatchFailedEvent")) b->SetBatchFailedEvent(std::move(func));
+}
+
 void WWWLoaderBatchHandle::SetImmediateCallBack(bool flag) const {
     if (WWWLoaderBatch* b = Get("SetImmediateCallBack")) b->SetImmediateCallBack(flag);
 }
@@ -108,7 +114,25 @@ void WWWLoaderBatch::CmpInsertElementToBatch() {
 void WWWLoaderBatch::AfterEachLoaderCmpInvokeBatchCB() {
     if (!IsBatchQueueCompleted()) return;
     if (_isErrorLoaderExist()) {
-        ClearBatch(handle());
+        std::string url, reason;
+        for (const auto& entry : mDependentLoaderQueue) {
+            if (!entry->_ContainLoadFail()) continue;
+            WWWLoader* loader = entry->MainLoader.Get();
+            url = loader ? loader->url() : std::string();
+            reason = loader ? loader->error() : std::string("its loader is gone");
+            break;
+        }
+        BatchFailedCallBack failed = std::exchange(mBatchFailedEvent, nullptr);
+        const WWWLoaderBatchHandle self = handle();
+        const std::string name = mBatchName;  // the callback may give the batch back
+        ClearBatch(self);
+        if (failed) {
+            try {
+                failed(self, url, reason);
+            } catch (const std::exception& e) {
+                QLog::LogError("{0}, batchName={1}", e.what(), name);
+            }
+        }
         return;
     }
     BatchManager* manager = Manager();
@@ -238,6 +262,7 @@ void WWWLoaderBatch::Reset() {
     mFlagBatchEventHasCalled = false;
     mBatchCompleteEvent = nullptr;
     mBatchNotFoundEvent = nullptr;
+    mBatchFailedEvent = nullptr;
     mImmediateCallBack = false;
     mLive = false;
 }

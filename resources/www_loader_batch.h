@@ -51,6 +51,7 @@ public:
     const Entries& dependentLoaderQueue() const;
     int totalDependentAssetNumInQueue() const;
     void SetBatchCompleteEvent(std::function<void(WWWLoaderBatchHandle)> func) const;
+    void SetBatchFailedEvent(std::function<void(WWWLoaderBatchHandle, const std::string&, const std::string&)> func) const;
     void SetImmediateCallBack(bool flag) const;
     bool IsBatchQueueCompleted() const;
     bool DetectIsBatchLoadCompleted() const;
@@ -70,6 +71,10 @@ class WWWLoaderBatch : public Systool::IPooledObjSupporter, public std::enable_s
 public:
     using BatchComplete = std::function<void(WWWLoaderBatchHandle batch)>;
     using BatchNotFoundCallBack = std::function<void(WWWLoaderBatchHandle batch, const std::string& url)>;
+    // A batch with a failed entry never completes; a user that must know is told once, with the
+    // failed bundle and why, after the batch has been abandoned.
+    using BatchFailedCallBack =
+        std::function<void(WWWLoaderBatchHandle batch, const std::string& url, const std::string& reason)>;
     using Entries = WWWLoaderBatchHandle::Entries;
 
     WWWLoaderBatch() = default;
@@ -105,6 +110,7 @@ public:
         mFlagBatchEventHasCalled = false;
     }
     void SetBatchNotFoundEvent(BatchNotFoundCallBack func) { mBatchNotFoundEvent = std::move(func); }
+    void SetBatchFailedEvent(BatchFailedCallBack func) { mBatchFailedEvent = std::move(func); }
     void SetImmediateCallBack(bool flag) { mImmediateCallBack = flag; }
     void SetBatchName(std::string BatchName) { mBatchName = std::move(BatchName); }
     const std::string& GetBatchName() const { return mBatchName; }
@@ -139,6 +145,7 @@ private:
     Entries mDependentLoaderQueue;
     BatchComplete mBatchCompleteEvent;
     BatchNotFoundCallBack mBatchNotFoundEvent;
+    BatchFailedCallBack mBatchFailedEvent;
     bool mImmediateCallBack = false;
     int myHashIndex = -1;
     // Between being handed out and going back to the pool.

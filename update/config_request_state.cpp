@@ -519,7 +519,8 @@ void ConfigRequestState::GoToDownload(MobileJsonTable table, FileType fileType) 
         Panel().ShowTips(LoadingText("confirm_update_tips", "你当前未使用Wifi，是否使用手机流量下载资源?"));
         std::weak_ptr<ConfigRequestState> weak = weak_from_this();
         const std::uint64_t entry = mEntry;
-        const std::int32_t size = list.size;
+        // The list's own size stops at 2 GiB; the question names the whole batch.
+        const std::int64_t size = TotalBytes(list);
         Panel().ShowConfirmUpdateButton(true, size, [weak, entry, list = std::move(list), fileType](bool sure) {
             std::shared_ptr<ConfigRequestState> self = weak.lock();
             if (!self || self->mEntry != entry || Controller().RunningStateName() != self->StateName()) return;

@@ -539,6 +539,12 @@ void UILoadPanel::OnApplicationFocus(bool focused) {
     UpdateControllerEx* update = UpdateControllerEx::GetInstance(0);
     if (update == nullptr || !update->IsUpdateError()) return;
     QLog::Log("[KeyPath] OnApplicationFocus reconnect");
+    RestartFailedUpdate();
+}
+
+void UILoadPanel::RestartFailedUpdate() {
+    UpdateControllerEx* update = UpdateControllerEx::GetInstance(0);
+    if (update == nullptr || !update->IsUpdateError()) return;
     ResetProcessbar();
     ResService::Instance()->Reset();
     update->ToFirstTimeGame();

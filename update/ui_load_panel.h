@@ -3,7 +3,7 @@
 // scene changes) that covers the screen from the first frames until the Lua game takes over: the
 // background (one picture or a timed carousel), the progress bar that eases towards its target,
 // the percentage, tip and total lines, a dark gradient behind the bottom texts, the clear-cache and
-// log-upload entries and the confirmation panel with its three questions. The start-up, the update
+// log-upload entries and the confirmation panel with its four questions. The start-up, the update
 // flow and the scripts drive it; texts come from the Lua table LoadingModule, each with a default.
 //
 // The view comes from the template bundle "ugui/uiprefab/first_loading_view/first_loading_view".
@@ -95,12 +95,14 @@ public:
 
     // ---- the confirmation panel: each question stays until one of its buttons is pressed ----
     // The mobile-data question; size in bytes. Confirm answers true, cancel false.
-    void ShowConfirmUpdateButton(bool isShow, std::int32_t size, Answer callback);
+    void ShowConfirmUpdateButton(bool isShow, std::int64_t size, Answer callback);
     // The restart question after a code update: confirm answers true; cancel hides the panel and
     // answers false, so the user is never left with a button that does nothing.
     void ShowConfirmRestartButton(bool isShow, Answer callback);
     // The clear-cache question: confirm answers true, cancel false.
     void ShowConfirmClearCacheButton(bool isShow, Answer callback);
+    // Whether to run a failed update again: confirm answers true, cancel false.
+    void ShowConfirmRetryButton(bool isShow, Answer callback);
     // What the confirmation panel's buttons do (the view's buttons call these): hide the panel,
     // then answer the open question once.
     void OnConfirmClicked();
@@ -125,12 +127,16 @@ public:
     // What a click on the entries does (the view's entries call these).
     void OnClearCacheClicked();
     void OnUploadLogClicked();
+    // Runs a failed update again from "FirstTimeGame": the bar back to its start, the resource
+    // service's database and lists read anew. What the application coming back does, and the
+    // retry question's yes; nothing while the update has not stopped on an error.
+    void RestartFailedUpdate();
 
     // ---- what the panel shows, for the flow and for tests ----
-    enum class ConfirmKind { None, Update, Restart, ClearCache };
+    enum class ConfirmKind { None, Update, Restart, ClearCache, Retry };
     bool IsConfirmPanelShown() const { return mConfirmShown; }
     ConfirmKind ShownConfirmKind() const { return mConfirmShown ? mConfirmKind : ConfirmKind::None; }
-    std::int32_t ConfirmUpdateSize() const { return mConfirmSize; }
+    std::int64_t ConfirmUpdateSize() const { return mConfirmSize; }
     const std::string& ConfirmText() const { return mConfirmText; }
     bool IsSimpleTipsShown() const { return mSimpleTipsShown; }
     const std::string& SimpleTipsText() const { return mSimpleTipsText; }
@@ -182,6 +188,7 @@ public:
     Answer confirmUpdateCallback;
     Answer confirmRestartCallback;
     Answer confirmClearCacheCallback;
+    Answer confirmRetryCallback;
     // The running move of the upload notice.
     engine::Ref<engine::MoveTween> tween;
 
@@ -213,6 +220,8 @@ private:
     void SetText(const engine::Ref<UILib::Text>& text, const std::string& value);
     // Shows the confirmation panel for one question with its message and button labels.
     void OpenQuestion(bool isShow, ConfirmKind kind, const std::string& message, bool withCancel);
+    // The stored answer of the open question; the panel is hidden first.
+    Answer TakeAnswer();
     void HookButtons();
 
     static inline UILoadPanel* instance = nullptr;
@@ -228,7 +237,7 @@ private:
     bool mConfirmShown = false;
     bool mSimpleTipsShown = false;
     ConfirmKind mConfirmKind = ConfirmKind::None;
-    std::int32_t mConfirmSize = 0;
+    std::int64_t mConfirmSize = 0;
     float mBarValue = 0.0f;
     std::string mTipText;
     std::string mProgressText;

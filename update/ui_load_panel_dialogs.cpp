@@ -50,7 +50,7 @@ void UILoadPanel::HookButtons() {
         };
 }
 
-void UILoadPanel::ShowConfirmUpdateButton(bool isShow, std::int32_t size, Answer callback) {
+void UILoadPanel::ShowConfirmUpdateButton(bool isShow, std::int64_t size, Answer callback) {
     mConfirmSize = size;
     confirmUpdateCallback = std::move(callback);
     SetText(confirmBtnTxt, LoadingText("confirm_update", "确 定"));
@@ -80,26 +80,33 @@ void UILoadPanel::ShowConfirmClearCacheButton(bool isShow, Answer callback) {
                  true);
 }
 
-void UILoadPanel::OnConfirmClicked() {
-    if (!mConfirmShown) return;
+void UILoadPanel::ShowConfirmRetryButton(bool isShow, Answer callback) {
+    confirmRetryCallback = std::move(callback);
+    SetText(confirmBtnTxt, LoadingText("retry_update", "重 试"));
+    SetText(cancelBtnTxt, LoadingText("cancel_update", "取 消"));
+    OpenQuestion(isShow, ConfirmKind::Retry, LoadingText("tips_retry_update", "更新未能完成，是否重新更新？"), true);
+}
+
+UILoadPanel::Answer UILoadPanel::TakeAnswer() {
     mConfirmShown = false;
     if (confirmPanel) confirmPanel->SetActive(false);
     Answer* slot = mConfirmKind == ConfirmKind::Update    ? &confirmUpdateCallback
                    : mConfirmKind == ConfirmKind::Restart ? &confirmRestartCallback
+                   : mConfirmKind == ConfirmKind::Retry   ? &confirmRetryCallback
                                                           : &confirmClearCacheCallback;
     // The answer may open the next question: it is taken out first.
-    if (Answer answer = std::exchange(*slot, nullptr)) answer(true);
+    return std::exchange(*slot, nullptr);
+}
+
+void UILoadPanel::OnConfirmClicked() {
+    if (!mConfirmShown) return;
+    if (Answer answer = TakeAnswer()) answer(true);
 }
 
 void UILoadPanel::OnCancelClicked() {
     if (!mConfirmShown) return;
-    mConfirmShown = false;
-    if (confirmPanel) confirmPanel->SetActive(false);
-    Answer* slot = mConfirmKind == ConfirmKind::Update    ? &confirmUpdateCallback
-                   : mConfirmKind == ConfirmKind::Restart ? &confirmRestartCallback
-                                                          : &confirmClearCacheCallback;
     if (mConfirmKind == ConfirmKind::Restart) QLog::Log("[KeyPath]UILoadPanel restart cancelled; the new code runs at the next start");
-    if (Answer answer = std::exchange(*slot, nullptr)) answer(false);
+    if (Answer answer = TakeAnswer()) answer(false);
 }
 
 void UILoadPanel::popUpdateAlertView(bool isForce) {

@@ -51,7 +51,7 @@ void BindUILoadPanelLua(lua_State* L) {
         .Method("CloseSimpletipsPanel", &P::CloseSimpletipsPanel)
         .Method("popUpdateAlertView", &P::popUpdateAlertView)
         .Method("ShowConfirmUpdateButton",
-                [](P& p, bool isShow, std::int32_t size, LuaFunction f) { p.ShowConfirmUpdateButton(isShow, size, FromLua(std::move(f))); })
+                [](P& p, bool isShow, std::int64_t size, LuaFunction f) { p.ShowConfirmUpdateButton(isShow, size, FromLua(std::move(f))); })
         .Method("ShowConfirmRestartButton",
                 [](P& p, bool isShow, LuaFunction f) { p.ShowConfirmRestartButton(isShow, FromLua(std::move(f))); })
         .Method("ShowConfirmClearCacheButton",

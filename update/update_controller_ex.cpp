@@ -94,6 +94,7 @@ void UpdateControllerEx::ToUpdateError(LoadingError error) {
     StatHelper* stat = StatHelper::Instance();
     for (const std::string& file : ErrorLogFiles()) stat->UploadFile(file);
     m_update_error->UpdateError(error);
+    isUpdateFinish = false;
     Switch("UpdateError");
     PlatformSDK::GetInstance()->CallPlatformFunc("update_error", "", "");
 }

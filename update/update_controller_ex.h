@@ -7,7 +7,8 @@
 //
 // The main loop calls Init and ToShowPanel on its third counted update and Update every frame;
 // PlatformSDK.ReStartResourceUpdate runs it again from ToShowPanel, and the loading panel restarts
-// a failed update at FirstTimeGame when the application comes back. Every switch is a forced
+// a failed update at FirstTimeGame when the application comes back (or, after a script pack
+// that cannot be loaded, when its retry question is answered yes). Every switch is a forced
 // change: a running state is left alone, except UpdateError, which is quit and entered again.
 // A state may switch on from inside its own enter; the last switch wins. Main thread only.
 #include <cstdint>
@@ -35,6 +36,8 @@ enum class LoadingError : std::int32_t {
     LS_PLATFORM_ERROR = 600,
     LS_TIMEOUT = 700,
     LS_MD5_NOT_MATCH = 701,
+    // A script pack of the finished update cannot be loaded, so the game cannot start.
+    LS_SCRIPT_LOAD_ERROR = 800,
     LS_EXTRACT_ERROR = 900,
 };
 
@@ -70,6 +73,8 @@ public:
     void ToFileExtract();
     void ToUpdateFinish();
     // Uploads the logs, then shows the code in the error state and tells the host "update_error".
+    // An error after the hand-over (a script pack that cannot be loaded) ticks the machine again,
+    // so that the flow can be restarted from the error.
     void ToUpdateError(LoadingError error);
 
     void SetZipFileList(std::vector<std::string> zip_file_list);

@@ -1,6 +1,7 @@
 #include "update/update_error_state.h"
 
 #include "foundation/format.h"
+#include "foundation/qlog.h"
 #include "resources/res_service.h"
 #include "update/ui_load_panel.h"
 
@@ -21,6 +22,7 @@ std::vector<UpdateErrorState::ErrorRow> UpdateErrorState::ErrorTable() {
         {201, "server_updating", "88正在更新，请骚等片刻再进入游戏"},
         {104, "config_paramter_error", "请求配置参数错误"},
         {101, "diff_file_error", "差异文件生成失败"},
+        {800, "script_load_error", "脚本加载失败"},
     };
 }
 
@@ -42,4 +44,19 @@ void UpdateErrorState::Enter() {
     panel.ShowLoadCircle(false);
     panel.ShowTips(ErrorTips(m_update_error));
     ResService::Instance()->StopDownloadOrWriteFile();
+    if (m_update_error != LoadingError::LS_SCRIPT_LOAD_ERROR) return;
+    const std::uint64_t entry = ++mEntry;
+    std::weak_ptr<UpdateErrorState> weak = weak_from_this();
+    panel.ShowConfirmRetryButton(true, [weak, entry](bool again) {
+        std::shared_ptr<UpdateErrorState> self = weak.lock();
+        if (!self || self->mEntry != entry || !Controller().IsUpdateError()) return;
+        QLog::Log("[KeyPath]UpdateError retry result {0}", again);
+        if (again) Panel().RestartFailedUpdate();
+    });
+}
+
+void UpdateErrorState::Quit() {
+    ++mEntry;
+    // A question of this entry has nothing left to answer once the flow has moved on.
+    if (Panel().ShownConfirmKind() == UILoadPanel::ConfirmKind::Retry) Panel().ShowConfirmRetryButton(false, nullptr);
 }

@@ -51,6 +51,8 @@ const char kUsage[] =
     "                   FRAME resize W H                  the screen becomes W x H pixels\n"
     "                   FRAME text STRING                 STRING (the rest of the line) is typed into the\n"
     "                                                     selected input field\n"
+    "  --input-from-start  FRAME of --input counts from 1 at the first frame of the run instead, so\n"
+    "                 the script can answer the loading panel's questions during the update\n"
     "  --microphone FILE.wav  what the microphone hears (mixed to mono); without it there is none\n"
     "  --snapshot-ui FILE[@N] write the picture of the UI as a PNG file when the run ends, or at\n"
     "                 the end of frame N (counted from 1); given twice, one of each\n"
@@ -120,9 +122,12 @@ protected:
             line_ = panel->ProgressText();
             if (!line_.empty()) std::printf("xclient: loading panel line: %s\n", line_.c_str());
         }
-        if (panel->TipText() == shown_) return;
-        shown_ = panel->TipText();
-        std::printf("xclient: loading panel: bar %3ld%%  %s\n", std::lround(panel->BarValue() * 100.0f), shown_.c_str());
+        if (panel->TipText() != shown_) {
+            shown_ = panel->TipText();
+            std::printf("xclient: loading panel: bar %3ld%%  %s\n", std::lround(panel->BarValue() * 100.0f), shown_.c_str());
+        }
+        // Whoever reads a pipe or a file sees each line as it is shown.
+        std::fflush(stdout);
     }
 
 private:
@@ -188,6 +193,7 @@ int main(int argc, char** argv) {
     bool windowsShell = false;
     bool showPanel = false;
     bool progress = false;
+    bool inputFromStart = false;
     std::vector<std::string> snapshots;
     client::WindowsShellSettings shell;
     std::string package, data, cache, caFile, input, microphone, platformLua, platformSha256, snapshot, preview;
@@ -220,6 +226,10 @@ int main(int argc, char** argv) {
             progress = true;
             continue;
         }
+        if (arg == "--input-from-start") {
+            inputFromStart = true;
+            continue;
+        }
         if (arg == "--windows-shell") {
             windowsShell = true;
             continue;
@@ -240,6 +250,7 @@ int main(int argc, char** argv) {
         }
     }
     if (package.empty() || data.empty()) return Fail("--package and --data are required");
+    if (inputFromStart && input.empty()) return Fail("--input-from-start needs --input");
     if (!platformSha256.empty() && !Sha256::IsDigest(platformSha256))
         return Fail("--platform-sha256 needs 64 hexadecimal digits");
     if ((!platformLua.empty() || !platformSha256.empty()) && !windowsShell)
@@ -321,7 +332,7 @@ int main(int argc, char** argv) {
     if (!preview.empty()) client::PreviewUIAfterStartUp(previewBundle, previewAsset);
     if (snapshotFrame > 0) engine::UISnapshot::WriteAtFrame(absolute(frameSnapshot), snapshotFrame);
 
-    if (script) {
+    if (script && !inputFromStart) {
         PendingInput() = std::move(script);
         xClientProxy::Steps().afterLuaStart.push_back({"InputScript", [] {
                                                            if (PendingInput()) engine::InputScript::Play(std::move(*PendingInput()), /*fromNow=*/true);
@@ -329,6 +340,8 @@ int main(int argc, char** argv) {
                                                        }});
     }
     engine::Player player(engine::ClockKind::Real);
+    // Frames of the run: the script can tap the loading panel's questions during the update.
+    if (script && inputFromStart) engine::InputScript::Play(std::move(*script));
     engine::SceneObject* camera = engine::SceneObject::Create("Main Camera");
     camera->SetTag("MainCamera");
     camera->AddComponent<engine::Camera>();

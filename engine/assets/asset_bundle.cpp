@@ -118,8 +118,11 @@ std::map<std::string, AssetBundle*, std::less<>>& Loaded() {
     return loaded;
 }
 
-void LogLoadError(const std::string& what, const std::string& why) {
+// Logs why `what` cannot be loaded and hands the reason to a caller that asked for it.
+std::nullptr_t LoadError(const std::string& what, const std::string& why, std::string* reason) {
     Debug::LogError("AssetBundle: cannot load " + what + ": " + why);
+    if (reason) *reason = why;
+    return nullptr;
 }
 
 }  // namespace
@@ -127,24 +130,17 @@ void LogLoadError(const std::string& what, const std::string& why) {
 // ---- opening ----
 
 std::shared_ptr<AssetBundle> AssetBundle::Open(std::unique_ptr<Source> source, std::uint32_t crc,
-                                               const std::string& what) {
+                                               const std::string& what, std::string* reason) {
     const std::string& name = source->directory.bundleName;
-    if (Loaded().count(name)) {
-        LogLoadError(what, "the bundle '" + name + "' is already loaded; unload it before loading it again");
-        return nullptr;
-    }
+    if (Loaded().count(name))
+        return LoadError(what, "the bundle '" + name + "' is already loaded; unload it before loading it again", reason);
     if (crc != 0) {
         std::uint32_t actual = 0;
         std::string error;
-        if (!source->Crc(source->bundleSize, actual, error)) {
-            LogLoadError(what, error);
-            return nullptr;
-        }
-        if (actual != crc) {
-            LogLoadError(what, "CRC mismatch: expected " + std::to_string(crc) + ", the bundle has " +
-                                   std::to_string(actual));
-            return nullptr;
-        }
+        if (!source->Crc(source->bundleSize, actual, error)) return LoadError(what, error, reason);
+        if (actual != crc)
+            return LoadError(what, "CRC mismatch: expected " + std::to_string(crc) + ", the bundle has " + std::to_string(actual),
+                             reason);
     }
     source->what = what;
     source->Index();
@@ -154,25 +150,16 @@ std::shared_ptr<AssetBundle> AssetBundle::Open(std::unique_ptr<Source> source, s
 }
 
 std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::string& path, std::uint32_t crc,
-                                                       std::uint64_t offset) {
+                                                       std::uint64_t offset, std::string* reason) {
     const std::string what = "'" + path + "'" + (offset ? " at offset " + std::to_string(offset) : "");
     std::error_code ec;
     const std::uint64_t fileSize = std::filesystem::file_size(path, ec);
-    if (ec) {
-        LogLoadError(what, "the file cannot be read (" + ec.message() + ")");
-        return nullptr;
-    }
-    if (offset > fileSize) {
-        LogLoadError(what, "the offset lies beyond the end of the file");
-        return nullptr;
-    }
+    if (ec) return LoadError(what, "the file cannot be read (" + ec.message() + ")", reason);
+    if (offset > fileSize) return LoadError(what, "the offset lies beyond the end of the file", reason);
     auto source = std::make_unique<Source>();
     source->base = offset;
     source->file = std::make_unique<std::ifstream>(path, std::ios::binary);
-    if (!*source->file) {
-        LogLoadError(what, "the file cannot be opened");
-        return nullptr;
-    }
+    if (!*source->file) return LoadError(what, "the file cannot be opened", reason);
     std::string error;
     Bytes head;
     bf::FixedHeader header;
@@ -180,15 +167,13 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::string& path, 
     if (!source->ReadFile(0, std::min<std::uint64_t>(bf::kFixedHeaderSize, available), head, error) ||
         !bf::ReadFixedHeader(head, available, header, error) ||
         !source->ReadFile(0, header.directorySize, head, error) ||
-        !bf::ReadDirectory(head, header, source->directory, error)) {
-        LogLoadError(what, error);
-        return nullptr;
-    }
+        !bf::ReadDirectory(head, header, source->directory, error))
+        return LoadError(what, error, reason);
     source->bundleSize = header.bundleSize;
-    return Open(std::move(source), crc, what);
+    return Open(std::move(source), crc, what, reason);
 }
 
-std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(Bytes bytes, std::uint32_t crc) {
+std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(Bytes bytes, std::uint32_t crc, std::string* reason) {
     const std::string what = "a bundle in memory (" + std::to_string(bytes.size()) + " bytes)";
     auto source = std::make_unique<Source>();
     auto memory = std::make_shared<const Bytes>(std::move(bytes));
@@ -196,26 +181,32 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(Bytes bytes, std::uint3
     bf::FixedHeader header;
     const bf::ByteSpan all(*memory);
     if (!bf::ReadFixedHeader(all, all.size(), header, error) ||
-        !bf::ReadDirectory(all.first(header.directorySize), header, source->directory, error)) {
-        LogLoadError(what, error);
-        return nullptr;
-    }
+        !bf::ReadDirectory(all.first(header.directorySize), header, source->directory, error))
+        return LoadError(what, error, reason);
     source->memory = std::move(memory);
     source->bundleSize = header.bundleSize;
-    return Open(std::move(source), crc, what);
+    return Open(std::move(source), crc, what, reason);
 }
 
 std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromFileAsync(const std::string& path, std::uint32_t crc,
                                                                          std::uint64_t offset) {
     auto request = std::make_shared<AssetBundleCreateRequest>();
-    detail::RunOnNextFrame([request, path, crc, offset] { request->Complete(LoadFromFile(path, crc, offset)); });
+    detail::RunOnNextFrame([request, path, crc, offset] {
+        std::string reason;
+        std::shared_ptr<AssetBundle> bundle = LoadFromFile(path, crc, offset, &reason);
+        request->Complete(std::move(bundle), std::move(reason));
+    });
     return request;
 }
 
 std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromMemoryAsync(Bytes bytes, std::uint32_t crc) {
     auto request = std::make_shared<AssetBundleCreateRequest>();
     auto shared = std::make_shared<Bytes>(std::move(bytes));
-    detail::RunOnNextFrame([request, shared, crc] { request->Complete(LoadFromMemory(std::move(*shared), crc)); });
+    detail::RunOnNextFrame([request, shared, crc] {
+        std::string reason;
+        std::shared_ptr<AssetBundle> bundle = LoadFromMemory(std::move(*shared), crc, &reason);
+        request->Complete(std::move(bundle), std::move(reason));
+    });
     return request;
 }
 

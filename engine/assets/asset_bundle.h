@@ -27,14 +27,18 @@ class AssetBundleCreateRequest : public AsyncOperation {
 public:
     // Null until done, and when the load failed.
     const std::shared_ptr<AssetBundle>& assetBundle() const { return bundle_; }
+    // Why a finished load gave no bundle; empty otherwise.
+    const std::string& error() const { return error_; }
 
 private:
     friend class AssetBundle;
-    void Complete(std::shared_ptr<AssetBundle> bundle) {
+    void Complete(std::shared_ptr<AssetBundle> bundle, std::string error) {
         bundle_ = std::move(bundle);
+        error_ = std::move(error);
         SetDone();
     }
     std::shared_ptr<AssetBundle> bundle_;
+    std::string error_;
 };
 
 class AssetBundleRequest : public AsyncOperation {
@@ -57,10 +61,11 @@ class AssetBundle : public std::enable_shared_from_this<AssetBundle> {
 
 public:
     // A non-zero crc must equal the crc32 of the bundle's bytes (from its first byte to its
-    // last, whatever follows it in the file), or the load is refused.
+    // last, whatever follows it in the file), or the load is refused. A refusal is logged, and
+    // its reason is also put in *reason when given.
     static std::shared_ptr<AssetBundle> LoadFromFile(const std::string& path, std::uint32_t crc = 0,
-                                                     std::uint64_t offset = 0);
-    static std::shared_ptr<AssetBundle> LoadFromMemory(Bytes bytes, std::uint32_t crc = 0);
+                                                     std::uint64_t offset = 0, std::string* reason = nullptr);
+    static std::shared_ptr<AssetBundle> LoadFromMemory(Bytes bytes, std::uint32_t crc = 0, std::string* reason = nullptr);
     static std::shared_ptr<AssetBundleCreateRequest> LoadFromFileAsync(const std::string& path, std::uint32_t crc = 0,
                                                                        std::uint64_t offset = 0);
     static std::shared_ptr<AssetBundleCreateRequest> LoadFromMemoryAsync(Bytes bytes, std::uint32_t crc = 0);
@@ -106,7 +111,7 @@ public:
 
 private:
     static std::shared_ptr<AssetBundle> Open(std::unique_ptr<Source> source, std::uint32_t crc,
-                                             const std::string& what);
+                                             const std::string& what, std::string* reason);
     std::shared_ptr<Asset> LoadIndex(std::size_t index);
     std::shared_ptr<Asset> Decode(std::size_t index, const std::uint8_t* data, std::size_t size, std::string& error);
     // An asset another one refers to: in this bundle, then in the loaded dependencies.

@@ -27,6 +27,9 @@ struct HttpClient::Transfer {
     std::uint64_t limit = 0;
     std::uint64_t received = 0;
     bool tooLarge = false;
+    // The headers of the final answer are in (not those of a "100 Continue" or of a redirect
+    // still being followed): from here on silence is measured against the read time-out.
+    bool headersDone = false;
 
     static size_t OnBody(char* p, size_t size, size_t n, void* user) {
         auto* t = static_cast<Transfer*>(user);
@@ -58,8 +61,16 @@ struct HttpClient::Transfer {
         auto* t = static_cast<Transfer*>(user);
         const size_t bytes = size * n;
         t->lastActivity = Clock::now();
-        std::string_view line = detail::StatusLineOf(std::string_view(p, bytes));
-        if (!line.empty()) t->result->statusLine.assign(line);
+        const std::string_view raw(p, bytes);
+        std::string_view line = detail::StatusLineOf(raw);
+        if (!line.empty()) {
+            t->result->statusLine.assign(line);
+            t->headersDone = false;
+        } else if (raw == "\r\n" || raw == "\n") {
+            long code = 0;
+            curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &code);
+            t->headersDone = code >= 200;
+        }
         return bytes;
     }
 };
@@ -123,6 +134,7 @@ HttpResult HttpClient::Get(const std::string& url, const Sink& sink) {
     }
 
     bool readTimedOut = false;
+    long timedOutAfterMs = 0;
     bool aborted = false;
     CURLcode code = CURLE_OK;
     bool finished = false;
@@ -147,13 +159,15 @@ HttpResult HttpClient::Get(const std::string& url, const Sink& sink) {
             break;
         }
         long waitMs = kMaxPollMs;
-        if (readTimeoutMs_ > 0) {
+        const long silenceLimit = t.headersDone || headerTimeoutMs_ < 0 ? readTimeoutMs_ : headerTimeoutMs_;
+        if (silenceLimit > 0) {
             auto silent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t.lastActivity).count();
-            if (silent >= readTimeoutMs_) {
+            if (silent >= silenceLimit) {
                 readTimedOut = true;
+                timedOutAfterMs = silenceLimit;
                 break;
             }
-            waitMs = std::min(waitMs, static_cast<long>(readTimeoutMs_ - silent));
+            waitMs = std::min(waitMs, static_cast<long>(silenceLimit - silent));
         }
         long curlWait = -1;
         curl_multi_timeout(multi, &curlWait);
@@ -180,7 +194,7 @@ HttpResult HttpClient::Get(const std::string& url, const Sink& sink) {
     } else if (readTimedOut) {
         r.kind = HttpErrorKind::Transport;
         r.timedOut = true;
-        r.message = "no data received for " + std::to_string(readTimeoutMs_) + " ms";
+        r.message = "no data received for " + std::to_string(timedOutAfterMs) + " ms";
     } else if (code == CURLE_OK) {
         if (!detail::IsSuccessStatus(r.status)) {
             r.kind = HttpErrorKind::Http;

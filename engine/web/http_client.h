@@ -54,8 +54,11 @@ public:
     void SetTimeoutMs(long ms) { timeoutMs_ = ms; }
     // Until the connection stands.
     void SetConnectTimeoutMs(long ms) { connectTimeoutMs_ = ms; }
-    // Longest silence while waiting for the answer or its body; 0: no limit.
+    // Longest silence between pieces of the body, once the answer's headers are in; 0: no limit.
     void SetReadTimeoutMs(long ms) { readTimeoutMs_ = ms; }
+    // Longest silence while waiting for the answer's headers; 0: none (the whole-request limit
+    // still holds); -1, the default: the read time-out.
+    void SetHeaderTimeoutMs(long ms) { headerTimeoutMs_ = ms; }
     // Longest answer body, error pages included; 0: the ceiling of Settings. An answer that
     // announces or delivers more fails as a Transport error with tooLarge set, at the read that
     // crosses the limit.
@@ -83,6 +86,7 @@ private:
     long timeoutMs_ = 120000;
     long connectTimeoutMs_ = 10000;
     long readTimeoutMs_ = 10000;
+    long headerTimeoutMs_ = -1;
     bool httpsOnly_ = false;
     std::vector<std::string> headers_;  // "Name: value" lines
     std::uint64_t maxBodyBytes_ = 0;

@@ -94,6 +94,22 @@ inline void Write(const std::filesystem::path& package, std::string_view platfor
     WriteVersionFiles(package);
 }
 
+// The configuration of a package that runs its update against the update server at `config`
+// (both addresses), with the device beacon at `beacon`: no downloads outside the update, the
+// client log and the digest check on; the packaged version files say `version` and `level`.
+inline void WriteUpdating(const std::filesystem::path& package, const std::string& config, const std::string& beacon,
+                          std::int32_t version, std::int32_t level) {
+    std::string platform(kPlatform);
+    auto put = [&](const std::string& from, const std::string& to) { platform.replace(platform.find(from), from.size(), to); };
+    put("http://config.test/a", config);
+    put("http://config.test/b", config);
+    put("skip_update = 1", "skip_update = 0");
+    put("scene_res_download = 1, play_res_download = 1", "scene_res_download = 0, play_res_download = 0");
+    put("http://static.test", beacon);
+    Write(package, platform, Engine("check_md5 = 1"));
+    WriteVersionFiles(package, version, level);
+}
+
 // Every switch the configuration reader writes, back to its start-up value.
 inline void ResetTargets() {
     ClientInfo::bSceneResDownload = ClientInfo::bPlayResDownload = ClientInfo::bSkipUpdate = false;
@@ -112,6 +128,8 @@ inline void ResetTargets() {
     ClientInfo::BResReadOutSide = false;
     ResService::BCheckMd5 = true;
     ResService::ResDownloadTimeoutSecond = 120;
+    ResService::ListedSizeFactor = 2;
+    ResService::ListedSizeMarginKb = 1024;
     Protocal::m_is_check_protocol_align = false;
     ClientInfo::SetResLocalLevel(0);
     ClientInfo::readAllConfigCallback = nullptr;

@@ -11,7 +11,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,12 +39,12 @@
 #include "resources/version_list.h"
 #include "resources/www_loader.h"
 #include "services/http_request.h"
+#include "tests/client/package_parts.h"
 #include "tests/support/app_folders.h"
 #include "tests/support/http_server.h"
 #include "tests/support/images.h"
 #include "tests/support/player_loop.h"
 #include "tests/support/temp_dir.h"
-#include "tools/xpack/xpack.h"
 #include "ui/ui_image.h"
 #include "ui/ui_text.h"
 #include "ui/ui_widgets.h"
@@ -134,31 +133,8 @@ protected:
         xClientProxy::mPaused = false;
     }
 
-    // The demo's panel template and pictures, built by xpack; the demo's Latin font stands in for
-    // the Chinese one the demo copies from the system.
-    static void BuildPanelBundle(const fs::path& package, const fs::path& out) {
-        const char* root = std::getenv("XC_SOURCE_DIR");
-        ASSERT_NE(root, nullptr);
-        testing_support::TempDir src;
-        fs::copy(fs::path(root) / "examples/demo/ui/first_loading_view", src.path(), fs::copy_options::recursive);
-        fs::copy_file(fs::path(root) / "examples/demo/ui/fonts/DejaVuSans.ttf", src.path() / "wqy-microhei.ttc");
-        const std::pair<const char*, fs::path> bundles[] = {
-            {"first_loading_view_bundle.json", out},
-            {"first_loading_tex_title.json", package / "assetbundle/android/ugui/uitexture/first_loading_tex____title"},
-        };
-        for (const auto& [description, target] : bundles) {
-            fs::create_directories(target.parent_path());
-            std::ostringstream o, e;
-            ASSERT_EQ(xpack::Run({"bundle", "--source", src.str(), "--description", (src.path() / description).string(), "--out",
-                                  target.string(), "--version-list", (package / std::string(VersionList::kPackagedList)).string(),
-                                  "--root", package.string()},
-                                 o, e),
-                      0)
-                << e.str();
-        }
-    }
     void WritePackage(const fs::path& package, bool withBundle = true) {
-        if (withBundle) BuildPanelBundle(package, package / "assetbundle/android" / UILoadPanel::kBundle);
+        if (withBundle) package_parts::BuildPanelBundle(package, package / "assetbundle/android" / UILoadPanel::kBundle);
         testing_support::WriteFile(package / "platform/textures/loading_bg.png", Text(testing_support::EncodePng(1024, 1024, 90)));
         testing_support::WriteFile(package / "platform/textures/second.png", Text(testing_support::EncodePng(64, 32, 150)));
         testing_support::WriteFile(package / "platform/textures/third.png", Text(testing_support::EncodePng(32, 64, 210)));
@@ -393,6 +369,11 @@ TEST_F(LoadPanel, QuestionsAnswerFromTheViewsButtonsWithTheirTexts) {
     EXPECT_EQ(panel->ConfirmText(), "你当前未使用Wifi，是否使用手机流量下载资源? (约1,177.38MB)");
     Tap(panel->confirmBtn->sceneObject());
     EXPECT_EQ(answers, (std::vector<bool>{false, true}));
+    // A batch over 2 GiB is named whole.
+    panel->ShowConfirmUpdateButton(true, 5000000000, record);
+    EXPECT_EQ(panel->ConfirmText(), "你当前未使用Wifi，是否使用手机流量下载资源? (约4,768.37MB)");
+    Tap(panel->confirmBtn->sceneObject());
+    EXPECT_EQ(answers, (std::vector<bool>{false, true, true}));
 
     // The restart question: cancel hides the panel and answers false, nothing restarts.
     answers.clear();
@@ -421,6 +402,19 @@ TEST_F(LoadPanel, QuestionsAnswerFromTheViewsButtonsWithTheirTexts) {
     EXPECT_TRUE(panel->confirmPanel->activeSelf());
     Tap(panel->confirmBtn->sceneObject());
     EXPECT_EQ(answers, (std::vector<bool>{true, true}));
+
+    // The retry question after an update that could not finish: its own label and both answers.
+    answers.clear();
+    for (const char* button : {"cancel", "confirm"}) {
+        panel->ShowConfirmRetryButton(true, record);
+        EXPECT_EQ(panel->ShownConfirmKind(), Kind::Retry);
+        EXPECT_EQ(panel_view::Text(panel->confirmTxt), "更新未能完成，是否重新更新？");
+        EXPECT_EQ(panel_view::Text(panel->confirmBtnTxt), "重 试");
+        EXPECT_EQ(panel_view::Text(panel->cancelBtnTxt), "取 消");
+        Tap((std::string(button) == "cancel" ? panel->cancelBtn : panel->confirmBtn)->sceneObject());
+    }
+    EXPECT_EQ(answers, (std::vector<bool>{false, true}));
+    EXPECT_FALSE(panel->confirmPanel->activeSelf());
 
     panel->popUpdateAlertView(true);
     auto alert = host->CallsTo("popUpdateAlertView");

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,10 +26,14 @@
 #include "tests/client/config_scripts.h"
 #include "tests/engine/engine_test_util.h"
 #include "tests/support/http_server.h"
+#include "tests/client/served_versions.h"
 #include "tests/support/temp_dir.h"
 #include "tools/xpack/xpack.h"
 #include "services/protocal_analyze.h"
 #include "core/common_proxy.h"
+#include "engine/application.h"
+#include "foundation/md5.h"
+#include "resources/res_service.h"
 #include "engine/system_info.h"
 #include "platform/host/host_activity.h"
 #include "platform/host/pakx_helper.h"
@@ -309,6 +316,99 @@ TEST_F(LuaStart, TheReconnectPathWaitsForThePacksRunsReloadAndSelectsUpdateAgain
     EXPECT_EQ(Count(log, "[keypath] xClientProxy StartLua "), 1);
     // Once on the first start (eight packs load a few per frame), once more on the reconnect.
     EXPECT_EQ(Count(log, "LuaLoader dependency not loaded yet, can't start lua!!!"), 2);
+}
+
+// A downloaded script pack that passes its digest but is no bundle: the start ends on it with
+// the code 800 on the panel within a few frames of the failed load, and the panel's retry runs
+// the update again, which brings a good pack and starts Lua.
+TEST_F(LuaStart, AScriptPackThatCannotBeLoadedEndsTheStartAndTheRetryBringsAGoodOne) {
+    namespace fs = std::filesystem;
+    engine::Application::SetInternetReachability(engine::NetworkReachability::ReachableViaLocalAreaNetwork);
+    configServer = true;
+    Package(/*skipUpdate=*/false, /*withSceneShaders=*/true, /*serverList=*/true);
+    const std::string pack = "/scriptspak/android/bytes/64bitv2/game.pak";
+
+    // The server's versions: 1 holds the packaged packs, 2 a game.pak of random bytes (its
+    // digest listed), 3 a good game.pak of its own.
+    const fs::path served = dir.path() / "served";
+    const fs::path src1 = dir.path() / "src1";
+    fs::create_directories(src1 / "scriptspak");
+    fs::copy(pkg() / "scriptspak/android", src1 / "scriptspak/android", fs::copy_options::recursive);
+    const fs::path src2 = dir.path() / "src2", src3 = dir.path() / "src3";
+    fs::copy(src1, src2, fs::copy_options::recursive);
+    fs::copy(src1, src3, fs::copy_options::recursive);
+    std::mt19937 noise(48);
+    std::string spoiled(6000, '\0');
+    for (char& c : spoiled) c = static_cast<char>(noise() & 0xff);
+    testing_support::WriteFile(src2 / pack.substr(1), spoiled);
+    testing_support::WriteFile(dir.path() / "scripts3/game.pak/main.lua", std::string(kMain) + "pack_version = 3\n");
+    xpack::ScriptPackOptions good;
+    good.source = dir.path() / "scripts3";
+    good.out = src3;
+    good.packs = {"game.pak"};
+    good.v2 = true;
+    xpack::BuildScriptPacks(good);
+    // Each offer adds the next version and answers a client at `local` with it.
+    testing_support::HttpServer web;
+    auto offer = [&](int version, const std::string& local) {
+        xpack::RemoteOptions r;
+        r.source = dir.path() / ("src" + std::to_string(version));
+        r.out = served / std::to_string(version);
+        r.version = version;
+        if (version > 1) r.previous = served / std::to_string(version - 1);
+        xpack::BuildRemoteVersion(r);
+        if (version == 1) return;
+        web.Route("/a", testing_support::HttpRoute::Body(served_versions::ConfigAnswer(served, local, web.Url(""))));
+        served_versions::ServeFiles(web, served, version);
+    };
+    offer(1, "");
+    offer(2, "1");
+    std::string platform = testing_support::ReadFile(pkg() / "platform/platform.lua");
+    platform.replace(platform.find("http://config.test/a"), 20, web.Url("/a"));
+    testing_support::WriteFile(pkg() / "platform/platform.lua", platform);
+
+    StartClient();
+    auto state = [] { return UpdateControllerEx::Instance()->RunningStateName(); };
+    int frame = 0, failedAt = -1;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (state() != "UpdateError" && std::chrono::steady_clock::now() < limit) {
+        Tick();
+        ++frame;
+        if (failedAt < 0 && !LuaLoader::Instance()->FailureText().empty()) failedAt = frame;
+    }
+    ASSERT_EQ(state(), "UpdateError");
+    ASSERT_GE(failedAt, 0);
+    EXPECT_LE(frame - failedAt, 5) << "frames from the failed load to the error";
+    UILoadPanel* panel = UILoadPanel::Existing();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->TipText(), "脚本加载失败   错误码(800)");
+    EXPECT_EQ(panel->ShownConfirmKind(), UILoadPanel::ConfirmKind::Retry);
+    EXPECT_EQ(panel->ConfirmText(), "更新未能完成，是否重新更新？");
+    EXPECT_FALSE(Started());
+    // The pack passed its digest, but its record is not trusted any more.
+    EXPECT_EQ(ResService::Instance()->GetLocalDBResMd5(pack), "");
+    const std::string failed = Log();
+    EXPECT_NE(failed.find("LuaLoader:LoadBundleFailed the script pack " + pack + " cannot be loaded: "), std::string::npos);
+    EXPECT_NE(failed.find("[keypath] xClientProxy can't start lua: a script pack cannot be loaded, " + pack + ": "),
+              std::string::npos);
+    EXPECT_EQ(failed.find("[keypath] xClientProxy LoadMainLua"), std::string::npos);
+
+    // The server now offers version 3; the retry runs the update again and Lua starts on it.
+    offer(3, "2");
+    panel->OnConfirmClicked();
+    const auto again = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!Started() && std::chrono::steady_clock::now() < again) Tick();
+    ASSERT_TRUE(Started()) << state();
+    EXPECT_EQ(Num("pack_version"), 3);
+    EXPECT_EQ(ClientInfo::localResVersion(), 3);
+    bool fetched = false;
+    for (const auto& r : web.Requests())
+        fetched = fetched || (r.path.rfind("/res/3/", 0) == 0 && r.path.ends_with(pack));
+    EXPECT_TRUE(fetched);
+    const std::string log = Log();
+    EXPECT_EQ(Count(log, "[KeyPath]UpdateError retry result True"), 1);
+    EXPECT_EQ(Count(log, "Enter State: UpdateError"), 1);
+    EXPECT_EQ(Count(log, "[keypath] xClientProxy StartLua "), 1);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "services/sound_manager.h"
 #include "services/sound_recorder.h"
 #include "tests/client/config_scripts.h"
+#include "tests/client/package_parts.h"
 #include "tests/engine/engine_test_util.h"
 #include "tests/support/temp_dir.h"
 #include "tools/xpack/xpack.h"
@@ -114,14 +115,7 @@ protected:
         s.out = pkg();
         s.versionList = list;
         xpack::BuildScriptPacks(s);
-        testing_support::WriteFile(dir.path() / "shaders.json", R"({"shader/shaderex": [{"name": "Z9/Default"}],
-            "model_and_effect/model/model_shader": [{"name": "Z9/Model"}],
-            "model_and_effect/effect/effect_shader": [{"name": "Z9/Effect"}], "map/sceneshader": [{"name": "Z9/Scene"}]})");
-        xpack::ShaderBundleOptions b;
-        b.list = dir.path() / "shaders.json";
-        b.out = pkg();
-        b.versionList = list;
-        xpack::BuildShaderBundles(b);
+        package_parts::BuildShaderBundles(pkg(), list, dir.path());
         Sound("ui/click.wav", 0.1f);
         Sound("scene/loading_music.wav", 1.0f);
         xpack::SoundBundleOptions o;

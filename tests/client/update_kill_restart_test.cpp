@@ -116,15 +116,7 @@ protected:
         std::string error;
         ASSERT_TRUE(server->Start(&error)) << error;
 
-        std::string platform(config_scripts::kPlatform);
-        auto put = [&](const std::string& from, const std::string& to) { platform.replace(platform.find(from), from.size(), to); };
-        put("http://config.test/a", server->Url("/config"));
-        put("http://config.test/b", server->Url("/config"));
-        put("skip_update = 1", "skip_update = 0");
-        put("scene_res_download = 1, play_res_download = 1", "scene_res_download = 0, play_res_download = 0");
-        put("http://static.test", server->Url("/device"));
-        config_scripts::Write(pkg(), platform, config_scripts::Engine("check_md5 = 1"));
-        config_scripts::WriteVersionFiles(pkg(), 1000, 1);
+        config_scripts::WriteUpdating(pkg(), server->Url("/config"), server->Url("/device"), 1000, 1);
         std::map<std::string, PathInfo> list;
         for (const auto& [path, bytes] : v1000) {
             testing_support::WriteFile(pkg() / path, bytes);

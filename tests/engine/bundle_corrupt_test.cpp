@@ -109,6 +109,15 @@ TEST(BundleCorrupt, BadHeadersAndDirectoriesAreRefusedWithAReason) {
         EXPECT_EQ(AssetBundle::LoadFromMemory(bad), nullptr);
         ASSERT_EQ(log.Count(LogType::Error), 1);
         EXPECT_TRUE(log.Has(LogType::Error, c.reason)) << log.entries[0].text;
+        // The reason also reaches a caller that asks for it, at once or over frames.
+        std::string reason;
+        EXPECT_EQ(AssetBundle::LoadFromMemory(bad, 0, &reason), nullptr);
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+        EXPECT_NE(log.entries.back().text.find(reason), std::string::npos);
+        auto request = AssetBundle::LoadFromMemoryAsync(bad);
+        ASSERT_TRUE(request->isDone());  // no player: at once
+        EXPECT_EQ(request->assetBundle(), nullptr);
+        EXPECT_EQ(request->error(), reason);
     }
 }
 

@@ -111,6 +111,44 @@ TEST(HttpClient, StallsTimeOutAndCutsAreTransportErrors) {
     }
 }
 
+// The wait for the headers and the silence inside the body have limits of their own: a read limit
+// shorter than the server's pause before its headers fails nothing while the header wait is
+// unbounded, and still ends a body that stops.
+TEST(HttpClient, TheWaitForTheHeadersIsNotTheReadLimit) {
+    HttpServer server;
+    const std::string body = Pattern(30000);
+    server.Route("/late-head", HttpRoute::Body(body).WithHeaderDelay(std::chrono::milliseconds(400)));
+    server.Route("/no-head", HttpRoute::Body(body).WithHeaderDelay(kUntilReleased));
+    server.Route("/body-stall", HttpRoute::Body(body).WithStallAfter(1000));
+    struct Case {
+        const char* path;
+        long headerTimeoutMs;
+        bool timedOut;
+        std::uint64_t bytes;
+    };
+    const Case cases[] = {
+        {"/late-head", 0, false, body.size()},  // headers after 400 ms, read limit 150 ms
+        {"/body-stall", 0, true, 1000},         // the read limit ends a body that stops
+        {"/no-head", 150, true, 0},             // a header limit of its own
+        {"/no-head", -1, true, 0},              // by default the read limit covers the wait
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " header limit " + std::to_string(c.headerTimeoutMs));
+        HttpClient client;
+        client.SetTimeoutMs(0);
+        client.SetReadTimeoutMs(150);
+        client.SetHeaderTimeoutMs(c.headerTimeoutMs);
+        Received got;
+        HttpResult r = GetOnWorker(client, server.Url(c.path), got);
+        EXPECT_EQ(r.ok(), !c.timedOut) << r.message;
+        EXPECT_EQ(r.timedOut, c.timedOut);
+        EXPECT_EQ(got.body, body.substr(0, c.bytes));
+        if (c.timedOut) {
+            EXPECT_EQ(r.message, "no data received for 150 ms");
+        }
+    }
+}
+
 // A server that never stops sending: the transfer ends at the read that crosses the limit, the
 // caller's or else the ceiling of the settings, and the sink never holds more than the limit.
 TEST(HttpClient, ABodyPastItsLimitEndsTheTransfer) {

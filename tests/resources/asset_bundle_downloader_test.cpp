@@ -142,7 +142,7 @@ TEST_F(AssetBundleDownloaderTest, FiveTriesAlternateRootsWithGrowingTimeouts) {
     EXPECT_TRUE(loader->downloadingList().empty());
 }
 
-TEST_F(AssetBundleDownloaderTest, AnEndlessBodyFailsEachTryAtTheListedSize) {
+TEST_F(AssetBundleDownloaderTest, AnEndlessBodyFailsEachTryAtTheMarginOfItsListedSize) {
     main.Route("/main" + PathOf("endless"), HttpRoute::Body("").WithEndlessBody());
     backup.Route("/bak" + PathOf("endless"), HttpRoute::Body("").WithEndlessBody(8ull << 30));
     Queue("endless", 5, "endless");
@@ -151,7 +151,8 @@ TEST_F(AssetBundleDownloaderTest, AnEndlessBodyFailsEachTryAtTheListedSize) {
     EXPECT_FALSE(BundleCacheManager::Instance()->ABCache()->IsCached(PathOf("endless")));
     EXPECT_LT(main.EndlessBytesSent() + backup.EndlessBytesSent(), 5 * (32ull << 20));
     const std::string log = Log();
-    const std::string why = "error:the answer is larger than " + std::to_string(BundleText("endless").size()) + " bytes";
+    const std::string why =
+        "error:the answer is larger than " + std::to_string(2 * BundleText("endless").size() + (1u << 20)) + " bytes";
     std::size_t tries = 0;
     for (std::size_t at = log.find(why); at != std::string::npos; at = log.find(why, at + 1)) ++tries;
     EXPECT_EQ(tries, 5u);

@@ -434,21 +434,32 @@ TEST_F(BatchManagerTest, AThrowingDeferredCallbackIsLoggedAndTheLateStepGoesOn) 
 
 TEST_F(BatchManagerTest, AFailedPathClearsEveryBatchThatSharesItUntilItsLoaderIsUnloaded) {
     Package({"good"});
+    // A user that must know is told of the failure once per batch, with the bundle and why.
+    std::vector<std::string> failures;
+    auto tell = [&](WWWLoaderBatchHandle b, const std::string& url, const std::string& reason) {
+        failures.push_back(b.GetBatchName() + " " + url + ": " + reason);
+    };
     auto first = Batch("first");
+    first.SetBatchName("first");
+    first.SetBatchFailedEvent(tell);
     Add(first, "good");
     WWWLoader* failed = Add(first, "missing")->GetMainAssetLoader();
     first.CmpInsertElementToBatch();
     env.player->Tick(ResEnv::kFrame);
     ASSERT_TRUE(failed->isDone());
-    EXPECT_EQ(failed->error(), "error");
+    EXPECT_EQ(failed->error(), "the file is missing");
 
     // Before a late step has unloaded it, the failed loader is shared.
     auto second = Batch("second");
+    second.SetBatchName("second");
+    second.SetBatchFailedEvent(tell);
     EXPECT_EQ(Add(second, "missing")->GetMainAssetLoader(), failed);
     second.CmpInsertElementToBatch();
     EXPECT_EQ(manager->finishedBatchCount(), 2);
     Frame(3);
     EXPECT_TRUE(completed.empty());
+    EXPECT_EQ(failures, (std::vector<std::string>{"first " + PathOf("missing") + ": the file is missing",
+                                                  "second " + PathOf("missing") + ": the file is missing"}));
     EXPECT_EQ(manager->FindLoader(PathOf("missing")), nullptr);
 
     // Only now is the path tried again: the second batch shared the first try.

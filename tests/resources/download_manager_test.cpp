@@ -246,6 +246,28 @@ TEST_F(DownloadManagerTest, SizesAndSpeedFollowCompletedBytes) {
     EXPECT_EQ(outcomes, (std::vector<std::string>{"batch:SUCCESS"}));
 }
 
+// The sizes the update panel shows are summed in 64 bits: a batch over 2 GiB is named whole.
+TEST_F(DownloadManagerTest, ABatchOverTwoGibibytesShowsItsWholeSize) {
+    DiffFileList diff;
+    for (const char* p : {"/g/a", "/g/b", "/g/c"}) {
+        DataInfo info;
+        info.size = 1500000000;
+        diff.list.emplace(p, info);
+    }
+    DownloadManager* m = DownloadManager::Instance();
+    m->AddBatchDownload(diff, Record("batch"));
+    EXPECT_FLOAT_EQ(m->TotalDownSize(), 549316.0f / 128.0f);  // 4,291.53 MB
+    DownResInfo done;
+    done.Result = DownloadResult::SUCCESS;
+    done.Size = 1500000000;
+    for (const char* p : {"/g/a", "/g/b"}) {
+        done.Path = p;
+        m->EachFileDownloadComplete(done);
+    }
+    EXPECT_FLOAT_EQ(m->ShowDownSize(), 366210.0f / 128.0f);  // 2,861.02 MB
+    EXPECT_TRUE(outcomes.empty());
+}
+
 }  // namespace
 
 namespace {

@@ -2,6 +2,7 @@
 // service's queue: real transfers, real files in a temp writable folder, a real version database.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -108,8 +109,8 @@ protected:
 
     // Frames until the condition holds; false after a generous limit.
     template <class F>
-    bool FramesUntil(F done) {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool FramesUntil(F done, std::chrono::seconds within = std::chrono::seconds(20)) {
+        const auto limit = std::chrono::steady_clock::now() + within;
         while (!done()) {
             if (std::chrono::steady_clock::now() > limit) return false;
             env.Frame();
@@ -368,7 +369,46 @@ TEST_F(DownloadProviderTest, TheOldRecordGoesBeforeTheNewFileIsPutInPlace) {
 // A server whose body never ends: the transfer stops at the read that crosses the listed size
 // (the web layer's ceiling when the list gives none) and fails; the old file, its record and
 // the folder stay as they were.
-TEST_F(DownloadProviderTest, AnEndlessBodyFailsAtItsListedSize) {
+// A listed size may be off by a margin (twice the size and 1 MiB by default): the digest decides.
+TEST_F(DownloadProviderTest, ABodyPastItsListedSizeIsJudgedByItsDigest) {
+    struct Case {
+        const char* name;
+        int listed;
+        bool rightMd5;
+        DownloadResult result;
+    };
+    const Case cases[] = {
+        {"listed at 1 byte, right digest", 1, true, DownloadResult::SUCCESS},
+        {"listed at 1 KiB, wrong digest", 1024, false, DownloadResult::MD5_NOT_MATCH},
+    };
+    const std::string body = Body('m', 64 * 1024);
+    for (Kind kind : kFileKinds) {
+        ResService* s = Start(kind);
+        int n = 0;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(ResService::DownloadProviderName(kind)) + " " + c.name);
+            const std::string path = "/listed" + std::to_string(static_cast<int>(kind)) + "/f" + std::to_string(n++);
+            server.Route(On("main", path), HttpRoute::Body(body));
+            server.Route(On("bak", path), HttpRoute::Body(body));
+            auto o = Queue(s, path, c.rightMd5 ? Md5::OfText(body) : Md5::OfText("another file"), 6, ResService::kMaxRetry,
+                           c.listed);
+            ASSERT_TRUE(Delivered(o));
+            EXPECT_EQ(o->result, c.result);
+            if (c.result == DownloadResult::SUCCESS) {
+                EXPECT_EQ(o->size, static_cast<int>(body.size()));
+                EXPECT_TRUE(env.Writable(path) == body);
+                EXPECT_EQ(s->GetLocalDBResVersion(path), 6);
+                EXPECT_TRUE(Md5::Same(s->GetLocalDBResMd5(path), Md5::OfText(body)));
+            } else {
+                EXPECT_FALSE(env.HasWritable(path));
+                EXPECT_EQ(s->GetLocalDBResMd5(path), "");
+            }
+        }
+        ResService::DestroyInstance();
+    }
+}
+
+TEST_F(DownloadProviderTest, AnEndlessBodyFailsAtTheMarginOfItsListedSize) {
     const std::uint64_t savedCeiling = engine::web::Settings::maxBodyBytes();
     engine::web::Settings::SetMaxBodyBytes(64 * 1024);
     struct Case {
@@ -399,7 +439,7 @@ TEST_F(DownloadProviderTest, AnEndlessBodyFailsAtItsListedSize) {
 
             auto o = Queue(s, path, Md5::OfText("the new copy"), 4, ResService::kMaxRetry, c.listed);
             ASSERT_TRUE(Delivered(o));
-            const std::uint64_t limit = c.listed > 0 ? static_cast<std::uint64_t>(c.listed) : 64 * 1024;
+            const std::uint64_t limit = c.listed > 0 ? 2 * static_cast<std::uint64_t>(c.listed) + (1u << 20) : 64 * 1024;
             EXPECT_EQ(o->result, DownloadResult::FAILED);
             EXPECT_EQ(o->buffer, 0u);
             if (kind == Kind::Download_TheadManual) {
@@ -416,6 +456,32 @@ TEST_F(DownloadProviderTest, AnEndlessBodyFailsAtItsListedSize) {
         ResService::DestroyInstance();
     }
     engine::web::Settings::SetMaxBodyBytes(savedCeiling);
+}
+
+// The threaded provider's 10 s read limit is for a body that stops coming: a server that takes
+// 12 s to start its answer is waited for (only the whole-transfer limit bounds that wait), while
+// half a body followed by silence fails the try at the read limit.
+TEST_F(DownloadProviderTest, TheThreadedProvidersReadLimitRunsBetweenBodyReadsOnly) {
+    const std::string body = Body('h', 40000);
+    server.Route(On("main", "/slow/head"), HttpRoute::Body(body).WithHeaderDelay(std::chrono::seconds(12)));
+    server.Route(On("bak", "/slow/body"), HttpRoute::Body(body).WithStallAfter(body.size() / 2));
+    ResService* s = Start(Kind::Download_TheadManual, 2);
+    auto late = Queue(s, "/slow/head", Md5::OfText(body), 2);
+    auto stalled = Queue(s, "/slow/body", Md5::OfText(body), 2, ResService::kMaxRetry);
+    ASSERT_TRUE(FramesUntil([&] { return late->calls > 0 && stalled->calls > 0; }, std::chrono::seconds(90)));
+
+    EXPECT_EQ(late->result, DownloadResult::SUCCESS);
+    EXPECT_EQ(late->retry, 0);  // the first try
+    EXPECT_TRUE(env.Writable("/slow/head") == body);
+    EXPECT_EQ(s->GetLocalDBResVersion("/slow/head"), 2);
+
+    EXPECT_EQ(stalled->result, DownloadResult::FAILED);
+    EXPECT_EQ(stalled->error, "no data received for 10000 ms");
+    EXPECT_FALSE(env.HasWritable("/slow/body"));
+    const std::vector<std::string> paths = Paths();
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), On("main", "/slow/head")), 1);
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), On("bak", "/slow/body")), 1);  // its one, last try
+    server.ReleaseStalls();
 }
 
 TEST_F(DownloadProviderTest, AHeaderStallIsOneTimeOutAndNothingAfterIt) {

@@ -191,6 +191,38 @@ TEST_F(LuaLoaderTest, AMissingPackKeepsTheLoaderWaitingForGood) {
     EXPECT_FALSE(loader->IsFileExist("/a.lua"));  // the map is built only once all are there
     // The failed batch is dropped by the scheduler; the loader reports the file.
     EXPECT_NE(Log().find("File NOT FOUND :/scriptspak/android/bytes/64bit/config.pak"), std::string::npos);
+    EXPECT_EQ(loader->mFailedPacks.size(), 7u);
+    EXPECT_EQ(loader->FailureText(), "/scriptspak/android/bytes/64bit/config.pak: the file is missing");
+}
+
+// A pack whose file is no bundle is reported with its reason, and its record is dropped: the
+// next load does not read that file again (here nothing else holds the pack, so it is missing).
+TEST_F(LuaLoaderTest, ABrokenPackIsReportedWithItsReasonAndItsRecordIsNotTrustedAgain) {
+    Packs({{"game.pak", {{"a.lua", "a = 1"}}}}, {"game.pak"}, true);
+    const std::string broken = "/scriptspak/android/bytes/64bitv2/ui.pak";
+    const std::string bytes = "random bytes, not a bundle";
+    env.WritableFile(broken, bytes);
+    ASSERT_TRUE(env.Service()->UpdateRes(broken, 2, Md5::OfText(bytes)));
+    LuaLoader* loader = LuaLoader::Instance();
+    loader->Init();
+    loader->SetLuaPaks({"game.pak", "ui.pak"});
+    loader->ReloadPak();
+    ASSERT_TRUE(FrameUntil([&] { return !loader->FailureText().empty(); }));
+    EXPECT_EQ(loader->FailureText(), broken + ": shorter than a bundle header");
+    EXPECT_FALSE(loader->CheckDependencyLoadComplete());
+    EXPECT_EQ(env.Service()->GetLocalDBResMd5(broken), "");
+    const std::string log = Log();
+    EXPECT_NE(log.find("LuaLoader:LoadBundleFailed the script pack " + broken + " cannot be loaded: shorter than a bundle header"),
+              std::string::npos);
+    EXPECT_NE(log.find("LuaLoader:LoadBundleFailed the record of " + broken + " is dropped"), std::string::npos);
+
+    // A new load, once the failed loader is unloaded, forgets the old failure and fails on its
+    // own terms: the broken file is not read again.
+    Frame(3);
+    loader->ReloadPak();
+    ASSERT_TRUE(FrameUntil([&] { return loader->mLoadedBundles.size() == 1; }));
+    EXPECT_EQ(loader->mFailedPacks.size(), 1u);
+    EXPECT_EQ(loader->FailureText(), broken + ": the file is missing");
 }
 
 TEST_F(LuaLoaderTest, TwoPacksHoldingOneScriptAreReportedAndTheMapStaysIncomplete) {

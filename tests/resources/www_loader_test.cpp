@@ -216,13 +216,17 @@ TEST_F(WWWLoaderTest, FailedLoadsEndWithAnErrorAndCacheNothing) {
         std::string path;
         AssetPRI priority;
         const char* log;
+        const char* reason;
     } cases[] = {
-        {"missing, over frames", "/assetbundle/android/ui/none", AssetPRI::DownloadPRI_Common, "File NOT FOUND :/assetbundle/android/ui/none"},
+        {"missing, over frames", "/assetbundle/android/ui/none", AssetPRI::DownloadPRI_Common,
+         "File NOT FOUND :/assetbundle/android/ui/none", "the file is missing"},
         {"missing, at once", "/assetbundle/android/ui/none2", AssetPRI::DownloadPRI_Superlative_Sync,
-         "File NOT FOUND :/assetbundle/android/ui/none2 .."},
+         "File NOT FOUND :/assetbundle/android/ui/none2 ..", "the file is missing"},
         {"corrupt, over frames then at once", corrupt, AssetPRI::DownloadPRI_Common,
-         "WWWLoader::CoroutineLoadResThroughLFF Failed, try LoadFromFile; url:/assetbundle/android/ui/broken"},
-        {"empty path", "", AssetPRI::DownloadPRI_Common, "LoadFromFile: Assetbundle path is null!!"},
+         "WWWLoader::CoroutineLoadResThroughLFF Failed, try LoadFromFile; url:/assetbundle/android/ui/broken",
+         "shorter than a bundle header"},
+        {"empty path", "", AssetPRI::DownloadPRI_Common, "LoadFromFile: Assetbundle path is null!!",
+         "the bundle path is empty"},
     };
     for (const auto& c : cases) {
         ended.clear();
@@ -230,7 +234,7 @@ TEST_F(WWWLoaderTest, FailedLoadsEndWithAnErrorAndCacheNothing) {
         loader->StartLoadRes();
         ASSERT_TRUE(FrameUntil([&] { return loader->isDone(); })) << c.what;
         EXPECT_FALSE(loader->loadedSuccess()) << c.what;
-        EXPECT_EQ(loader->error(), "error") << c.what;
+        EXPECT_EQ(loader->error(), c.reason) << c.what;
         EXPECT_EQ(ended.size(), 1u) << c.what;
         EXPECT_FALSE(cache().IsCached(loader->url())) << c.what;
         EXPECT_EQ(loader->Load("main"), nullptr);

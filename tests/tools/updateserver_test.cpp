@@ -12,6 +12,7 @@
 
 #include "tests/support/temp_dir.h"
 #include "tools/updateserver/update_server.h"
+#include "tools/xpack/xpack.h"
 
 using testing_support::ReadFile;
 using testing_support::TempDir;
@@ -112,6 +113,42 @@ TEST_F(UpdateServerTest, AClientWithoutItsCaFileIsRefused) {
     stranger.enable_server_certificate_verification(true);
     stranger.set_ca_cert_path((dir / "none.pem").string().c_str());
     EXPECT_FALSE(stranger.Get("/echo"));
+}
+
+// A version added while the server runs is offered once the folder is read again; a folder
+// that cannot be read keeps what was served.
+TEST(UpdateServerVersions, AReloadOffersAVersionAddedSinceTheStart) {
+    TempDir dir;
+    auto build = [&](int v, const std::string& bytes) {
+        WriteFile(dir / ("src" + std::to_string(v)) / "assetbundle/android/a", bytes);
+        xpack::RemoteOptions r;
+        r.source = dir / ("src" + std::to_string(v));
+        r.out = dir / "served" / std::to_string(v);
+        r.version = v;
+        if (v > 1) r.previous = dir / "served" / std::to_string(v - 1);
+        xpack::BuildRemoteVersion(r);
+    };
+    build(1, "one");
+    updateserver::Options o;
+    o.versions = (dir / "served").string();
+    updateserver::UpdateServer server(o);
+    std::string error;
+    ASSERT_TRUE(server.Start(&error)) << error;
+    EXPECT_EQ(server.NewestVersion(), 1);
+    EXPECT_NE(server.ConfigAnswer("1", "http://h").find("remote_version = 1,"), std::string::npos);
+
+    build(2, "two");
+    EXPECT_EQ(server.NewestVersion(), 1);
+    ASSERT_TRUE(server.ReloadVersions(&error)) << error;
+    EXPECT_EQ(server.NewestVersion(), 2);
+    const std::string answer = server.ConfigAnswer("1", "http://h");
+    EXPECT_NE(answer.find("remote_version = 2,"), std::string::npos);
+    EXPECT_NE(answer.find("\"/assetbundle/android/a\""), std::string::npos);
+
+    fs::remove(dir / "served/2" / "version/remote/android_remote_file.json");
+    EXPECT_FALSE(server.ReloadVersions(&error));
+    EXPECT_EQ(error, "version 2 has no remote list");
+    EXPECT_EQ(server.NewestVersion(), 2);
 }
 
 TEST(UpdateServerCommandLine, OptionsAreReadAndMistakesNamed) {

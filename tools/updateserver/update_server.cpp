@@ -208,11 +208,32 @@ std::shared_ptr<const UpdateServer::Versions> LoadVersions(const std::string& fo
 
 }  // namespace
 
-int UpdateServer::NewestVersion() const { return versions_ ? versions_->newest : 0; }
+std::shared_ptr<const UpdateServer::Versions> UpdateServer::CurrentVersions() const {
+    std::lock_guard<std::mutex> lock(versionsMutex_);
+    return versions_;
+}
+
+int UpdateServer::NewestVersion() const {
+    const std::shared_ptr<const Versions> v = CurrentVersions();
+    return v ? v->newest : 0;
+}
+
+bool UpdateServer::ReloadVersions(std::string* error) {
+    try {
+        std::shared_ptr<const Versions> loaded = LoadVersions(options_.versions);
+        std::lock_guard<std::mutex> lock(versionsMutex_);
+        versions_ = std::move(loaded);
+        return true;
+    } catch (const std::exception& e) {
+        if (error) *error = e.what();
+        return false;
+    }
+}
 
 std::string UpdateServer::ConfigAnswer(const std::string& localVersion, const std::string& root) const {
-    if (!versions_) return {};
-    const Versions& v = *versions_;
+    const std::shared_ptr<const Versions> current = CurrentVersions();
+    if (!current) return {};
+    const Versions& v = *current;
     const auto& newest = v.lists.at(v.newest);
     int from = 0;
     std::from_chars(localVersion.data(), localVersion.data() + localVersion.size(), from);
@@ -358,7 +379,11 @@ bool UpdateServer::Start(std::string* error) {
         http.Get("/api/customize_platform/get_platform_file.php",
                  [platformFiles](const httplib::Request& req, httplib::Response& res) { PlatformFile(platformFiles, req, res); });
         if (!options_.versions.empty()) {
-            versions_ = LoadVersions(options_.versions);
+            {
+                std::shared_ptr<const Versions> loaded = LoadVersions(options_.versions);
+                std::lock_guard<std::mutex> lock(versionsMutex_);
+                versions_ = std::move(loaded);
+            }
             const bool https = options_.https;
             http.Get("/config", [this, https](const httplib::Request& req, httplib::Response& res) {
                 const std::string host = req.get_header_value("Host");

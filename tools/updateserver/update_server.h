@@ -22,6 +22,7 @@
 // over http, or over https with a certificate made on the spot, written to the CA file.
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "tools/httpserve/loopback_server.h"
@@ -67,12 +68,18 @@ public:
     std::string ConfigAnswer(const std::string& localVersion, const std::string& root) const;
     // The newest version served; 0 without versions.
     int NewestVersion() const;
+    // Reads the versions folder again, so that a version added since the start is offered from
+    // now on; false, keeping what was served before, with the reason in *error.
+    bool ReloadVersions(std::string* error);
 
     struct Versions;
 
 private:
     Options options_;
+    std::shared_ptr<const Versions> CurrentVersions() const;
+
     std::unique_ptr<httpserve::LoopbackServer> server_;
+    mutable std::mutex versionsMutex_;  // the answers read the versions on the server's threads
     std::shared_ptr<const Versions> versions_;
 };
 
