@@ -92,6 +92,8 @@ PAIRS = [
      "whole client process updating 2,000 files (4 zip packages + 4 loose) over loopback, uncapped frames, vs curl --parallel + unzip"),
     ("update_2000_files_128MiB_60fps", "bench_update_end_to_end", "BM_Client_60fps", "BM_CurlUnzip", None,
      "the same update at 60 frames per second vs curl --parallel + unzip"),
+    ("keyed_pool_100_keys", "bench_keyed_pool", "BM_KeyedObjectPool", "BM_MapOfDeques", 2.0,
+     "100 keys: 10,000 take/give-back round trips and one shrink pass over 50 idle keys vs a hand-written map of deques"),
 ]
 
 # (figure, binary, benchmark, counter, goal): a counter that must stay at or below its goal.
