@@ -79,8 +79,12 @@ public:
     bool IsInTransition(int layer) const;
 
     // Moves the states on by deltaTime (scaled by speed) now, whether or not the animator is
-    // enabled; 0 only settles what Play and CrossFade asked for.
+    // enabled; 0 only settles what Play and CrossFade asked for. It keeps the engine's name: the
+    // frame callback of that name it hides is the player's, never called on an animator.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Woverloaded-virtual"
     void Update(float deltaTime);
+#pragma GCC diagnostic pop
 
 protected:
     void CopyFrom(const Component& original, const CloneMap& map) override;
