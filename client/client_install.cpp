@@ -25,9 +25,7 @@
 #include "core/util.h"
 #include "core/xclient_proxy.h"
 #include "diagnostics/pool_monitor.h"
-#include "engine/animator.h"
 #include "engine/application.h"
-#include "engine/assets/component_registry.h"
 #include "engine/player.h"
 #include "diagnostics/stat_helper.h"
 #include "foundation/qkeyboard.h"
@@ -58,6 +56,7 @@
 #include "services/protocal_analyze.h"
 #include "services/x_device.h"
 #include "engine/canvas_components.h"
+#include "engine/model_components.h"
 #include "engine/widget_components.h"
 #include "ui/orientation_manager.h"
 #include "ui/hud_components.h"
@@ -399,7 +398,7 @@ void InstallHooks() {
 void RegisterComponents() {
     RegisterMaterialPropertyComponents();
     RegisterObjectEventRelayComponents();
-    engine::ComponentRegistry::Register<engine::Animator>("Animator");
+    engine::RegisterModelComponents();
     engine::RegisterCanvasComponents();
     engine::RegisterWidgetComponents();
     RegisterUIComponents();

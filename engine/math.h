@@ -63,6 +63,9 @@ struct Vector3 {
     }
     static Vector3 Scale(Vector3 a, Vector3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
     static float Distance(Vector3 a, Vector3 b) { return (a - b).magnitude(); }
+    // Component by component.
+    static Vector3 Min(Vector3 a, Vector3 b) { return {a.x < b.x ? a.x : b.x, a.y < b.y ? a.y : b.y, a.z < b.z ? a.z : b.z}; }
+    static Vector3 Max(Vector3 a, Vector3 b) { return {a.x > b.x ? a.x : b.x, a.y > b.y ? a.y : b.y, a.z > b.z ? a.z : b.z}; }
 
     // z dropped.
     constexpr Vector2 xy() const { return {x, y}; }
@@ -136,6 +139,13 @@ struct Quaternion {
         return AngleAxis(yDeg, Vector3::up()) * AngleAxis(xDeg, Vector3::right()) *
                AngleAxis(zDeg, Vector3::forward());
     }
+    // The shortest turn that takes direction `from` to direction `to`; the identity when either
+    // is zero.
+    static Quaternion FromToRotation(Vector3 from, Vector3 to);
+    // The rotation whose forward axis (+z) points along `forward` and whose up axis (+y) leans to
+    // `upwards` as far as it can. A zero forward gives the identity; a forward along `upwards`
+    // turns the forward axis onto it by the shortest way.
+    static Quaternion LookRotation(Vector3 forward, Vector3 upwards = Vector3::up());
     // The inverse of a unit quaternion.
     Quaternion Inverse() const { return {-x, -y, -z, w}; }
     // The angles Euler() takes for this rotation, each in 0..360.
@@ -177,6 +187,86 @@ inline Vector3 Quaternion::eulerAngles() const {
     }
     return {wrap(ex), wrap(ey), wrap(ez)};
 }
+
+inline Quaternion Quaternion::FromToRotation(Vector3 from, Vector3 to) {
+    const Vector3 a = from.normalized(), b = to.normalized();
+    if (a == Vector3{} || b == Vector3{}) return identity();
+    const float d = Vector3::Dot(a, b);
+    if (d >= 1.0f - 1e-6f) return identity();
+    if (d <= -1.0f + 1e-6f) {
+        // Opposite: half a turn about any axis across `a`.
+        Vector3 axis = Vector3::Cross(Vector3::right(), a);
+        if (axis.sqrMagnitude() < 1e-6f) axis = Vector3::Cross(Vector3::up(), a);
+        return AngleAxis(180.0f, axis);
+    }
+    const Vector3 c = Vector3::Cross(a, b);
+    const float s = std::sqrt((1.0f + d) * 2.0f);
+    return {c.x / s, c.y / s, c.z / s, s * 0.5f};
+}
+
+inline Quaternion Quaternion::LookRotation(Vector3 forward, Vector3 upwards) {
+    const Vector3 z = forward.normalized();
+    if (z == Vector3{}) return identity();
+    Vector3 xAxis = Vector3::Cross(upwards, z);
+    if (xAxis.sqrMagnitude() < 1e-12f) return FromToRotation(Vector3::forward(), z);
+    xAxis = xAxis.normalized();
+    const Vector3 yAxis = Vector3::Cross(z, xAxis);
+    // The rotation of the basis matrix [x y z] (columns), by its largest diagonal term.
+    const float m00 = xAxis.x, m01 = yAxis.x, m02 = z.x;
+    const float m10 = xAxis.y, m11 = yAxis.y, m12 = z.y;
+    const float m20 = xAxis.z, m21 = yAxis.z, m22 = z.z;
+    const float trace = m00 + m11 + m22;
+    Quaternion q;
+    if (trace > 0.0f) {
+        const float s = std::sqrt(trace + 1.0f) * 2.0f;
+        q = {(m21 - m12) / s, (m02 - m20) / s, (m10 - m01) / s, 0.25f * s};
+    } else if (m00 > m11 && m00 > m22) {
+        const float s = std::sqrt(1.0f + m00 - m11 - m22) * 2.0f;
+        q = {0.25f * s, (m01 + m10) / s, (m02 + m20) / s, (m21 - m12) / s};
+    } else if (m11 > m22) {
+        const float s = std::sqrt(1.0f + m11 - m00 - m22) * 2.0f;
+        q = {(m01 + m10) / s, 0.25f * s, (m12 + m21) / s, (m02 - m20) / s};
+    } else {
+        const float s = std::sqrt(1.0f + m22 - m00 - m11) * 2.0f;
+        q = {(m02 + m20) / s, (m12 + m21) / s, 0.25f * s, (m10 - m01) / s};
+    }
+    return q;
+}
+
+// An axis-aligned box: its centre and half its size along each axis.
+struct Bounds {
+    Vector3 center;
+    Vector3 extents;
+
+    Bounds() = default;
+    Bounds(Vector3 c, Vector3 size) : center(c), extents(size * 0.5f) {}
+    static Bounds FromMinMax(Vector3 lo, Vector3 hi) {
+        Bounds b;
+        b.SetMinMax(lo, hi);
+        return b;
+    }
+    friend bool operator==(const Bounds&, const Bounds&) = default;
+
+    Vector3 size() const { return extents * 2.0f; }
+    Vector3 min() const { return center - extents; }
+    Vector3 max() const { return center + extents; }
+    void SetMinMax(Vector3 lo, Vector3 hi) {
+        extents = (hi - lo) * 0.5f;
+        center = lo + extents;
+    }
+    // Grows the box to hold the point (or the other box).
+    void Encapsulate(Vector3 p) { SetMinMax(Vector3::Min(min(), p), Vector3::Max(max(), p)); }
+    void Encapsulate(const Bounds& o) { SetMinMax(Vector3::Min(min(), o.min()), Vector3::Max(max(), o.max())); }
+    // Faces included.
+    bool Contains(Vector3 p) const {
+        const Vector3 lo = min(), hi = max();
+        return p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z && p.z <= hi.z;
+    }
+    bool Intersects(const Bounds& o) const {
+        const Vector3 a0 = min(), a1 = max(), b0 = o.min(), b1 = o.max();
+        return a0.x <= b1.x && a1.x >= b0.x && a0.y <= b1.y && a1.y >= b0.y && a0.z <= b1.z && a1.z >= b0.z;
+    }
+};
 
 // A plane through the origin offset by `distance` along its unit normal: points p with
 // Dot(normal, p) + distance = 0.

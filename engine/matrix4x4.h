@@ -73,6 +73,19 @@ struct Matrix4x4 {
                 a(2, 0) * v.x + a(2, 1) * v.y + a(2, 2) * v.z};
     }
 
+    // The smallest axis-aligned box that holds the box `local` mapped through this affine
+    // transform: the centre mapped, the half sizes through the absolute linear part.
+    Bounds TransformBounds(const Bounds& local) const {
+        const Matrix4x4& a = *this;
+        const Vector3 e = local.extents;
+        Bounds out;
+        out.center = MultiplyPoint3x4(local.center);
+        out.extents = {std::fabs(a(0, 0)) * e.x + std::fabs(a(0, 1)) * e.y + std::fabs(a(0, 2)) * e.z,
+                       std::fabs(a(1, 0)) * e.x + std::fabs(a(1, 1)) * e.y + std::fabs(a(1, 2)) * e.z,
+                       std::fabs(a(2, 0)) * e.x + std::fabs(a(2, 1)) * e.y + std::fabs(a(2, 2)) * e.z};
+        return out;
+    }
+
     Matrix4x4 transpose() const {
         Matrix4x4 r;
         for (int i = 0; i < 4; ++i)

@@ -49,6 +49,27 @@ bool Mesh::SetUVs(std::span<const Vector2> uvs) {
     return true;
 }
 
+const Bounds& Mesh::bounds() const {
+    if (boundsVersion_ != version_) {
+        bounds_ = Bounds{};
+        if (!vertices_.empty()) {
+            Vector3 lo = vertices_[0], hi = vertices_[0];
+            for (const Vector3& v : vertices_) {
+                lo = Vector3::Min(lo, v);
+                hi = Vector3::Max(hi, v);
+            }
+            bounds_.SetMinMax(lo, hi);
+        }
+        boundsVersion_ = version_;
+    }
+    return bounds_;
+}
+
+void MeshFilter::CopyFrom(const Component& original, const CloneMap& map) {
+    Component::CopyFrom(original, map);
+    mesh_ = static_cast<const MeshFilter&>(original).mesh_;
+}
+
 void Mesh::ReleaseContent() {
     std::vector<Vector3>().swap(vertices_);
     std::vector<int>().swap(triangles_);

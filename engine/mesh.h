@@ -44,6 +44,8 @@ public:
     const std::vector<int>& triangles() const { return triangles_; }
     const std::vector<Vector2>& uv() const { return uvs_; }
     int vertexCount() const { return static_cast<int>(vertices_.size()); }
+    // The box around the vertices, in the mesh's own space; empty (all zero) without vertices.
+    const Bounds& bounds() const;
 
     // Changes with every change of the mesh's content.
     std::uint64_t version() const { return version_; }
@@ -56,6 +58,9 @@ private:
     std::vector<int> triangles_;
     std::vector<Vector2> uvs_;
     std::uint64_t version_ = 0;
+    // Worked out on the first read after a change: meshes rebuilt every frame are rarely asked.
+    mutable Bounds bounds_;
+    mutable std::uint64_t boundsVersion_ = ~std::uint64_t{0};
 };
 
 // The mesh a renderer on the same object draws.
@@ -64,6 +69,9 @@ public:
     const std::shared_ptr<Mesh>& sharedMesh() const { return mesh_; }
     // Null takes the mesh away: the renderer draws nothing.
     void SetSharedMesh(std::shared_ptr<Mesh> mesh) { mesh_ = std::move(mesh); }
+
+protected:
+    void CopyFrom(const Component& original, const CloneMap& map) override;
 
 private:
     std::shared_ptr<Mesh> mesh_;

@@ -375,6 +375,28 @@ void SceneObject::SetRotation(Quaternion q) {
     SetLocalRotation(parent_ ? parent_->rotation().Inverse() * q : q);
 }
 
+void SceneObject::Rotate(Vector3 eulers, Space relativeTo) {
+    const Quaternion turn = Quaternion::Euler(eulers.x, eulers.y, eulers.z);
+    if (relativeTo == Space::Self)
+        SetLocalRotation(localRotation_ * turn);
+    else
+        SetRotation(turn * rotation());
+}
+
+void SceneObject::Rotate(Vector3 axis, float angle, Space relativeTo) {
+    const Quaternion turn = Quaternion::AngleAxis(angle, axis);
+    if (relativeTo == Space::Self)
+        SetLocalRotation(localRotation_ * turn);
+    else
+        SetRotation(turn * rotation());
+}
+
+void SceneObject::LookAt(Vector3 worldPosition, Vector3 worldUp) {
+    const Vector3 d = worldPosition - position();
+    if (d.sqrMagnitude() < 1e-12f) return;
+    SetRotation(Quaternion::LookRotation(d, worldUp));
+}
+
 Vector3 SceneObject::lossyScale() const {
     Resolve();
     return lossyScale_;

@@ -47,6 +47,9 @@ struct Cloner;
 enum class ComponentPhase : std::uint8_t { FixedUpdate, Update, LateUpdate, LastLateUpdate };
 inline constexpr int kComponentPhaseCount = 4;
 
+// The axes a turn is given in: the world's, or the object's own.
+enum class Space : std::uint8_t { World = 0, Self = 1 };
+
 // Thrown when a destroyed object is used through a handle.
 class MissingReferenceError : public std::runtime_error {
 public:
@@ -282,6 +285,18 @@ public:
     Quaternion rotation() const;
     void SetRotation(Quaternion q);
     Vector3 eulerAngles() const { return rotation().eulerAngles(); }
+    void SetEulerAngles(Vector3 degrees) { SetRotation(Quaternion::Euler(degrees.x, degrees.y, degrees.z)); }
+    // Turns by Euler angles (z, then x, then y), or by `angle` degrees about `axis`, given in
+    // the object's own axes or in the world's.
+    void Rotate(Vector3 eulers, Space relativeTo = Space::Self);
+    void Rotate(float xAngle, float yAngle, float zAngle, Space relativeTo = Space::Self) {
+        Rotate(Vector3{xAngle, yAngle, zAngle}, relativeTo);
+    }
+    void Rotate(Vector3 axis, float angle, Space relativeTo = Space::Self);
+    // Turns the forward axis to the point (or the object), the up axis leaning to worldUp. A
+    // point at the object's own position leaves the rotation as it is.
+    void LookAt(Vector3 worldPosition, Vector3 worldUp = Vector3::up());
+    void LookAt(const SceneObject& target, Vector3 worldUp = Vector3::up()) { LookAt(target.position(), worldUp); }
     // The scale of the world placement along the object's own axes (exact without rotated
     // non-uniform parents).
     Vector3 lossyScale() const;
@@ -420,6 +435,49 @@ private:
 template <class T>
 T* Component::GetComponent() const {
     return owner_ ? owner_->GetComponent<T>() : nullptr;
+}
+
+// What a hierarchy walk does after visiting an object.
+enum class WalkStep : std::uint8_t { Continue, SkipChildren, Stop };
+
+// Visits `start` and its descendants depth first, each object before its children and children
+// in order, from an explicit stack, so a deep tree cannot exhaust the call stack. Without
+// includeInactive an object whose own active flag is off is left out with everything under it.
+// The start's own flag is not looked at: an object kept inactive (a pooled copy, a template being
+// dressed) is walked as it will be once it is shown. `visit(SceneObject&)` returns a WalkStep, or
+// nothing to go on.
+template <class F>
+void WalkHierarchy(SceneObject& start, bool includeInactive, F&& visit) {
+    std::vector<SceneObject*> stack;
+    stack.reserve(16);
+    stack.push_back(&start);
+    while (!stack.empty()) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        if constexpr (std::is_void_v<std::invoke_result_t<F&, SceneObject&>>) {
+            visit(*o);
+        } else {
+            const WalkStep step = visit(*o);
+            if (step == WalkStep::Stop) return;
+            if (step == WalkStep::SkipChildren) continue;
+        }
+        for (int i = o->childCount() - 1; i >= 0; --i) {
+            SceneObject* c = o->GetChild(i);
+            if (includeInactive || c->activeSelf()) stack.push_back(c);
+        }
+    }
+}
+
+// The components of type T on `start` and the objects under it, in the walk's order and by its
+// rule for inactive objects.
+template <class T>
+std::vector<T*> ComponentsInHierarchy(SceneObject& start, bool includeInactive) {
+    std::vector<T*> out;
+    WalkHierarchy(start, includeInactive, [&out](SceneObject& o) {
+        for (int i = 0; i < o.componentCount(); ++i)
+            if (T* t = dynamic_cast<T*>(o.GetComponentAt(i))) out.push_back(t);
+    });
+    return out;
 }
 
 namespace detail {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/clone.h"
 #include "engine/player.h"
 
 namespace engine {
@@ -95,15 +96,38 @@ bool RayTriangle(Vector3 o, Vector3 d, Vector3 v0, Vector3 v1, Vector3 v2, float
 
 // World bounds of a box given in an object's space.
 Bounds OrientedBounds(const SceneObject& o, Vector3 lo, Vector3 hi) {
-    Bounds b{{Physics::kInfinity, Physics::kInfinity, Physics::kInfinity},
-             {-Physics::kInfinity, -Physics::kInfinity, -Physics::kInfinity}};
-    for (int i = 0; i < 8; ++i) {
-        Vector3 corner{(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z};
-        Vector3 w = o.TransformPoint(corner);
-        b.min = {std::min(b.min.x, w.x), std::min(b.min.y, w.y), std::min(b.min.z, w.z)};
-        b.max = {std::max(b.max.x, w.x), std::max(b.max.y, w.y), std::max(b.max.z, w.z)};
-    }
-    return b;
+    return o.localToWorldMatrix().TransformBounds(Bounds::FromMinMax(lo, hi));
+}
+
+// A box collider in its object's turned frame (origin at the object, axes its rotation) with
+// the object's scale applied: corners, lowest first.
+void ScaledBox(const BoxCollider& box, const SceneObject& o, Vector3& lo, Vector3& hi) {
+    const Vector3 s = o.lossyScale();
+    const Vector3 a = Vector3::Scale(box.center - box.size * 0.5f, s);
+    const Vector3 b = Vector3::Scale(box.center + box.size * 0.5f, s);
+    lo = Vector3::Min(a, b);
+    hi = Vector3::Max(a, b);
+}
+
+// The point of triangle abc nearest to p (by the triangle's regions of vertices, edges and face).
+Vector3 ClosestOnTriangle(Vector3 p, Vector3 a, Vector3 b, Vector3 c) {
+    const Vector3 ab = b - a, ac = c - a, ap = p - a;
+    const float d1 = Vector3::Dot(ab, ap), d2 = Vector3::Dot(ac, ap);
+    if (d1 <= 0.0f && d2 <= 0.0f) return a;
+    const Vector3 bp = p - b;
+    const float d3 = Vector3::Dot(ab, bp), d4 = Vector3::Dot(ac, bp);
+    if (d3 >= 0.0f && d4 <= d3) return b;
+    const float vc = d1 * d4 - d3 * d2;
+    if (vc <= 0.0f && d1 >= 0.0f && d3 <= 0.0f) return a + ab * (d1 / (d1 - d3));
+    const Vector3 cp = p - c;
+    const float d5 = Vector3::Dot(ab, cp), d6 = Vector3::Dot(ac, cp);
+    if (d6 >= 0.0f && d5 <= d6) return c;
+    const float vb = d5 * d2 - d1 * d6;
+    if (vb <= 0.0f && d2 >= 0.0f && d6 <= 0.0f) return a + ac * (d2 / (d2 - d6));
+    const float va = d3 * d6 - d5 * d4;
+    if (va <= 0.0f && (d4 - d3) >= 0.0f && (d5 - d6) >= 0.0f) return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
+    const float denom = 1.0f / (va + vb + vc);
+    return a + ab * (vb * denom) + ac * (vc * denom);
 }
 
 void FillHit(const SceneObject& o, const Ray& worldRay, float t, Vector3 localNormal, RaycastHit& hit) {
@@ -117,6 +141,25 @@ void FillHit(const SceneObject& o, const Ray& worldRay, float t, Vector3 localNo
 // ---- Collider ----
 
 Collider::Collider() { TheWorld().colliders.push_back(this); }
+
+bool Collider::OverlapsSphere(Vector3 c, float radius) const {
+    const Bounds b = bounds();
+    const Vector3 nearest = Vector3::Min(Vector3::Max(c, b.min()), b.max());
+    return (nearest - c).sqrMagnitude() <= radius * radius;
+}
+
+void Collider::CopyFrom(const Component& original, const CloneMap& map) {
+    Component::CopyFrom(original, map);
+    SetTrigger(static_cast<const Collider&>(original).isTrigger());
+}
+
+void Rigidbody::CopyFrom(const Component& original, const CloneMap& map) {
+    Component::CopyFrom(original, map);
+    const auto& o = static_cast<const Rigidbody&>(original);
+    isKinematic = o.isKinematic;
+    useGravity = o.useGravity;
+    constraints = o.constraints;
+}
 
 Collider::~Collider() {
     World& w = TheWorld();
@@ -136,9 +179,9 @@ bool BoxCollider::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) co
     const SceneObject* o = sceneObject();
     if (!o) return false;
     Quaternion inv = o->rotation().Inverse();
-    Vector3 lo = center - size * 0.5f, hi = center + size * 0.5f;
-    Vector3 lo2{std::min(lo.x, hi.x), std::min(lo.y, hi.y), std::min(lo.z, hi.z)};
-    Vector3 hi2{std::max(lo.x, hi.x), std::max(lo.y, hi.y), std::max(lo.z, hi.z)};
+    // In the turned frame lengths are world lengths, so the entry distance needs no rescaling.
+    Vector3 lo2, hi2;
+    ScaledBox(*this, *o, lo2, hi2);
     Vector3 lOrigin = inv * (ray.origin - o->position());
     Vector3 lDir = inv * ray.direction;
     float t = 0;
@@ -153,6 +196,23 @@ bool BoxCollider::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) co
 Bounds BoxCollider::bounds() const {
     Vector3 lo = center - size * 0.5f, hi = center + size * 0.5f;
     return OrientedBounds(*sceneObject(), lo, hi);
+}
+
+bool BoxCollider::OverlapsSphere(Vector3 c, float radius) const {
+    const SceneObject* o = sceneObject();
+    if (!o) return false;
+    Vector3 lo, hi;
+    ScaledBox(*this, *o, lo, hi);
+    const Vector3 p = o->rotation().Inverse() * (c - o->position());
+    const Vector3 nearest = Vector3::Min(Vector3::Max(p, lo), hi);
+    return (nearest - p).sqrMagnitude() <= radius * radius;
+}
+
+void BoxCollider::CopyFrom(const Component& original, const CloneMap& map) {
+    Collider::CopyFrom(original, map);
+    const auto& o = static_cast<const BoxCollider&>(original);
+    center = o.center;
+    size = o.size;
 }
 
 // ---- PlaneCollider ----
@@ -175,6 +235,14 @@ bool PlaneCollider::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) 
 Bounds PlaneCollider::bounds() const {
     Vector3 half{size.x * 0.5f, 0.0f, size.y * 0.5f};
     return OrientedBounds(*sceneObject(), -half, half);
+}
+
+bool PlaneCollider::OverlapsSphere(Vector3 c, float radius) const {
+    const SceneObject* o = sceneObject();
+    if (!o) return false;
+    const Vector3 p = o->rotation().Inverse() * (c - o->position());
+    const Vector3 nearest{std::clamp(p.x, -size.x * 0.5f, size.x * 0.5f), 0.0f, std::clamp(p.z, -size.y * 0.5f, size.y * 0.5f)};
+    return (nearest - p).sqrMagnitude() <= radius * radius;
 }
 
 // ---- TerrainCollider ----
@@ -282,11 +350,38 @@ bool TerrainCollider::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit
     }
 }
 
-Bounds TerrainCollider::bounds() const {
-    if (heights_.empty()) {
-        Vector3 p = sceneObject()->position();
-        return {p, p};
+bool TerrainCollider::OverlapsSphere(Vector3 c, float radius) const {
+    const SceneObject* o = sceneObject();
+    if (!o || heights_.empty()) return false;
+    const Vector3 p = o->rotation().Inverse() * (c - o->position());
+    const float r2 = radius * radius;
+    // Only cells whose ground lies under the sphere can hold a point within the radius.
+    const int cellsX = resX_ - 1, cellsZ = resZ_ - 1;
+    const auto cellOf = [this](float v, int cells) {
+        const float f = std::floor(v / cell_);
+        if (!(f >= 0.0f)) return 0;
+        return f >= static_cast<float>(cells - 1) ? cells - 1 : static_cast<int>(f);
+    };
+    if (p.x + radius < 0.0f || p.z + radius < 0.0f || p.x - radius > static_cast<float>(cellsX) * cell_ ||
+        p.z - radius > static_cast<float>(cellsZ) * cell_)
+        return false;
+    const int x0 = cellOf(p.x - radius, cellsX), x1 = cellOf(p.x + radius, cellsX);
+    const int z0 = cellOf(p.z - radius, cellsZ), z1 = cellOf(p.z + radius, cellsZ);
+    for (int iz = z0; iz <= z1; ++iz) {
+        for (int ix = x0; ix <= x1; ++ix) {
+            const float fx0 = static_cast<float>(ix) * cell_, fx1 = fx0 + cell_;
+            const float fz0 = static_cast<float>(iz) * cell_, fz1 = fz0 + cell_;
+            const Vector3 v00{fx0, SampleHeight(ix, iz), fz0}, v10{fx1, SampleHeight(ix + 1, iz), fz0};
+            const Vector3 v01{fx0, SampleHeight(ix, iz + 1), fz1}, v11{fx1, SampleHeight(ix + 1, iz + 1), fz1};
+            if ((ClosestOnTriangle(p, v00, v01, v11) - p).sqrMagnitude() <= r2) return true;
+            if ((ClosestOnTriangle(p, v00, v11, v10) - p).sqrMagnitude() <= r2) return true;
+        }
     }
+    return false;
+}
+
+Bounds TerrainCollider::bounds() const {
+    if (heights_.empty()) return Bounds(sceneObject()->position(), Vector3{});
     Vector3 lo{0.0f, minH_, 0.0f};
     Vector3 hi{static_cast<float>(resX_ - 1) * cell_, maxH_, static_cast<float>(resZ_ - 1) * cell_};
     return OrientedBounds(*sceneObject(), lo, hi);
@@ -312,6 +407,38 @@ bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, int la
         }
     }
     if (found) hit = best;
+    return found;
+}
+
+std::vector<RaycastHit> Physics::RaycastAll(const Ray& ray, float maxDistance, int layerMask) {
+    std::vector<RaycastHit> hits;
+    if (!(maxDistance >= 0.0f) || ray.direction == Vector3{}) return hits;
+    for (Collider* c : TheWorld().colliders) {
+        if (!Usable(c)) continue;
+        if ((LayerBit(c->sceneObject()->layer()) & layerMask) == 0) continue;
+        if (c->isTrigger() && !queriesHitTriggers) continue;
+        RaycastHit h;
+        if (c->Raycast(ray, maxDistance, h)) {
+            h.collider = c;
+            hits.push_back(h);
+        }
+    }
+    // Stable: colliders at the same distance keep the order they were made in.
+    std::stable_sort(hits.begin(), hits.end(), [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+    return hits;
+}
+
+std::vector<Collider*> Physics::OverlapSphere(Vector3 position, float radius, int layerMask) {
+    std::vector<Collider*> found;
+    if (!std::isfinite(radius) || radius < 0.0f || !std::isfinite(position.x) || !std::isfinite(position.y) ||
+        !std::isfinite(position.z))
+        return found;
+    for (Collider* c : TheWorld().colliders) {
+        if (!Usable(c)) continue;
+        if ((LayerBit(c->sceneObject()->layer()) & layerMask) == 0) continue;
+        if (c->isTrigger() && !queriesHitTriggers) continue;
+        if (c->OverlapsSphere(position, radius)) found.push_back(c);
+    }
     return found;
 }
 

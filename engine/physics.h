@@ -1,9 +1,12 @@
 #pragma once
-// Colliders, ray casts and trigger contacts.
+// Colliders, rigid bodies, ray casts, sphere overlaps and trigger contacts.
 //
-// Ray casts test every active and enabled collider whose object's layer is in the mask and give
-// the nearest hit. A ray that starts inside a box does not hit that box; planes are hit from
-// their upper (+y) side only; height fields from either side.
+// Casts and overlaps test every active and enabled collider whose object's layer is in the mask.
+// A ray that starts inside a box does not hit that box; planes are hit from their upper (+y) side
+// only; height fields from either side. Boxes take their object's scale; planes and height fields
+// their object's position and rotation only.
+//
+// Rigid bodies carry their settings for the code that reads them; nothing is simulated.
 //
 // Trigger contacts are evaluated after the FixedUpdate calls of every fixed step, between any two
 // active and enabled colliders on different objects of which at least one is a trigger and
@@ -23,16 +26,6 @@ namespace engine {
 
 class Collider;
 
-// World-space axis-aligned box.
-struct Bounds {
-    Vector3 min;
-    Vector3 max;
-    bool Intersects(const Bounds& o) const {
-        return min.x <= o.max.x && max.x >= o.min.x && min.y <= o.max.y && max.y >= o.min.y &&
-               min.z <= o.max.z && max.z >= o.min.z;
-    }
-};
-
 struct RaycastHit {
     Vector3 point;
     Vector3 normal;
@@ -51,7 +44,14 @@ public:
     // The nearest hit of `ray` within maxDistance, in world space (Physics::Raycast fills in
     // hit.collider).
     virtual bool Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const = 0;
+    // World-space bounds.
     virtual Bounds bounds() const = 0;
+    // Whether some point of the collider lies within `radius` of `center` (world space); by its
+    // world bounds unless the shape knows better.
+    virtual bool OverlapsSphere(Vector3 center, float radius) const;
+
+protected:
+    void CopyFrom(const Component& original, const CloneMap& map) override;
 
 private:
     bool trigger_ = false;
@@ -65,6 +65,10 @@ public:
 
     bool Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const override;
     Bounds bounds() const override;
+    bool OverlapsSphere(Vector3 center, float radius) const override;
+
+protected:
+    void CopyFrom(const Component& original, const CloneMap& map) override;
 };
 
 // A flat rectangle through the object's origin with its normal along the object's +y; size is
@@ -75,6 +79,7 @@ public:
 
     bool Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const override;
     Bounds bounds() const override;
+    bool OverlapsSphere(Vector3 center, float radius) const override;
 };
 
 // Ground from a grid of heights: resolutionX by resolutionZ samples spaced cellSize apart,
@@ -93,6 +98,8 @@ public:
 
     bool Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const override;
     Bounds bounds() const override;
+    // By the nearest point of the surface, over the cells under the sphere.
+    bool OverlapsSphere(Vector3 center, float radius) const override;
 
 private:
     int resX_ = 0;
@@ -101,6 +108,34 @@ private:
     float minH_ = 0.0f;
     float maxH_ = 0.0f;
     std::vector<float> heights_;
+};
+
+// Which motions of a body are held still; bits, combined with |.
+enum class RigidbodyConstraints : int {
+    None = 0,
+    FreezePositionX = 2,
+    FreezePositionY = 4,
+    FreezePositionZ = 8,
+    FreezeRotationX = 16,
+    FreezeRotationY = 32,
+    FreezeRotationZ = 64,
+    FreezePosition = 14,
+    FreezeRotation = 112,
+    FreezeAll = 126,
+};
+constexpr RigidbodyConstraints operator|(RigidbodyConstraints a, RigidbodyConstraints b) {
+    return static_cast<RigidbodyConstraints>(static_cast<int>(a) | static_cast<int>(b));
+}
+
+class Rigidbody : public Component {
+public:
+    // Moved by its object's placement only, not by forces.
+    bool isKinematic = false;
+    bool useGravity = true;
+    RigidbodyConstraints constraints = RigidbodyConstraints::None;
+
+protected:
+    void CopyFrom(const Component& original, const CloneMap& map) override;
 };
 
 class Physics {
@@ -118,6 +153,12 @@ public:
                         int layerMask = kDefaultRaycastLayers);
     // The first hit on the segment from start to end.
     static bool Linecast(Vector3 start, Vector3 end, RaycastHit& hit, int layerMask = kDefaultRaycastLayers);
+    // One hit per collider the ray meets within maxDistance, nearest first.
+    static std::vector<RaycastHit> RaycastAll(const Ray& ray, float maxDistance = kInfinity,
+                                              int layerMask = kDefaultRaycastLayers);
+    // The colliders that reach within radius of the point, in the order they were made. A
+    // negative or non-finite radius (or point) finds nothing.
+    static std::vector<Collider*> OverlapSphere(Vector3 position, float radius, int layerMask = kAllLayers);
     // The mask of one layer; 0 for a layer outside 0..31 (such as a layer name the project lacks).
     static int LayerBit(int layer) { return layer >= 0 && layer < 32 ? static_cast<int>(1u << layer) : 0; }
 };

@@ -63,6 +63,9 @@ inline constexpr int kEventSystem = 150;
 inline constexpr int kWebRequests = 200;
 // AfterFixedStep: trigger contacts of the positions the FixedUpdate calls left.
 inline constexpr int kPhysics = 100;
+// BeforeLateUpdate: animators and clip animations move on by the frame's time, after every Play
+// of the frame's Update, so LateUpdate reads this frame's animation times.
+inline constexpr int kAnimation = 100;
 // EndOfFrame: sources, mixer transitions and the microphone move on to the clock's reading,
 // after every Play, Stop and read of the frame.
 inline constexpr int kAudio = 100;

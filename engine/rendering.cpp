@@ -3,6 +3,8 @@
 #include <string>
 
 #include "engine/canvas.h"
+#include "engine/clone.h"
+#include "engine/mesh.h"
 #include "engine/debug.h"
 
 namespace engine {
@@ -82,6 +84,48 @@ void Renderer::SetVisible(bool visible) {
 }
 
 void Renderer::OnDisable() { SetVisible(false); }
+
+Bounds Renderer::bounds() const {
+    const SceneObject* o = sceneObject();
+    return Bounds(o ? o->position() : Vector3{}, Vector3{});
+}
+
+void Renderer::CopyFrom(const Component& original, const CloneMap& map) {
+    Component::CopyFrom(original, map);
+    const auto& o = static_cast<const Renderer&>(original);
+    materials_ = o.materials_;
+    ownCopy_.assign(materials_.size(), false);
+    block_ = o.block_;
+    sortingLayerId_ = o.sortingLayerId_;
+    sortingOrder_ = o.sortingOrder_;
+    shadowCastingMode = o.shadowCastingMode;
+    receiveShadows = o.receiveShadows;
+}
+
+Bounds MeshRenderer::bounds() const {
+    const SceneObject* o = sceneObject();
+    const MeshFilter* filter = o ? o->GetComponent<MeshFilter>() : nullptr;
+    if (!filter || !filter->sharedMesh()) return Renderer::bounds();
+    return o->localToWorldMatrix().TransformBounds(filter->sharedMesh()->bounds());
+}
+
+Bounds SkinnedMeshRenderer::bounds() const {
+    const SceneObject* frame = rootBone_ ? rootBone_.Get() : sceneObject();
+    if (!frame) return Renderer::bounds();
+    return frame->localToWorldMatrix().TransformBounds(localBounds);
+}
+
+void SkinnedMeshRenderer::CopyFrom(const Component& original, const CloneMap& map) {
+    Renderer::CopyFrom(original, map);
+    const auto& o = static_cast<const SkinnedMeshRenderer&>(original);
+    bones_.clear();
+    bones_.reserve(o.bones_.size());
+    for (const Ref<SceneObject>& b : o.bones_) bones_.push_back(map.Map(b));
+    rootBone_ = map.Map(o.rootBone_);
+    localBounds = o.localBounds;
+    quality = o.quality;
+    updateWhenOffscreen = o.updateWhenOffscreen;
+}
 
 void Renderer::SetSortingLayerID(int id) {
     if (SortingLayer::IDToName(id).empty()) {

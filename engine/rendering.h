@@ -11,6 +11,9 @@
 // Visibility: SetVisible is how culling (or a test) reports whether any camera sees the
 // renderer; each change sends OnBecameVisible / OnBecameInvisible to the components of the
 // renderer's object. A renderer that is disabled (or on an inactive object) is never visible.
+//
+// Bounds: bounds() is the world-space box the renderer draws in: a mesh renderer's from its
+// filter's mesh, a skinned one's from its local bounds placed by its root bone (or its own object).
 #include <algorithm>
 #include <cstddef>
 #include <map>
@@ -83,6 +86,8 @@ private:
 
 enum class RendererKind { Mesh, SkinnedMesh, ParticleSystem, Trail };
 
+enum class ShadowCastingMode { Off = 0, On = 1, TwoSided = 2, ShadowsOnly = 3 };
+
 class Renderer : public Component {
 public:
     RendererKind kind() const { return kind_; }
@@ -118,9 +123,18 @@ public:
     int sortingOrder() const { return sortingOrder_; }
     void SetSortingOrder(int order) { sortingOrder_ = order; }
 
+    ShadowCastingMode shadowCastingMode = ShadowCastingMode::On;
+    bool receiveShadows = true;
+
+    // World space; a renderer with nothing to draw gives an empty box at its object's position.
+    virtual Bounds bounds() const;
+
 protected:
     explicit Renderer(RendererKind kind) : kind_(kind) {}
     void OnDisable() override;
+    // The clone shares the original's materials as they are now (its own copies included) and
+    // makes copies of its own when it first asks for materials().
+    void CopyFrom(const Component& original, const CloneMap& map) override;
 
 private:
     RendererKind kind_;
@@ -135,11 +149,37 @@ private:
 class MeshRenderer : public Renderer {
 public:
     MeshRenderer() : Renderer(RendererKind::Mesh) {}
+    Bounds bounds() const override;
 };
+
+// The most bones that move one vertex; Auto leaves it to the quality settings.
+enum class SkinQuality { Auto = 0, Bone1 = 1, Bone2 = 2, Bone4 = 4 };
 
 class SkinnedMeshRenderer : public Renderer {
 public:
     SkinnedMeshRenderer() : Renderer(RendererKind::SkinnedMesh) {}
+
+    // The objects that move the mesh, by bone index; an entry reads as null once its object is
+    // destroyed.
+    const std::vector<Ref<SceneObject>>& bones() const { return bones_; }
+    void SetBones(std::vector<Ref<SceneObject>> bones) { bones_ = std::move(bones); }
+    SceneObject* rootBone() const { return rootBone_.Get(); }
+    void SetRootBone(SceneObject* bone) { rootBone_ = bone; }
+
+    // The box the mesh stays in while it is animated, in the root bone's space (the renderer's
+    // own object's without a root bone).
+    Bounds localBounds;
+    SkinQuality quality = SkinQuality::Auto;
+    bool updateWhenOffscreen = false;
+
+    Bounds bounds() const override;
+
+protected:
+    void CopyFrom(const Component& original, const CloneMap& map) override;
+
+private:
+    std::vector<Ref<SceneObject>> bones_;
+    Ref<SceneObject> rootBone_;
 };
 
 class ParticleSystemRenderer : public Renderer {

@@ -96,6 +96,8 @@ PAIRS = [
      "1,000 grid searches with turn points (open, maze, sealed rooms) vs a textbook A* with std::priority_queue"),
     ("walk_astar_1024x1024", "bench_walk_astar", "WalkAStar_1024x1024", "TextbookAStar_1024x1024", 1.0,
      "the same on 1024 x 1024 grids vs the textbook A*"),
+    ("keyed_pool_100_keys", "bench_keyed_pool", "BM_KeyedObjectPool", "BM_MapOfDeques", 2.0,
+     "100 keys: 10,000 take/give-back round trips and one shrink pass over 50 idle keys vs a hand-written map of deques"),
 ]
 
 # (figure, binary, benchmark, counter, goal): a counter that must stay at or below its goal.

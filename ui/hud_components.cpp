@@ -7,8 +7,6 @@
 #include "engine/assets/component_registry.h"
 #include "engine/assets/game_object_template.h"
 #include "engine/debug.h"
-#include "engine/mesh.h"
-#include "engine/rendering.h"
 #include "ui/hud_text.h"
 #include "ui/orientation_adapt_behaviour.h"
 #include "ui/ui_follow_target.h"
@@ -54,8 +52,6 @@ OrientationAdapterConfigRectTransform Config(const json& f) {
 
 void RegisterHudComponents() {
     using engine::ComponentRegistry;
-    ComponentRegistry::Register<engine::MeshFilter>("MeshFilter");
-    ComponentRegistry::Register<engine::MeshRenderer>("MeshRenderer");
     ComponentRegistry::Register<UIMeshText>("UIMeshText");
     ComponentRegistry::Register<HUDText>("HUDText");
     ComponentRegistry::Register<HUDTextControl>("HUDTextControl");

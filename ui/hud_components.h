@@ -4,6 +4,5 @@
 // set them up) and "OrientationAdaptBehaviour" ("rectTransformAdapters": a list of {"target": a
 // reference to a rectangle of the template, "landscapeConfig" and "portraitConfig": {
 // "localScale": [x, y, z], "anchoredPosition": [x, y, z], "localRotation": [x, y, z, w],
-// "pivot", "anchorMin", "anchorMax", "sizeDelta": [x, y]}}), and the engine's "MeshFilter" and
-// "MeshRenderer". Called once by the composition root.
+// "pivot", "anchorMin", "anchorMax", "sizeDelta": [x, y]}}). Called once by the composition root.
 void RegisterHudComponents();

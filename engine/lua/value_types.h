@@ -65,9 +65,14 @@ struct Stack<Vector3> {
     }
 };
 
-template <>
-struct Stack<Vector4> {
-    static void Push(lua_State* L, const Vector4& v) {
+namespace detail {
+inline constexpr char kVector4Name[] = "Vector4";
+inline constexpr char kQuaternionName[] = "Quaternion";
+
+// Value types of four floats x, y, z and w.
+template <class T, const char* Name>
+struct XyzwStack {
+    static void Push(lua_State* L, const T& v) {
         lua_createtable(L, 0, 4);
         lua_pushnumber(L, v.x);
         lua_setfield(L, -2, "x");
@@ -77,22 +82,28 @@ struct Stack<Vector4> {
         lua_setfield(L, -2, "z");
         lua_pushnumber(L, v.w);
         lua_setfield(L, -2, "w");
-        detail::PushValueTypeMetatable(L, "Vector4");
+        PushValueTypeMetatable(L, Name);
         lua_setmetatable(L, -2);
     }
-    static Vector4 Check(lua_State* L, int idx) {
-        Vector4 v;
-        if (!lua_istable(L, idx) || !detail::RawNumberField(L, idx, "x", v.x) ||
-            !detail::RawNumberField(L, idx, "y", v.y) || !detail::RawNumberField(L, idx, "z", v.z) ||
-            !detail::RawNumberField(L, idx, "w", v.w))
-            detail::ThrowTypeError(L, idx, "Vector4");
+    static T Check(lua_State* L, int idx) {
+        T v;
+        if (!lua_istable(L, idx) || !RawNumberField(L, idx, "x", v.x) || !RawNumberField(L, idx, "y", v.y) ||
+            !RawNumberField(L, idx, "z", v.z) || !RawNumberField(L, idx, "w", v.w))
+            ThrowTypeError(L, idx, Name);
         return v;
     }
     static bool Is(lua_State* L, int idx) {
         float f = 0;
-        return lua_istable(L, idx) && detail::RawNumberField(L, idx, "x", f) && detail::RawNumberField(L, idx, "w", f);
+        return lua_istable(L, idx) && RawNumberField(L, idx, "x", f) && RawNumberField(L, idx, "w", f);
     }
 };
+}  // namespace detail
+
+template <>
+struct Stack<Vector4> : detail::XyzwStack<Vector4, detail::kVector4Name> {};
+
+template <>
+struct Stack<Quaternion> : detail::XyzwStack<Quaternion, detail::kQuaternionName> {};
 
 template <>
 struct Stack<Color> {

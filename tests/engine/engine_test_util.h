@@ -3,12 +3,21 @@
 #include <string_view>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "engine/application.h"
 #include "engine/debug.h"
+#include "engine/math.h"
 #include "engine/object.h"
 #include "engine/time.h"
 
 namespace engine_test {
+
+inline void ExpectNear(engine::Vector3 got, engine::Vector3 want, float tol = 1e-4f) {
+    EXPECT_NEAR(got.x, want.x, tol);
+    EXPECT_NEAR(got.y, want.y, tol);
+    EXPECT_NEAR(got.z, want.z, tol);
+}
 
 // Collects engine log messages (and keeps them off stderr) while alive.
 class LogCapture {

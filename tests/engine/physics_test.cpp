@@ -1,4 +1,5 @@
-// Camera rays and projection, ray casts against boxes, planes and height fields, trigger contacts.
+// Camera rays and projection, ray casts and sphere overlaps against boxes, planes and height
+// fields, rigid bodies, trigger contacts.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,6 +7,8 @@
 #include <vector>
 
 #include "engine/application.h"
+#include "engine/clone.h"
+#include "engine/model_components.h"
 #include "engine/camera.h"
 #include "engine/physics.h"
 #include "engine/player.h"
@@ -172,6 +175,126 @@ TEST_F(PhysicsTest, HeightFieldsAreHitOnTheirTriangles) {
     EXPECT_FALSE(terrain->SetHeights(2, 2, 1.0f, {0, 0, 0, std::nanf("")}));
     EXPECT_TRUE(log.Has(LogType::Error, "TerrainCollider"));
     EXPECT_FALSE(Physics::Raycast(Ray({0, 50, 0}, {0, -1, 0}), hit));
+}
+
+TEST_F(PhysicsTest, RaycastAllAnswersEveryColliderOnTheRayNearestFirst) {
+    // Three boxes stacked along y, made top first so that creation order is not distance order.
+    auto* top = Make<BoxCollider>("top", {0, 6, 0}, 8);
+    auto* bottom = Make<BoxCollider>("bottom", {0, 0, 0}, 8);
+    auto* middle = Make<BoxCollider>("middle", {0, 3, 0}, 9);
+    const Ray down({0, 20, 0}, {0, -1, 0});
+    std::vector<RaycastHit> hits = Physics::RaycastAll(down);
+    ASSERT_EQ(hits.size(), 3u);
+    EXPECT_EQ(hits[0].collider, top);
+    EXPECT_EQ(hits[1].collider, middle);
+    EXPECT_EQ(hits[2].collider, bottom);
+    EXPECT_FLOAT_EQ(hits[0].distance, 13.5f);
+    ExpectNear(hits[1].point, {0, 3.5f, 0});
+    ExpectNear(hits[2].normal, {0, 1, 0});
+
+    hits = Physics::RaycastAll(down, Physics::kInfinity, Physics::LayerBit(8));
+    ASSERT_EQ(hits.size(), 2u);
+    EXPECT_EQ(hits[0].collider, top);
+    EXPECT_EQ(hits[1].collider, bottom);
+    EXPECT_EQ(Physics::RaycastAll(down, 17.0f).size(), 2u);  // the bottom box lies beyond
+    EXPECT_TRUE(Physics::RaycastAll(down, -1.0f).empty());
+    EXPECT_TRUE(Physics::RaycastAll(Ray({5, 20, 0}, {0, -1, 0})).empty());
+}
+
+TEST_F(PhysicsTest, ABoxTakesItsObjectsScaleForRaysAndOverlaps) {
+    auto* box = Make<BoxCollider>("box", {0, 0, 10});
+    box->sceneObject()->SetLocalScale({4, 4, 4});
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Ray({0, 0, 0}, {0, 0, 1}), hit));
+    EXPECT_FLOAT_EQ(hit.distance, 8.0f);
+    EXPECT_TRUE(Physics::Raycast(Ray({1.5f, 0, 0}, {0, 0, 1}), hit));
+    EXPECT_EQ(Physics::OverlapSphere({0, 0, 7}, 1.05f).size(), 1u);
+    EXPECT_TRUE(Physics::OverlapSphere({0, 0, 7}, 0.95f).empty());
+}
+
+TEST_F(PhysicsTest, OverlapSphereFindsShapesByTheirNearestPoint) {
+    // A box turned 45 degrees about y: its corner at x = sqrt(2) reaches further than its faces,
+    // and its world bounds reach out to the same corner in every direction.
+    auto* box = Make<BoxCollider>("box", {0, 0, 0}, 8);
+    box->size = {2, 2, 2};
+    box->sceneObject()->SetRotation(Quaternion::AngleAxis(45, Vector3::up()));
+    auto* plane = Make<PlaneCollider>("plane", {20, 0, 0}, 9);
+    auto* terrain = Make<TerrainCollider>("terrain", {40, 0, 0}, 10);
+    // A roof: height = 4 - |x - 2| over x 0..4, the same for every z.
+    std::vector<float> h(5 * 5);
+    for (int z = 0; z < 5; ++z)
+        for (int x = 0; x < 5; ++x) h[static_cast<std::size_t>(z * 5 + x)] = 4.0f - static_cast<float>(std::abs(x - 2));
+    ASSERT_TRUE(terrain->SetHeights(5, 5, 1.0f, h));
+    const float nan = std::nanf("");
+
+    struct Case {
+        const char* what;
+        Vector3 centre;
+        float radius;
+        Collider* want;  // null: nothing
+    };
+    const float r2 = std::sqrt(2.0f);
+    const Case cases[] = {
+        {"box corner within reach", {r2 + 0.4f, 0, 0}, 0.5f, box},
+        {"box corner out of reach", {r2 + 0.6f, 0, 0}, 0.5f, nullptr},
+        // Inside the world bounds' corner region, but beyond the turned box's face.
+        {"box bounds corner only", {1.2f, 0, 1.2f}, 0.2f, nullptr},
+        {"centre inside the box", {0.1f, 0.2f, 0}, 0.0f, box},
+        {"plane beneath", {21, 0.5f, 1}, 0.6f, plane},
+        {"plane beside its edge", {26, 0, 0}, 0.9f, nullptr},
+        {"plane beside its edge, near", {25.5f, 0.1f, 0}, 0.6f, plane},
+        {"roof ridge from above", {42, 4.5f, 2}, 0.6f, terrain},
+        {"roof ridge out of reach", {42, 4.5f, 2}, 0.4f, nullptr},
+        // Beside the slope: the nearest point is on the slope, 0.5 / sqrt(2) away.
+        {"roof slope", {41, 3.5f, 2}, 0.36f, terrain},
+        {"roof slope out of reach", {41, 3.5f, 2}, 0.34f, nullptr},
+        {"past the field", {46, 0, 2}, 1.5f, nullptr},
+        {"negative radius", {0, 0, 0}, -1.0f, nullptr},
+        {"infinite radius", {0, 0, 0}, Physics::kInfinity, nullptr},
+        {"not a number", {0, 0, 0}, nan, nullptr},
+        {"centre not a number", {nan, 0, 0}, 1.0f, nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::vector<Collider*> found = Physics::OverlapSphere(c.centre, c.radius);
+        if (c.want == nullptr) {
+            EXPECT_TRUE(found.empty()) << c.what;
+        } else {
+            ASSERT_EQ(found.size(), 1u) << c.what;
+            EXPECT_EQ(found[0], c.want) << c.what;
+        }
+    }
+    // The mask, and every shape in creation order.
+    EXPECT_TRUE(Physics::OverlapSphere({0, 0, 0}, 1.0f, Physics::LayerBit(9)).empty());
+    const std::vector<Collider*> all = Physics::OverlapSphere({20, 0, 0}, 25.0f);
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0], box);
+    EXPECT_EQ(all[2], terrain);
+}
+
+TEST_F(PhysicsTest, ARigidBodyKeepsItsSettingsThroughAClone) {
+    auto* body = Make<Rigidbody>("body", {0, 0, 0});
+    EXPECT_FALSE(body->isKinematic);
+    EXPECT_TRUE(body->useGravity);
+    body->isKinematic = true;
+    body->useGravity = false;
+    body->constraints = RigidbodyConstraints::FreezeRotation | RigidbodyConstraints::FreezePositionY;
+    auto* box = body->sceneObject()->AddComponent<BoxCollider>();
+    box->center = {0, 1, 0};
+    box->size = {2, 3, 4};
+    box->SetTrigger(true);
+    RegisterModelComponents();
+    SceneObject* copy = Instantiate(body->sceneObject());
+    ASSERT_NE(copy, nullptr);
+    const auto* b = copy->GetComponent<Rigidbody>();
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(b->isKinematic);
+    EXPECT_FALSE(b->useGravity);
+    EXPECT_EQ(static_cast<int>(b->constraints), 112 | 4);
+    const auto* c = copy->GetComponent<BoxCollider>();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->center, (Vector3{0, 1, 0}));
+    EXPECT_EQ(c->size, (Vector3{2, 3, 4}));
+    EXPECT_TRUE(c->isTrigger());
 }
 
 // Writes "<who>:<event>:<other object>" for each trigger callback.

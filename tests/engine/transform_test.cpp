@@ -1,8 +1,10 @@
-// Placement of scene objects: matrices, scale down the hierarchy, parenting, sibling order and
-// paths.
+// Placement of scene objects: matrices, rotations, turning and aiming, scale down the hierarchy,
+// parenting, sibling order and paths, and the walk over a hierarchy.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "engine/matrix4x4.h"
 #include "engine/player.h"
@@ -73,6 +75,35 @@ TEST(Rotations, EulerAnglesComeBackInZeroTo360) {
     }
     const Vector3 e = Quaternion::Euler(-10, 0, 0).eulerAngles();
     EXPECT_NEAR(e.x, 350, 1e-3);
+}
+
+TEST(Rotations, LookRotationPointsTheForwardAxisAndLeansUp) {
+    struct Case {
+        Vector3 forward, up;
+    };
+    const Case cases[] = {
+        {{0, 0, 1}, {0, 1, 0}},  {{1, 0, 0}, {0, 1, 0}},   {{-3, 0, -3}, {0, 1, 0}}, {{1, 2, 3}, {0, 1, 0}},
+        {{0, 0, 1}, {1, 0, 0}},  {{0, 5, 0}, {0, 1, 0}},   {{0, -1, 0}, {0, 1, 0}},  {{0.2f, 0, -1}, {0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        const Quaternion q = Quaternion::LookRotation(c.forward, c.up);
+        ExpectNear(q * Vector3::forward(), c.forward.normalized());
+        // Up lies in the plane of forward and the wanted up, on the wanted up's side (when they differ).
+        const Vector3 up = q * Vector3::up();
+        EXPECT_NEAR(Vector3::Dot(up, c.forward.normalized()), 0.0f, 1e-4f);
+        const Vector3 side = Vector3::Cross(c.up, c.forward);
+        if (side.sqrMagnitude() > 1e-6f) {
+            EXPECT_NEAR(Vector3::Dot(up, side.normalized()), 0.0f, 1e-4f);
+            EXPECT_GT(Vector3::Dot(up, c.up), 0.0f);
+        }
+        EXPECT_NEAR(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w, 1.0f, 1e-4f);
+    }
+    // Looking along +x is a quarter turn about up, as Euler gives it.
+    const Vector3 e = Quaternion::LookRotation({1, 0, 0}).eulerAngles();
+    ExpectNear(e, {0, 90, 0}, 1e-3f);
+    EXPECT_EQ(Quaternion::LookRotation({}), Quaternion::identity());
+    // Straight up: the shortest turn, so the old forward becomes down.
+    ExpectNear(Quaternion::LookRotation({0, 1, 0}) * Vector3::up(), {0, 0, -1});
 }
 
 class Transforms : public ::testing::Test {
@@ -168,6 +199,92 @@ TEST_F(Transforms, ACachedPlacementFollowsEveryChange) {
     d->SetPosition({0, 0, 9});
     b->SetParent(d);
     ExpectNear(c->position(), {0, 3, 9});
+}
+
+TEST_F(Transforms, RotateTurnsAboutOwnOrWorldAxes) {
+    SceneObject* parent = SceneObject::Create("parent");
+    parent->SetLocalEulerAngles({0, 0, 90});  // the child's own up is the world's -x
+    SceneObject* o = SceneObject::Create("o", parent);
+
+    o->Rotate(0, 90, 0);  // about its own up
+    ExpectNear(o->localEulerAngles(), {0, 90, 0}, 1e-3f);
+    ExpectNear(o->forward(), {0, 1, 0});
+    o->SetLocalRotation(Quaternion::identity());
+    o->Rotate({0, 90, 0}, Space::World);  // about the world's up
+    ExpectNear(o->forward(), {1, 0, 0});
+    ExpectNear(o->up(), {0, 0, 1});
+
+    o->SetLocalRotation(Quaternion::identity());
+    o->Rotate(Vector3::right(), 90);  // own x, pitching the nose down
+    ExpectNear(o->localRotation() * Vector3::forward(), {0, -1, 0});
+    o->Rotate({0, 0, 1}, 90, Space::World);
+    ExpectNear(o->forward(), Quaternion::AngleAxis(90, {0, 0, 1}) * parent->rotation() * Vector3{0, -1, 0});
+
+    o->SetEulerAngles({0, 180, 0});
+    ExpectNear(o->forward(), {0, 0, -1});
+    ExpectNear(o->eulerAngles(), {0, 180, 0}, 1e-3f);
+}
+
+TEST_F(Transforms, LookAtTurnsTheForwardAxisToTheTarget) {
+    SceneObject* o = SceneObject::Create("o");
+    o->SetPosition({1, 0, 1});
+    SceneObject* target = SceneObject::Create("target");
+    target->SetPosition({1, 0, 5});
+    o->SetEulerAngles({10, 20, 30});
+    o->LookAt(*target);
+    ExpectNear(o->forward(), {0, 0, 1});
+    ExpectNear(o->up(), {0, 1, 0});
+    o->LookAt({4, 3, 1});
+    ExpectNear(o->forward(), Vector3{1, 1, 0}.normalized());
+    o->LookAt({1, 0, 0}, {1, 0, 0});
+    ExpectNear(o->forward(), {0, 0, -1});
+    ExpectNear(o->up(), {1, 0, 0});
+    const Quaternion before = o->rotation();
+    o->LookAt(o->position());  // no direction: no turn
+    EXPECT_EQ(o->rotation(), before);
+}
+
+class Marker : public Component {};
+
+TEST_F(Transforms, TheHierarchyWalkGoesDepthFirstAndLeavesOutInactiveSubtrees) {
+    // root (inactive itself) -> a -> {a1, a2 (inactive) -> a21}, b -> b1
+    SceneObject* root = SceneObject::Create("root");
+    SceneObject* a = SceneObject::Create("a", root);
+    SceneObject::Create("a1", a);
+    SceneObject* a2 = SceneObject::Create("a2", a);
+    SceneObject::Create("a21", a2);
+    SceneObject* b = SceneObject::Create("b", root);
+    SceneObject::Create("b1", b);
+    a2->SetActive(false);
+    root->SetActive(false);
+
+    auto names = [&](bool includeInactive, const char* skip, const char* stop) {
+        std::string out;
+        WalkHierarchy(*root, includeInactive, [&](SceneObject& o) {
+            out += o.name() + " ";
+            if (o.name() == stop) return WalkStep::Stop;
+            return o.name() == skip ? WalkStep::SkipChildren : WalkStep::Continue;
+        });
+        return out;
+    };
+    struct Case {
+        bool includeInactive;
+        const char* skip;
+        const char* stop;
+        const char* want;
+    };
+    const Case cases[] = {
+        {true, "", "", "root a a1 a2 a21 b b1 "},
+        {false, "", "", "root a a1 b b1 "},  // the start's own flag is not looked at
+        {true, "a", "", "root a b b1 "},
+        {true, "", "a2", "root a a1 a2 "},
+    };
+    for (const Case& c : cases) EXPECT_EQ(names(c.includeInactive, c.skip, c.stop), c.want) << c.want;
+
+    Marker* inA = a->AddComponent<Marker>();
+    a2->AddComponent<Marker>();
+    EXPECT_EQ(ComponentsInHierarchy<Marker>(*root, false), std::vector<Marker*>{inA});
+    EXPECT_EQ(ComponentsInHierarchy<Marker>(*root, true).size(), 2u);
 }
 
 }  // namespace

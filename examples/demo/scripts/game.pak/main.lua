@@ -40,6 +40,7 @@ function start()
     views.Open()
     hud.Start()
     list.Open()
+    require("game.transform").Show()
 end
 
 function update(dt)

@@ -1,0 +1,86 @@
+#pragma once
+// Readers of template component fields: each answers the field's value, or `fallback` (with a
+// warning naming the field) when the field is missing or of the wrong kind.
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/debug.h"
+#include "engine/math.h"
+
+namespace engine::TemplateFields {
+
+using nlohmann::json;
+
+inline engine::Color ColorOf(const json& f, const char* key, engine::Color fallback) {
+    auto it = f.find(key);
+    if (it == f.end()) return fallback;
+    if (!it->is_array() || it->size() != 4 || !(*it)[0].is_number() || !(*it)[1].is_number() || !(*it)[2].is_number() ||
+        !(*it)[3].is_number()) {
+        engine::Debug::LogWarning(std::string("Template field \"") + key + "\" needs [r, g, b, a]; ignored");
+        return fallback;
+    }
+    return {(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>(), (*it)[3].get<float>()};
+}
+
+inline engine::Vector3 Vector3Of(const json& f, const char* key, engine::Vector3 fallback) {
+    auto it = f.find(key);
+    if (it == f.end()) return fallback;
+    if (!it->is_array() || it->size() != 3 || !(*it)[0].is_number() || !(*it)[1].is_number() || !(*it)[2].is_number()) {
+        engine::Debug::LogWarning(std::string("Template field \"") + key + "\" needs [x, y, z]; ignored");
+        return fallback;
+    }
+    return {(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>()};
+}
+
+inline float FloatOf(const json& f, const char* key, float fallback) {
+    auto it = f.find(key);
+    if (it == f.end()) return fallback;
+    if (!it->is_number()) {
+        engine::Debug::LogWarning(std::string("Template field \"") + key + "\" needs a number; ignored");
+        return fallback;
+    }
+    return it->get<float>();
+}
+
+inline bool BoolOf(const json& f, const char* key, bool fallback) {
+    auto it = f.find(key);
+    if (it == f.end()) return fallback;
+    if (!it->is_boolean()) {
+        engine::Debug::LogWarning(std::string("Template field \"") + key + "\" needs true or false; ignored");
+        return fallback;
+    }
+    return it->get<bool>();
+}
+
+inline int IntOf(const json& f, const char* key, int fallback) {
+    auto it = f.find(key);
+    if (it == f.end()) return fallback;
+    if (!it->is_number_integer()) {
+        engine::Debug::LogWarning(std::string("Template field \"") + key + "\" needs a whole number; ignored");
+        return fallback;
+    }
+    return it->get<int>();
+}
+
+// Its value, or its name among `names` (index = value; an empty name marks a value that is none).
+template <class E, std::size_t N>
+inline E EnumOf(const json& f, const char* key, E fallback, const std::array<std::string_view, N>& names) {
+    auto it = f.find(key);
+    if (it == f.end()) return fallback;
+    if (it->is_number_integer()) {
+        const auto v = it->get<long long>();
+        if (v >= 0 && static_cast<std::size_t>(v) < N && !names[static_cast<std::size_t>(v)].empty()) return static_cast<E>(v);
+    } else if (it->is_string()) {
+        const std::string s = it->get<std::string>();
+        for (std::size_t i = 0; i < N; ++i)
+            if (!names[i].empty() && names[i] == s) return static_cast<E>(i);
+    }
+    engine::Debug::LogWarning(std::string("Template field \"") + key + "\" has the unknown value " + it->dump() + "; ignored");
+    return fallback;
+}
+
+}  // namespace engine::TemplateFields
