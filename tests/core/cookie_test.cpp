@@ -299,9 +299,9 @@ TEST_F(CookieStore, AFailedSaveKeepsThePreviousFile) {
         EXPECT_EQ(store().WriteSingleCookie("settings", "settings"), c.saved);
         engine::atomic_file_testing::SetWrite(nullptr);
         const std::string log = ClientLog().substr(before);
-        EXPECT_NE(log.find("CookieHandler write file failed , error :  No space left on device\n try save again."),
+        EXPECT_NE(log.find("CookieHandler write file failed , error :  No space left on device\\n try save again."),
                   std::string::npos);
-        EXPECT_EQ(log.find("\n Copy back file to source file  ") != std::string::npos, !c.saved);
+        EXPECT_EQ(log.find("\\n Copy back file to source file  ") != std::string::npos, !c.saved);
         EXPECT_EQ(testing_support::AtomicTempsIn(CookieDir()), std::vector<std::string>{});
         if (!c.saved) {
             EXPECT_EQ(ReadFile(CookieDir() / "settings.cfg"), previous);
