@@ -15,6 +15,7 @@
 #include "core/xclient_proxy.h"
 #include "engine/image_decode.h"
 #include "engine/player.h"
+#include "engine/time.h"
 #include "services/http_request.h"
 #include "services/platform_msg_handler.h"
 #include "tests/client/config_scripts.h"
@@ -109,6 +110,34 @@ TEST_F(ClientHttp, ScriptRequestsGoThroughTheQueueThatTheMainLoopReleases) {
     EXPECT_EQ(queue->requestingCount, 0);
 }
 
+// A time-out of 0 or below from a script is the default, not "no limit": five requests against a
+// body that never ends give their slots back at the default time-out, and the sixth is answered.
+TEST_F(ClientHttp, RequestsWithoutATimeOutFreeTheirSlotsAtTheDefault) {
+    server.Route("/never-ends", HttpRoute::Body("").WithTrickle(64, std::chrono::milliseconds(20)));
+    server.Route("/fine", HttpRoute::Body("fine"));
+    // The requests start on the player's clock, no earlier than this.
+    const double started = engine::Time::realtimeSinceStartup();
+    auto clock = [&] { return engine::Time::realtimeSinceStartup() - started; };
+    Run("answers = {} "
+        "for i = 1, 6 do "
+        "  local h = HttpManager.New(false) "
+        "  h:SetUrl(i <= 5 and '" + server.Url("/never-ends") + "' or '" + server.Url("/fine") + "') "
+        "  h:SetConnectTimeOut(i % 2 == 0 and 0 or -1) h:SetRetryCount(0) "
+        "  h:SetCallBackFunc(function(status, text) answers[#answers + 1] = text end) "
+        "  h:AsyncHttpRequest() "
+        "end");
+    HttpRequest* queue = HttpRequest::GetInstance();
+    ASSERT_TRUE(FrameUntil([&] { return server.RequestCount() == 5; }));
+    ASSERT_TRUE(FrameUntil([&] { return clock() >= kHttpDefaultTimeout - 1; }));
+    EXPECT_EQ(queue->requestingCount, 5);
+    EXPECT_EQ(queue->requestQueue.size(), 1u);
+    ASSERT_TRUE(FrameUntil([&] { return Number("#answers") == 1; }));
+    EXPECT_GE(clock(), kHttpDefaultTimeout);
+    EXPECT_EQ(Number("answers[1] == 'fine' and 1 or 0"), 1);
+    EXPECT_EQ(server.RequestCount(), 6u);
+    ASSERT_TRUE(FrameUntil([&] { return queue->requestingCount == 0; }));
+}
+
 TEST_F(ClientHttp, ScriptsFetchAnImageAndPostItBackWithTheUploadHelper) {
     server.Route("/head.png", HttpRoute::Body([] {
                                   auto png = testing_support::EncodePng(3, 2, std::uint8_t{77});
@@ -136,6 +165,23 @@ TEST_F(ClientHttp, ScriptsFetchAnImageAndPostItBackWithTheUploadHelper) {
     ASSERT_TRUE(engine::ImageDecoder::DecodeRgba({reinterpret_cast<const std::uint8_t*>(png.data()), png.size()}, w, h, rgba));
     EXPECT_EQ(w, 3);
     EXPECT_EQ(h, 2);
+}
+
+// The upload helper has the queue's limit: against a server that never answers, the script's
+// callback hears of the failure once the default time-out has passed.
+TEST_F(ClientHttp, AnUploadToAServerThatNeverAnswersEnds) {
+    server.Route("/silent", HttpRoute::Body("never").WithHeaderDelay(kUntilReleased));
+    testing_support::WriteFile(dir / "photo.jpg", "jpeg bytes");
+    const double started = engine::Time::realtimeSinceStartup();
+    Run("results = {} "
+        "helper = UploadFile.New() "
+        "helper:StartUploadFile('" + server.Url("/silent") + "', '" + (dir / "photo.jpg").string() + "', "
+        "  function(ok, why) results[#results + 1] = why end)");
+    ASSERT_TRUE(FrameUntil([&] { return server.RequestCount() == 1; }));
+    ASSERT_TRUE(FrameUntil([&] { return Number("#results") == 1; }));
+    EXPECT_GE(engine::Time::realtimeSinceStartup() - started, kHttpDefaultTimeout);
+    EXPECT_EQ(Number("results[1] == 'Request timeout' and 1 or 0"), 1);
+    server.ReleaseStalls();
 }
 
 }  // namespace
