@@ -441,9 +441,13 @@ std::optional<PathInfo> ResService::ForgetRes(std::string_view path) {
     return forgotten;
 }
 
-std::size_t ResService::UpdateResBatch(std::span<const ResRow> rows, bool* outOfSpace) {
-    if (outOfSpace != nullptr) *outOfSpace = false;
-    if (rows.empty() || !m_db.IsOpen()) return 0;
+std::size_t ResService::UpdateResBatch(std::span<const ResRow> rows, DbWrite* failure) {
+    if (failure != nullptr) *failure = {};
+    if (rows.empty()) return 0;
+    if (!m_db.IsOpen()) {
+        if (failure != nullptr) *failure = {SQLITE_MISUSE};
+        return 0;
+    }
     std::vector<std::pair<std::string, const ResRow*>> checked;
     checked.reserve(rows.size());
     for (const ResRow& row : rows) {
@@ -469,7 +473,7 @@ std::size_t ResService::UpdateResBatch(std::span<const ResRow> rows, bool* outOf
             if (!m_db.UpdateResDB(n, row->version, row->md5)) break;
         return m_db.CommitBatch();
     });
-    if (outOfSpace != nullptr) *outOfSpace = done.OutOfSpace();
+    if (failure != nullptr && !done) *failure = done;
     return done ? checked.size() : 0;
 }
 

@@ -185,13 +185,13 @@ public:
     std::optional<PathInfo> ForgetRes(std::string_view path);
     // Several files recorded as UpdateRes does, in one database transaction; any thread.
     // Answers how many rows were written: all of the accepted ones, or none when the database
-    // refused the batch (*outOfSpace then tells whether the disk was full).
+    // refused the batch or is not open (*failure then says why; it stays ok otherwise).
     struct ResRow {
         std::string path;
         std::int32_t version = 0;
         std::string md5;
     };
-    std::size_t UpdateResBatch(std::span<const ResRow> rows, bool* outOfSpace = nullptr);
+    std::size_t UpdateResBatch(std::span<const ResRow> rows, DbWrite* failure = nullptr);
     // Where the file providers put checked downloads into place and record them, in batches.
     DownloadCommitter& Committer() { return *m_committer; }
     static std::string GetRealPath(std::string_view path, std::string_view crc);
