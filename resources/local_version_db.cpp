@@ -188,13 +188,14 @@ DbWrite LocalVersionDB::BeginBatch() {
 
 DbWrite LocalVersionDB::CommitBatch() {
     std::lock_guard<std::mutex> lock(mutex_);
-    const DbWrite failed = batchFailure_;
+    const DbWrite earlier = batchFailure_;  // ok unless a write of the batch failed
     inBatch_ = false;
     batchFailure_ = {};
-    if (failed) return Exec("COMMIT;");
-    // SQLite may have ended the transaction itself (a full disk rolls it back).
-    if (db_ != nullptr && sqlite3_get_autocommit(db_) == 0) Exec("ROLLBACK;");
-    return failed;
+    const DbWrite result = earlier ? Exec("COMMIT;") : earlier;
+    // SQLite may have ended the transaction itself (a full disk rolls it back); one still open
+    // after a failure must not make the next batch's BEGIN fail.
+    if (!result && db_ != nullptr && sqlite3_get_autocommit(db_) == 0) Exec("ROLLBACK;");
+    return result;
 }
 
 bool LocalVersionDB::Rebuild() {
