@@ -15,7 +15,6 @@
 #include "core/xclient_proxy.h"
 #include "engine/image_decode.h"
 #include "engine/player.h"
-#include "engine/time.h"
 #include "services/http_request.h"
 #include "services/platform_msg_handler.h"
 #include "tests/client/config_scripts.h"
@@ -74,13 +73,15 @@ protected:
         auto r = LuaScriptMgr::Current()->CallLuaFunction("__probe");
         return r && !r->empty() ? (*r)[0].AsNumber() : -12345;
     }
-    bool FrameUntil(const std::function<bool()>& done, int maxFrames = 20000) {
+    bool FrameUntil(const std::function<bool()>& done, int maxFrames = 20000, double dt = kFrame) {
         for (int i = 0; i < maxFrames && !done(); ++i) {
-            player->Tick(kFrame);
+            player->Tick(dt);
             std::this_thread::sleep_for(std::chrono::microseconds(300));
         }
         return done();
     }
+    // Frames at a standing clock: what the transfers do on their sockets takes no time on it.
+    bool StillUntil(const std::function<bool()>& done) { return FrameUntil(done, 20000, 0.0); }
 
     testing_support::TempDir dir;
     engine_test::LogCapture capture;
@@ -115,9 +116,6 @@ TEST_F(ClientHttp, ScriptRequestsGoThroughTheQueueThatTheMainLoopReleases) {
 TEST_F(ClientHttp, RequestsWithoutATimeOutFreeTheirSlotsAtTheDefault) {
     server.Route("/never-ends", HttpRoute::Body("").WithTrickle(64, std::chrono::milliseconds(20)));
     server.Route("/fine", HttpRoute::Body("fine"));
-    // The requests start on the player's clock, no earlier than this.
-    const double started = engine::Time::realtimeSinceStartup();
-    auto clock = [&] { return engine::Time::realtimeSinceStartup() - started; };
     Run("answers = {} "
         "for i = 1, 6 do "
         "  local h = HttpManager.New(false) "
@@ -127,12 +125,14 @@ TEST_F(ClientHttp, RequestsWithoutATimeOutFreeTheirSlotsAtTheDefault) {
         "  h:AsyncHttpRequest() "
         "end");
     HttpRequest* queue = HttpRequest::GetInstance();
-    ASSERT_TRUE(FrameUntil([&] { return server.RequestCount() == 5; }));
-    ASSERT_TRUE(FrameUntil([&] { return clock() >= kHttpDefaultTimeout - 1; }));
+    ASSERT_TRUE(StillUntil([&] { return server.RequestCount() == 5 && server.EndlessBytesSent() > 0; }));
+    player->Tick(kHttpDefaultTimeout - 1.0);
     EXPECT_EQ(queue->requestingCount, 5);
     EXPECT_EQ(queue->requestQueue.size(), 1u);
-    ASSERT_TRUE(FrameUntil([&] { return Number("#answers") == 1; }));
-    EXPECT_GE(clock(), kHttpDefaultTimeout);
+    EXPECT_EQ(Number("#answers"), 0);
+    // Past the default: the five end in that frame and give their slots back.
+    player->Tick(1.5);
+    ASSERT_TRUE(StillUntil([&] { return Number("#answers") == 1; }));
     EXPECT_EQ(Number("answers[1] == 'fine' and 1 or 0"), 1);
     EXPECT_EQ(server.RequestCount(), 6u);
     ASSERT_TRUE(FrameUntil([&] { return queue->requestingCount == 0; }));
@@ -172,14 +172,15 @@ TEST_F(ClientHttp, ScriptsFetchAnImageAndPostItBackWithTheUploadHelper) {
 TEST_F(ClientHttp, AnUploadToAServerThatNeverAnswersEnds) {
     server.Route("/silent", HttpRoute::Body("never").WithHeaderDelay(kUntilReleased));
     testing_support::WriteFile(dir / "photo.jpg", "jpeg bytes");
-    const double started = engine::Time::realtimeSinceStartup();
     Run("results = {} "
         "helper = UploadFile.New() "
         "helper:StartUploadFile('" + server.Url("/silent") + "', '" + (dir / "photo.jpg").string() + "', "
         "  function(ok, why) results[#results + 1] = why end)");
-    ASSERT_TRUE(FrameUntil([&] { return server.RequestCount() == 1; }));
-    ASSERT_TRUE(FrameUntil([&] { return Number("#results") == 1; }));
-    EXPECT_GE(engine::Time::realtimeSinceStartup() - started, kHttpDefaultTimeout);
+    ASSERT_TRUE(StillUntil([&] { return server.RequestCount() == 1; }));
+    player->Tick(kHttpDefaultTimeout - 1.0);
+    EXPECT_EQ(Number("#results"), 0);
+    player->Tick(1.5);
+    ASSERT_TRUE(StillUntil([&] { return Number("#results") == 1; }));
     EXPECT_EQ(Number("results[1] == 'Request timeout' and 1 or 0"), 1);
     server.ReleaseStalls();
 }
