@@ -93,13 +93,13 @@ void BM_HostileFileRefused(benchmark::State& bs, std::string text) {
     Report(bs, s, rest, textBytes);
 }
 
-// A cookie of 60,000 values and 60,000 small tables of three (about 11 MB of text), written by
-// the cookie writer.
+// A cookie of 3,000 values and 3,000 small tables of three (15,001 entries, near the reader's
+// cap), written by the cookie writer.
 std::string ValidText() {
     State s;
     lua_State* L = s.L;
     luaL_dostring(L,
-                  "local t = {} for i = 1, 60000 do t['k' .. i] = i * 0.5 t[i] = { i, 'v' .. i, true } end "
+                  "local t = {} for i = 1, 3000 do t['k' .. i] = i * 0.5 t[i] = { i, 'v' .. i, true } end "
                   "Cookies.c = t");
     std::string text = kRoot + kOpen;
     lua_getglobal(L, "Cookies");
@@ -170,6 +170,55 @@ void BM_ValidCookieRunAsChunkBaseline(benchmark::State& bs) {
 }
 BENCHMARK(BM_ValidCookieRunAsChunkBaseline)->Unit(benchmark::kMillisecond);
 
+// Texts at the reader's caps, spread over tables of 1,000 keys: every key and every string
+// value 40 characters long, either all in one chain of Lua 5.1's string hash (which samples
+// every second character of such a string) or ordinary.
+std::string KeyAt(std::size_t i, bool colliding) {
+    std::string key(40, 'a');
+    for (std::size_t pos = colliding ? 0 : 39; i > 0; pos = colliding ? pos + 2 : pos - 1) {
+        key[pos] = static_cast<char>('a' + i % 26);
+        i /= 26;
+    }
+    return key;
+}
+
+std::string TextAtTheCaps(bool colliding) {
+    std::string text = kRoot + kOpen;
+    std::size_t entries = 1;
+    for (std::size_t t = 0; entries < CookieText::kMaxEntries; ++t) {
+        const std::string table = "Cookies[\"c\"][" + std::to_string(t + 1) + "]";
+        text += table + " = " + table + " or {}\n";
+        ++entries;
+        for (std::size_t k = 0; k < 1000 && entries < CookieText::kMaxEntries; ++k, ++entries) {
+            const std::size_t n = entries * 2;
+            text += table + "[\"" + KeyAt(n, colliding) + "\"] = \"" + KeyAt(n + 1, colliding) + "\"\n";
+        }
+    }
+    return text;
+}
+
+void BM_TextAtTheCaps(benchmark::State& bs, bool colliding) {
+    State s;
+    const std::vector<std::uint8_t> file = FileOf(TextAtTheCaps(colliding));
+    std::size_t textBytes = 0;
+    const std::size_t rest = s.heap.now;
+    for (auto _ : bs) {
+        if (!Load(s, file, &textBytes)) {
+            bs.SkipWithError("a text within the caps was refused");
+            return;
+        }
+        bs.PauseTiming();
+        s.Reset();
+        bs.ResumeTiming();
+    }
+    Report(bs, s, rest, textBytes);
+}
+// The worst a cookie file can cost the start: Lua walks one chain for every key and value.
+void BM_CollidingKeysAtTheCaps(benchmark::State& bs) { BM_TextAtTheCaps(bs, true); }
+BENCHMARK(BM_CollidingKeysAtTheCaps)->Unit(benchmark::kMillisecond);
+void BM_OrdinaryKeysAtTheCaps(benchmark::State& bs) { BM_TextAtTheCaps(bs, false); }
+BENCHMARK(BM_OrdinaryKeysAtTheCaps)->Unit(benchmark::kMillisecond);
+
 const bool kHostile = [] {
     std::string inflating = kRoot + kOpen;
     const std::string grow = "Cookies[\"c\"][\"s\"] = Cookies[\"c\"][\"s\"] .. \"xxxxxxxxxxxxxxxxxxxxxxxx\"\n";
@@ -183,6 +232,12 @@ const bool kHostile = [] {
         {"inflates_to_16MiB", inflating},
         {"function_through_existing_key", kRoot + kOpen + "Cookies[\"c\"][\"v\"] = 1\nCookies[\"c\"][\"v\"] = print\n"},
         {"another_cookie", kRoot + kOpen + "Cookies[\"other\"][\"x\"] = 666\n"},
+        {"colliding_keys_past_the_cap", [] {
+             std::string text = TextAtTheCaps(true);
+             for (std::size_t i = 0; i < 160000; ++i)
+                 text += "Cookies[\"c\"][\"" + KeyAt(2 * (CookieText::kMaxEntries + i), true) + "\"] = 1\n";
+             return text;
+         }()},
     };
     for (const auto& [name, text] : cases)
         benchmark::RegisterBenchmark((std::string("BM_HostileFileRefused/") + name).c_str(), BM_HostileFileRefused, text)

@@ -88,8 +88,11 @@ void BM_Sqlite3PreparedBaseline(benchmark::State& state) {
 
         sqlite3_exec(db, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr);
         sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO update_file_info (path, version, md5) VALUES (?1, ?2, ?3);", -1,
-                           &stmt, nullptr);
+        // The statement the client writes a row with.
+        sqlite3_prepare_v2(db,
+                           "INSERT INTO update_file_info (path, version, md5) VALUES (?1, ?2, ?3) "
+                           "ON CONFLICT(path) DO UPDATE SET version = excluded.version, md5 = excluded.md5;",
+                           -1, &stmt, nullptr);
         for (int i = 0; i < kRows; ++i) {
             const std::string& p = paths[static_cast<std::size_t>(i)];
             sqlite3_bind_text(stmt, 1, p.data(), static_cast<int>(p.size()), SQLITE_STATIC);

@@ -8,6 +8,7 @@
 #include "core/client_info.h"
 #include "core/lua_script_mgr.h"
 #include "core/xclient_proxy.h"
+#include "engine/time.h"
 #include "foundation/guard.h"
 #include "foundation/qlog.h"
 
@@ -41,7 +42,29 @@ WindowsShell::WindowsShell(WindowsShellSettings settings) : settings_(std::move(
 std::string WindowsShell::GetPlatUrl() { return ClientInfo::PlatUrl; }
 
 void WindowsShell::Init() {
-    const Bytes config = GetPlatformConfig();
+    if (std::optional<Bytes> local = LocalPlatformConfig()) {
+        PutInForce(*local);
+        return;
+    }
+    fetch_ = std::make_unique<PlatformConfigFetch>(*this);
+    fetchStarted_ = engine::Time::realtimeSinceStartup();
+}
+
+bool WindowsShell::ConfigReady() {
+    if (!fetch_) return true;
+    if (!fetch_->Done()) {
+        const double waited = engine::Time::realtimeSinceStartup() - fetchStarted_;
+        if (waited * 1000.0 < static_cast<double>(platformConfigTimeoutMs)) return false;
+        QLog::LogWarning("PlatformWin Init: the platform configuration did not arrive in {0} ms", platformConfigTimeoutMs);
+        fetch_->Cancel();
+    }
+    const Bytes config = fetch_->Finish();
+    fetch_.reset();
+    PutInForce(config);
+    return true;
+}
+
+void WindowsShell::PutInForce(const Bytes& config) {
     if (config.empty()) {
         QLog::LogError("PlatformWin Init: no platform configuration, the one read at start-up stays");
         return;
@@ -74,6 +97,12 @@ void InstallWindowsShell(WindowsShellSettings settings) {
 
     ClientSteps& s = xClientProxy::Steps();
     InsertAfter(s.awake, "PlatformSDK.Init", {"PlatformWin.Init", [] { Run(&WindowsShell::Init, "Init"); }});
+    s.configWaits.push_back({"PlatformWin.Config",
+                             [] {
+                                 return !gShell ||
+                                        Guard(true, [] { return gShell->ConfigReady(); }, "PlatformWin {0} failed: {1}", "ConfigReady");
+                             },
+                             nullptr});
     InsertAfter(s.frameEnd, "PlatformSDK.Update", {"PlatformWin.Update", [] { Run(&WindowsShell::Update, "Update"); }});
     InsertAfter(s.afterLuaStart, "PlatformSDK.OnStartLuaDone",
                 {"PlatformWin.OnStartLuaDone", [] { Run(&WindowsShell::OnStartLuaDone, "OnStartLuaDone"); }});

@@ -30,6 +30,9 @@ struct ClientWait {
 struct ClientSteps {
     // The creation step of the main-loop component (its Awake), in order.
     std::vector<ClientStep> awake;
+    // What the start-up waits for after its creation step, checked in order once a frame before
+    // the counted updates begin: a configuration still on its way. Each bounds its own wait.
+    std::vector<ClientWait> configWaits;
     // The second counted update (FirstInit) and the third (Init, before that frame's body).
     std::vector<ClientStep> firstInit;
     std::vector<ClientStep> init;

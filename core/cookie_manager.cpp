@@ -146,6 +146,7 @@ bool SerializeTree(lua_State* L, int idx, const std::string& prefix, std::string
     }
     if (!lua_checkstack(L, 3)) return false;
     path.push_back(self);
+    std::size_t keys = 0;
     lua_pushnil(L);
     while (lua_next(L, idx) != 0) {
         // Tables shared along many paths are written once per path; that must not grow without end.
@@ -162,6 +163,14 @@ bool SerializeTree(lua_State* L, int idx, const std::string& prefix, std::string
             return false;
         }
         const int vt = lua_type(L, -1);
+        // The reader refuses a table past its cap: such a save could never be read back.
+        if ((vt == LUA_TTABLE || vt == LUA_TNUMBER || vt == LUA_TSTRING || vt == LUA_TBOOLEAN) &&
+            ++keys > CookieText::kMaxKeysPerTable) {
+            QLog::LogError("Cookie table with more than {0} keys", CookieText::kMaxKeysPerTable);
+            lua_pop(L, 2);
+            path.pop_back();
+            return false;
+        }
         const std::string entry = prefix + "[" + key + "]";
         if (vt == LUA_TTABLE) {
             out += entry + " = " + entry + " or {}\n";
@@ -611,6 +620,11 @@ bool CookieHandler::WriteCookie(std::string_view file_name, std::string_view tab
     if (ok) ok = SerializeTableType(L, -1, prefix, text, parts - 1);
     lua_settop(L, top);
     if (!ok) return false;
+    if (const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+        lines - 1 > CookieText::kMaxEntries) {
+        QLog::LogError("Cookie {0} has more than {1} entries; it is not saved", name, CookieText::kMaxEntries);
+        return false;
+    }
     return SaveToFile(name, text, ext_path);
 }
 

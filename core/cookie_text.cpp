@@ -46,6 +46,7 @@ struct Context {
     bool merged = false;
     Line line;
     std::string_view open[kMaxLevels];  // keys of the tables now open, as written
+    std::size_t keyCounts[kMaxLevels + 1];  // keys written so far into Cookies (0) and each open table
 };
 
 constexpr std::string_view kRootLine = "Cookies = Cookies or {}";
@@ -242,9 +243,25 @@ constexpr int kCookiesIdx = 1;
 constexpr int kGuardIdx = 2;
 constexpr int kRootIdx = 3;  // the text's own tables grow from here, apart from Cookies
 
+// The line that holds one entry too many, or 0 when the text stays within kMaxEntries.
+std::size_t LineBeyondEntryCap(const char* p, const char* end) {
+    std::size_t lines = 0;
+    while (p < end) {
+        const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        if (++lines > kMaxEntries + 1) return lines;
+        if (nl == nullptr) break;
+        p = nl + 1;
+    }
+    return 0;
+}
+
 int Build(lua_State* L) {
     Context& c = *static_cast<Context*>(lua_touserdata(L, 1));
     lua_settop(L, 0);
+    // Refused before Lua hashes a single key: what a text past the caps would cost depends on
+    // how its keys collide.
+    if (const std::size_t line = LineBeyondEntryCap(c.text, c.text + c.size))
+        return Fault(c, line, "more entries than a cookie text may hold");
     // The open tables, the three fixed slots, a key and a value with the buffer that builds it.
     if (!lua_checkstack(L, kMaxLevels + 32)) luaL_error(L, "no room on the Lua stack for a cookie");
     lua_pushstring(L, "Cookies");
@@ -287,6 +304,7 @@ int Build(lua_State* L) {
         lua_settop(L, kRootIdx + m - 1);  // the tables deeper than this line's are finished
         const int parent = lua_gettop(L);
         depth = m - 1;
+        if (++c.keyCounts[m - 1] > kMaxKeysPerTable) return Fault(c, lineNo, "a table with more keys than a cookie may hold");
         PushLiteral(L, key);
         lua_pushvalue(L, -1);
         lua_rawget(L, parent);
@@ -302,6 +320,7 @@ int Build(lua_State* L) {
             lua_insert(L, -3);  // parent, table, key, table
             lua_rawset(L, parent);
             c.open[m - 1] = key.raw();
+            c.keyCounts[m] = 0;
             depth = m;
         } else {
             PushLiteral(L, line.value);

@@ -19,13 +19,17 @@
 //   - a key is a string, a number other than NaN, or a boolean; a literal a string, a number or
 //     a boolean. Strings are double-quoted with exactly the escapes \n \r \\ and \" and no raw
 //     line break; numbers are decimal ("-7", "0.1", "1e+20") or "(1/0)", "(-1/0)", "(0/0)";
-//   - no key appears twice in one table, and no table lies deeper than kMaxLevels below Cookies.
+//   - no key appears twice in one table, and no table lies deeper than kMaxLevels below Cookies;
+//   - a text holds at most kMaxEntries lines after its first, and no table more than
+//     kMaxKeysPerTable keys.
 //
 // Anything else refuses the whole text before Cookies is touched. A text that reads is merged
 // into Cookies the way running it would: a table it opens that is already held keeps the entries
 // held only in memory, its values replace those held, and every table it makes gets the
 // metatable of Cookies (the type guard). Work and memory are linear in the text, whose length the
-// file format bounds.
+// file format bounds, apart from what Lua itself spends on keys whose hashes collide: its string
+// hash samples long strings, so a text can make every key land in one chain. The entry caps bound
+// that part, and a text past them is refused by counting its lines, before any key is hashed.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -36,6 +40,10 @@ namespace CookieText {
 
 // Tables a text may open below Cookies, the cookie's own table being the first.
 inline constexpr int kMaxLevels = 101;
+// Lines below the first, and keys of one table. Far above what a game keeps in a cookie, and low
+// enough that a text of colliding keys at the caps still reads in a few seconds.
+inline constexpr std::size_t kMaxEntries = 16384;
+inline constexpr std::size_t kMaxKeysPerTable = 8192;
 
 struct Outcome {
     bool loaded = false;

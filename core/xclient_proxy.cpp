@@ -49,6 +49,7 @@ void xClientProxy::Awake() {
     mPaused = false;
     mBInit = false;
     mAllConfigInit = false;
+    mConfigWaitsPassed = 0;
     lastUpdateScriptTime = 0.0f;
     sQuitDone = false;
     instance = this;
@@ -77,6 +78,12 @@ void xClientProxy::ReadAllConfigCallback(bool succ) {
 void xClientProxy::Update() {
     if (mPaused || !mAllConfigInit) return;
     if (!mBInit) {
+        const std::vector<ClientWait>& waits = Steps().configWaits;
+        for (; mConfigWaitsPassed < waits.size(); ++mConfigWaitsPassed) {
+            const ClientWait& w = waits[mConfigWaitsPassed];
+            if (!w.ready()) return;
+            if (w.then) w.then();
+        }
         ++mFrameCount;
         if (mFrameCount < 2) return;
         if (mFrameCount == 2) {

@@ -2,6 +2,7 @@
 // The one main-loop component: brings every service up in a fixed order, spreads the rest of the
 // start-up over the first frames, then steps the Lua host and ticks the managers every frame. The
 // services and their order come from the tables of Steps(), which the composition root fills.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,7 @@ public:
     bool mAllConfigInit = false;
     bool mBInit = false;
     int mFrameCount = 0;
+    std::size_t mConfigWaitsPassed = 0;  // entries of Steps().configWaits that have answered
     float lastUpdateScriptTime = 0.0f;
 
     static void Pause() { mPaused = true; }

@@ -115,6 +115,10 @@ std::string AtomicWriteResult::Describe() const {
     return std::string(StepName()) + ": " + Message();
 }
 
+bool AtomicWriteResult::OutOfSpace() const {
+    return !ok() && (error == std::errc::no_space_on_device || error.value() == EDQUOT);
+}
+
 AtomicFile::AtomicFile(std::string target, AtomicWriteOptions options)
     : target_(std::move(target)), options_(options) {
     const std::size_t slash = target_.rfind('/');

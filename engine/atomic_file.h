@@ -89,6 +89,8 @@ struct AtomicWriteResult {
     std::string Message() const;
     // "<step>: <message>", e.g. "write: No space left on device"; "" on success.
     std::string Describe() const;
+    // The step failed for want of room: the disk is full or the user's quota used up.
+    bool OutOfSpace() const;
 };
 
 // A replacement of one file in progress. Main use: writes that arrive in pieces over time.

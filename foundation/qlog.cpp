@@ -140,14 +140,49 @@ void CloseStream() {
     s.m_game_log_path.clear();
 }
 
+// True for the bytes that can start a character EscapeControls rewrites.
+bool MayNeedEscape(unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7f || c == 0xc2 || c == 0xe2; }
+
 // The remote stream takes type 0 for errors, 2 for warnings and 3 for the rest.
 int RemoteType(int level) { return level == 1 ? 0 : level == 3 ? 2 : 3; }
 
 }  // namespace
 
+std::string QLog::EscapeControls(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && !MayNeedEscape(static_cast<unsigned char>(text[i]))) ++i;
+    if (i == text.size()) return std::string(text);
+    std::string out(text.substr(0, i));
+    out.reserve(text.size() + 16);
+    char hex[8];
+    for (; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const auto next = [&](std::size_t k) { return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0; };
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if ((c < 0x20 && c != '\t') || c == 0x7f) {
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            out += hex;
+        } else if (c == 0xc2 && next(1) >= 0x80 && next(1) <= 0x9f) {
+            // C1 controls: NEL (U+0085) breaks lines in some readers.
+            std::snprintf(hex, sizeof hex, "\\u%04x", next(1));
+            out += hex;
+            ++i;
+        } else if (c == 0xe2 && next(1) == 0x80 && (next(2) == 0xa8 || next(2) == 0xa9)) {
+            out += next(2) == 0xa8 ? "\\u2028" : "\\u2029";
+            i += 2;
+        } else {
+            out.push_back(static_cast<char>(c));
+        }
+    }
+    return out;
+}
+
 void QLog::ForwardToLogServer(int type, std::string_view text) {
     // Only queues the line; the stream connects and sends on its own thread.
-    RemoteLog::Instance()->SendToServerLogHandler(text, {}, static_cast<engine::LogType>(type));
+    RemoteLog::Instance()->SendToServerLogHandler(EscapeControls(text), {}, static_cast<engine::LogType>(type));
 }
 
 void QLog::OpenLog(int /*record_level*/) {
@@ -294,9 +329,10 @@ void QLog::WriteLog(LogAgent* agent, int level, std::string_view text) {
     try {
         Lock lock(QLogLock());
         if (!m_out_to_file.load() || level > m_record_level.load() || text.empty()) return;
-        if (m_log_by_stream_write.load()) StreamWrite(text);
+        const std::string line = EscapeControls(text);
+        if (m_log_by_stream_write.load()) StreamWrite(line);
         if (m_log_by_agent.load() && agent != nullptr)
-            ForEachPiece(text, [&](std::string_view piece) { agent->print(level, piece); });
+            ForEachPiece(line, [&](std::string_view piece) { agent->print(level, piece); });
     } catch (...) {
     }
 }

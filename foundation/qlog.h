@@ -60,6 +60,13 @@ public:
     // Writes one finished text through the agent (may be null) and/or the stream writer.
     static void WriteLog(LogAgent* agent, int level, std::string_view text);
 
+    // Every call makes exactly one line, whatever its texts hold (host arguments, server answers,
+    // Lua texts): line feeds and carriage returns become "\n" and "\r", other control characters
+    // "\xNN" (C1 controls and the Unicode line and paragraph separators "\uNNNN"); tabs stay.
+    // The files and the remote stream take lines in this form, so that no text can forge a line
+    // of its own in a log that is uploaded and read by people and tools.
+    static std::string EscapeControls(std::string_view text);
+
     // Convenience forms: arguments are turned into text with ToText.
     template <class... A>
     static void Log(std::string_view content, const A&... args) {

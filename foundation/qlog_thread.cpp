@@ -89,7 +89,7 @@ void QLogThread::EngineLog(int level, std::string_view content, const Args& args
         auto it = mErrorMap.find(level);
         line += it == mErrorMap.end() ? std::string("Info") : it->second;
         line += "): ";
-        line += mLogStringBuffer;
+        line += QLog::EscapeControls(mLogStringBuffer);
         Write(level, line);
     } catch (...) {
     }

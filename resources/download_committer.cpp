@@ -142,21 +142,31 @@ void DownloadCommitter::CommitBatch(std::vector<Item>& batch) {
     files.Commit();
 
     std::vector<ResService::ResRow> rows;
+    std::vector<DownResInfo*> recorded;  // the requests of the rows
     for (std::size_t i = 0; i < batch.size(); ++i) {
         DownResInfo& r = *batch[i].request;
         if (r.Result != DownloadResult::SUCCESS) continue;
         if (slot[i] == kNone || !files.result(slot[i])) {
             QLog::LogError("WriteFile error   file[{0}]   error[{1}]", r.OutputPath,
                            slot[i] == kNone ? std::string("no place for the file") : files.result(slot[i]).Describe());
-            r.Result = DownloadResult::FAILED;
+            r.Result = slot[i] != kNone && files.result(slot[i]).OutOfSpace() ? DownloadResult::NO_SPACE : DownloadResult::FAILED;
             // The old file is still whole: so is its record.
             if (replaced[i]) service_.UpdateRes(r.Path, replaced[i]->version, replaced[i]->md5);
             continue;
         }
-        if (r.FileType == FileType::NormalFile) rows.push_back({r.Path, r.version, r.md5});
+        if (r.FileType == FileType::NormalFile) {
+            rows.push_back({r.Path, r.version, r.md5});
+            recorded.push_back(&r);
+        }
     }
     AtStage(Stage::kRenamed, paths);
-    service_.UpdateResBatch(rows);
+    DbWrite failure;
+    service_.UpdateResBatch(rows, &failure);
+    // A file without its record is not there for the next start: its download failed.
+    if (!failure) {
+        QLog::LogError("[KeyPath] download commit: {0} records not written, the downloads failed", recorded.size());
+        for (DownResInfo* r : recorded) r->Result = failure.OutOfSpace() ? DownloadResult::NO_SPACE : DownloadResult::FAILED;
+    }
     AtStage(Stage::kRecorded, paths);
     for (Item& item : batch) Hand(item);
 }

@@ -8,7 +8,8 @@
 
 #include "resources/diff_file_list.h"
 
-enum class DownloadResult : std::int32_t { UNHANDLE = 0, SUCCESS = 1, FAILED = 2, TIME_OUT = 3, MD5_NOT_MATCH = 4 };
+// NO_SPACE: the file or its record found no room on the disk (not tried again: the disk stays full).
+enum class DownloadResult : std::int32_t { UNHANDLE = 0, SUCCESS = 1, FAILED = 2, TIME_OUT = 3, MD5_NOT_MATCH = 4, NO_SPACE = 5 };
 
 inline const char* DownloadResultName(DownloadResult r) {
     switch (r) {
@@ -17,6 +18,7 @@ inline const char* DownloadResultName(DownloadResult r) {
         case DownloadResult::FAILED: return "FAILED";
         case DownloadResult::TIME_OUT: return "TIME_OUT";
         case DownloadResult::MD5_NOT_MATCH: return "MD5_NOT_MATCH";
+        case DownloadResult::NO_SPACE: return "NO_SPACE";
     }
     return "UNKNOWN";
 }

@@ -161,9 +161,11 @@ bool FileHelperEx::CreateParentDirectory(const std::string& path) {
     return true;
 }
 
-bool FileHelperEx::WriteFile(std::span<const std::uint8_t> bytes, const std::string& path) {
+bool FileHelperEx::WriteFile(std::span<const std::uint8_t> bytes, const std::string& path, bool* outOfSpace) {
+    if (outOfSpace != nullptr) *outOfSpace = false;
     if (!CreateParentDirectory(path)) return false;
     const engine::AtomicWriteResult r = engine::WriteFileAtomic(path, bytes, kDurable);
+    if (outOfSpace != nullptr) *outOfSpace = r.OutOfSpace();
     if (!r) return Fail(false, kWriteFileError, path, r.Describe());
     return true;
 }
@@ -218,13 +220,14 @@ bool FileHelperEx::ExportFile(std::string_view path) {
     return WriteFile(*bytes, *target);
 }
 
-bool FileHelperEx::ExportDecryptFile(std::string_view source, std::string_view destination) {
+bool FileHelperEx::ExportDecryptFile(std::string_view source, std::string_view destination, bool* outOfSpace) {
+    if (outOfSpace != nullptr) *outOfSpace = false;
     std::optional<std::string> target = Util::CheckedWritablePath(destination);
     if (!target) return false;
     std::optional<Bytes> bytes = ReadAllBytesInStreamingAsset(source);
     if (!bytes) return Fail(false, kWriteFileError, *target, "no packaged file " + std::string(source));
     AssetBundleConfig::DecryptDataRaw(*bytes);
-    return WriteFile(*bytes, *target);
+    return WriteFile(*bytes, *target, outOfSpace);
 }
 
 void FileHelperEx::exportFileByPath(std::string_view path, bool force) {

@@ -35,8 +35,9 @@ public:
     std::optional<Bytes> ReadAllBytes(std::string_view path);
     std::optional<std::string> ReadAllText(std::string_view path);
 
-    // Absolute targets; the parent folder is made when missing.
-    static bool WriteFile(std::span<const std::uint8_t> bytes, const std::string& path);
+    // Absolute targets; the parent folder is made when missing. *outOfSpace (when given) tells
+    // whether a failure was for want of room on the disk.
+    static bool WriteFile(std::span<const std::uint8_t> bytes, const std::string& path, bool* outOfSpace = nullptr);
     // Copies the stream in chunks of the buffer's size (4096 bytes when none is given).
     static bool WriteFile(const StreamReader& stream, const std::string& path, std::span<std::uint8_t> buffer = {});
     static bool CreateParentDirectory(const std::string& path);
@@ -48,7 +49,7 @@ public:
     // A packaged file copied to the writable path of the same name.
     bool ExportFile(std::string_view path);
     // The same, descrambled under the raw-data seed, written to the writable path of destination.
-    bool ExportDecryptFile(std::string_view source, std::string_view destination);
+    bool ExportDecryptFile(std::string_view source, std::string_view destination, bool* outOfSpace = nullptr);
     // Copies the file of the package folder (under its stored name) to the writable folder when
     // no writable copy exists yet, or always when force is set.
     void exportFileByPath(std::string_view path, bool force);

@@ -28,6 +28,19 @@ struct UpdateFileRow {
     int version = 0;
 };
 
+// What one write did: the SQLite result of its statement.
+struct DbWrite {
+    int rc = SQLITE_OK;
+
+    bool ok() const { return rc == SQLITE_OK || rc == SQLITE_DONE; }
+    explicit operator bool() const { return ok(); }
+    // The file refused the write itself (a constraint, an index or a corruption it holds): it
+    // will refuse the next one as well, and is rebuilt (LocalVersionDB::Rebuild).
+    bool FileFault() const;
+    // The disk is full.
+    bool OutOfSpace() const;
+};
+
 // The local version database "pack/rawpack/update_res.data": the one connection the resource
 // service owns, with the statements it runs prepared once and reused. Safe to call from the
 // download and unzip workers; calls are serialised here, beside the connection's own mutex.
@@ -51,24 +64,36 @@ public:
     std::optional<std::vector<UpdateFileRow>> InitLocalVersionDB();
     // -1 without a connection, 0 for an absent key.
     int GetClientInfo(std::string_view key);
-    void SetClientInfo(std::string_view key, int value);
-    // Inserts or replaces the row of path; false (logged) when the row was not written.
-    bool UpdateResDB(std::string_view path, int version, std::string_view md5);
-
-    // Removes the row of path; false (logged) when the statement failed.
-    bool DeleteResDB(std::string_view path);
+    // Writes are an update of the one row or its insert, never a replacement that could take
+    // other rows with it; a failure is logged as an error.
+    DbWrite SetClientInfo(std::string_view key, int value);
+    DbWrite UpdateResDB(std::string_view path, int version, std::string_view md5);
+    // Removes the row of path.
+    DbWrite DeleteResDB(std::string_view path);
 
     // Groups the writes between them into one transaction (an update writes one row per file).
-    bool BeginBatch();
-    bool CommitBatch();
+    // The commit keeps all of them or none: after a write in the batch failed, it rolls back and
+    // answers that failure.
+    DbWrite BeginBatch();
+    DbWrite CommitBatch();
+
+    // The rebuild after a file fault: the file is set aside as a damaged one is at Open and a
+    // fresh one made in its place, keeping the client_info keys the old file still reads; the
+    // caller writes its rows again. False when no fresh file opens.
+    bool Rebuild();
 
 private:
     sqlite3_stmt* Statement(sqlite3_stmt*& slot, std::string_view sql);
     void FinalizeStatements();
-    bool Exec(const char* sql);
+    DbWrite Exec(const char* sql);
+    // Steps a bound write statement, resets it and notes a failure inside a batch.
+    DbWrite Step(sqlite3_stmt* stmt, int bound, std::string_view what, std::string_view subject);
 
     mutable std::mutex mutex_;
+    std::string fileName_{kDbFileName};
     SQLTools::DbHandle db_ = nullptr;
+    bool inBatch_ = false;
+    DbWrite batchFailure_;
     sqlite3_stmt* get_info_ = nullptr;
     sqlite3_stmt* set_info_ = nullptr;
     sqlite3_stmt* update_res_ = nullptr;

@@ -422,10 +422,21 @@ bool ResService::UpdateRes(std::string_view path, std::int32_t version, std::str
         return false;
     }
     std::lock_guard<std::mutex> lock(m_version_lock);
-    const bool written = m_db.UpdateResDB(n, version, md5);
+    // The file is in place either way: this run reads it, a later one only once it is recorded.
     m_db_map.insert_or_assign(n, PathInfo(version, std::string(md5)));
     ResourceStatusCacheDict.erase(n);
-    return written;
+    return WriteOrRebuildLocked([&] { return m_db.UpdateResDB(n, version, md5); }).ok();
+}
+
+DbWrite ResService::WriteOrRebuildLocked(const std::function<DbWrite()>& write) {
+    const DbWrite first = write();
+    if (first || !first.FileFault()) return first;
+    QLog::LogError("[KeyPath] the version database refuses writes of its own making, it is rebuilt");
+    if (!m_db.Rebuild()) return first;
+    m_db.BeginBatch();
+    for (const auto& [path, info] : m_db_map) m_db.UpdateResDB(path, info.version, info.md5);
+    if (const DbWrite rows = m_db.CommitBatch(); !rows) return rows;
+    return write();
 }
 
 std::optional<PathInfo> ResService::ForgetRes(std::string_view path) {
@@ -437,13 +448,18 @@ std::optional<PathInfo> ResService::ForgetRes(std::string_view path) {
     if (it == m_db_map.end()) return std::nullopt;
     PathInfo forgotten = std::move(it->second);
     m_db_map.erase(it);
-    m_db.DeleteResDB(n);
+    WriteOrRebuildLocked([&] { return m_db.DeleteResDB(n); });
     ResourceStatusCacheDict.erase(n);
     return forgotten;
 }
 
-std::size_t ResService::UpdateResBatch(std::span<const ResRow> rows) {
-    if (rows.empty() || !m_db.IsOpen()) return 0;
+std::size_t ResService::UpdateResBatch(std::span<const ResRow> rows, DbWrite* failure) {
+    if (failure != nullptr) *failure = {};
+    if (rows.empty()) return 0;
+    if (!m_db.IsOpen()) {
+        if (failure != nullptr) *failure = {SQLITE_MISUSE};
+        return 0;
+    }
     std::vector<std::pair<std::string, const ResRow*>> checked;
     checked.reserve(rows.size());
     for (const ResRow& row : rows) {
@@ -456,17 +472,21 @@ std::size_t ResService::UpdateResBatch(std::span<const ResRow> rows) {
         }
         checked.emplace_back(std::move(n), &row);
     }
-    std::size_t written = 0;
+    if (checked.empty()) return 0;
     std::lock_guard<std::mutex> lock(m_version_lock);
-    // Without the transaction each row is written on its own; slower, the same rows.
-    const bool batch = checked.size() > 1 && m_db.BeginBatch();
     for (const auto& [n, row] : checked) {
-        if (m_db.UpdateResDB(n, row->version, row->md5)) ++written;
         m_db_map.insert_or_assign(n, PathInfo(row->version, row->md5));
         ResourceStatusCacheDict.erase(n);
     }
-    if (batch && !m_db.CommitBatch()) written = 0;
-    return written;
+    const DbWrite done = WriteOrRebuildLocked([&] {
+        // One transaction: the rows land together or not at all.
+        if (const DbWrite begun = m_db.BeginBatch(); !begun) return begun;
+        for (const auto& [n, row] : checked)
+            if (!m_db.UpdateResDB(n, row->version, row->md5)) break;
+        return m_db.CommitBatch();
+    });
+    if (failure != nullptr && !done) *failure = done;
+    return done ? checked.size() : 0;
 }
 
 std::string ResService::GetRealPath(std::string_view path, std::string_view crc) {
@@ -534,7 +554,10 @@ bool ResService::EnsureDatabase() {
 }
 
 std::int32_t ResService::GetClientInfo(std::string_view key) { return m_db.GetClientInfo(key); }
-void ResService::SetClientInfo(std::string_view key, std::int32_t value) { m_db.SetClientInfo(key, value); }
+void ResService::SetClientInfo(std::string_view key, std::int32_t value) {
+    std::lock_guard<std::mutex> lock(m_version_lock);
+    WriteOrRebuildLocked([&] { return m_db.SetClientInfo(key, value); });
+}
 
 std::int32_t ResService::GetLocalVersion() {
     const std::int32_t v = GetClientInfo(ClientInfoKey::local_version);

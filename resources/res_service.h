@@ -193,13 +193,14 @@ public:
     // records again.
     std::optional<PathInfo> ForgetRes(std::string_view path);
     // Several files recorded as UpdateRes does, in one database transaction; any thread.
-    // Answers how many rows were written.
+    // Answers how many rows were written: all of the accepted ones, or none when the database
+    // refused the batch or is not open (*failure then says why; it stays ok otherwise).
     struct ResRow {
         std::string path;
         std::int32_t version = 0;
         std::string md5;
     };
-    std::size_t UpdateResBatch(std::span<const ResRow> rows);
+    std::size_t UpdateResBatch(std::span<const ResRow> rows, DbWrite* failure = nullptr);
     // Where the file providers put checked downloads into place and record them, in batches.
     DownloadCommitter& Committer() { return *m_committer; }
     static std::string GetRealPath(std::string_view path, std::string_view crc);
@@ -303,6 +304,10 @@ private:
 
     void InitLocalVersionJson();
     void InitLocalVersionDB();
+    // A write the database file refused of its own making (DbWrite::FileFault) sets the file
+    // aside for a fresh one holding every row known here; then the write runs once more. Version
+    // lock held.
+    DbWrite WriteOrRebuildLocked(const std::function<DbWrite()>& write);
     LocalResourceStatus StatusLocked(std::string_view normalized);
     // The local MD5 by the resource status; the view lives while the lock is held. It reads a
     // cached status but does not cache one: checking a whole update list must not fill the cache

@@ -404,7 +404,9 @@ void ResService::Deliver(const RequestPtr& request) {
         QLog::Log("[key-path] ResService callback error, not in callback queue  {0}", request->Path);
         return;
     }
-    if (request->Result == DownloadResult::SUCCESS || request->RetryTime >= kMaxRetry) {
+    // Another try would find the disk as full as this one did.
+    if (request->Result == DownloadResult::SUCCESS || request->Result == DownloadResult::NO_SPACE ||
+        request->RetryTime >= kMaxRetry) {
         CallbackQueue callbacks = std::move(it->second);
         m_res_request_map.erase(it);
         for (const auto& callback : callbacks) Guarded(callback, request->Path, *request);

@@ -168,33 +168,38 @@ bool SQLTools::OpenOrCreateDB(DbHandle& handle, const std::string& fileName, boo
         allowDeleteDB = false;
 
         QLog::Log("backup the broken database and try create one.");
-        const std::string backupPath = dbPath + ".broken";
-        if (Exists(backupPath)) {
-            QLog::Log("backup database already exist, delete it first.\tbackupDBPath[{0}]", backupPath);
-            std::error_code ignored;
-            RemoveWithSideFiles(backupPath, ignored);
+        if (!SetAsideDB(dbPath)) return false;
+    }
+}
+
+bool SQLTools::SetAsideDB(const std::string& dbPath) {
+    const std::string backupPath = dbPath + ".broken";
+    if (Exists(backupPath)) {
+        QLog::Log("backup database already exist, delete it first.\tbackupDBPath[{0}]", backupPath);
+        std::error_code ignored;
+        RemoveWithSideFiles(backupPath, ignored);
+    }
+    std::error_code ec;
+    fs::rename(dbPath, backupPath, ec);
+    if (!ec) {
+        for (const char* side : kSideFiles) {
+            if (!Exists(dbPath + side)) continue;
+            std::error_code side_ec;
+            fs::rename(dbPath + side, backupPath + side, side_ec);
+            if (side_ec) fs::remove(dbPath + side, side_ec);
         }
-        std::error_code ec;
-        fs::rename(dbPath, backupPath, ec);
-        if (!ec) {
-            for (const char* side : kSideFiles) {
-                if (!Exists(dbPath + side)) continue;
-                std::error_code side_ec;
-                fs::rename(dbPath + side, backupPath + side, side_ec);
-                if (side_ec) fs::remove(dbPath + side, side_ec);
-            }
-            continue;
-        }
-        QLog::LogError("backup database failed,try delete it.\terror[{0}]", ec.message());
-        if (Exists(dbPath)) {
-            std::error_code del_ec;
-            RemoveWithSideFiles(dbPath, del_ec);
-            if (del_ec) {
-                QLog::LogError("delete database failed.\terror[{0}]", del_ec.message());
-                return false;
-            }
+        return true;
+    }
+    QLog::LogError("backup database failed,try delete it.\terror[{0}]", ec.message());
+    if (Exists(dbPath)) {
+        std::error_code del_ec;
+        RemoveWithSideFiles(dbPath, del_ec);
+        if (del_ec) {
+            QLog::LogError("delete database failed.\terror[{0}]", del_ec.message());
+            return false;
         }
     }
+    return true;
 }
 
 bool SQLTools::OpenDB(DbHandle& handle, const std::string& path) {
@@ -262,6 +267,25 @@ bool SQLTools::DBSchemaCheck(DbHandle handle, std::string* why) {
         }
         if (Squeezed(sql) != Squeezed(std::string("CREATE TABLE ") + shape.name + "(" + shape.definition + ")"))
             return fail(sql);
+        // The primary key's own index, and no other: a planted UNIQUE index turns every
+        // INSERT OR REPLACE into a delete of other rows, one on a failing expression fails
+        // every write.
+        const auto indexes = ExecuteQuery(handle, std::string("PRAGMA index_list(") + shape.name + ");");
+        if (!indexes) return fail(std::string("the indexes of ") + shape.name + " cannot be read");
+        for (const SQLRow& row : indexes->rows)
+            if (CellText(row, "origin") != "pk" || CellInt(row, "partial") != 0)
+                return fail("index " + CellText(row, "name") + " on " + shape.name);
+        if (indexes->rows.size() != 1) return fail(std::string("no key index on ") + shape.name);
+    }
+    // Whatever else the schema holds (views, other tables, indexes on them) is no part of this
+    // client's file.
+    const auto objects = ExecuteQuery(handle, "SELECT type, name, tbl_name FROM sqlite_master;");
+    if (!objects) return fail("the schema cannot be read");
+    for (const SQLRow& row : objects->rows) {
+        const std::string owner = CellText(row, "tbl_name");
+        const bool ours = std::any_of(std::begin(kTableShapes), std::end(kTableShapes),
+                                      [&](const TableShape& shape) { return owner == shape.name; });
+        if (!ours) return fail(CellText(row, "type") + " " + CellText(row, "name"));
     }
     return true;
 }

@@ -46,11 +46,15 @@ public:
     // Opens an existing file read-only and checks it.
     static bool OpenDB(DbHandle& handle, const std::string& path);
     static void CloseDB(DbHandle handle);
+    // Moves the closed database file at dbPath (with its -wal and -shm) to "<file>.broken",
+    // replacing an older one, or deletes it when it cannot be moved; false when it stays.
+    static bool SetAsideDB(const std::string& dbPath);
 
     static bool DBIntegrityCheck(DbHandle handle);
     static bool DBQuickCheck(DbHandle handle);
-    // The three tables stand as CreateBasicDbInfo makes them (each column's name, declared type
-    // and key, in order, with nothing more in their definitions) and no trigger is defined;
+    // The schema is the one CreateBasicDbInfo makes and nothing more: the three tables (each
+    // column's name, declared type and key, in order, with nothing more in their definitions),
+    // each with its primary key's index only, and no trigger, view, other table or index;
     // otherwise false with what differs in *why.
     // OpenOrCreateDB treats a file that fails it as damaged.
     static bool DBSchemaCheck(DbHandle handle, std::string* why = nullptr);

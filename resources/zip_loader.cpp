@@ -90,7 +90,11 @@ private:
     std::uint64_t total_ = 0;
 };
 
-enum class EntryOutcome { Written, Md5Error, WriteError };
+enum class EntryOutcome { Written, Md5Error, WriteError, NoSpace };
+
+EntryOutcome WriteFailure(const engine::AtomicWriteResult& r) {
+    return r.OutOfSpace() ? EntryOutcome::NoSpace : EntryOutcome::WriteError;
+}
 
 struct EntryJob {
     zip_t* archive;
@@ -130,7 +134,7 @@ EntryOutcome ExtractEntry(const EntryJob& job, engine::AtomicBatch& batch, std::
         slot = batch.Add(job.target, data);
         if (!batch.result(slot)) {
             QLog::LogError("WriteFile error   file[{0}]   error[{1}]", job.target, batch.result(slot).Describe());
-            return EntryOutcome::WriteError;
+            return WriteFailure(batch.result(slot));
         }
         return EntryOutcome::Written;
     }
@@ -155,7 +159,7 @@ EntryOutcome ExtractEntry(const EntryJob& job, engine::AtomicBatch& batch, std::
     }
     if (!file.ok()) {
         QLog::LogError("WriteFile error   file[{0}]   error[{1}]", job.target, file.result().Describe());
-        return EntryOutcome::WriteError;
+        return WriteFailure(file.result());
     }
     if (!job.checkMd5) digest = md5.Finish();
     slot = batch.Add(std::move(file));
@@ -163,6 +167,28 @@ EntryOutcome ExtractEntry(const EntryJob& job, engine::AtomicBatch& batch, std::
 }
 
 }  // namespace
+
+std::optional<ZipLoader::Contents> ZipLoader::ContentsOf(const std::vector<std::string>& archiveKeys) {
+    Contents c;
+    for (const std::string& key : archiveKeys) {
+        const std::optional<std::string> path = Util::CheckedWritablePath(key);
+        if (!path) return std::nullopt;
+        std::string error;
+        Archive archive = OpenArchive(*path, error);
+        if (!archive) return std::nullopt;
+        const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+        for (zip_int64_t i = 0; i < count; ++i) {
+            zip_stat_t st;
+            zip_stat_init(&st);
+            if (zip_stat_index(archive.get(), static_cast<zip_uint64_t>(i), 0, &st) != 0) return std::nullopt;
+            if ((st.valid & ZIP_STAT_NAME) && st.name && IsDirectoryEntry(st.name)) continue;
+            ++c.files;
+            if (st.valid & ZIP_STAT_SIZE)
+                c.bytes += static_cast<std::int64_t>(std::min<zip_uint64_t>(st.size, kMaxUnlistedEntryBytes));
+        }
+    }
+    return c;
+}
 
 const char* ZipLoader::UnzipResultName(UnzipResult r) {
     switch (r) {
@@ -172,6 +198,7 @@ const char* ZipLoader::UnzipResultName(UnzipResult r) {
         case UnzipResult::ResMd5Error: return "ResMd5Error";
         case UnzipResult::ResWriteError: return "ResWriteError";
         case UnzipResult::UserCancel: return "UserCancel";
+        case UnzipResult::NoSpace: return "NoSpace";
     }
     return "Unknown";
 }
@@ -394,11 +421,15 @@ void ZipLoader::Unzip(UnzipRequest& request) {
                         request.Result = UnzipResult::ResMd5Error;
                         break;
                     case EntryOutcome::WriteError:
+                    case EntryOutcome::NoSpace:
                         keepRecord();
                         QLog::LogError("[keypath]\tZipLoader res_write_error\tres[{0}]", key);
-                        request.Result = UnzipResult::ResWriteError;
+                        request.Result =
+                            outcome == EntryOutcome::NoSpace ? UnzipResult::NoSpace : UnzipResult::ResWriteError;
                         _finishFileCount.fetch_add(1);
                         archiveDone = true;
+                        // The next archive would find the disk as full.
+                        if (outcome == EntryOutcome::NoSpace) broken = true;
                         break;
                     case EntryOutcome::Written:
                         // The record of the bytes being replaced goes before the batch's renames.
@@ -430,7 +461,7 @@ void ZipLoader::Unzip(UnzipRequest& request) {
                 QLog::LogError("WriteFile error   file[{0}]   error[{1}]", batch.target(p.slot),
                                batch.result(p.slot).Describe());
                 QLog::LogError("[keypath]\tZipLoader res_write_error\tres[{0}]", p.key);
-                request.Result = UnzipResult::ResWriteError;
+                request.Result = batch.result(p.slot).OutOfSpace() ? UnzipResult::NoSpace : UnzipResult::ResWriteError;
                 // The old file is still whole: so is its record.
                 if (p.replaced) service->UpdateRes(p.key, p.replaced->version, p.replaced->md5);
                 continue;
@@ -438,7 +469,13 @@ void ZipLoader::Unzip(UnzipRequest& request) {
             rows.push_back({p.key, service->GetRemoteResVersion(p.key), p.digest});
             _currentUnzippedByte.fetch_add(p.compressed);
         }
-        service->UpdateResBatch(rows);
+        DbWrite recordFailure;
+        service->UpdateResBatch(rows, &recordFailure);
+        if (!recordFailure) {
+            // Files without their records are not there for the next start.
+            QLog::LogError("[keypath]\tZipLoader res_write_error\t{0} records not written", rows.size());
+            request.Result = recordFailure.OutOfSpace() ? UnzipResult::NoSpace : UnzipResult::ResWriteError;
+        }
         if (broken || cancelled) break;
         if (!archiveDone) _finishFileCount.fetch_add(1);
     }

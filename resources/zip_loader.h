@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,7 @@ public:
         ResMd5Error = 3,
         ResWriteError = 4,
         UserCancel = 5,
+        NoSpace = 6,  // a file or its record found no room on the disk
     };
     static const char* UnzipResultName(UnzipResult r);
 
@@ -69,6 +71,15 @@ public:
     void Update();
     // "(finished/total)" archives since the process started.
     std::string GetZipProgressStr() const;
+
+    // The files the archives of the writable folder hold (resource keys, as UnzipFile takes
+    // them): their count and their bytes once unzipped, as the archives declare them; nothing
+    // when one cannot be read.
+    struct Contents {
+        std::size_t files = 0;
+        std::int64_t bytes = 0;
+    };
+    static std::optional<Contents> ContentsOf(const std::vector<std::string>& archiveKeys);
     std::int32_t GetUnzipBytes(std::int32_t id) const;
     void StopZipFile(bool stopFlag) { _stopUnzipFlag.store(stopFlag); }
     std::int32_t GetTaskId() { return _taskId.fetch_add(1); }

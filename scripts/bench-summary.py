@@ -36,6 +36,8 @@ PAIRS = [
     ("deflate_16MiB", "bench_codecs", "BM_DataDeflateLevel1", "BM_Compress2Level1Baseline", 1.05,
      "DataDeflate level 1 vs compress2 level 1"),
     ("md5_256MiB_file", "bench_md5", "BM_Md5FileHelper", "BM_Md5EvpDirect", 1.05, "MD5 helper vs EVP directly"),
+    ("cookie_colliding_keys_at_caps", "bench_cookie_load", "BM_CollidingKeysAtTheCaps", "BM_OrdinaryKeysAtTheCaps", None,
+     "cookie text at the entry caps whose keys and values share one Lua string-hash chain vs ordinary keys"),
     ("version_rows_50000", "bench_version_db", "BM_UpdateResDB", "BM_Sqlite3PreparedBaseline", 1.05,
      "UpdateResDB in one transaction vs raw sqlite3 prepared inserts"),
     ("idle_client_frame_ns", "bench_main_loop", "BM_ClientFrameAllManagersIdle", "BM_EngineFrameWithoutClient", None,

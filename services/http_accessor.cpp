@@ -50,7 +50,7 @@ engine::Task HttpAccessorOrvelWebRequest::Worker(HttpAccessorOrvelWebRequest* se
 
         engine::WebRequest request =
             data->PostForm ? engine::WebRequest::Post(data->Url, *data->PostForm) : engine::WebRequest::Get(data->Url);
-        request.SetTimeout(data->Timeout);
+        request.SetTimeout(HttpTimeoutOrDefault(data->Timeout));
         co_await request.SendWebRequest();
         if (!*alive) co_return;
 
@@ -151,7 +151,7 @@ void HttpAccessorOrvelWebRequest::HttpUploadFile(const std::string& url, const s
     auto data = std::make_shared<HttpRequestData>();
     data->Url = url;
     data->Callback = std::move(callback);
-    data->Timeout = 15;
+    data->Timeout = kHttpDefaultTimeout;
     data->RetryTime = 1;
     data->PostForm = std::move(form);
     requestQueue.push_back(std::move(data));

@@ -29,7 +29,7 @@ struct HttpRequestData {
     std::int32_t Id = 0;
     std::int32_t ThreadId = 0;  // not used
     std::string Url;
-    std::int32_t Timeout = 15;  // seconds
+    std::int32_t Timeout = kHttpDefaultTimeout;  // seconds; 0 or below: the default
     std::optional<engine::WebForm> PostForm;
     std::int32_t RetryTime = 0;  // attempts still allowed
     std::function<void(const HttpRequestResult&)> Callback;
@@ -69,7 +69,7 @@ public:
     void OnDestroy();
 
     // Queues a GET (a POST of the form when one is given); answers the request's id.
-    std::int32_t StartRequestGetEx(std::string url, Callback callback, std::int32_t timeout = 15,
+    std::int32_t StartRequestGetEx(std::string url, Callback callback, std::int32_t timeout = kHttpDefaultTimeout,
                                    std::int32_t retryOnce = 0, std::optional<engine::WebForm> postForm = std::nullopt);
     std::int32_t StartRequestGetEx(std::shared_ptr<HttpRequestData> request);
     // Queues a form with the file as the field paramName (15 s, one attempt); a missing file is

@@ -154,7 +154,7 @@ void HttpManager::StartToUploadFile() {
         return;
     }
     QLog::Log("HttpManager::StartToUploadFile {0}", RedactUrl(url));
-    HttpRequest::GetInstance()->Upload(upload_path, url, ResponseHandler(false), 15, 0, false, FormOf(m_params_list),
+    HttpRequest::GetInstance()->Upload(upload_path, url, ResponseHandler(false), kHttpDefaultTimeout, 0, false, FormOf(m_params_list),
                                        m_https_only);
 }
 

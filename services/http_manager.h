@@ -32,7 +32,7 @@ public:
     HttpParams m_params_list;
     HttpParams m_upload_file_path_list;  // form field name -> path of the file to attach
     bool m_is_post = false;
-    std::int32_t connect_time_out = 15;
+    std::int32_t connect_time_out = kHttpDefaultTimeout;
     std::int32_t m_retry_conut = 1;
     bool is_write_file_mode = false;
     std::string download_path;
@@ -49,7 +49,8 @@ public:
     const std::string& GetUrl() const { return url; }
     void SetIsPost(bool value) { m_is_post = value; }
     bool GetIsPost() const { return m_is_post; }
-    void SetConnectTimeOut(std::int32_t seconds) { connect_time_out = seconds; }
+    // 0 or below: the default.
+    void SetConnectTimeOut(std::int32_t seconds) { connect_time_out = HttpTimeoutOrDefault(seconds); }
     void SetRetryCount(std::int32_t count) { m_retry_conut = count; }
     void SetCallBackFunc(engine::lua::LuaFunction callback) { call_back = std::move(callback); }
     void SetWriteFileMode(bool value) { is_write_file_mode = value; }

@@ -129,6 +129,7 @@ void HttpRequest::Download(std::string downloadPath, std::string url, CallBack c
 }
 
 void HttpRequest::Enqueue(RequestItem item, bool forceRequest) {
+    item.timeout = HttpTimeoutOrDefault(item.timeout);
     if (requestingCount < MAX_REQUEST_COUNT || forceRequest)
         Start(std::move(item));
     else

@@ -21,6 +21,7 @@
 #include "engine/task.h"
 #include "engine/web/web_request.h"
 #include "foundation/singleton.h"
+#include "services/http_params.h"
 
 class HttpRequest : public Singleton<HttpRequest> {
 public:
@@ -38,7 +39,7 @@ public:
     struct RequestItem {
         std::string url;
         CallBack callback;
-        std::int32_t timeout = 15;  // seconds per attempt
+        std::int32_t timeout = kHttpDefaultTimeout;  // seconds per attempt
         std::int32_t retryCount = 0;
         Form postForm;
         RequestType reqType = RequestType::GET;
@@ -56,7 +57,7 @@ public:
     HttpRequest(const HttpRequest&) = delete;
     HttpRequest& operator=(const HttpRequest&) = delete;
 
-    // A GET without a form, a POST of the form with one.
+    // A GET without a form, a POST of the form with one. A timeout of 0 or below is the default.
     void Request(std::string url, CallBack callback, std::int32_t timeout = 15, std::int32_t retryCount = 0,
                  bool forceRequest = false, Form postForm = std::nullopt);
     // A POST of the form (an empty one when none is given) with the file at uploadPath added as the

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 
 #include <nlohmann/json.hpp>
 
@@ -255,33 +256,37 @@ std::optional<PlatformWinVirtual::Bytes> PlatformWinVirtual::ReadKept(const std:
     return bytes;
 }
 
-PlatformWinVirtual::Bytes PlatformWinVirtual::GetPlatformConfig() {
+std::optional<PlatformWinVirtual::Bytes> PlatformWinVirtual::LocalPlatformConfig() {
     const std::string name = GetPlatformLuaName();
     QLog::Log("GetPlatformConfig()：GetPlatformLuaName: {0}", name);
-    if (engine::SafePath::IsPlainFileName(name)) {
-        const std::string packaged = PackagePath(name);
-        if (std::optional<Bytes> bytes = ReadPackaged(name)) {
-            QLog::Log("GetPlatformConfig()：ReadFileFrom:{0}", packaged);
-            return *bytes;
-        }
-        const std::string kept = Util::GetWritablePath(kPlatformFolder + name);
-        if (std::optional<Bytes> bytes = ReadKept(kept)) {
-            QLog::Log("GetPlatformConfig()：ReadFileFrom:{0}", kept);
-            return *bytes;
-        }
-        Bytes fetched = GetPlatformConfigFromUrl();
-        if (!fetched.empty()) {
-            std::error_code ec;
-            fs::create_directories(fs::path(kept).parent_path(), ec);
-            const engine::AtomicWriteResult written = engine::WriteFileAtomic(kept, fetched);
-            if (written)
-                QLog::Log("GetPlatformConfig()：WriteFileTo:{0}", kept);
-            else
-                QLog::LogError("GetPlatformConfig: cannot keep {0}: {1}", kept, written.Describe());
-            return fetched;
-        }
-    } else {
+    if (!engine::SafePath::IsPlainFileName(name)) {
         QLog::LogError("GetPlatformConfig: {0} is not a plain file name", name);
+        return SettlePlatformConfig({});
+    }
+    const std::string packaged = PackagePath(name);
+    if (std::optional<Bytes> bytes = ReadPackaged(name)) {
+        QLog::Log("GetPlatformConfig()：ReadFileFrom:{0}", packaged);
+        return bytes;
+    }
+    const std::string kept = Util::GetWritablePath(kPlatformFolder + name);
+    if (std::optional<Bytes> bytes = ReadKept(kept)) {
+        QLog::Log("GetPlatformConfig()：ReadFileFrom:{0}", kept);
+        return bytes;
+    }
+    return std::nullopt;
+}
+
+PlatformWinVirtual::Bytes PlatformWinVirtual::SettlePlatformConfig(Bytes fetched) {
+    if (!fetched.empty()) {
+        const std::string kept = Util::GetWritablePath(kPlatformFolder + GetPlatformLuaName());
+        std::error_code ec;
+        fs::create_directories(fs::path(kept).parent_path(), ec);
+        const engine::AtomicWriteResult written = engine::WriteFileAtomic(kept, fetched);
+        if (written)
+            QLog::Log("GetPlatformConfig()：WriteFileTo:{0}", kept);
+        else
+            QLog::LogError("GetPlatformConfig: cannot keep {0}: {1}", kept, written.Describe());
+        return fetched;
     }
     QLog::Log("DownloadPlatform failed, use default platform.lua");
     std::optional<Bytes> fallback = ReadPackaged(kDefaultPlatformLua);
@@ -289,42 +294,125 @@ PlatformWinVirtual::Bytes PlatformWinVirtual::GetPlatformConfig() {
     return *fallback;
 }
 
-PlatformWinVirtual::Bytes PlatformWinVirtual::GetPlatformConfigFromUrl() {
-    const std::string base = GetPlatUrl();
-    const std::string name = GetPlatformLuaName();
-    if (base.empty() || name.empty()) return {};
-    const std::string url =
-        base + "/api/customize_platform/get_platform_file.php?file=" + engine::web::EscapeUrlComponent(name);
-    QLog::Log("GetPlatformConfigFromUrl()：GetRequestUrl: {0}", RedactUrl(url));
-    auto failed = [](std::string_view why) { return Fail(Bytes{}, "GetPlatformConfigFromUrl failed:{0}", why); };
+PlatformWinVirtual::Bytes PlatformWinVirtual::GetPlatformConfig() {
+    if (std::optional<Bytes> local = LocalPlatformConfig()) return *local;
+    return SettlePlatformConfig(GetPlatformConfigFromUrl());
+}
 
+namespace {
+
+// What a fetch needs, taken on the main thread: the address, the digest and the time-out.
+struct ConfigRequest {
+    std::string url;
+    std::string sha256;
+    long timeoutMs = 0;
+};
+
+auto FetchFailed(std::string_view why) { return Fail(PlatformWinVirtual::Bytes{}, "GetPlatformConfigFromUrl failed:{0}", why); }
+
+// The request of the shell's settings; nothing (the refusal logged) when no fetch may be made.
+std::optional<ConfigRequest> RequestOf(const std::string& base, const std::string& name) {
+    if (base.empty() || name.empty()) return std::nullopt;
+    ConfigRequest r;
+    r.url = base + "/api/customize_platform/get_platform_file.php?file=" + engine::web::EscapeUrlComponent(name);
+    QLog::Log("GetPlatformConfigFromUrl()：GetRequestUrl: {0}", RedactUrl(r.url));
     // The answer is a script the client runs: only over verified https, only with the digest.
-    if (url.rfind("https://", 0) != 0) return failed("only an https address is fetched");
-    if (!Sha256::IsDigest(platformConfigSha256)) return failed("no expected SHA-256 is set");
+    if (r.url.rfind("https://", 0) != 0) {
+        FetchFailed("only an https address is fetched");
+        return std::nullopt;
+    }
+    if (!Sha256::IsDigest(PlatformWinVirtual::platformConfigSha256)) {
+        FetchFailed("no expected SHA-256 is set");
+        return std::nullopt;
+    }
+    r.sha256 = PlatformWinVirtual::platformConfigSha256;
+    r.timeoutMs = PlatformWinVirtual::platformConfigTimeoutMs;
+    return r;
+}
 
-    engine::web::HttpClient client;
+// Any thread: the verified script, or no bytes (logged).
+PlatformWinVirtual::Bytes Fetch(const ConfigRequest& request, engine::web::HttpClient& client) {
     client.SetHttpsOnly(true);
-    client.SetTimeoutMs(platformConfigTimeoutMs);
-    client.SetConnectTimeoutMs(platformConfigTimeoutMs);
-    client.SetReadTimeoutMs(platformConfigTimeoutMs);
+    client.SetTimeoutMs(request.timeoutMs);
+    client.SetConnectTimeoutMs(request.timeoutMs);
+    client.SetReadTimeoutMs(request.timeoutMs);
     client.SetRequestHeader("Content-Type", "text/html;charset=UTF-8");
     std::string body;
     bool tooLarge = false;
-    const engine::web::HttpResult r = client.Get(url, [&](const char* data, std::size_t size) {
-        if (body.size() + size > kMaxPlatformConfigBytes) {
+    const engine::web::HttpResult r = client.Get(request.url, [&](const char* data, std::size_t size) {
+        if (body.size() + size > PlatformWinVirtual::kMaxPlatformConfigBytes) {
             tooLarge = true;
             return false;
         }
         body.append(data, size);
         return true;
     });
-    if (tooLarge) return failed("the answer is larger than " + std::to_string(kMaxPlatformConfigBytes) + " bytes");
-    if (r.kind == engine::web::HttpErrorKind::Transport) return failed(r.message);
+    if (tooLarge)
+        return FetchFailed("the answer is larger than " + std::to_string(PlatformWinVirtual::kMaxPlatformConfigBytes) + " bytes");
+    if (r.kind == engine::web::HttpErrorKind::Transport) return FetchFailed(r.message);
     // Any answer but 200 is no script.
     if (r.status != 200) return {};
-    if (!Sha256::Same(Sha256::OfText(body), platformConfigSha256))
-        return failed("the answer's SHA-256 does not match the expected one");
-    return ToBytes(body);
+    if (!Sha256::Same(Sha256::OfText(body), request.sha256)) return FetchFailed("the answer's SHA-256 does not match the expected one");
+    return PlatformWinVirtual::Bytes(body.begin(), body.end());
+}
+
+}  // namespace
+
+PlatformWinVirtual::Bytes PlatformWinVirtual::GetPlatformConfigFromUrl() {
+    const std::optional<ConfigRequest> request = RequestOf(GetPlatUrl(), GetPlatformLuaName());
+    if (!request) return {};
+    engine::web::HttpClient client;
+    return Fetch(*request, client);
+}
+
+struct PlatformWinVirtual::PlatformConfigFetch::State {
+    engine::web::HttpClient client;
+    mutable std::mutex mu;
+    bool done = false;
+    Bytes bytes;
+};
+
+PlatformWinVirtual::PlatformConfigFetch::PlatformConfigFetch(PlatformWinVirtual& shell)
+    : shell_(shell), state_(std::make_shared<State>()) {
+    std::optional<ConfigRequest> request = RequestOf(shell.GetPlatUrl(), shell.GetPlatformLuaName());
+    if (request) {
+        try {
+            worker_ = std::thread([state = state_, request = std::move(*request)] {
+                Bytes bytes;
+                GuardCall([&] { bytes = Fetch(request, state->client); }, "GetPlatformConfigFromUrl failed:{0}{1}", "");
+                std::lock_guard<std::mutex> lock(state->mu);
+                state->bytes = std::move(bytes);
+                state->done = true;
+            });
+            return;
+        } catch (const std::exception& e) {
+            QLog::LogError("GetPlatformConfigFromUrl failed:cannot start the fetch: {0}", e.what());
+        }
+    }
+    std::lock_guard<std::mutex> lock(state_->mu);
+    state_->done = true;
+}
+
+PlatformWinVirtual::PlatformConfigFetch::~PlatformConfigFetch() {
+    Cancel();
+    if (worker_.joinable()) worker_.join();
+}
+
+bool PlatformWinVirtual::PlatformConfigFetch::Done() const {
+    std::lock_guard<std::mutex> lock(state_->mu);
+    return state_->done;
+}
+
+void PlatformWinVirtual::PlatformConfigFetch::Cancel() { state_->client.Abort(); }
+
+PlatformWinVirtual::Bytes PlatformWinVirtual::PlatformConfigFetch::Finish() {
+    if (worker_.joinable()) worker_.join();
+    Bytes bytes;
+    {
+        std::lock_guard<std::mutex> lock(state_->mu);
+        bytes = std::move(state_->bytes);
+    }
+    return shell_.SettlePlatformConfig(std::move(bytes));
 }
 
 void PlatformWinVirtual::ResetStatics() {

@@ -5,8 +5,9 @@
 // window's visibility, minimised state and focus with reports to Lua, maximising and minimising
 // it, finding a process by its executable name, and fetching the platform configuration script.
 //
-// On the phone nothing creates these classes: the shell stays dormant. Main thread only; the
-// configuration fetch blocks its caller for up to its time-out.
+// On the phone nothing creates these classes: the shell stays dormant. Main thread only;
+// GetPlatformConfig blocks its caller for up to the fetch's time-out, PlatformConfigFetch runs the
+// same fetch on a worker thread.
 //
 // The configuration fetch runs only what it can vouch for: a packaged script, or a script that
 // came over verified https and whose SHA-256 equals the digest setting `platformConfigSha256`.
@@ -16,9 +17,11 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "engine/lua/reference.h"
@@ -133,6 +136,36 @@ public:
     // The script from GetPlatUrl(); no bytes unless the address is https, the answer is 200 and
     // its SHA-256 matches the setting.
     Bytes GetPlatformConfigFromUrl();
+
+    // The first two choices of GetPlatformConfig (or its fallback, for a name that is no plain
+    // file name); nothing when only a fetch can tell.
+    std::optional<Bytes> LocalPlatformConfig();
+    // The last two: a fetched script is kept and answered, no bytes give the fallback.
+    Bytes SettlePlatformConfig(Bytes fetched);
+
+    // GetPlatformConfigFromUrl on a worker thread, so that the caller's frames go on while the
+    // server answers. Made on the main thread, which polls Done() and then takes Finish(); the
+    // fetch keeps the time-out of the settings, and Cancel (or the destructor) ends it at once.
+    class PlatformConfigFetch {
+    public:
+        explicit PlatformConfigFetch(PlatformWinVirtual& shell);
+        ~PlatformConfigFetch();
+        PlatformConfigFetch(const PlatformConfigFetch&) = delete;
+        PlatformConfigFetch& operator=(const PlatformConfigFetch&) = delete;
+
+        bool Done() const;
+        void Cancel();
+        // Waits for the worker (at once after Done or Cancel) and answers what
+        // SettlePlatformConfig makes of its bytes.
+        Bytes Finish();
+
+        struct State;
+
+    private:
+        PlatformWinVirtual& shell_;
+        std::shared_ptr<State> state_;
+        std::thread worker_;
+    };
 
     void SetWindowMaximize();
     void SetWindowMinimize();

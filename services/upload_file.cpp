@@ -123,7 +123,10 @@ void UploadFile::StartUploadFile(const std::string& url, const std::string& file
               RedactUrl(url));
     form.AddBinaryData(FieldName, std::move(bytes), TargetFileName, MimeType);
     UploadCallback = std::move(callBack);
-    if (!Util::StartCoroutine(Upload(self, engine::WebRequest::Post(url, form)))) {
+    // The queue's limits: a server that never answers cannot keep the helper waiting.
+    engine::WebRequest request = engine::WebRequest::Post(url, form);
+    request.SetTimeout(kHttpDefaultTimeout);
+    if (!Util::StartCoroutine(Upload(self, std::move(request)))) {
         QLog::LogError("UploadFile: no main-loop component, upload to {0} not started", RedactUrl(url));
         UploadCallback = {};
     }
@@ -153,7 +156,9 @@ void UploadFile::StartDownLoadFile(const std::string& url, engine::lua::LuaFunct
     const std::string address = AppendQuery(url, m_params_list);
     DownloadCallback = std::move(callback);
     DownloadPath = downLoadPath;
-    if (!Util::StartCoroutine(Download(self, engine::WebRequest::Get(address), *target))) {
+    engine::WebRequest request = engine::WebRequest::Get(address);
+    request.SetTimeout(kHttpDefaultTimeout);
+    if (!Util::StartCoroutine(Download(self, std::move(request), *target))) {
         QLog::LogError("UploadFile: no main-loop component, download of {0} not started", RedactUrl(address));
         DownloadCallback = {};
     }

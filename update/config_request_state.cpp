@@ -31,6 +31,7 @@
 #include "services/sound_manager.h"
 #include "services/x_device.h"
 #include "update/ui_load_panel.h"
+#include "update/update_space.h"
 #include "update/update_controller_ex.h"
 
 namespace {
@@ -504,10 +505,8 @@ void ConfigRequestState::GoToDownload(MobileJsonTable table, FileType fileType) 
         zipped.crc = 0;
         AddEntry(list, zipKey, zipped);
     }
-    const std::int64_t freeBytes = PakxHelper::getSDCardAvailaleSize();
-    QLog::Log("[KeyPath] Available system space: {0}", freeBytes);
     // Summed in 64 bits: a list over 2 GiB must not look small.
-    if (freeBytes < TotalBytes(list)) {
+    if (!UpdateSpace::Fits(UpdateSpace::PeakBytes(TotalBytes(list), list.list.size()), "the download")) {
         update.ToUpdateError(LoadingError::LS_SPACE_NOT_ENOUGH);
         return;
     }

@@ -59,6 +59,7 @@ engine::Task ExportFileState::CoroutineExportFile(std::shared_ptr<ExportFileStat
     const int totalNum = static_cast<int>(required.size());
     QLog::Log("CoroutineExportFile total num {0} ", totalNum);
 
+    bool allLanded = true;
     if (totalNum > 0) {
         int exportNum = 0;
         int lastPercent = -1;
@@ -66,8 +67,18 @@ engine::Task ExportFileState::CoroutineExportFile(std::shared_ptr<ExportFileStat
             // A file the database already knows is the writable copy's business; one that cannot
             // be written is skipped and exported on demand when first read.
             ResService* res = ResService::Instance();
-            if (res->GetLocalDBResVersion(path) == 0 && FileHelperEx::Instance()->ExportDecryptFile(path, path))
-                res->MarkResExportedFromPackage(path);
+            if (res->GetLocalDBResVersion(path) == 0) {
+                bool outOfSpace = false;
+                const bool exported = FileHelperEx::Instance()->ExportDecryptFile(path, path, &outOfSpace);
+                if (outOfSpace) {
+                    // What is exported stays exported (and recorded); the rest waits for room.
+                    QLog::LogError("[KeyPath] CoroutineExportFile: no room on the disk for {0}", path);
+                    self->mTask = {};
+                    Controller().ToUpdateError(LoadingError::LS_SPACE_NOT_ENOUGH);
+                    co_return;
+                }
+                allLanded = exported && res->MarkResExportedFromPackage(path) && allLanded;
+            }
             ++exportNum;
             UILoadPanel& panel = Panel();
             panel.SetProcessValue(static_cast<float>(exportNum) / static_cast<float>(totalNum));
@@ -82,5 +93,12 @@ engine::Task ExportFileState::CoroutineExportFile(std::shared_ptr<ExportFileStat
         panel.ShowTips(self->GetExportTips(100));
         panel.SetProcessValue(1.0f);
     }
-    ResService::Instance()->MarkExportFlag();
+    if (allLanded) {
+        ResService::Instance()->MarkExportFlag();
+        co_return;
+    }
+    // Recorded as done only once every file is in: the next start exports the rest.
+    QLog::LogWarning("[KeyPath] CoroutineExportFile: not every file was exported, the export runs again at the next start");
+    self->mTask = {};
+    Controller().ToConfigRequest();
 }

@@ -9,6 +9,7 @@
 #include "resources/res_service.h"
 #include "services/platform_sdk.h"
 #include "update/ui_load_panel.h"
+#include "update/update_space.h"
 #include "update/update_controller_ex.h"
 
 // ---- FileDownload ----
@@ -86,6 +87,10 @@ void FileDownloadState::UpdateDownloadCompleted(DownloadResult result) {
             QLog::LogError("FileDownload: the batch ended without a result, counted as a failed download");
             update.ToUpdateError(LoadingError::LS_FILE_DOWNLOAD_ERROR);
             return;
+        case DownloadResult::NO_SPACE:
+            QLog::LogError("FileDownload: the disk has no room for the update");
+            update.ToUpdateError(LoadingError::LS_SPACE_NOT_ENOUGH);
+            return;
         case DownloadResult::FAILED:
             break;
     }
@@ -104,6 +109,13 @@ void FileExtractState::Enter() {
 
 void FileExtractState::Tick(float) {
     if (!mWorking) {
+        // The packages stay until every file is out of them.
+        if (std::optional<ZipLoader::Contents> contents = ZipLoader::ContentsOf(extractList);
+            contents && !UpdateSpace::Fits(UpdateSpace::PeakBytes(contents->bytes, contents->files), "the unzip")) {
+            mWorking = true;
+            Controller().ToUpdateError(LoadingError::LS_SPACE_NOT_ENOUGH);
+            return;
+        }
         std::weak_ptr<FileExtractState> weak = weak_from_this();
         const std::uint64_t entry = mEntry;
         ZipLoader::Instance()->UnzipFile(extractList, [weak, entry](ZipLoader::UnzipResult result) {
@@ -126,6 +138,11 @@ void FileExtractState::Tick(float) {
 }
 
 void FileExtractState::UnzipCompleted(ZipLoader::UnzipResult result) {
+    if (result == ZipLoader::UnzipResult::NoSpace) {
+        QLog::LogError("FileExtract: the disk has no room for the unzipped files");
+        Controller().ToUpdateError(LoadingError::LS_SPACE_NOT_ENOUGH);
+        return;
+    }
     if (result != ZipLoader::UnzipResult::Success) {
         QLog::LogError("FileExtract: unzip ended with {0}", ZipLoader::UnzipResultName(result));
         Controller().ToUpdateError(LoadingError::LS_EXTRACT_ERROR);

@@ -13,10 +13,25 @@ namespace {
 std::mutex gSettingsMutex;
 std::string gCaFile;
 std::atomic<std::uint64_t> gMaxBodyBytes{Settings::kDefaultMaxBodyBytes};
+std::atomic<int> gDefaultTimeoutSeconds{Settings::kDefaultTimeoutSeconds};
+std::atomic<long> gLowSpeedBytes{Settings::kDefaultLowSpeedBytes};
+std::atomic<long> gLowSpeedSeconds{Settings::kDefaultLowSpeedSeconds};
 }  // namespace
 
 std::uint64_t Settings::maxBodyBytes() { return gMaxBodyBytes.load(); }
 void Settings::SetMaxBodyBytes(std::uint64_t bytes) { gMaxBodyBytes.store(bytes); }
+
+int Settings::defaultTimeoutSeconds() { return gDefaultTimeoutSeconds.load(); }
+void Settings::SetDefaultTimeoutSeconds(int seconds) {
+    gDefaultTimeoutSeconds.store(seconds > 0 ? seconds : kDefaultTimeoutSeconds);
+}
+
+long Settings::lowSpeedBytes() { return gLowSpeedBytes.load(); }
+long Settings::lowSpeedSeconds() { return gLowSpeedSeconds.load(); }
+void Settings::SetLowSpeedLimit(long bytesPerSecond, long seconds) {
+    gLowSpeedBytes.store(bytesPerSecond > 0 ? bytesPerSecond : kDefaultLowSpeedBytes);
+    gLowSpeedSeconds.store(seconds > 0 ? seconds : kDefaultLowSpeedSeconds);
+}
 
 std::string Settings::caFile() {
     std::lock_guard<std::mutex> lock(gSettingsMutex);
@@ -50,6 +65,8 @@ void ApplyCommonOptions(CURL* easy, const std::string& caFile) {
     curl_easy_setopt(easy, CURLOPT_DISALLOW_USERNAME_IN_URL, 1L);
     curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
     curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, Settings::lowSpeedBytes());
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, Settings::lowSpeedSeconds());
 }
 
 curl_slist* AppendNoExpect(curl_slist* list) {

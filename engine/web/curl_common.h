@@ -14,7 +14,8 @@ void EnsureCurlGlobal();
 
 // Options every transfer of the client uses: http and https only (also after redirects), TLS
 // peer and host name checks on, the configured CA file, no proxy, no credentials of any kind
-// (user names in URLs are refused, .netrc is ignored), no signals (worker threads).
+// (user names in URLs are refused, .netrc is ignored), no signals (worker threads), and the
+// minimum-speed limit of Settings.
 void ApplyCommonOptions(CURL* easy, const std::string& caFile);
 
 // Adds the header line that keeps curl from sending "Expect: 100-continue".

@@ -82,7 +82,8 @@ struct WebRequest::Impl {
     std::optional<AtomicFile> tmp;  // a Download's body on its way to filePath
     std::uint32_t expectedCrc = 0;
     std::uint32_t crc = 0;
-    int timeoutSec = 0;
+    int timeoutSec = 0;           // the caller's limit; 0: the ceiling
+    int limitSec = 0;             // the one in force, fixed when the request starts
     std::uint64_t maxBody = 0;    // the caller's limit; 0: the ceiling
     std::uint64_t bodyLimit = 0;  // the one in force, fixed when the request starts
     bool httpsOnly = false;
@@ -251,6 +252,7 @@ struct WebRequest::Impl {
         }
         inMulti = true;
         M().running.push_back(this);
+        limitSec = timeoutSec > 0 ? timeoutSec : web::Settings::defaultTimeoutSeconds();
         startTime = Now();
     }
 
@@ -499,7 +501,7 @@ void StepAll() {
     const double now = Now();
     for (std::size_t i = 0; i < m.running.size();) {
         WebRequest::Impl* r = m.running[i];
-        if (r->timeoutSec > 0 && now - r->startTime >= static_cast<double>(r->timeoutSec)) {
+        if (now - r->startTime >= static_cast<double>(r->limitSec)) {
             r->Finish(WebResult::ConnectionError, "Request timeout");  // removes it from `running`
             continue;
         }

@@ -80,7 +80,9 @@ public:
     const std::string& url() const;
     const std::string& method() const;
 
-    // Seconds for the whole request; 0 (the default) waits for ever.
+    // Seconds for the whole request, from its start to its last byte; 0 or below (and a request
+    // never given one) is the ceiling of web::Settings, fixed when the request starts. A request
+    // past its limit ends as a ConnectionError "Request timeout".
     int timeout() const;
     void SetTimeout(int seconds);
     // Longest answer body before sending; 0 (the default) is the ceiling of web::Settings. A

@@ -17,6 +17,21 @@ public:
     static std::uint64_t maxBodyBytes();
     static void SetMaxBodyBytes(std::uint64_t bytes);
 
+    // The whole-transfer limit of a frame-stepped request whose caller gives none (a time-out of
+    // 0 or below): no request holds its resources for ever. Read when a request starts.
+    static constexpr int kDefaultTimeoutSeconds = 60;
+    static int defaultTimeoutSeconds();
+    static void SetDefaultTimeoutSeconds(int seconds);
+
+    // Every transfer (frame-stepped or blocking) that moves fewer than lowSpeedBytes() bytes a
+    // second for lowSpeedSeconds() seconds in a row ends as a failure: a peer that trickles its
+    // answer cannot keep a transfer alive. Read when a transfer starts; safe from any thread.
+    static constexpr long kDefaultLowSpeedBytes = 64;
+    static constexpr long kDefaultLowSpeedSeconds = 30;
+    static long lowSpeedBytes();
+    static long lowSpeedSeconds();
+    static void SetLowSpeedLimit(long bytesPerSecond, long seconds);
+
     // PEM file of trusted CAs; empty means the system's default bundle. Read when a request
     // starts, so a change applies to requests started afterwards. Safe from any thread.
     static std::string caFile();

@@ -30,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/debug.h"
 #include "platform/net/vyr_framing.h"
 
 namespace platform::net {
@@ -152,6 +153,40 @@ struct Callbacks {
     DelegateConnect connect = nullptr;
 };
 
+class Manager;
+
+// The name lookups of every manager, on at most kMaxResolverThreads threads: a lookup cannot be
+// interrupted, so its thread is detached, and a storm of connects by name must not start one
+// thread each. Lookups wait their turn in arrival order. The pool is never destroyed: a detached
+// thread may outlive the statics of the process.
+class ResolverPool {
+public:
+    struct Job {
+        std::weak_ptr<Manager> manager;
+        uint32_t id = 0;
+        std::string host;
+        uint16_t port = 0;
+    };
+
+    static ResolverPool& Instance() {
+        static auto* pool = new ResolverPool();
+        return *pool;
+    }
+
+    // False when no thread could be started and none runs to take the job.
+    bool Submit(Job job);
+    ResolverStats Stats();
+
+private:
+    void Work();
+
+    std::mutex mu_;
+    std::deque<Job> jobs_;
+    int running_ = 0;
+    int peak_ = 0;
+    bool waitLogged_ = false;  // for this storm: reset once the queue has drained
+};
+
 class Manager : public std::enable_shared_from_this<Manager> {
 public:
     Manager() = default;
@@ -187,8 +222,17 @@ public:
 
 private:
     void Run();
-    void OnResolved(uint32_t id, std::vector<Target> targets, const std::string& error);
 
+public:
+    void OnResolved(uint32_t id, std::vector<Target> targets, const std::string& error);
+    // The connection still waits for its lookup (not timed out, closed or stopped meanwhile).
+    bool Resolving(uint32_t id) {
+        std::lock_guard<std::mutex> lock(mu_);
+        auto it = conns_.find(id);
+        return running_ && it != conns_.end() && it->second->state == State::kResolving;
+    }
+
+private:
     // All below: mu_ held.
     bool Fail(const std::string& text) {
         SetError(text);
@@ -520,39 +564,12 @@ bool Manager::ConnectResolved(const char* host, uint16_t port, int32_t* id, uint
         }
         cid = c->id;
     }
-    // The resolver cannot be interrupted, so its thread is detached and only reports back when
-    // the manager still exists; a stopped or destroyed manager simply ignores it.
-    std::weak_ptr<Manager> self = weak_from_this();
-    try {
-        std::thread([self, cid, name = std::string(host), port] {
-            addrinfo hints{};
-            hints.ai_family = AF_UNSPEC;
-            hints.ai_socktype = SOCK_STREAM;
-            hints.ai_flags = AI_NUMERICSERV;
-            addrinfo* res = nullptr;
-            const int rc = ::getaddrinfo(name.c_str(), std::to_string(port).c_str(), &hints, &res);
-            std::vector<Target> targets;
-            std::string error;
-            if (rc != 0) {
-                error = "cannot resolve " + name + ": " + ::gai_strerror(rc);
-            } else {
-                for (addrinfo* a = res; a; a = a->ai_next) {
-                    if ((a->ai_family != AF_INET && a->ai_family != AF_INET6) || a->ai_addrlen > sizeof(sockaddr_storage))
-                        continue;
-                    Target t;
-                    std::memcpy(&t.addr, a->ai_addr, a->ai_addrlen);
-                    t.len = a->ai_addrlen;
-                    targets.push_back(t);
-                }
-                ::freeaddrinfo(res);
-                if (targets.empty()) error = "cannot resolve " + name + ": no address";
-            }
-            if (auto m = self.lock()) m->OnResolved(cid, std::move(targets), error);
-        }).detach();
-    } catch (const std::exception& e) {
+    // The lookup reports back only when the manager still exists; a stopped or destroyed one
+    // simply ignores it.
+    if (!ResolverPool::Instance().Submit({weak_from_this(), cid, std::string(host), port})) {
         std::lock_guard<std::mutex> lock(mu_);
         conns_.erase(cid);
-        return Fail(std::string("connect: cannot start the resolver: ") + e.what());
+        return Fail("connect: cannot start the resolver");
     }
     *id = static_cast<int32_t>(cid);
     return true;
@@ -573,6 +590,80 @@ void Manager::OnResolved(uint32_t id, std::vector<Target> targets, const std::st
     c.targets = std::move(targets);
     c.state = State::kPending;
     WakeLocked();
+}
+
+// --- name lookups ---------------------------------------------------------------------------
+
+bool ResolverPool::Submit(Job job) {
+    std::lock_guard<std::mutex> lock(mu_);
+    jobs_.push_back(std::move(job));
+    if (running_ >= kMaxResolverThreads) {
+        if (!waitLogged_) {
+            waitLogged_ = true;
+            engine::Debug::LogWarning("name lookups wait: all " + std::to_string(kMaxResolverThreads) +
+                                      " resolver threads are busy");
+        }
+        return true;
+    }
+    try {
+        std::thread([this] { Work(); }).detach();
+    } catch (const std::exception&) {
+        if (running_ > 0) return true;  // a running thread takes the job
+        jobs_.pop_back();
+        return false;
+    }
+    peak_ = std::max(peak_, ++running_);
+    return true;
+}
+
+ResolverStats ResolverPool::Stats() {
+    std::lock_guard<std::mutex> lock(mu_);
+    ResolverStats s;
+    s.running = running_;
+    s.peak = peak_;
+    s.waiting = static_cast<int>(jobs_.size());
+    return s;
+}
+
+void ResolverPool::Work() {
+    for (;;) {
+        Job job;
+        {
+            std::lock_guard<std::mutex> lock(mu_);
+            if (jobs_.empty()) {
+                --running_;
+                waitLogged_ = false;
+                return;
+            }
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        // Not worth a lookup any more.
+        if (auto m = job.manager.lock(); !m || !m->Resolving(job.id)) continue;
+        addrinfo hints{};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        hints.ai_flags = AI_NUMERICSERV;
+        addrinfo* res = nullptr;
+        const int rc = ::getaddrinfo(job.host.c_str(), std::to_string(job.port).c_str(), &hints, &res);
+        std::vector<Target> targets;
+        std::string error;
+        if (rc != 0) {
+            error = "cannot resolve " + job.host + ": " + ::gai_strerror(rc);
+        } else {
+            for (addrinfo* a = res; a; a = a->ai_next) {
+                if ((a->ai_family != AF_INET && a->ai_family != AF_INET6) || a->ai_addrlen > sizeof(sockaddr_storage))
+                    continue;
+                Target t;
+                std::memcpy(&t.addr, a->ai_addr, a->ai_addrlen);
+                t.len = a->ai_addrlen;
+                targets.push_back(t);
+            }
+            ::freeaddrinfo(res);
+            if (targets.empty()) error = "cannot resolve " + job.host + ": no address";
+        }
+        if (auto m = job.manager.lock()) m->OnResolved(job.id, std::move(targets), error);
+    }
 }
 
 bool Manager::Send(uint32_t id, const uint8_t* data, int32_t len) {
@@ -994,6 +1085,8 @@ void NetworkManager_Update(int32_t* handle) {
 void NetworkManager_Stop(int32_t* handle) {
     if (auto m = Find(handle)) m->Stop();
 }
+
+ResolverStats GetResolverStats() { return ResolverPool::Instance().Stats(); }
 
 void NetworkManager_Destroy(int32_t* handle) {
     if (!handle) return;

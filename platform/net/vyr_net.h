@@ -39,6 +39,16 @@ bool NetworkManager_ConnectAsynByDotted(int32_t* handle, const char* ip, uint16_
 // Resolves host (a name or an IPv4/IPv6 literal) off the calling thread, then connects as above,
 // trying each address in turn. The time-out covers resolution and connect together.
 bool NetworkManager_ConnectAsynByWithDns(int32_t* handle, const char* host, uint16_t port, int32_t* id, uint64_t time_out);
+// Name lookups of all managers share at most kMaxResolverThreads threads; further lookups wait
+// in arrival order (the first wait of a storm is logged once). Their time-out still counts from
+// the connect call.
+inline constexpr int kMaxResolverThreads = 4;
+struct ResolverStats {
+    int running = 0;  // lookup threads now
+    int peak = 0;     // the most that ran at once in this process
+    int waiting = 0;  // lookups not started yet
+};
+ResolverStats GetResolverStats();
 // The zero-terminated address text, handled as NetworkManager_ConnectAsynByWithDns.
 bool NetworkManager_ConnectAsyn(int32_t* handle, const uint8_t* address, uint16_t port, int32_t* id, uint64_t time_out);
 // Queues one whole message; the bytes are copied before it returns. Safe from any thread.

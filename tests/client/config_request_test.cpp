@@ -41,6 +41,7 @@
 #include "update/file_download_state.h"
 #include "update/ui_load_panel.h"
 #include "update/update_controller_ex.h"
+#include "update/update_space.h"
 
 namespace {
 
@@ -474,7 +475,7 @@ TEST_F(DownloadDecision, FreeSpaceIsTestedInSixtyFourBitsAndMobileDataAsksFirst)
     };
     constexpr std::int64_t kBig = 1500000000;  // two of them pass 2 GiB
     const Case cases[] = {
-        {"free equal to the total", 100, 0, engine::NetworkReachability::ReachableViaLocalAreaNetwork, 1, "FileDownload", true},
+        {"free equal to the peak", 100, 0, engine::NetworkReachability::ReachableViaLocalAreaNetwork, 1, "FileDownload", true},
         {"one byte less", 100, -1, engine::NetworkReachability::ReachableViaLocalAreaNetwork, 1, "UpdateError", true},
         {"a list over 2 GiB, one byte less", kBig, -1, engine::NetworkReachability::ReachableViaLocalAreaNetwork, 1,
          "UpdateError", true},
@@ -494,8 +495,10 @@ TEST_F(DownloadDecision, FreeSpaceIsTestedInSixtyFourBitsAndMobileDataAsksFirst)
                                  R"("/assetbundle/android/a":{"md5":"11","size":)" + size + R"(,"version":1001},)"
                                  R"("/assetbundle/android/b":{"md5":"22","size":)" + size + R"(,"version":1001}}}})";
         const std::int64_t total = 2 * c.entrySize + 10;
+        // Three files (with the zipped remote list) at their peak, with the margin.
+        const std::int64_t needed = UpdateSpace::PeakBytes(total, 3);
         StartWith(1000, 1001, json);
-        host->QueueAnswer("getSDCardAvailaleSize", c.free == 0 ? total : total + c.free);
+        host->QueueAnswer("getSDCardAvailaleSize", needed + c.free);
         engine::Application::SetInternetReachability(c.net);
         ClientInfo::resourceUpdateNoticeMode = c.noticeMode;
         const bool asks = c.net == engine::NetworkReachability::ReachableViaCarrierDataNetwork || c.noticeMode == 2;

@@ -120,6 +120,20 @@ TEST_F(ClientHostBridge, AHostMessageWhoseWorkFailsIsLoggedAndTheFrameGoesOn) {
     EXPECT_TRUE(Logged("PlatformMsgHandler>>>>><<<<< OnStart -> ")) << "the next message still arrives";
 }
 
+// The client log is uploaded and read line by line: an argument of the host cannot add a line.
+TEST_F(ClientHostBridge, AHostArgumentWithALineBreakStaysOnItsOwnLogLine) {
+    host->SendToGameMain("ImagePicker_OnPickFinish", "\n[key-path] X");
+    host->SendToGameMain("PrivacyConfirm", "false\r\n[2026-01-01 00:00:00.000] Engine (Error): forged");
+    Frame();
+    const std::string log = testing_support::ReadFile(dir / "client.log");
+    EXPECT_NE(log.find(">>>>><<<<< ImagePicker_OnPickFinish -> \\n[key-path] X\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("PlatformMsgHandler PrivacyConfirm false\\r\\n[2026-01-01 00:00:00.000] Engine (Error): forged\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("\n[key-path] X"), std::string::npos) << log;
+    EXPECT_EQ(log.find("\n[2026-01-01"), std::string::npos) << log;
+}
+
 TEST_F(ClientHostBridge, TheDelegateSlotsReachTheHostBridgeAndTheDeviceFacade) {
     host->QueueAnswer("getNumberOfCPUCores", std::int64_t{6});
     host->QueueAnswer("getCPUMaxFreqKHz", std::int64_t{2200000});

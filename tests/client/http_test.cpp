@@ -73,13 +73,15 @@ protected:
         auto r = LuaScriptMgr::Current()->CallLuaFunction("__probe");
         return r && !r->empty() ? (*r)[0].AsNumber() : -12345;
     }
-    bool FrameUntil(const std::function<bool()>& done, int maxFrames = 20000) {
+    bool FrameUntil(const std::function<bool()>& done, int maxFrames = 20000, double dt = kFrame) {
         for (int i = 0; i < maxFrames && !done(); ++i) {
-            player->Tick(kFrame);
+            player->Tick(dt);
             std::this_thread::sleep_for(std::chrono::microseconds(300));
         }
         return done();
     }
+    // Frames at a standing clock: what the transfers do on their sockets takes no time on it.
+    bool StillUntil(const std::function<bool()>& done) { return FrameUntil(done, 20000, 0.0); }
 
     testing_support::TempDir dir;
     engine_test::LogCapture capture;
@@ -109,6 +111,33 @@ TEST_F(ClientHttp, ScriptRequestsGoThroughTheQueueThatTheMainLoopReleases) {
     EXPECT_EQ(queue->requestingCount, 0);
 }
 
+// A time-out of 0 or below from a script is the default, not "no limit": five requests against a
+// body that never ends give their slots back at the default time-out, and the sixth is answered.
+TEST_F(ClientHttp, RequestsWithoutATimeOutFreeTheirSlotsAtTheDefault) {
+    server.Route("/never-ends", HttpRoute::Body("").WithTrickle(64, std::chrono::milliseconds(20)));
+    server.Route("/fine", HttpRoute::Body("fine"));
+    Run("answers = {} "
+        "for i = 1, 6 do "
+        "  local h = HttpManager.New(false) "
+        "  h:SetUrl(i <= 5 and '" + server.Url("/never-ends") + "' or '" + server.Url("/fine") + "') "
+        "  h:SetConnectTimeOut(i % 2 == 0 and 0 or -1) h:SetRetryCount(0) "
+        "  h:SetCallBackFunc(function(status, text) answers[#answers + 1] = text end) "
+        "  h:AsyncHttpRequest() "
+        "end");
+    HttpRequest* queue = HttpRequest::GetInstance();
+    ASSERT_TRUE(StillUntil([&] { return server.RequestCount() == 5 && server.EndlessBytesSent() > 0; }));
+    player->Tick(kHttpDefaultTimeout - 1.0);
+    EXPECT_EQ(queue->requestingCount, 5);
+    EXPECT_EQ(queue->requestQueue.size(), 1u);
+    EXPECT_EQ(Number("#answers"), 0);
+    // Past the default: the five end in that frame and give their slots back.
+    player->Tick(1.5);
+    ASSERT_TRUE(StillUntil([&] { return Number("#answers") == 1; }));
+    EXPECT_EQ(Number("answers[1] == 'fine' and 1 or 0"), 1);
+    EXPECT_EQ(server.RequestCount(), 6u);
+    ASSERT_TRUE(FrameUntil([&] { return queue->requestingCount == 0; }));
+}
+
 TEST_F(ClientHttp, ScriptsFetchAnImageAndPostItBackWithTheUploadHelper) {
     server.Route("/head.png", HttpRoute::Body([] {
                                   auto png = testing_support::EncodePng(3, 2, std::uint8_t{77});
@@ -136,6 +165,24 @@ TEST_F(ClientHttp, ScriptsFetchAnImageAndPostItBackWithTheUploadHelper) {
     ASSERT_TRUE(engine::ImageDecoder::DecodeRgba({reinterpret_cast<const std::uint8_t*>(png.data()), png.size()}, w, h, rgba));
     EXPECT_EQ(w, 3);
     EXPECT_EQ(h, 2);
+}
+
+// The upload helper has the queue's limit: against a server that never answers, the script's
+// callback hears of the failure once the default time-out has passed.
+TEST_F(ClientHttp, AnUploadToAServerThatNeverAnswersEnds) {
+    server.Route("/silent", HttpRoute::Body("never").WithHeaderDelay(kUntilReleased));
+    testing_support::WriteFile(dir / "photo.jpg", "jpeg bytes");
+    Run("results = {} "
+        "helper = UploadFile.New() "
+        "helper:StartUploadFile('" + server.Url("/silent") + "', '" + (dir / "photo.jpg").string() + "', "
+        "  function(ok, why) results[#results + 1] = why end)");
+    ASSERT_TRUE(StillUntil([&] { return server.RequestCount() == 1; }));
+    player->Tick(kHttpDefaultTimeout - 1.0);
+    EXPECT_EQ(Number("#results"), 0);
+    player->Tick(1.5);
+    ASSERT_TRUE(StillUntil([&] { return Number("#results") == 1; }));
+    EXPECT_EQ(Number("results[1] == 'Request timeout' and 1 or 0"), 1);
+    server.ReleaseStalls();
 }
 
 }  // namespace

@@ -329,7 +329,7 @@ TEST_F(MainLoop, EngineErrorHookStripsPrefixesAndRoutesLuaErrors) {
     xClientProxy::HandleLog("ignored", "", engine::LogType::Warning);
     xClientProxy::HandleLog("LuaScriptException: bad", "at b()", engine::LogType::Exception);
     std::string log = testing_support::ReadFile(dir / "client.log");
-    EXPECT_NE(log.find("Engine (Error):  type: Error \t message: broke {x}\n c#  stackTrace :at a() \n"),
+    EXPECT_NE(log.find("Engine (Error):  type: Error \t message: broke {x}\\n c#  stackTrace :at a() \\n\n"),
               std::string::npos);
     EXPECT_EQ(log.find("ignored"), std::string::npos);
     EXPECT_NE(log.find("Lua (Error):  type: Exception \t message: LuaScriptException: bad"), std::string::npos);

@@ -238,11 +238,12 @@ TEST_F(MemoryPolicy, MemoryFiguresAreWholeMebibytes) {
     xClientProxy::LogMemoryStatus(false);
     const std::string lua = "-------------Lua------------\nUsed " + std::to_string(luaMB) + "MB\n";
     const std::string log = testing_support::ReadFile(dir / "client.log");
-    EXPECT_NE(log.find("(Warning): KeyPath: Memory :\n-------------Profiler------------\nMonoHeapReserved 3MB\n"
-                       "MonoHeapUsed 1MB\nNativeReserved 700MB\nNativeUnused 100MB\nNativeAllocated 599MB\n" +
-                       lua),
+    // One line each: the facade spells the report's line breaks out.
+    EXPECT_NE(log.find("(Warning): " + QLog::EscapeControls("KeyPath: Memory :\n-------------Profiler------------\nMonoHeapReserved 3MB\n"
+                                                            "MonoHeapUsed 1MB\nNativeReserved 700MB\nNativeUnused 100MB\nNativeAllocated 599MB\n" +
+                                                            lua) + "\n"),
               std::string::npos);
-    EXPECT_NE(log.find("(Warning): KeyPath: Memory :\n" + lua), std::string::npos);
+    EXPECT_NE(log.find("(Warning): " + QLog::EscapeControls("KeyPath: Memory :\n" + lua) + "\n"), std::string::npos);
 }
 
 TEST_F(MemoryPolicy, LuaCollectionFreesLuaGarbage) {

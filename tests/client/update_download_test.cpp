@@ -4,6 +4,7 @@
 // files or zip packages); the configuration answer is the update server's own; a scripted server
 // serves the answer and the files, so single files can be withheld, stalled, cut short or spoiled.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <zip.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -39,6 +41,7 @@
 #include "tests/engine/engine_test_util.h"
 #include "tests/support/atomic_temps.h"
 #include "tests/support/http_server.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
 #include "tools/updateserver/update_server.h"
 #include "tools/xpack/xpack.h"
@@ -135,6 +138,14 @@ protected:
         TearDown();
         fs::remove_all(dir.path());
         fs::create_directories(dir.path());
+        tips.clear();
+        lines.clear();
+        SetUp();
+        client::Install();
+    }
+    // The next start of the client on the same device: the data folder stays.
+    void Restart() {
+        TearDown();
         tips.clear();
         lines.clear();
         SetUp();
@@ -378,6 +389,129 @@ TEST_F(UpdateDownload, AFailedDownloadStopsWithItsCodeAndLeavesNoHalfFile) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         ExpectWritableHolds({});
+    }
+}
+
+// The disk fills up while the update writes: in the download, in the unzip, or (told by the host
+// before the unzip starts) with too little room for what the packages hold. Each ends in 302 with
+// its dialog, leaves no part of a file and no record ahead of its file, keeps version 1000 in
+// force, and the next start with room finishes the update.
+TEST_F(UpdateDownload, AFullDiskStopsTheUpdateWith302AndTheNextStartFinishesIt) {
+    const Files v1001 = Version1001();
+    std::uint64_t downloads = 0;  // the bytes of what a zip-mode update downloads
+    struct Case {
+        const char* name;
+        bool zipPackage;
+        std::function<std::uint64_t()> room;  // what the disk holds; 0: room enough
+        std::int64_t freeAtUnzip;              // what the host reports before the unzip; 0: the truth
+        const char* cause;                     // what the log says ran out
+    };
+    const Case cases[] = {
+        {"during the download", false, [] { return std::uint64_t{4000}; }, 0, "FileDownload: the disk has no room for the update"},
+        // The downloads fit; the files the package holds do not.
+        {"during the unzip", true, [&] { return downloads + 4000; }, 0, "FileExtract: the disk has no room for the unzipped files"},
+        {"told before the unzip", true, [] { return std::uint64_t{0}; }, 1000, "[KeyPath] the unzip needs "},
+    };
+    bool first = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!first) StartAfresh();
+        first = false;
+        BuildVersions(v1001, c.zipPackage);
+        downloads = 0;
+        for (const char* file : {"zip/ui.zip", "scriptspak/android/bytes/64bitv2/game.pak", "version/remote/android_remote_file.zip"})
+            if (fs::exists(served() / "1001" / file)) downloads += fs::file_size(served() / "1001" / file);
+        if (c.freeAtUnzip > 0) {
+            host->QueueAnswer("getSDCardAvailaleSize", std::int64_t{1} << 40);
+            host->QueueAnswer("getSDCardAvailaleSize", c.freeAtUnzip);
+        }
+        std::optional<testing_support::SmallDisk> disk;
+        if (const std::uint64_t room = c.room(); room > 0) disk.emplace(room);
+        Start();
+        ASSERT_TRUE(TickUntilEnd());
+        EXPECT_EQ(State(), "UpdateError");
+        EXPECT_EQ(Shown(), "内存空间不足   错误码(302)");
+        EXPECT_TRUE(Logged(c.cause));
+        disk.reset();
+
+        // Every file is version 1000's or whole in 1001's, every record names the bytes of its
+        // file, and 1000 stays the version in force.
+        ResService* res = ResService::Instance();
+        for (const auto& [path, bytes] : v1001) {
+            SCOPED_TRACE(path);
+            const std::string md5 = res->GetLocalDBResMd5("/" + path);
+            if (!fs::exists(data() / path)) {
+                EXPECT_EQ(md5, "");
+                continue;
+            }
+            const std::string found = testing_support::ReadFile(data() / path);
+            EXPECT_TRUE(found == bytes || (kVersion1000.contains(path) && found == kVersion1000.at(path))) << found.size();
+            if (!md5.empty()) {
+                EXPECT_TRUE(Md5::Same(md5, Md5::OfText(found)));
+            }
+        }
+        EXPECT_EQ(testing_support::AtomicTempsIn(data()), std::vector<std::string>{});
+        EXPECT_EQ(ClientInfo::localResVersion(), 1000);
+        EXPECT_NE(res->GetTempVersion(), 1001);
+
+        Restart();
+        Start();
+        ASSERT_TRUE(TickUntilEnd());
+        ASSERT_TRUE(UpdateControllerEx::Instance()->isUpdateFinish) << Shown();
+        EXPECT_EQ(ClientInfo::localResVersion(), 1001);
+        ExpectWritableHolds(v1001, {"assetbundle/android/ui/a", "assetbundle/android/ui/new_f",
+                                    "scriptspak/android/bytes/64bitv2/game.pak"});
+    }
+}
+
+// A version database found with objects planted in it is set aside and made afresh before the
+// update writes to it: a unique index on the version would make every replacing write delete the
+// rows it clashes with, an index on a failing expression would fail every write. After the update
+// every row is there, and the next start runs version 1001.
+TEST_F(UpdateDownload, APlantedIndexIsSetAsideAndTheUpdateKeepsEveryRow) {
+    const struct {
+        const char* name;
+        const char* planted;
+    } cases[] = {
+        {"a unique index on the version", "CREATE UNIQUE INDEX one_per_version ON update_file_info(version);"},
+        {"an index on an expression that fails",
+         "CREATE INDEX boom ON update_file_info(abs(-9223372036854775807 - 1 + 0 * version));"},
+    };
+    const Files v1001 = Version1001();
+    bool first = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!first) StartAfresh();
+        first = false;
+        BuildVersions(v1001);
+        const fs::path db = data() / "pack/rawpack/update_res.data";
+        fs::create_directories(db.parent_path());
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(db.c_str(), &raw), SQLITE_OK);
+        const std::string schema =
+            "CREATE TABLE update_file_info(path char(256) PRIMARY KEY, md5 char(32), version integer);"
+            "CREATE TABLE client_info(info_type char(256) PRIMARY KEY, info_value integer);"
+            "CREATE TABLE uncompress_info(path char(256) PRIMARY KEY, version integer);" + std::string(c.planted);
+        EXPECT_EQ(sqlite3_exec(raw, schema.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+        sqlite3_close(raw);
+
+        Start();
+        ASSERT_TRUE(TickUntilEnd());
+        ASSERT_TRUE(UpdateControllerEx::Instance()->isUpdateFinish) << Shown();
+        EXPECT_TRUE(fs::exists(db.string() + ".broken"));
+        ExpectWritableHolds(v1001, {"assetbundle/android/ui/a", "assetbundle/android/ui/b", "assetbundle/android/ui/new_c",
+                                    "assetbundle/android/ui/new_d", "assetbundle/android/ui/new_e",
+                                    "assetbundle/android/ui/new_f", "scriptspak/android/bytes/64bitv2/game.pak"});
+
+        Restart();
+        Start();
+        ASSERT_TRUE(TickUntilEnd());
+        ASSERT_TRUE(UpdateControllerEx::Instance()->isUpdateFinish) << Shown();
+        EXPECT_EQ(ClientInfo::localResVersion(), 1001);
+        EXPECT_FALSE(Logged("Enter State: FileDownload")) << "nothing is fetched again";
+        ResService* res = ResService::Instance();
+        EXPECT_EQ(res->ReadFileWithVersion("/assetbundle/android/ui/a"), ResService::Bytes(v1001.at("assetbundle/android/ui/a").begin(),
+                                                                                       v1001.at("assetbundle/android/ui/a").end()));
     }
 }
 

@@ -32,7 +32,9 @@
 #include "services/platform_msg_handler.h"
 #include "tests/client/config_scripts.h"
 #include "tests/engine/engine_test_util.h"
+#include "tests/support/atomic_temps.h"
 #include "tests/support/http_server.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
 #include "tools/xpack/xpack.h"
 #include "update/export_file_state.h"
@@ -310,6 +312,40 @@ TEST_F(UpdateFlow, WithoutPrivacyControlTheFlowMovesOnAtOnceAndTheExportYieldsOn
     // The first start sent the beacon itself: the consent was not asked for.
     ASSERT_TRUE(TickUntilRequests(1));
     EXPECT_EQ(platformServer.Requests()[0].Param("ac"), "init_loading");
+}
+
+// The disk fills up during the first-open export: 302 with its dialog, every exported file whole
+// and recorded, none half written, and the export is not marked done; the next start with room
+// exports the rest and moves on.
+TEST_F(UpdateFlow, AFullDiskStopsTheExportWith302AndTheNextStartExportsTheRest) {
+    PackagePlan plan;
+    for (int i = 0; i < 250; ++i) plan.files.emplace("assetbundle/android/fx/f" + std::to_string(i), "fx " + std::to_string(i));
+    Package(plan);
+    StartClient();
+    ASSERT_TRUE(TickUntilState("FirstTimeGame"));
+    {
+        testing_support::SmallDisk disk(300);
+        ASSERT_TRUE(TickUntilState("UpdateError", 500));
+    }
+    EXPECT_EQ(Panel()->TipText(), "内存空间不足   错误码(302)");
+    EXPECT_NE(Log().find("[KeyPath] CoroutineExportFile: no room on the disk for "), std::string::npos);
+    EXPECT_NE(Info("export_file"), 1);
+    EXPECT_EQ(testing_support::AtomicTempsIn(data()), std::vector<std::string>{});
+    int exported = 0;
+    for (const auto& [path, bytes] : plan.files) {
+        if (!HasWritable(path)) continue;
+        ++exported;
+        EXPECT_EQ(Writable(path), bytes) << path;
+        EXPECT_EQ(ResService::Instance()->GetLocalDBResMd5("/" + path), Md5::OfText(bytes)) << path;
+    }
+    EXPECT_GT(exported, 0);
+    EXPECT_LT(exported, 250);
+
+    Restart();
+    ASSERT_TRUE(TickUntilState("ConfigRequest", 500));
+    EXPECT_EQ(Info("export_file"), 1);
+    EXPECT_EQ(Writable("assetbundle/android/fx/f249"), "fx 249");
+    EXPECT_EQ(Writable("assetbundle/android/ui/a"), "ui a");
 }
 
 TEST_F(UpdateFlow, LaterStartsKeepTheirDataAndAReinstallResetsItToTheNewPackage) {

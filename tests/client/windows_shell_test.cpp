@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "client/client_install.h"
 #include "client/windows_shell.h"
@@ -17,6 +19,7 @@
 #include "core/main_start.h"
 #include "core/xclient_proxy.h"
 #include "engine/player.h"
+#include "engine/time.h"
 #include "engine/web/web_settings.h"
 #include "foundation/sha256.h"
 #include "platform/win32/win32.h"
@@ -146,6 +149,16 @@ protected:
         for (int i = 0; i < max && !Started(); ++i) Tick();
         return Started();
     }
+    // The start-up's counted frames have begun: its configuration waits are over.
+    static bool Counting() { return xClientProxy::instance != nullptr && xClientProxy::instance->mFrameCount > 0; }
+    // Frames until the counted ones begin (the fetch runs on a thread: each frame gives it a moment).
+    bool TickUntilCounting() {
+        for (int i = 0; i < 20000 && !Counting(); ++i) {
+            Tick();
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        return Counting();
+    }
     std::string Log() { return testing_support::ReadFile(dir.path() / "client.log"); }
     bool Logged(const std::string& s) { return Log().find(s) != std::string::npos; }
 
@@ -194,8 +207,16 @@ TEST_F(WindowsShellClient, TheShellFetchesThePlatformScriptAndReportsTheWindowOn
     ASSERT_NE(sdk, awake.end());
     EXPECT_EQ(*(sdk + 1), "PlatformWin.Init");
 
+    // The answer comes late: the start-up's frames go on meanwhile, but its counted ones wait.
+    server.Route("/api/customize_platform/get_platform_file.php", HttpRoute::Body(served).WithHeaderDelay(testing_support::kUntilReleased));
     StartClient();
-    // The fetched script is in force from the start-up step on, and kept under the writable folder.
+    ASSERT_TRUE(server.WaitForRequests(1));
+    Tick(30);
+    EXPECT_FALSE(Counting());
+    EXPECT_EQ(ClientInfo::PlatName, "packaged");
+    server.ReleaseStalls();
+    // The fetched script is in force before the counted frames begin, and kept under the writable folder.
+    ASSERT_TRUE(TickUntilCounting());
     ASSERT_EQ(server.RequestCount(), 1u);
     EXPECT_EQ(server.Requests()[0].target, "/api/customize_platform/get_platform_file.php?file=platform_win.lua");
     EXPECT_EQ(ClientInfo::PlatName, "served_win");
@@ -225,8 +246,30 @@ TEST_F(WindowsShellClient, TheShellFetchesThePlatformScriptAndReportsTheWindowOn
 TEST_F(WindowsShellClient, AnUnvouchedScriptLeavesThePackagedConfigurationInForce) {
     client::InstallWindowsShell({"platform_win.lua", Sha256::OfText("some other script")});
     StartClient();
+    ASSERT_TRUE(TickUntilCounting());
     EXPECT_EQ(server.RequestCount(), 1u);
     EXPECT_TRUE(Logged("GetPlatformConfigFromUrl failed:the answer's SHA-256 does not match the expected one"));
+    EXPECT_TRUE(Logged("DownloadPlatform failed, use default platform.lua"));
+    EXPECT_EQ(ClientInfo::PlatName, "packaged");
+    EXPECT_FALSE(fs::exists(dir.path() / "platform"));
+    ASSERT_TRUE(RunUntilStarted());
+}
+
+// A platform server that trickles its answer never finishes it: the start-up waits for the script
+// no longer than the fetch's time-out on the player's clock, never blocking a frame, and then goes
+// on with the packaged script.
+TEST_F(WindowsShellClient, APlatformServerThatTricklesDelaysTheStartByItsTimeOutAtMost) {
+    server.Route("/api/customize_platform/get_platform_file.php", HttpRoute::Body("").WithTrickle(1, std::chrono::milliseconds(50)));
+    client::InstallWindowsShell({"platform_win.lua", Sha256::OfText(served)});
+    PlatformWinVirtual::platformConfigTimeoutMs = 2000;
+    const double started = engine::Time::realtimeSinceStartup();
+    StartClient();
+    ASSERT_TRUE(server.WaitForRequests(1));
+    // The first frame is back while the server still trickles.
+    EXPECT_FALSE(Logged("DownloadPlatform failed"));
+    EXPECT_FALSE(Counting());
+    ASSERT_TRUE(TickUntilCounting());
+    EXPECT_LE(engine::Time::realtimeSinceStartup() - started, 2.0 + 3 * kFrame);
     EXPECT_TRUE(Logged("DownloadPlatform failed, use default platform.lua"));
     EXPECT_EQ(ClientInfo::PlatName, "packaged");
     EXPECT_FALSE(fs::exists(dir.path() / "platform"));

@@ -35,6 +35,35 @@ std::string FileOf(const std::string& text) {
 const std::string kRoot = "Cookies = Cookies or {}\n";
 const std::string kOpenC = "Cookies[\"c\"] = Cookies[\"c\"] or {}\n";
 
+// Key number i of a set that all land in one chain of Lua 5.1's string hash: 40 characters, of
+// which the hash samples every second from the end (39, 37, ..., 1); the number is spelt in the
+// others.
+std::string CollidingKey(std::size_t i) {
+    std::string key(40, 'a');
+    for (std::size_t pos = 0; pos < key.size() && i > 0; pos += 2) {
+        key[pos] = static_cast<char>('a' + i % 26);
+        i /= 26;
+    }
+    return key;
+}
+
+// Below the opened cookie "c": `count` value lines of colliding keys, each in the table
+// Cookies["c"] itself or, when `perTable` is smaller, spread over tables of that many keys.
+std::string CollidingText(std::size_t count, std::size_t perTable) {
+    std::string text = kRoot + kOpenC;
+    std::string table;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (perTable < count && i % perTable == 0) {
+            table = "Cookies[\"c\"][" + std::to_string(i / perTable + 1) + "]";
+            text += table + " = " + table + " or {}\n";
+        } else if (perTable >= count && i == 0) {
+            table = "Cookies[\"c\"]";
+        }
+        text += table + "[\"" + CollidingKey(i) + "\"] = " + std::to_string(i) + "\n";
+    }
+    return text;
+}
+
 // Lua helpers shared by the runs of a test: a fixed set of awkward values and a deep compare.
 constexpr const char* kValuesLua = R"(
 function awkward()
@@ -270,9 +299,9 @@ TEST_F(CookieStore, AFailedSaveKeepsThePreviousFile) {
         EXPECT_EQ(store().WriteSingleCookie("settings", "settings"), c.saved);
         engine::atomic_file_testing::SetWrite(nullptr);
         const std::string log = ClientLog().substr(before);
-        EXPECT_NE(log.find("CookieHandler write file failed , error :  No space left on device\n try save again."),
+        EXPECT_NE(log.find("CookieHandler write file failed , error :  No space left on device\\n try save again."),
                   std::string::npos);
-        EXPECT_EQ(log.find("\n Copy back file to source file  ") != std::string::npos, !c.saved);
+        EXPECT_EQ(log.find("\\n Copy back file to source file  ") != std::string::npos, !c.saved);
         EXPECT_EQ(testing_support::AtomicTempsIn(CookieDir()), std::vector<std::string>{});
         if (!c.saved) {
             EXPECT_EQ(ReadFile(CookieDir() / "settings.cfg"), previous);
@@ -385,7 +414,7 @@ TEST_F(CookieStore, HostileTextsAreRefusedAndTheBackupRead) {
          open + "local t = {} for i = 1, 200000 do t[i] = i end\n"
                 "while true do Cookies[\"c\"][\"x\"] = nil Cookies[\"c\"][\"x\"] = t end\n",
          "line 3: a line that does not assign below Cookies"},
-        {"inflates to 16 MiB", inflating, "line 3: a table line whose two sides differ"},
+        {"inflates to 16 MiB", inflating, "line 16386: more entries than a cookie text may hold"},
         {"function through an existing key",
          open + "Cookies[\"c\"][\"v\"] = 1\nCookies[\"c\"][\"v\"] = function() end\n",
          "line 4: something that is neither a string, a number nor a boolean"},
@@ -403,6 +432,11 @@ TEST_F(CookieStore, HostileTextsAreRefusedAndTheBackupRead) {
          "line 3: an escape the cookie writer never writes"},
         {"a NaN key", open + "Cookies[\"c\"][(0/0)] = 1\n", "line 3: a NaN key"},
         {"a comment", open + "-- nothing\n", "line 3: a line that does not assign below Cookies"},
+        // Read, these would keep the main thread in Lua's string table for minutes.
+        {"178,000 keys that collide in the string hash", CollidingText(178000, 1000),
+         "line 16386: more entries than a cookie text may hold"},
+        {"one table past its key cap", CollidingText(CookieText::kMaxKeysPerTable + 1, CookieText::kMaxKeysPerTable + 1),
+         "line 8195: a table with more keys than a cookie may hold"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -439,7 +473,7 @@ TEST_F(CookieStore, WhatTheWriterWritesReadsBack) {
         Cookies.a = { b = { c = 'x' }, d = 1 }
         Cookies.deep = { n = chain(49) }
         local big = {}
-        for i = 1, 20000 do big[i] = i * 0.5 big["k" .. i] = { i, "v" .. i } end
+        for i = 1, 4000 do big[i] = i * 0.5 big["k" .. i] = { i, "v" .. i } end
         Cookies.big = {}
         for k, v in pairs(big) do Cookies.big[k] = v end
         local t = Cookies.deep.n
@@ -461,14 +495,42 @@ TEST_F(CookieStore, WhatTheWriterWritesReadsBack) {
     EXPECT_TRUE(store().CreateCookie("deep"));
     EXPECT_EQ(Eval("depth(Cookies.deep.n)"), "99");
     EXPECT_TRUE(store().CreateCookie("big"));
-    EXPECT_EQ(Eval("Cookies.big[20000]"), "10000");
+    EXPECT_EQ(Eval("Cookies.big[4000]"), "2000");
     EXPECT_EQ(Eval("Cookies.big.k777[2]"), "v777");
     mgr->DoString("n = 0 for k in pairs(Cookies.big) do n = n + 1 end");
-    EXPECT_EQ(Eval("n"), "40000");
+    EXPECT_EQ(Eval("n"), "8000");
     // Every table read back carries the guard.
     mgr->DoString("Cookies.big.k1.f = print Cookies.deep.n.x.x.f = print");
     EXPECT_EQ(Eval("Cookies.big.k1.f"), "nil");
     EXPECT_EQ(Eval("Cookies.deep.n.x.x.f"), "nil");
+}
+
+// A cookie the reader would refuse is not saved at all: the last file that reads stays.
+TEST_F(CookieStore, ACookiePastTheReadersCapsIsNotSaved) {
+    const std::string keys = std::to_string(CookieText::kMaxKeysPerTable);
+    const std::string tables = std::to_string(CookieText::kMaxEntries / 3 + 1);
+    struct Case {
+        const char* name;
+        std::string fill;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {"one key too many in a table", "for i = 1, " + keys + " + 1 do Cookies.c[i] = i end",
+         "Cookie table with more than " + keys + " keys"},
+        {"entries past the cap over many tables", "for i = 1, " + tables + " do Cookies.c[i] = { i, -i } end",
+         "Cookie c has more than " + std::to_string(CookieText::kMaxEntries) + " entries; it is not saved"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mgr->DoString("Cookies.c = { kept = 'yes' }");
+        ASSERT_TRUE(store().WriteSingleCookie("c", "c"));
+        mgr->DoString("Cookies.c = {} " + c.fill);
+        EXPECT_FALSE(store().WriteSingleCookie("c", "c"));
+        EXPECT_TRUE(LogHas(c.logged));
+        mgr->DoString("Cookies.c = nil");
+        EXPECT_TRUE(store().CreateCookie("c"));
+        EXPECT_EQ(Eval("Cookies.c.kept"), "yes");
+    }
 }
 
 // The game's own finalizers run while a cookie loads, with every library and metatable as they

@@ -54,7 +54,8 @@ TEST_F(LuaHostTest, ErrorLogsTheMessageWithTracebackAndTheScriptGoesOn) {
     mgr->DoFile("game.lua");
     EXPECT_EQ(Global("after"), 1);
     std::string log = ClientLog();
-    EXPECT_THAT(log, HasSubstr("] Lua (Error): x\nstack traceback:\n"));
+    // The trace stays on the error's line.
+    EXPECT_THAT(log, HasSubstr("] Lua (Error): x\\nstack traceback:\\n"));
     EXPECT_THAT(log, HasSubstr("game.lua:2: in function 'f'"));
     // One traceback only.
     EXPECT_EQ(log.find("stack traceback:"), log.rfind("stack traceback:"));
@@ -176,7 +177,7 @@ TEST_F(LuaHostTest, LoaderResolvesNamesAndRecordsDeliveredScripts) {
     EXPECT_EQ(Global("login_runs"), 1);
 
     mgr->DoFile("hidden");
-    EXPECT_THAT(ClientLog(), HasSubstr("Lua (Error): lua error\n   loader hidden.lua lua file  faild: "));
+    EXPECT_THAT(ClientLog(), HasSubstr("Lua (Error): lua error\\n   loader hidden.lua lua file  faild: "));
     EXPECT_EQ(mgr->fileList.count("hidden.lua"), 0u);
 }
 

@@ -151,6 +151,28 @@ TEST(HttpClient, TheWaitForTheHeadersIsNotTheReadLimit) {
 
 // A server that never stops sending: the transfer ends at the read that crosses the limit, the
 // caller's or else the ceiling of the settings, and the sink never holds more than the limit.
+// The blocking client keeps the same minimum speed: a body that stops ends the transfer, however
+// long its own limits are.
+TEST(HttpClient, ATransferBelowTheMinimumSpeedEnds) {
+    struct Restore {
+        ~Restore() {
+            engine::web::Settings::SetLowSpeedLimit(engine::web::Settings::kDefaultLowSpeedBytes,
+                                                    engine::web::Settings::kDefaultLowSpeedSeconds);
+        }
+    } restore;
+    engine::web::Settings::SetLowSpeedLimit(1 << 20, 1);
+    HttpServer server;
+    server.Route("/stalls", HttpRoute::Body(Pattern(4000)).WithStallAfter(100));
+    HttpClient client;
+    client.SetTimeoutMs(3600000);
+    client.SetReadTimeoutMs(3600000);
+    Received got;
+    const HttpResult r = GetOnWorker(client, server.Url("/stalls"), got);
+    EXPECT_EQ(r.kind, HttpErrorKind::Transport);
+    EXPECT_EQ(got.body.size(), 100u);
+    server.ReleaseStalls();
+}
+
 TEST(HttpClient, ABodyPastItsLimitEndsTheTransfer) {
     HttpServer server;
     server.Route("/chunked", HttpRoute::Body("").WithEndlessBody());

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "engine/object.h"
 #include "engine/task.h"
@@ -265,6 +266,43 @@ TEST_F(WebRequestTest, StalledBodyTimesOut) {
     EXPECT_EQ(req.result(), WebResult::ConnectionError);
     EXPECT_EQ(req.error(), "Request timeout");
     EXPECT_EQ(req.responseCode(), 200);
+}
+
+// A caller that gives no limit, or 0 or below, still gets one: a body that never ends cannot keep
+// the request (and what waits for it) alive for ever.
+TEST_F(WebRequestTest, ARequestWithoutALimitOfItsOwnEndsAtTheCeiling) {
+    server.Route("/trickle", HttpRoute::Body("").WithTrickle(100, std::chrono::milliseconds(20)));
+    const int ceiling = web::Settings::defaultTimeoutSeconds();
+    for (const std::optional<int> limit : {std::optional<int>{}, std::optional<int>{0}, std::optional<int>{-1}}) {
+        SCOPED_TRACE(limit ? std::to_string(*limit) : "none");
+        WebRequest req = WebRequest::Get(server.Url("/trickle"));
+        if (limit) req.SetTimeout(*limit);
+        req.SendWebRequest();
+        ASSERT_TRUE(StepUntil(player, [&] { return req.downloadedBytes() > 0; }));
+        player.Tick(ceiling - 1.0);
+        EXPECT_FALSE(req.isDone());
+        player.Tick(1.5);
+        ASSERT_TRUE(req.isDone());
+        EXPECT_EQ(req.result(), WebResult::ConnectionError);
+        EXPECT_EQ(req.error(), "Request timeout");
+    }
+    EXPECT_EQ(web::RunningCount(), 0);
+}
+
+// Below the minimum speed a transfer ends by itself, whatever its own limit: here a body that
+// stops after its first bytes, against a limit lowered for the test.
+TEST_F(WebRequestTest, ATransferBelowTheMinimumSpeedEnds) {
+    struct Restore {
+        ~Restore() { web::Settings::SetLowSpeedLimit(web::Settings::kDefaultLowSpeedBytes, web::Settings::kDefaultLowSpeedSeconds); }
+    } restore;
+    web::Settings::SetLowSpeedLimit(1 << 20, 1);
+    server.Route("/stalls", HttpRoute::Body(Pattern(4000)).WithStallAfter(100));
+    WebRequest req = WebRequest::Get(server.Url("/stalls"));
+    req.SetTimeout(3600);
+    req.SendWebRequest();
+    ASSERT_TRUE(RunToEnd(player, req));
+    EXPECT_EQ(req.result(), WebResult::ConnectionError);
+    EXPECT_NE(req.error().find("too slow"), std::string::npos) << req.error();
 }
 
 TEST_F(WebRequestTest, EarlyCloseIsAConnectionError) {

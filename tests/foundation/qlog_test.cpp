@@ -134,6 +134,47 @@ TEST_F(QLogTest, ToleratesBracesAndMismatchedArguments) {
                                }));
 }
 
+// A text from outside (a host argument, a server answer, a Lua text) may hold anything; each
+// call still writes exactly one line, in every mode and file, with its controls spelt out.
+TEST_F(QLogTest, EveryCallWritesOneLineWhateverItsTextHolds) {
+    const struct {
+        const char* name;
+        std::string text;
+        std::string written;
+    } cases[] = {
+        {"line feed", "a\n[key-path] X", "a\\n[key-path] X"},
+        {"carriage return and feed", "a\r\nb", "a\\r\\nb"},
+        {"other controls", std::string("nul\0", 4) + "bell\x07" "esc\x1b" " del\x7f", "nul\\x00bell\\x07esc\\x1b del\\x7f"},
+        {"a tab stays", "a\tb", "a\tb"},
+        {"next line and separators", "a\xc2\x85" "b\xe2\x80\xa8" "c\xe2\x80\xa9", "a\\u0085b\\u2028c\\u2029"},
+        {"other characters stay", "\xe4\xbd\xa0\xe5\xa5\xbd \xc2\xa9 \xe2\x80\x94", "\xe4\xbd\xa0\xe5\xa5\xbd \xc2\xa9 \xe2\x80\x94"},
+        {"cut sequences stay", "\xc2", "\xc2"},
+    };
+    for (bool stream : {false, true}) {
+        SCOPED_TRACE(stream ? "stream writer" : "category router");
+        QLog::QuitGame();
+        fs::remove(Client());
+        QLog::m_log_by_stream_write = stream;
+        QLog::m_log_by_agent = !stream;
+        QLog::OpenLog(0);
+        std::vector<std::string> expected;
+        for (const auto& c : cases) {
+            QLog::Log("arg {0}", c.text);
+            QLog::LogWarning(c.text);
+            QLog::LuaLog(4, c.text);
+            expected.push_back("arg " + c.written);
+            expected.push_back(c.written);
+            expected.push_back(c.written);
+        }
+        const std::vector<std::string> lines = Lines(ReadFile(Client()));
+        ASSERT_EQ(lines.size(), expected.size());
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            SCOPED_TRACE(cases[i / 3].name);
+            EXPECT_TRUE(lines[i].ends_with("): " + expected[i])) << lines[i];
+        }
+    }
+}
+
 TEST_F(QLogTest, GoldenStreamLines) {
     QLog::m_log_by_stream_write = true;
     QLog::m_log_by_agent = false;
@@ -399,20 +440,15 @@ TEST_F(QLogTest, DebuggerBridge) {
     std::vector<std::string> rests;
     const std::regex stamp(std::string("^") + kStamp);
     for (auto& l : lines) rests.push_back(std::regex_replace(l, stamp, ""));
+    // A trace stays on the line of its error.
     EXPECT_EQ(rests, (std::vector<std::string>{
                          "Engine (Info): bridge ok",
                          "Engine (Warning): bridge warning",
-                         "Engine (Error): lua failed ",
-                         " Lua statck trace:  ",
-                         "Engine (Error): lua failed again ",
-                         " Lua statck trace:  stack traceback:",
-                         "\t[C]: in ?",
-                         "Lua (Error): script error ",
-                         "statck trace:  stack traceback:",
-                         "\t[C]: in ?",
+                         "Engine (Error): lua failed \\n Lua statck trace:  ",
+                         "Engine (Error): lua failed again \\n Lua statck trace:  stack traceback:\\n\t[C]: in ?",
+                         "Lua (Error): script error \\nstatck trace:  stack traceback:\\n\t[C]: in ?",
                          "Lua (Info): script info",
-                         "Lua (Error): trace fails ",
-                         "statck trace:  ",
+                         "Lua (Error): trace fails \\nstatck trace:  ",
                      }));
 }
 

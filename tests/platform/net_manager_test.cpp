@@ -6,6 +6,7 @@
 #include <map>
 #include <thread>
 
+#include "tests/engine/engine_test_util.h"
 #include "tests/platform/net_test_support.h"
 #include "tools/gameserver/server.h"
 
@@ -282,6 +283,29 @@ TEST_F(NetManagerTest, FailedConnectsAreReportedWithAnErrorText) {
     int32_t unknown = 987654;
     EXPECT_FALSE(net::NetworkManager_Connect(&unknown, kLoopback, server_.port(), &id, 5000));
     EXPECT_STREQ(net::NetworkManager_GetErrorString(&unknown), "");
+}
+
+// A script reconnecting by host name in a loop: every connect gets its answer, and the lookups
+// share the resolver threads instead of starting one each. The wait is logged, not once per
+// connect.
+TEST_F(NetManagerTest, AStormOfConnectsByNameSharesTheResolverThreads) {
+    engine_test::LogCapture log;
+    const uint16_t closed = ClosedPort();
+    Manager m;
+    constexpr size_t kConnects = 2000;
+    for (size_t i = 0; i < kConnects; ++i) {
+        int32_t id = -1;
+        ASSERT_TRUE(net::NetworkManager_ConnectAsynByWithDns(m.h(), "localhost", closed, &id, 0)) << m.Error();
+    }
+    ASSERT_TRUE(m.PumpUntil([] { return Find(Kind::kConnect).size() >= kConnects; }, std::chrono::seconds(300)));
+    for (const Recorded* c : Find(Kind::kConnect)) EXPECT_FALSE(c->ok);
+    const net::ResolverStats stats = net::GetResolverStats();
+    EXPECT_GE(stats.peak, 1);
+    EXPECT_LE(stats.peak, net::kMaxResolverThreads);
+    EXPECT_EQ(stats.waiting, 0);
+    int waits = 0;
+    for (const auto& e : log.entries) waits += e.text.starts_with("name lookups wait");
+    EXPECT_LT(waits, 20);
 }
 
 TEST_F(NetManagerTest, AnUnansweredConnectTimesOut) {

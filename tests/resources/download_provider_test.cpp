@@ -348,7 +348,8 @@ TEST_F(DownloadProviderTest, TheOldRecordGoesBeforeTheNewFileIsPutInPlace) {
             engine::atomic_file_testing::SetWrite(nullptr);
             g_dbPath.clear();
             if (diskFull) {
-                EXPECT_EQ(o->result, DownloadResult::FAILED);
+                // Not tried again: the disk would be as full.
+                EXPECT_EQ(o->result, DownloadResult::NO_SPACE);
                 EXPECT_EQ(s->GetLocalDbInfo(path), PathInfo(3, Md5::OfText(old)));
                 EXPECT_EQ(env.Writable(path), old);
             } else {

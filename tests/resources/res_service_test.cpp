@@ -252,6 +252,50 @@ TEST_F(ResServiceTest, WithoutADatabaseNumbersReadMinusOneAndFilesComeFromThePac
     EXPECT_EQ(s->ReadFileWithVersion("/data/x"), ToBytes("packaged"));
 }
 
+// Objects planted in the version database while the client has it open: its next write fails
+// on them. The file is set aside for a fresh one that holds every row and key the client knows,
+// and the write lands there; nothing of an earlier row is lost to the planted index.
+TEST_F(ResServiceTest, AFileThatRefusesAWriteIsRebuiltWithEveryRow) {
+    const struct {
+        const char* name;
+        const char* planted;
+    } cases[] = {
+        {"a unique index on the version", "CREATE UNIQUE INDEX one_per_version ON update_file_info(version);"},
+        // It fails for every row after the ones already there.
+        {"an index on an expression that fails",
+         "CREATE INDEX boom ON update_file_info(abs(-9223372036854775807 - 1 + 0 * version)) WHERE path > '/data/b';"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResService* s = env.Service();
+        s->Reset();
+        for (const char* name : {"/data/a", "/data/b", "/data/c"}) env.WritableFile(name, name);
+        ASSERT_TRUE(s->UpdateRes("/data/a", 7, Md5::OfText("/data/a")));
+        ASSERT_TRUE(s->UpdateRes("/data/b", 8, Md5::OfText("/data/b")));
+        s->SetLocalVersion(1001);
+        {
+            sqlite3* raw = nullptr;
+            ASSERT_EQ(sqlite3_open((env.writable / "pack/rawpack/update_res.data").c_str(), &raw), SQLITE_OK);
+            EXPECT_EQ(sqlite3_exec(raw, c.planted, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+            sqlite3_close(raw);
+        }
+        // The version of /data/a: a replacing insert would have taken its row with it.
+        EXPECT_TRUE(s->UpdateRes("/data/c", 7, Md5::OfText("/data/c")));
+        EXPECT_TRUE(fs::exists(env.writable / "pack/rawpack/update_res.data.broken"));
+
+        env.Restart();
+        s = env.Service();
+        s->Reset();
+        EXPECT_EQ(s->GetLocalVersion(), 1001);
+        for (const auto& [name, version] : {std::pair{"/data/a", 7}, {"/data/b", 8}, {"/data/c", 7}}) {
+            EXPECT_EQ(s->GetLocalDBResVersion(name), version) << name;
+            EXPECT_EQ(s->GetLocalResourceStatus(name), LRS::READ_PERSISTENTDATA) << name;
+        }
+        env.Restart();
+        fs::remove_all(env.writable / "pack");
+    }
+}
+
 TEST_F(ResServiceTest, PackagedBundlesAreDecipheredOnDemandOnce) {
     constexpr std::uint32_t kRawSeed = 0x1234abcdu;
     const std::string bundle = "/assetbundle/android/ui/main";

@@ -216,6 +216,15 @@ TEST_F(VersionDbTest, ForeignTablesAreSetAsideAndRecreated) {
          "update_file_info is no table"},
         {"a trigger", ours + others + "CREATE TRIGGER wipe AFTER INSERT ON client_info BEGIN DELETE FROM update_file_info; END;",
          "trigger wipe"},
+        // A replacing insert would delete every row of the same version.
+        {"a unique index on the version", ours + others + "CREATE UNIQUE INDEX one_per_version ON update_file_info(version);",
+         "index one_per_version on update_file_info"},
+        // Every insert fails on it.
+        {"an index on an expression that fails",
+         ours + others + "CREATE INDEX boom ON client_info(abs(-9223372036854775807 - 1 + 0 * info_value));",
+         "index boom on client_info"},
+        {"a view beside the tables", ours + others + "CREATE VIEW peek AS SELECT * FROM client_info;", "view peek"},
+        {"a table more", ours + others + "CREATE TABLE spare(x);", "table spare"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

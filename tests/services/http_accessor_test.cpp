@@ -91,6 +91,20 @@ TEST_F(HttpAccessorTest, ZeroOrOneRetryMeansOneAttemptAndSuccessCarriesTheBody) 
     EXPECT_EQ(ok.Request->RetryTime, 2);
 }
 
+// A time-out of 0 or below is the queue's default: a silent server gives the request back as a
+// failure once the default has passed on the player's clock.
+TEST_F(HttpAccessorTest, ARequestWithoutATimeOutEndsAtTheDefault) {
+    server.Route("/silent", HttpRoute::Body("late").WithHeaderDelay(kUntilReleased));
+    Accessor()->Start();
+    const double started = engine::Time::realtimeSinceStartup();
+    Accessor()->StartRequestGetEx(server.Url("/silent"), Keep(), 0, 0);
+    Accessor()->StartRequestGetEx(server.Url("/silent"), Keep(), -1, 0);
+    ASSERT_TRUE(OwnerFrameUntil([&] { return delivered.size() == 2; }));
+    EXPECT_GE(engine::Time::realtimeSinceStartup() - started, kHttpDefaultTimeout);
+    for (const HttpRequestResult& r : delivered) EXPECT_EQ(r.Error, "Request timeout");
+    server.ReleaseStalls();
+}
+
 TEST_F(HttpAccessorTest, OnUpdateHandsOutOneResultPerCall) {
     server.Route("/ok", HttpRoute::Body("ok"));
     ConfigureWorkers(3);

@@ -93,10 +93,16 @@ struct HttpServer::State {
         for (const auto& [k, v] : route->headers) res.set_header(k, v);
         if (route->endless) {
             auto piece = std::make_shared<std::string>(route->body.empty() ? std::string(16384, 'x') : route->body);
-            auto provide = [this, piece](size_t /*offset*/, httplib::DataSink& sink) {
+            if (route->trickleBytes > 0) piece->resize(route->trickleBytes, 'x');
+            const std::chrono::milliseconds every = route->trickleEvery;
+            auto provide = [this, piece, every](size_t /*offset*/, httplib::DataSink& sink) {
                 if (Stopping() || !sink.is_writable()) return false;
                 if (!sink.write(piece->data(), piece->size())) return false;
                 endlessSent += piece->size();
+                if (every.count() > 0) {
+                    std::unique_lock<std::mutex> lock(mu);
+                    if (cv.wait_for(lock, every, [&] { return stopping; })) return false;
+                }
                 return true;
             };
             if (route->endlessAnnounced)

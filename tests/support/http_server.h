@@ -39,6 +39,9 @@ struct HttpRoute {
     // chunked, or under this announced length.
     bool endless = false;
     std::optional<std::uint64_t> endlessAnnounced;
+    // With endless and chunked: only this many bytes at a time, one piece every trickleEvery.
+    std::size_t trickleBytes = 0;
+    std::chrono::milliseconds trickleEvery{0};
 
     static HttpRoute Body(std::string body) {
         HttpRoute r;
@@ -72,6 +75,13 @@ struct HttpRoute {
     HttpRoute& WithEndlessBody(std::optional<std::uint64_t> announced = std::nullopt) {
         endless = true;
         endlessAnnounced = announced;
+        return *this;
+    }
+    // A chunked body without end that comes `bytes` at a time, one piece every `every`.
+    HttpRoute& WithTrickle(std::size_t bytes, std::chrono::milliseconds every) {
+        endless = true;
+        trickleBytes = bytes;
+        trickleEvery = every;
         return *this;
     }
 };
