@@ -1,7 +1,8 @@
 #pragma once
-// Run-time meshes for renderers outside the canvas: vertex positions, texture coordinates and
-// triangles (three vertex indices each), and the filter component that gives a mesh renderer on
-// the same object its mesh.
+// Run-time meshes for renderers outside the canvas: vertex positions, texture coordinates (the
+// main channel and channels 1 and 2, which shaders read as extra per-vertex data), tangents,
+// normals and triangles (three vertex indices each), and the filter component that gives a mesh
+// renderer on the same object its mesh.
 //
 //   auto mesh = std::make_shared<engine::Mesh>("quad");
 //   mesh->SetVertices(positions);     // first the vertices,
@@ -39,10 +40,25 @@ public:
     bool SetTriangles(std::span<const int> triangles);
     // Refused (error logged, coordinates unchanged) unless there is one per vertex.
     bool SetUVs(std::span<const Vector2> uvs);
+    // Channel 0 is the main channel above (two components only); channels 1 and 2 keep two or
+    // four components, as given. Refused like SetUVs, and for any other channel.
+    bool SetUVs(int channel, std::span<const Vector2> uvs);
+    bool SetUVs(int channel, std::span<const Vector4> uvs);
+    // Refused like SetUVs.
+    bool SetTangents(std::span<const Vector4> tangents);
+    // Each vertex's normal from the faces that use it, weighted by their area (the cross product
+    // of two edges, unnormalised); a vertex no face uses gets (0, 0, 0).
+    void RecalculateNormals();
 
     const std::vector<Vector3>& vertices() const { return vertices_; }
     const std::vector<int>& triangles() const { return triangles_; }
     const std::vector<Vector2>& uv() const { return uvs_; }
+    // Channel 1 or 2, widened to four components (unset components read 0); empty for any other.
+    const std::vector<Vector4>& GetUVs(int channel) const;
+    // 2 or 4 for a channel that is set; 0 otherwise.
+    int GetUVDimension(int channel) const;
+    const std::vector<Vector4>& tangents() const { return tangents_; }
+    const std::vector<Vector3>& normals() const { return normals_; }
     int vertexCount() const { return static_cast<int>(vertices_.size()); }
     // The box around the vertices, in the mesh's own space; empty (all zero) without vertices.
     const Bounds& bounds() const;
@@ -57,7 +73,19 @@ private:
     std::vector<Vector3> vertices_;
     std::vector<int> triangles_;
     std::vector<Vector2> uvs_;
+    struct ExtraUVs {
+        std::vector<Vector4> values;
+        int dimension = 0;
+    };
+    static constexpr int kExtraChannels = 2;  // channels 1 and 2
+    ExtraUVs extraUVs_[kExtraChannels];
+    std::vector<Vector4> tangents_;
+    std::vector<Vector3> normals_;
     std::uint64_t version_ = 0;
+
+    // Empties every per-vertex list but the positions (storage kept).
+    void ClearVertexData();
+    bool CountFits(std::size_t count, const char* what) const;
     // Worked out on the first read after a change: meshes rebuilt every frame are rarely asked.
     mutable Bounds bounds_;
     mutable std::uint64_t boundsVersion_ = ~std::uint64_t{0};

@@ -69,6 +69,56 @@ TEST(Mesh, EveryChangeIsCountedAndClearKeepsTheStorage) {
     EXPECT_EQ(mesh.vertices().data(), storage);  // refilled in place
 }
 
+TEST(Mesh, ExtraChannelsTangentsAndNormalsFollowTheVertices) {
+    engine_test::LogCapture capture;
+    Mesh mesh;
+    mesh.SetVertices(kQuad);
+    mesh.SetTriangles(kTris);
+    const std::vector<Vector4> wide = {{0, 0.93f, 1.01f, 0}, {0, 0.93f, 1.01f, 0}, {1, 0.2f, 90, 0}, {1, 0.2f, 90, 0}};
+    const std::vector<Vector2> narrow = {{1, 161}, {1, 161}, {1.5f, 161}, {1.5f, 161}};
+    ASSERT_TRUE(mesh.SetUVs(1, wide));
+    ASSERT_TRUE(mesh.SetUVs(2, narrow));
+    ASSERT_TRUE(mesh.SetTangents(wide));
+    EXPECT_EQ(mesh.GetUVs(1), wide);
+    EXPECT_EQ(mesh.GetUVDimension(1), 4);
+    EXPECT_EQ(mesh.GetUVDimension(2), 2);
+    EXPECT_EQ(mesh.GetUVs(2)[2], (Vector4{1.5f, 161, 0, 0}));
+    EXPECT_EQ(mesh.tangents(), wide);
+    // Channel 0 through the channel form is the main coordinates.
+    ASSERT_TRUE(mesh.SetUVs(0, kUVs));
+    EXPECT_EQ(mesh.uv(), kUVs);
+
+    // Wrong counts and channels are refused and leave what was there.
+    const std::vector<Vector2> one = {{0, 0}};
+    const std::vector<Vector4> oneWide = {{0, 0, 0, 0}};
+    EXPECT_FALSE(mesh.SetUVs(2, one));
+    EXPECT_FALSE(mesh.SetUVs(1, oneWide));
+    EXPECT_FALSE(mesh.SetTangents(oneWide));
+    EXPECT_FALSE(mesh.SetUVs(3, narrow));
+    EXPECT_FALSE(mesh.SetUVs(0, wide));
+    EXPECT_FALSE(mesh.SetUVs(-1, narrow));
+    EXPECT_EQ(capture.Count(LogType::Error), 6);
+    EXPECT_EQ(mesh.GetUVs(1), wide);
+    EXPECT_EQ(mesh.GetUVs(2)[0], (Vector4{1, 161, 0, 0}));
+    EXPECT_EQ(mesh.tangents(), wide);
+    EXPECT_TRUE(mesh.GetUVs(3).empty());
+
+    // The quad faces -z with these windings; a vertex no face uses has no normal.
+    mesh.SetVertices(std::vector<Vector3>{{0, 1, 0}, {0, 0, 0}, {1, 1, 0}, {1, 0, 0}});
+    mesh.SetTriangles(std::vector<int>{0, 2, 3});
+    mesh.RecalculateNormals();
+    ASSERT_EQ(mesh.normals().size(), 4u);
+    for (int i : {0, 2, 3}) EXPECT_EQ(mesh.normals()[i], (Vector3{0, 0, -1})) << i;
+    EXPECT_EQ(mesh.normals()[1], (Vector3{0, 0, 0}));
+
+    // A new vertex count drops every per-vertex list.
+    mesh.SetVertices(std::vector<Vector3>{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+    EXPECT_TRUE(mesh.GetUVs(1).empty());
+    EXPECT_EQ(mesh.GetUVDimension(2), 0);
+    EXPECT_TRUE(mesh.tangents().empty());
+    EXPECT_TRUE(mesh.normals().empty());
+}
+
 TEST(Mesh, AFilterGivesItsObjectsRendererAMeshThatOthersMayShare) {
     engine_test::LogCapture capture;
     Player player;
