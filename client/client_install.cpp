@@ -74,6 +74,7 @@
 #include "update/update_controller_ex.h"
 #include "world/aoi.h"
 #include "world/grass_manager.h"
+#include "world/login_long.h"
 #include "world/map_instance.h"
 #include "world/nav_mesh_instance.h"
 #include "world/scene_load_manager.h"
@@ -407,6 +408,7 @@ void RegisterComponents() {
     RegisterVirtualListComponents();
     RegisterUIViewComponents();
     RegisterHudComponents();
+    RegisterWorldComponents();
 }
 
 }  // namespace

@@ -100,6 +100,8 @@ PAIRS = [
      "the same on 1024 x 1024 grids vs the textbook A*"),
     ("keyed_pool_100_keys", "bench_keyed_pool", "BM_KeyedObjectPool", "BM_MapOfDeques", 2.0,
      "100 keys: 10,000 take/give-back round trips and one shrink pass over 50 idle keys vs a hand-written map of deques"),
+    ("aoi_5000_markers", "bench_aoi", "AoiPass_5000", "BruteForce_5000", 1.0,
+     "area-of-interest frame over 8 walking watchers and 5,000 markers (10 % walking) vs testing every pair each frame"),
 ]
 
 # (figure, binary, benchmark, counter, goal): a counter that must stay at or below its goal.
@@ -112,6 +114,7 @@ COUNTERS = [
     ("text_outline_rebuild_allocs", "bench_text_outline", "BM_RebuildOutlinedText", "allocs_per_rebuild", 0.0),
     ("walk_astar_300x260_allocs", "bench_walk_astar", "WalkAStar_300x260", "allocs_per_search", 0.0),
     ("walk_astar_1024x1024_allocs", "bench_walk_astar", "WalkAStar_1024x1024", "allocs_per_search", 0.0),
+    ("aoi_5000_markers_allocs", "bench_aoi", "AoiPass_5000", "allocs_per_pass", 0.0),
 ]
 
 

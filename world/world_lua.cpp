@@ -1,3 +1,7 @@
 #include "world/world_lua.h"
 
-void BindWorldLua(lua_State* L) { BindMapInstanceLua(L); }
+void BindWorldLua(lua_State* L) {
+    BindMapInstanceLua(L);
+    BindAoiLua(L);
+    BindGrassManagerLua(L);
+}

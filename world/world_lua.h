@@ -5,6 +5,10 @@ struct lua_State;
 
 // MapInstance, AStarPoint, FWMovement and FWMoveType.
 void BindMapInstanceLua(lua_State* L);
+// Aoi and AoiType.
+void BindAoiLua(lua_State* L);
+// GrassManager.
+void BindGrassManagerLua(lua_State* L);
 
 // Every class above, in order.
 void BindWorldLua(lua_State* L);

@@ -169,6 +169,15 @@ const Surface kSurface[] = {
     {"ProtocalAnalyze", "RegisterRecvCallback"},
     {"HeartbeatThread", "GetInstance heartbeat_lifetime"},
     {"HeartbeatThread.GetInstance()", "Run Stop GetHBThreadState"},
+    // area of interest and scene decorations
+    {"Aoi", "GetInstance"},
+    {"Aoi.GetInstance()", "SetEnable SetRadis AddEntity DelEntity EntityUpdate ChangeType ClearAll RegisterEnterCallBack "
+                          "RegisterLeaveCallBack RegisterEnterCallBackDelegate RegisterLeaveCallBackDelegate OnUpdate"},
+    {"AoiType", "MainRole NPC Door SceneEffect SceneTemplate JumpPointEffect JiGuanMen UVScrollGrass MarriageDrop "
+                "MarriageDropZone SceneJiGuanEffect SupermanStatus HugeSceneEffect EffectAI ArmyWarZoneMonster Reserve3 "
+                "Reserve4 Reserve5 Reserve6 Reserve7 Reserve8 Reserve9 AoiCount"},
+    {"GrassManager", "GetInstance"},
+    {"GrassManager.GetInstance()", "ChangeNewScene CreateGrass AddForce Update"},
 };
 
 std::vector<std::string> Words(const char* text) {

@@ -15,6 +15,7 @@ local views = require("game.views")
 local hud = require("game.hud")
 local list = require("game.list")
 require("game.walk")
+local aoi = require("game.aoi")
 
 local elapsed, frames, nextReport = 0, 0, 0
 
@@ -47,6 +48,7 @@ function update(dt)
     frames = frames + 1
     elapsed = elapsed + dt
     world.Step(dt)
+    aoi.Step()
     net.Step()
     ui.Step()
     sound.Step(dt)

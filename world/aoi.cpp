@@ -1,0 +1,453 @@
+#include "world/aoi.h"
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include "engine/lua/stack.h"
+#include "foundation/guard.h"
+#include "foundation/qlog.h"
+
+namespace {
+
+constexpr std::int64_t kIdStride = 10000000;
+
+}  // namespace
+
+Aoi::Aoi() {
+    for (int t = static_cast<int>(AoiType::MainRole); t <= static_cast<int>(AoiType::AoiCount); ++t)
+        SetRadis(t, mDefaultEnterRadis, mDefaultLeaveRadis);
+    mMoveRadis2 = mDefaultEnterRadis * mDefaultEnterRadis * mMoveFactor;
+}
+
+// ---- small utilities ----
+
+std::int64_t Aoi::CreateId(AoiType type, int typeId) {
+    return static_cast<std::int64_t>(typeId) % kIdStride + static_cast<std::int64_t>(type) * kIdStride;
+}
+
+float Aoi::Dist(float x1, float y1, float x2, float y2) { return Dist2({x1, y1}, {x2, y2}); }
+
+bool Aoi::IsNear(float x1, float y1, float x2, float y2) const { return Dist(x1, y1, x2, y2) <= mMoveRadis2; }
+
+// A position that is not finite is infinitely far from everything: it never enters, never turns
+// hot, leaves at the next look and always counts as a step.
+float Aoi::Dist2(engine::Vector2 a, engine::Vector2 b) {
+    const float dx = a.x - b.x, dy = a.y - b.y;
+    const float d = dx * dx + dy * dy;
+    return std::isnan(d) ? std::numeric_limits<float>::infinity() : d;
+}
+
+float Aoi::RadiusOf(const float (&list)[kRadiusKinds], AoiType type, float fallback) const {
+    const int t = static_cast<int>(type);
+    return t >= 0 && t < kRadiusKinds ? list[t] : fallback;
+}
+
+float Aoi::GetEnterRadis2(AoiType type) const {
+    return RadiusOf(mAoiEnterRadis2List, type, mDefaultEnterRadis * mDefaultEnterRadis);
+}
+
+float Aoi::GetLeaveRadis2(AoiType type) const {
+    return RadiusOf(mAoiLeaveRadis2List, type, mDefaultLeaveRadis * mDefaultLeaveRadis);
+}
+
+float Aoi::GetHotRadis2(AoiType type) const {
+    return RadiusOf(mHotRadis2List, type, mDefaultEnterRadis * mDefaultEnterRadis * mHotFactor);
+}
+
+void Aoi::SetRadis(int type, float enterRadis, float leaveRadis) {
+    if (type < 0 || type >= kRadiusKinds) {
+        QLog::LogWarning("Aoi.SetRadis: kind {0} has no radii of its own; ignored", type);
+        return;
+    }
+    if (!(enterRadis >= 0 && leaveRadis >= 0)) return;
+    const float enter2 = enterRadis * enterRadis;
+    mAoiEnterRadis2List[type] = enter2;
+    mAoiLeaveRadis2List[type] = leaveRadis * leaveRadis;
+    mHotRadis2List[type] = enter2 * mHotFactor;
+    if (enterRadis < mMinEnterRadis) {
+        mMinEnterRadis = enterRadis;
+        mMoveRadis2 = enter2 * mMoveFactor;
+    }
+    for (Record& r : records_)
+        if (r.live && r.e.isWatcher) r.e.mode |= Move;
+}
+
+// ---- registration ----
+
+std::int64_t Aoi::AddEntity(bool isWatcher, AoiType type, int typeId, float x, float y) {
+    if (!mInPass) return DoAddEntity(isWatcher, type, typeId, x, y);
+    pending_.push_back({OpKind::Add, isWatcher, type, typeId, 0, x, y});
+    return CreateId(type, typeId);
+}
+
+void Aoi::DelEntity(AoiType type, int typeId) {
+    if (!mInPass) return DoDelEntity(type, typeId);
+    // No later event of this step may name it.
+    if (auto it = mEntityMap.find(CreateId(type, typeId)); it != mEntityMap.end()) {
+        Record& r = records_[it->second];
+        if (r.e.type == type && r.e.typeId == typeId) r.doomed = true;
+    }
+    pending_.push_back({OpKind::Del, false, type, typeId, 0, 0, 0});
+}
+
+void Aoi::EntityUpdate(std::int64_t id, float x, float y) {
+    if (!mInPass) return DoEntityUpdate(id, x, y);
+    pending_.push_back({OpKind::Update, false, {}, 0, id, x, y});
+}
+
+void Aoi::ChangeType(std::int64_t id, bool isWatcher) {
+    if (!mInPass) return DoChangeType(id, isWatcher);
+    pending_.push_back({OpKind::ChangeType, isWatcher, {}, 0, id, 0, 0});
+}
+
+void Aoi::ClearAll() {
+    if (!mInPass) return DoClearAll();
+    mClearPending = true;
+    pending_.push_back({OpKind::Clear, false, {}, 0, 0, 0, 0});
+}
+
+std::int64_t Aoi::DoAddEntity(bool isWatcher, AoiType type, int typeId, float x, float y) {
+    const std::int64_t id = CreateId(type, typeId);
+    if (auto it = mEntityMap.find(id); it != mEntityMap.end()) {
+        const Entity& e = records_[it->second].e;
+        if (e.type != type || e.typeId != typeId)
+            QLog::LogWarning("Aoi.AddEntity: id {0} of kind {1} and id {2} is already taken by kind {3} and id {4}", id,
+                             static_cast<int>(type), typeId, static_cast<int>(e.type), e.typeId);
+        return id;
+    }
+    Slot s;
+    if (!freeSlots_.empty()) {
+        s = freeSlots_.back();
+        freeSlots_.pop_back();
+    } else {
+        s = static_cast<Slot>(records_.size());
+        records_.emplace_back();
+    }
+    Record& r = records_[s];
+    r.live = true;
+    r.doomed = false;
+    r.hasInterestList = false;
+    r.interest.clear();
+    r.interestOwner = -1;
+    r.e = Entity{id, type, typeId, 0, Move, isWatcher, {x, y}, {x, y}};
+    mEntityMap.emplace(id, s);
+    return id;
+}
+
+void Aoi::DoDelEntity(AoiType type, int typeId) {
+    const auto it = mEntityMap.find(CreateId(type, typeId));
+    if (it == mEntityMap.end()) return;
+    const Slot s = it->second;
+    Record& r = records_[s];
+    if (r.e.type != type || r.e.typeId != typeId) {
+        // The id belongs to another thing whose id made the same number: not this caller's to drop.
+        QLog::LogWarning("Aoi.DelEntity: id {0} belongs to kind {1} and id {2}, not kind {3} and id {4}; ignored",
+                         r.e.id, static_cast<int>(r.e.type), r.e.typeId, static_cast<int>(type), typeId);
+        return;
+    }
+    // Its list goes without leave events. The markers in it are free again: another watcher can
+    // take them on the next pass.
+    if (r.hasInterestList) {
+        for (Slot m : r.interest) {
+            Record& mr = records_[m];
+            mr.e.mode = (mr.e.mode & ~Interest) | Move;
+            mr.interestOwner = -1;
+        }
+        r.interest.clear();
+        r.hasInterestList = false;
+        std::erase(mWatcherInterestMap, s);
+    }
+    if (r.interestOwner >= 0) {
+        std::erase(records_[r.interestOwner].interest, s);
+        r.interestOwner = -1;
+    }
+    DropPairsOf(s);
+    r.live = false;
+    r.doomed = false;
+    mEntityMap.erase(it);
+    freeSlots_.push_back(s);
+}
+
+void Aoi::DropPairsOf(Slot s) {
+    std::size_t kept = 0;
+    const std::size_t n = mHotEntityPair.size();
+    mTmpDelList2.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+        const EntityPair p = mHotEntityPair[i];
+        if (p.watcher == s || p.marker == s) {
+            if (p.marker != s) mTmpDelList2.push_back(p.marker);
+            continue;
+        }
+        mHotEntityPair[kept++] = p;
+    }
+    mHotEntityPair.resize(kept);
+    // A marker whose only ring was the deleted watcher's would keep Hot for ever and so never be
+    // examined again.
+    for (Slot m : mTmpDelList2) {
+        bool stillHot = false;
+        for (const EntityPair& p : mHotEntityPair) stillHot = stillHot || p.marker == m;
+        if (!stillHot) records_[m].e.mode = (records_[m].e.mode & ~Hot) | Move;
+    }
+    mTmpDelList2.clear();
+}
+
+void Aoi::DoEntityUpdate(std::int64_t id, float x, float y) {
+    const auto it = mEntityMap.find(id);
+    if (it == mEntityMap.end()) return;
+    Entity& e = records_[it->second].e;
+    e.curPos = {x, y};
+    if (Dist2(e.lastPos, e.curPos) > mMoveRadis2) {
+        e.lastPos = e.curPos;
+        e.mode |= Move;
+    }
+}
+
+void Aoi::DoChangeType(std::int64_t id, bool isWatcher) {
+    const auto it = mEntityMap.find(id);
+    if (it == mEntityMap.end()) return;
+    Entity& e = records_[it->second].e;
+    if (e.isWatcher == isWatcher) return;
+    e.isWatcher = isWatcher;
+    ++e.version;
+}
+
+void Aoi::DoClearAll() {
+    mEntityMap.clear();
+    records_.clear();
+    freeSlots_.clear();
+    mWatcherInterestMap.clear();
+    mHotEntityPair.clear();
+    mStaticWatcher.clear();
+    mMoveWatcher.clear();
+    mStaticMarker.clear();
+    mMoveMarker.clear();
+    mTmpDelList2.clear();
+}
+
+void Aoi::ApplyPending() {
+    const bool inPass = mInPass;
+    mInPass = false;
+    // A callback of an applied operation cannot run here, but the queue may still grow if one
+    // did: walk it by index.
+    for (std::size_t i = 0; i < pending_.size(); ++i) {
+        const PendingOp op = pending_[i];
+        switch (op.kind) {
+            case OpKind::Add: DoAddEntity(op.flag, op.type, op.typeId, op.x, op.y); break;
+            case OpKind::Del: DoDelEntity(op.type, op.typeId); break;
+            case OpKind::Update: DoEntityUpdate(op.id, op.x, op.y); break;
+            case OpKind::ChangeType: DoChangeType(op.id, op.flag); break;
+            case OpKind::Clear: DoClearAll(); break;
+        }
+    }
+    pending_.clear();
+    mClearPending = false;
+    mInPass = inPass;
+}
+
+// ---- callbacks ----
+
+void Aoi::RegisterEnterCallBack(AoiType type, engine::lua::LuaFunction fn) {
+    mEnterCallBackMap[static_cast<int>(type)] = std::move(fn);
+}
+
+void Aoi::RegisterLeaveCallBack(AoiType type, engine::lua::LuaFunction fn) {
+    mLeaveCallBackMap[static_cast<int>(type)] = std::move(fn);
+}
+
+void Aoi::RegisterEnterCallBackDelegate(AoiType type, aoiDelegate dg) {
+    mEnterCallBackDelegateMap[static_cast<int>(type)] = dg ? std::make_shared<aoiDelegate>(std::move(dg)) : nullptr;
+}
+
+void Aoi::RegisterLeaveCallBackDelegate(AoiType type, aoiDelegate dg) {
+    mLeaveCallBackDelegateMap[static_cast<int>(type)] = dg ? std::make_shared<aoiDelegate>(std::move(dg)) : nullptr;
+}
+
+void Aoi::RaiseEvent(bool enter, const Entity& marker) {
+    // Copies: a callback may register another function for this kind, which would destroy the
+    // one running.
+    const AoiType type = marker.type;
+    const int typeId = marker.typeId;
+    const char* what = enter ? "enter" : "leave";
+    auto& luaMap = enter ? mEnterCallBackMap : mLeaveCallBackMap;
+    if (auto it = luaMap.find(static_cast<int>(type)); it != luaMap.end() && it->second.IsAlive()) {
+        const engine::lua::LuaFunction fn = it->second;
+        GuardCall([&] { fn(static_cast<int>(type), typeId); }, "Aoi {0} callback of kind {1} failed: {2}", what,
+                  static_cast<int>(type));
+    }
+    auto& dgMap = enter ? mEnterCallBackDelegateMap : mLeaveCallBackDelegateMap;
+    if (auto it = dgMap.find(static_cast<int>(type)); it != dgMap.end() && it->second) {
+        const std::shared_ptr<aoiDelegate> dg = it->second;
+        GuardCall([&] { (*dg)(type, typeId); }, "Aoi {0} delegate of kind {1} failed: {2}", what,
+                  static_cast<int>(type));
+    }
+}
+
+// ---- the pass ----
+
+void Aoi::OnUpdate() {
+    if (!mEnabled) return;
+    mInPass = true;
+    FlushPair();
+    ApplyPending();
+    FlushInterestEntity();
+    ApplyPending();
+    DistributeEntity();
+    GenPairList(mStaticWatcher, mMoveMarker);
+    GenPairList(mMoveWatcher, mStaticMarker);
+    GenPairList(mMoveWatcher, mMoveMarker);
+    mInPass = false;
+    ApplyPending();
+}
+
+void Aoi::FlushPair() {
+    const std::size_t n = mHotEntityPair.size();
+    keepPair_.assign(n, 1);
+    for (std::size_t i = n; i-- > 0;) {
+        if (mClearPending) break;
+        const EntityPair p = mHotEntityPair[i];
+        if (!Eligible(p.watcher) || !Eligible(p.marker)) continue;  // its deletion drops it
+        const Entity& w = records_[p.watcher].e;
+        Entity& m = records_[p.marker].e;
+        bool drop = true;
+        if (p.watcherVersion != w.version || p.markerVersion != m.version || (m.mode & Interest)) {
+            m.mode &= ~Hot;
+        } else {
+            const float d = Dist2(w.curPos, m.curPos);
+            if (d > GetHotRadis2(m.type)) {
+                m.mode &= ~Hot;
+            } else if (d < GetEnterRadis2(m.type)) {
+                m.mode &= ~Hot;
+                AddToInterestList(p.watcher, p.marker);
+            } else {
+                drop = false;
+            }
+        }
+        if (drop) keepPair_[i] = 0;
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        if (keepPair_[i]) mHotEntityPair[kept++] = mHotEntityPair[i];
+    mHotEntityPair.resize(kept);
+}
+
+void Aoi::FlushInterestEntity() {
+    for (std::size_t k = 0; k < mWatcherInterestMap.size() && !mClearPending; ++k) {
+        const Slot w = mWatcherInterestMap[k];
+        if (!(records_[w].e.mode & Move) || !Eligible(w)) continue;
+        std::vector<Slot>& list = records_[w].interest;
+        const engine::Vector2 at = records_[w].e.curPos;
+        mTmpDelList2.clear();
+        for (Slot m : list)
+            if (Dist2(at, records_[m].e.curPos) > GetLeaveRadis2(records_[m].e.type)) mTmpDelList2.push_back(m);
+        if (mTmpDelList2.empty()) continue;
+        // The leavers come in the list's order, so one merge walk takes them out.
+        std::size_t next = 0, kept = 0;
+        for (Slot m : list) {
+            if (next < mTmpDelList2.size() && mTmpDelList2[next] == m) {
+                ++next;
+                continue;
+            }
+            list[kept++] = m;
+        }
+        list.resize(kept);
+        for (Slot m : mTmpDelList2) {
+            records_[m].interestOwner = -1;
+            if (mClearPending) break;
+            // A marker a callback of this step deleted goes without its event.
+            if (records_[m].doomed) {
+                records_[m].e.mode &= ~Interest;
+                continue;
+            }
+            DelFromInterestList(w, m);
+        }
+    }
+    mTmpDelList2.clear();
+}
+
+void Aoi::DistributeEntity() {
+    mStaticWatcher.clear();
+    mMoveWatcher.clear();
+    mStaticMarker.clear();
+    mMoveMarker.clear();
+    const Slot n = static_cast<Slot>(records_.size());
+    for (Slot s = 0; s < n; ++s) {
+        Record& r = records_[s];
+        if (!r.live) continue;
+        Entity& e = r.e;
+        if (e.isWatcher) {
+            if (e.mode & Move) {
+                mMoveWatcher.push_back(s);
+                e.mode &= ~Move;
+            } else {
+                mStaticWatcher.push_back(s);
+            }
+        } else if (!(e.mode & (Hot | Interest))) {
+            if (e.mode & Move) {
+                mMoveMarker.push_back(s);
+                e.mode &= ~Move;
+            } else {
+                mStaticMarker.push_back(s);
+            }
+        }
+    }
+}
+
+void Aoi::GenPairList(const std::vector<Slot>& watchers, const std::vector<Slot>& markers) {
+    for (Slot w : watchers) {
+        if (mClearPending) return;
+        for (Slot m : markers) GenPair(w, m);
+    }
+}
+
+void Aoi::GenPair(Slot watcher, Slot marker) {
+    if (!Eligible(watcher) || !Eligible(marker)) return;
+    const Entity& w = records_[watcher].e;
+    const Entity& m = records_[marker].e;
+    const float d = Dist2(w.curPos, m.curPos);
+    if (d < GetEnterRadis2(m.type))
+        AddToInterestList(watcher, marker);
+    else if (d < GetHotRadis2(m.type))
+        AddToHotList(watcher, marker);
+}
+
+void Aoi::AddToHotList(Slot watcher, Slot marker) {
+    Entity& m = records_[marker].e;
+    m.mode |= Hot;
+    mHotEntityPair.push_back({watcher, marker, records_[watcher].e.version, m.version});
+}
+
+void Aoi::AddToInterestList(Slot watcher, Slot marker) {
+    Record& mr = records_[marker];
+    if (mr.e.mode & Interest) return;
+    mr.e.mode |= Interest;
+    mr.interestOwner = watcher;
+    Record& wr = records_[watcher];
+    if (!wr.hasInterestList) {
+        wr.hasInterestList = true;
+        mWatcherInterestMap.push_back(watcher);
+    }
+    wr.interest.push_back(marker);
+    RaiseEvent(true, mr.e);
+}
+
+void Aoi::DelFromInterestList(Slot /*watcher*/, Slot marker) {
+    Entity& m = records_[marker].e;
+    m.mode &= ~Interest;
+    RaiseEvent(false, m);
+}
+
+// ---- reads ----
+
+const Aoi::Entity* Aoi::Find(std::int64_t id) const {
+    const auto it = mEntityMap.find(id);
+    return it == mEntityMap.end() ? nullptr : &records_[it->second].e;
+}
+
+std::vector<std::int64_t> Aoi::InterestOf(std::int64_t watcherId) const {
+    std::vector<std::int64_t> out;
+    const auto it = mEntityMap.find(watcherId);
+    if (it == mEntityMap.end()) return out;
+    for (Slot m : records_[it->second].interest) out.push_back(records_[m].e.id);
+    return out;
+}
