@@ -5,8 +5,8 @@
 // leave 45) and count their enter and leave events. One iteration is one frame: the walkers move,
 // then
 //   AoiPass_5000      Aoi: the moves reported through EntityUpdate, then OnUpdate, with C++
-//                     delegates counting the events of every kind; allocations per pass after a
-//                     warm-up of 600 frames are counted (goal 0);
+//                     delegates counting the events of every kind; allocations per pass are
+//                     counted over 2,000 frames after a warm-up of 600 (goal 0);
 //   BruteForce_5000   every watcher-marker pair tested each frame against the same squared radii
 //                     with a per-pair inside flag: enter below the enter radius, leave past the
 //                     leave radius.
@@ -27,6 +27,7 @@ constexpr int kWatchers = 8;
 constexpr int kMarkers = 5000;
 constexpr float kField = 600.0f;
 constexpr int kWarmFrames = 600;
+constexpr int kCountedFrames = 2000;
 
 struct Walker {
     float x, y, dx, dy;
@@ -88,14 +89,18 @@ void AoiPass_5000(benchmark::State& state) {
         aoi.OnUpdate();
     };
     for (int f = 0; f < kWarmFrames; ++f) frame();
+    // Counted outside the timed loop, which allocates on its own account.
     const long long before = bench_support::Allocations();
+    for (int f = 0; f < kCountedFrames; ++f) frame();
+    const long long allocs = bench_support::Allocations() - before;
+    const long long eventsBefore = events;
     for (auto _ : state) {
         frame();
         benchmark::DoNotOptimize(events);
     }
-    state.counters["allocs_per_pass"] = static_cast<double>(bench_support::Allocations() - before) /
-                                        static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
-    state.counters["events"] = static_cast<double>(events);
+    state.counters["allocs_per_pass"] = static_cast<double>(allocs) / kCountedFrames;
+    state.counters["events_per_frame"] =
+        static_cast<double>(events - eventsBefore) / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
 }
 
 void BruteForce_5000(benchmark::State& state) {
@@ -129,11 +134,13 @@ void BruteForce_5000(benchmark::State& state) {
         }
     };
     for (int f = 0; f < kWarmFrames; ++f) frame();
+    const long long eventsBefore = events;
     for (auto _ : state) {
         frame();
         benchmark::DoNotOptimize(events);
     }
-    state.counters["events"] = static_cast<double>(events);
+    state.counters["events_per_frame"] =
+        static_cast<double>(events - eventsBefore) / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
 }
 
 BENCHMARK(AoiPass_5000)->Unit(benchmark::kMicrosecond);

@@ -69,8 +69,8 @@ void Aoi::SetRadis(int type, float enterRadis, float leaveRadis) {
         mMinEnterRadis = enterRadis;
         mMoveRadis2 = enter2 * mMoveFactor;
     }
-    for (Record& r : records_)
-        if (r.live && r.e.isWatcher) r.e.mode |= Move;
+    for (std::uint8_t& f : flags_)
+        if ((f & kLive) && (f & kWatcher)) f |= Move;
 }
 
 // ---- registration ----
@@ -85,8 +85,8 @@ void Aoi::DelEntity(AoiType type, int typeId) {
     if (!mInPass) return DoDelEntity(type, typeId);
     // No later event of this step may name it.
     if (auto it = mEntityMap.find(CreateId(type, typeId)); it != mEntityMap.end()) {
-        Record& r = records_[it->second];
-        if (r.e.type == type && r.e.typeId == typeId) r.doomed = true;
+        const Body& b = bodies_[it->second];
+        if (b.type == type && b.typeId == typeId) flags_[it->second] |= kDoomed;
     }
     pending_.push_back({OpKind::Del, false, type, typeId, 0, 0, 0});
 }
@@ -110,10 +110,10 @@ void Aoi::ClearAll() {
 std::int64_t Aoi::DoAddEntity(bool isWatcher, AoiType type, int typeId, float x, float y) {
     const std::int64_t id = CreateId(type, typeId);
     if (auto it = mEntityMap.find(id); it != mEntityMap.end()) {
-        const Entity& e = records_[it->second].e;
-        if (e.type != type || e.typeId != typeId)
+        const Body& b = bodies_[it->second];
+        if (b.type != type || b.typeId != typeId)
             QLog::LogWarning("Aoi.AddEntity: id {0} of kind {1} and id {2} is already taken by kind {3} and id {4}", id,
-                             static_cast<int>(type), typeId, static_cast<int>(e.type), e.typeId);
+                             static_cast<int>(type), typeId, static_cast<int>(b.type), b.typeId);
         return id;
     }
     Slot s;
@@ -121,16 +121,17 @@ std::int64_t Aoi::DoAddEntity(bool isWatcher, AoiType type, int typeId, float x,
         s = freeSlots_.back();
         freeSlots_.pop_back();
     } else {
-        s = static_cast<Slot>(records_.size());
-        records_.emplace_back();
+        s = static_cast<Slot>(flags_.size());
+        flags_.push_back(0);
+        bodies_.emplace_back();
+        lists_.emplace_back();
     }
-    Record& r = records_[s];
-    r.live = true;
-    r.doomed = false;
-    r.hasInterestList = false;
-    r.interest.clear();
-    r.interestOwner = -1;
-    r.e = Entity{id, type, typeId, 0, Move, isWatcher, {x, y}, {x, y}};
+    flags_[s] = static_cast<std::uint8_t>(kLive | Move | (isWatcher ? kWatcher : 0));
+    bodies_[s] = Body{id, type, typeId, 0, {x, y}, {x, y}};
+    Lists& l = lists_[s];
+    l.has = false;
+    l.interest.clear();
+    l.owner = -1;
     mEntityMap.emplace(id, s);
     return id;
 }
@@ -139,32 +140,31 @@ void Aoi::DoDelEntity(AoiType type, int typeId) {
     const auto it = mEntityMap.find(CreateId(type, typeId));
     if (it == mEntityMap.end()) return;
     const Slot s = it->second;
-    Record& r = records_[s];
-    if (r.e.type != type || r.e.typeId != typeId) {
+    const Body& b = bodies_[s];
+    if (b.type != type || b.typeId != typeId) {
         // The id belongs to another thing whose id made the same number: not this caller's to drop.
-        QLog::LogWarning("Aoi.DelEntity: id {0} belongs to kind {1} and id {2}, not kind {3} and id {4}; ignored",
-                         r.e.id, static_cast<int>(r.e.type), r.e.typeId, static_cast<int>(type), typeId);
+        QLog::LogWarning("Aoi.DelEntity: id {0} belongs to kind {1} and id {2}, not kind {3} and id {4}; ignored", b.id,
+                         static_cast<int>(b.type), b.typeId, static_cast<int>(type), typeId);
         return;
     }
+    Lists& l = lists_[s];
     // Its list goes without leave events. The markers in it are free again: another watcher can
     // take them on the next pass.
-    if (r.hasInterestList) {
-        for (Slot m : r.interest) {
-            Record& mr = records_[m];
-            mr.e.mode = (mr.e.mode & ~Interest) | Move;
-            mr.interestOwner = -1;
+    if (l.has) {
+        for (Slot m : l.interest) {
+            SetMode(m, Move, Interest);
+            lists_[m].owner = -1;
         }
-        r.interest.clear();
-        r.hasInterestList = false;
+        l.interest.clear();
+        l.has = false;
         std::erase(mWatcherInterestMap, s);
     }
-    if (r.interestOwner >= 0) {
-        std::erase(records_[r.interestOwner].interest, s);
-        r.interestOwner = -1;
+    if (l.owner >= 0) {
+        std::erase(lists_[l.owner].interest, s);
+        l.owner = -1;
     }
     DropPairsOf(s);
-    r.live = false;
-    r.doomed = false;
+    flags_[s] = 0;
     mEntityMap.erase(it);
     freeSlots_.push_back(s);
 }
@@ -187,7 +187,7 @@ void Aoi::DropPairsOf(Slot s) {
     for (Slot m : mTmpDelList2) {
         bool stillHot = false;
         for (const EntityPair& p : mHotEntityPair) stillHot = stillHot || p.marker == m;
-        if (!stillHot) records_[m].e.mode = (records_[m].e.mode & ~Hot) | Move;
+        if (!stillHot) SetMode(m, Move, Hot);
     }
     mTmpDelList2.clear();
 }
@@ -195,26 +195,28 @@ void Aoi::DropPairsOf(Slot s) {
 void Aoi::DoEntityUpdate(std::int64_t id, float x, float y) {
     const auto it = mEntityMap.find(id);
     if (it == mEntityMap.end()) return;
-    Entity& e = records_[it->second].e;
-    e.curPos = {x, y};
-    if (Dist2(e.lastPos, e.curPos) > mMoveRadis2) {
-        e.lastPos = e.curPos;
-        e.mode |= Move;
+    Body& b = bodies_[it->second];
+    b.curPos = {x, y};
+    if (Dist2(b.lastPos, b.curPos) > mMoveRadis2) {
+        b.lastPos = b.curPos;
+        flags_[it->second] |= Move;
     }
 }
 
 void Aoi::DoChangeType(std::int64_t id, bool isWatcher) {
     const auto it = mEntityMap.find(id);
     if (it == mEntityMap.end()) return;
-    Entity& e = records_[it->second].e;
-    if (e.isWatcher == isWatcher) return;
-    e.isWatcher = isWatcher;
-    ++e.version;
+    const Slot s = it->second;
+    if (((flags_[s] & kWatcher) != 0) == isWatcher) return;
+    flags_[s] ^= kWatcher;
+    ++bodies_[s].version;
 }
 
 void Aoi::DoClearAll() {
     mEntityMap.clear();
-    records_.clear();
+    flags_.clear();
+    bodies_.clear();
+    lists_.clear();
     freeSlots_.clear();
     mWatcherInterestMap.clear();
     mHotEntityPair.clear();
@@ -228,8 +230,6 @@ void Aoi::DoClearAll() {
 void Aoi::ApplyPending() {
     const bool inPass = mInPass;
     mInPass = false;
-    // A callback of an applied operation cannot run here, but the queue may still grow if one
-    // did: walk it by index.
     for (std::size_t i = 0; i < pending_.size(); ++i) {
         const PendingOp op = pending_[i];
         switch (op.kind) {
@@ -263,11 +263,11 @@ void Aoi::RegisterLeaveCallBackDelegate(AoiType type, aoiDelegate dg) {
     mLeaveCallBackDelegateMap[static_cast<int>(type)] = dg ? std::make_shared<aoiDelegate>(std::move(dg)) : nullptr;
 }
 
-void Aoi::RaiseEvent(bool enter, const Entity& marker) {
+void Aoi::RaiseEvent(bool enter, Slot marker) {
     // Copies: a callback may register another function for this kind, which would destroy the
     // one running.
-    const AoiType type = marker.type;
-    const int typeId = marker.typeId;
+    const AoiType type = bodies_[marker].type;
+    const int typeId = bodies_[marker].typeId;
     const char* what = enter ? "enter" : "leave";
     auto& luaMap = enter ? mEnterCallBackMap : mLeaveCallBackMap;
     if (auto it = luaMap.find(static_cast<int>(type)); it != luaMap.end() && it->second.IsAlive()) {
@@ -307,17 +307,17 @@ void Aoi::FlushPair() {
         if (mClearPending) break;
         const EntityPair p = mHotEntityPair[i];
         if (!Eligible(p.watcher) || !Eligible(p.marker)) continue;  // its deletion drops it
-        const Entity& w = records_[p.watcher].e;
-        Entity& m = records_[p.marker].e;
+        const Body& w = bodies_[p.watcher];
+        const Body& m = bodies_[p.marker];
         bool drop = true;
-        if (p.watcherVersion != w.version || p.markerVersion != m.version || (m.mode & Interest)) {
-            m.mode &= ~Hot;
+        if (p.watcherVersion != w.version || p.markerVersion != m.version || (flags_[p.marker] & Interest)) {
+            SetMode(p.marker, 0, Hot);
         } else {
             const float d = Dist2(w.curPos, m.curPos);
             if (d > GetHotRadis2(m.type)) {
-                m.mode &= ~Hot;
+                SetMode(p.marker, 0, Hot);
             } else if (d < GetEnterRadis2(m.type)) {
-                m.mode &= ~Hot;
+                SetMode(p.marker, 0, Hot);
                 AddToInterestList(p.watcher, p.marker);
             } else {
                 drop = false;
@@ -334,12 +334,12 @@ void Aoi::FlushPair() {
 void Aoi::FlushInterestEntity() {
     for (std::size_t k = 0; k < mWatcherInterestMap.size() && !mClearPending; ++k) {
         const Slot w = mWatcherInterestMap[k];
-        if (!(records_[w].e.mode & Move) || !Eligible(w)) continue;
-        std::vector<Slot>& list = records_[w].interest;
-        const engine::Vector2 at = records_[w].e.curPos;
+        if (!(flags_[w] & Move) || !Eligible(w)) continue;
+        std::vector<Slot>& list = lists_[w].interest;
+        const engine::Vector2 at = bodies_[w].curPos;
         mTmpDelList2.clear();
         for (Slot m : list)
-            if (Dist2(at, records_[m].e.curPos) > GetLeaveRadis2(records_[m].e.type)) mTmpDelList2.push_back(m);
+            if (Dist2(at, bodies_[m].curPos) > GetLeaveRadis2(bodies_[m].type)) mTmpDelList2.push_back(m);
         if (mTmpDelList2.empty()) continue;
         // The leavers come in the list's order, so one merge walk takes them out.
         std::size_t next = 0, kept = 0;
@@ -352,11 +352,11 @@ void Aoi::FlushInterestEntity() {
         }
         list.resize(kept);
         for (Slot m : mTmpDelList2) {
-            records_[m].interestOwner = -1;
+            lists_[m].owner = -1;
             if (mClearPending) break;
             // A marker a callback of this step deleted goes without its event.
-            if (records_[m].doomed) {
-                records_[m].e.mode &= ~Interest;
+            if (flags_[m] & kDoomed) {
+                SetMode(m, 0, Interest);
                 continue;
             }
             DelFromInterestList(w, m);
@@ -370,22 +370,22 @@ void Aoi::DistributeEntity() {
     mMoveWatcher.clear();
     mStaticMarker.clear();
     mMoveMarker.clear();
-    const Slot n = static_cast<Slot>(records_.size());
+    const Slot n = static_cast<Slot>(flags_.size());
+    std::uint8_t* flags = flags_.data();
     for (Slot s = 0; s < n; ++s) {
-        Record& r = records_[s];
-        if (!r.live) continue;
-        Entity& e = r.e;
-        if (e.isWatcher) {
-            if (e.mode & Move) {
+        const std::uint8_t f = flags[s];
+        if (!(f & kLive)) continue;
+        if (f & kWatcher) {
+            if (f & Move) {
                 mMoveWatcher.push_back(s);
-                e.mode &= ~Move;
+                flags[s] = static_cast<std::uint8_t>(f & ~Move);
             } else {
                 mStaticWatcher.push_back(s);
             }
-        } else if (!(e.mode & (Hot | Interest))) {
-            if (e.mode & Move) {
+        } else if (!(f & (Hot | Interest))) {
+            if (f & Move) {
                 mMoveMarker.push_back(s);
-                e.mode &= ~Move;
+                flags[s] = static_cast<std::uint8_t>(f & ~Move);
             } else {
                 mStaticMarker.push_back(s);
             }
@@ -402,9 +402,8 @@ void Aoi::GenPairList(const std::vector<Slot>& watchers, const std::vector<Slot>
 
 void Aoi::GenPair(Slot watcher, Slot marker) {
     if (!Eligible(watcher) || !Eligible(marker)) return;
-    const Entity& w = records_[watcher].e;
-    const Entity& m = records_[marker].e;
-    const float d = Dist2(w.curPos, m.curPos);
+    const Body& m = bodies_[marker];
+    const float d = Dist2(bodies_[watcher].curPos, m.curPos);
     if (d < GetEnterRadis2(m.type))
         AddToInterestList(watcher, marker);
     else if (d < GetHotRadis2(m.type))
@@ -412,42 +411,42 @@ void Aoi::GenPair(Slot watcher, Slot marker) {
 }
 
 void Aoi::AddToHotList(Slot watcher, Slot marker) {
-    Entity& m = records_[marker].e;
-    m.mode |= Hot;
-    mHotEntityPair.push_back({watcher, marker, records_[watcher].e.version, m.version});
+    SetMode(marker, Hot, 0);
+    mHotEntityPair.push_back({watcher, marker, bodies_[watcher].version, bodies_[marker].version});
 }
 
 void Aoi::AddToInterestList(Slot watcher, Slot marker) {
-    Record& mr = records_[marker];
-    if (mr.e.mode & Interest) return;
-    mr.e.mode |= Interest;
-    mr.interestOwner = watcher;
-    Record& wr = records_[watcher];
-    if (!wr.hasInterestList) {
-        wr.hasInterestList = true;
+    if (flags_[marker] & Interest) return;
+    SetMode(marker, Interest, 0);
+    lists_[marker].owner = watcher;
+    Lists& wl = lists_[watcher];
+    if (!wl.has) {
+        wl.has = true;
         mWatcherInterestMap.push_back(watcher);
     }
-    wr.interest.push_back(marker);
-    RaiseEvent(true, mr.e);
+    wl.interest.push_back(marker);
+    RaiseEvent(true, marker);
 }
 
 void Aoi::DelFromInterestList(Slot /*watcher*/, Slot marker) {
-    Entity& m = records_[marker].e;
-    m.mode &= ~Interest;
-    RaiseEvent(false, m);
+    SetMode(marker, 0, Interest);
+    RaiseEvent(false, marker);
 }
 
 // ---- reads ----
 
-const Aoi::Entity* Aoi::Find(std::int64_t id) const {
+std::optional<Aoi::Entity> Aoi::Find(std::int64_t id) const {
     const auto it = mEntityMap.find(id);
-    return it == mEntityMap.end() ? nullptr : &records_[it->second].e;
+    if (it == mEntityMap.end()) return std::nullopt;
+    const Body& b = bodies_[it->second];
+    const std::uint8_t f = flags_[it->second];
+    return Entity{b.id, b.type, b.typeId, b.version, f & kModeBits, (f & kWatcher) != 0, b.curPos, b.lastPos};
 }
 
 std::vector<std::int64_t> Aoi::InterestOf(std::int64_t watcherId) const {
     std::vector<std::int64_t> out;
     const auto it = mEntityMap.find(watcherId);
     if (it == mEntityMap.end()) return out;
-    for (Slot m : records_[it->second].interest) out.push_back(records_[m].e.id);
+    for (Slot m : lists_[it->second].interest) out.push_back(bodies_[m].id);
     return out;
 }

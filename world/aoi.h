@@ -18,6 +18,7 @@
 // entity a callback has deleted. Main thread only.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -65,6 +66,7 @@ public:
     // every list and pair that named its entity has let go of it.
     using Slot = std::int32_t;
 
+    // An entity as Find reports it.
     struct Entity {
         std::int64_t id = 0;
         AoiType type{};
@@ -127,23 +129,33 @@ public:
     float GetHotRadis2(AoiType type) const;
     float moveRadis2() const { return mMoveRadis2; }
 
-    // Read access for the client's tests and diagnostics.
-    const Entity* Find(std::int64_t id) const;
+    // Read access for the client's tests and diagnostics: the entity as it is now.
+    std::optional<Entity> Find(std::int64_t id) const;
     // The markers inside a watcher, in order of entry; empty for an unknown id or no list.
     std::vector<std::int64_t> InterestOf(std::int64_t watcherId) const;
     std::size_t entityCount() const { return mEntityMap.size(); }
     std::size_t hotPairCount() const { return mHotEntityPair.size(); }
 
 private:
-    struct Record {
-        Entity e;
-        bool live = false;
-        // Deleted by a callback of the running step: no further event names it.
-        bool doomed = false;
-        // Position in the walk order (slot order); the markers inside, for a watcher that has a list.
-        bool hasInterestList = false;
+    // The pass walks every slot each frame, so what it reads of all of them is packed: a byte of
+    // flags (the mode bits and the ones below), then a small record; the lists lie apart.
+    static constexpr std::uint8_t kModeBits = Move | Hot | Interest;
+    static constexpr std::uint8_t kLive = 8;
+    static constexpr std::uint8_t kWatcher = 16;
+    // Deleted by a callback of the running step: no further event names it.
+    static constexpr std::uint8_t kDoomed = 32;
+    struct Body {
+        std::int64_t id = 0;
+        AoiType type{};
+        int typeId = 0;
+        int version = 0;
+        engine::Vector2 curPos;
+        engine::Vector2 lastPos;
+    };
+    struct Lists {
+        bool has = false;  // a watcher's interest list exists (its markers, in order of entry)
         std::vector<Slot> interest;
-        Slot interestOwner = -1;  // the watcher whose list holds this marker
+        Slot owner = -1;  // the watcher whose list holds this marker
     };
 
     enum class OpKind : std::uint8_t { Add, Del, Update, ChangeType, Clear };
@@ -166,7 +178,10 @@ private:
     void DoClearAll();
     void ApplyPending();
     // True when the entity may take part in events of the running step.
-    bool Eligible(Slot s) const { return !mClearPending && !records_[s].doomed; }
+    bool Eligible(Slot s) const { return !mClearPending && !(flags_[s] & kDoomed); }
+    void SetMode(Slot s, int set, int clear) {
+        flags_[s] = static_cast<std::uint8_t>((flags_[s] & ~clear) | set);
+    }
 
     void FlushPair();
     void FlushInterestEntity();
@@ -176,7 +191,7 @@ private:
     void AddToHotList(Slot watcher, Slot marker);
     void AddToInterestList(Slot watcher, Slot marker);
     void DelFromInterestList(Slot watcher, Slot marker);
-    void RaiseEvent(bool enter, const Entity& marker);
+    void RaiseEvent(bool enter, Slot marker);
     // Removes the hot pairs that name the slot; markers left without a pair lose Hot and are
     // examined again.
     void DropPairsOf(Slot s);
@@ -194,7 +209,9 @@ private:
 
     // id to slot; the walk order is the slot order.
     std::unordered_map<std::int64_t, Slot> mEntityMap;
-    std::vector<Record> records_;
+    std::vector<std::uint8_t> flags_;
+    std::vector<Body> bodies_;
+    std::vector<Lists> lists_;
     std::vector<Slot> freeSlots_;
     // Watchers that have an interest list, in the order their lists were made.
     std::vector<Slot> mWatcherInterestMap;

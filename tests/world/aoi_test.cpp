@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,7 @@ protected:
         return events;
     }
     int Mode(std::int64_t id) const {
-        const Aoi::Entity* e = aoi->Find(id);
+        const std::optional<Aoi::Entity> e = aoi->Find(id);
         return e ? e->mode : -1;
     }
     std::string ClientLog() const { return testing_support::ReadFile(dir / "client.log"); }
@@ -197,7 +198,7 @@ TEST_F(AoiTest, IdsAreSixtyFourBitAndAClashIsLoggedNotAliased) {
     EXPECT_EQ(aoi->AddEntity(false, kNpc, 5, 3, 3), 20000005);
     EXPECT_EQ(aoi->Find(20000005)->curPos.x, 1.0f);
     EXPECT_EQ(aoi->AddEntity(true, AoiType{300}, 7, 0, 0), 3000000007LL);
-    EXPECT_NE(aoi->Find(3000000007LL), nullptr);
+    EXPECT_TRUE(aoi->Find(3000000007LL).has_value());
 }
 
 TEST_F(AoiTest, BadInputIsIgnoredAndNanPositionsNeverEnter) {
