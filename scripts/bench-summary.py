@@ -100,6 +100,8 @@ PAIRS = [
      "the same on 1024 x 1024 grids vs the textbook A*"),
     ("keyed_pool_100_keys", "bench_keyed_pool", "BM_KeyedObjectPool", "BM_MapOfDeques", 2.0,
      "100 keys: 10,000 take/give-back round trips and one shrink pass over 50 idle keys vs a hand-written map of deques"),
+    ("model_cache_tick_1000", "bench_model_caches", "BM_ModelCachesTick", "BM_PlainVectorExpiryLoop", 1.5,
+     "one frame of both model caches, 1,000 idle factories and 2,000 held entries, vs a plain loop of the same expiry checks"),
 ]
 
 # (figure, binary, benchmark, counter, goal): a counter that must stay at or below its goal.
