@@ -6,11 +6,13 @@
 
 void ModelObjectSpawn::CallLoadCompleteEvent() {
     if (!mLoadCompleteHandle) return;
+    const LoadCompleteHandle handler = mLoadCompleteHandle;
+    const std::weak_ptr<int> alive = mAlive;
     try {
-        mLoadCompleteHandle();
+        handler();
     } catch (const std::exception& e) {
         QLog::LogWarning("{0}", e.what());
         return;
     }
-    if (!mIsUsingDummy) mLoadCompleteHandle = nullptr;
+    if (!alive.expired() && !mIsUsingDummy) mLoadCompleteHandle = nullptr;
 }

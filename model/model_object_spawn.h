@@ -2,6 +2,7 @@
 // A model's loader as the template factories and the Lua start see it: the completion handler
 // that hands the model its object, and the start of a load for an empty factory.
 #include <functional>
+#include <memory>
 
 class ModelObjectSpawn {
 public:
@@ -19,4 +20,9 @@ public:
 
     LoadCompleteHandle mLoadCompleteHandle;
     bool mIsUsingDummy = false;
+
+private:
+    // Expires with the spawner: a model released inside its own completion takes the spawner
+    // with it while the handler still runs.
+    std::shared_ptr<int> mAlive = std::make_shared<int>(0);
 };

@@ -217,8 +217,15 @@ TEST_F(TemplateFactories, ACompletionThatFailsOrShowsADummyKeepsItsHandler) {
         f->AddRequestEntityID(4);
     });
     f->AddRequestEntityID(3);
+    // A model released inside its own completion takes its spawner along.
+    Model(5, [&] {
+        ++runs;
+        ModelObjectManager::Instance()->GetModelMap().erase(5);
+    });
+    f->AddRequestEntityID(5);
     tfm->OnUpdate();
-    EXPECT_EQ(runs, 3);
+    EXPECT_EQ(runs, 4);
+    EXPECT_EQ(ModelObjectManager::Instance()->GetModelObject(5), nullptr);
     EXPECT_NE(failing->GetSpawner()->mLoadCompleteHandle, nullptr);
     EXPECT_NE(dummy->GetSpawner()->mLoadCompleteHandle, nullptr);
     EXPECT_EQ(f->GetWaitingEntityIdList(), std::vector<int>{4});
