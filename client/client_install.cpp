@@ -36,7 +36,7 @@
 #include "model/model_object_spawn.h"
 #include "model/model_resource_manager.h"
 #include "model/pool_manager.h"
-#include "model/template_factory_manager.h"
+#include "model/template_factory.h"
 #include "platform/host/pakx_helper.h"
 #include "resources/batch_manager.h"
 #include "resources/bundle_cache_manager.h"

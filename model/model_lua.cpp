@@ -1,3 +1,6 @@
 #include "model/model_lua.h"
 
-void BindModelLua(lua_State* L) { BindPropertyManagerLua(L); }
+void BindModelLua(lua_State* L) {
+    BindPropertyManagerLua(L);
+    BindPoolManagerLua(L);
+}

@@ -11,10 +11,14 @@
 #include "engine/object.h"
 #include "engine/rendering.h"
 #include "foundation/qlog.h"
+#include "model/model_object_spawn.h"
 
 class ModelObject {
 public:
+    int mId = -1;
     std::string mResName;
+    // The loader of the current request; none once the model was released.
+    std::unique_ptr<ModelObjectSpawn> mObjectSpawn;
     float mPosition_x = 0.0f;
     float mPosition_y = 0.0f;
     float mPosition_z = 0.0f;
@@ -69,6 +73,7 @@ public:
     }
 
     bool HasRawMaterials() const { return mRawSaved; }
+    ModelObjectSpawn* GetSpawner() const { return mObjectSpawn.get(); }
 
 private:
     engine::Ref<engine::Renderer> mRenderer;

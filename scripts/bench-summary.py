@@ -102,6 +102,8 @@ PAIRS = [
      "100 keys: 10,000 take/give-back round trips and one shrink pass over 50 idle keys vs a hand-written map of deques"),
     ("aoi_5000_markers", "bench_aoi", "AoiPass_5000", "BruteForce_5000", 1.0,
      "area-of-interest frame over 8 walking watchers and 5,000 markers (10 % walking) vs testing every pair each frame"),
+    ("model_cache_tick_1000", "bench_model_caches", "BM_ModelCachesTick", "BM_PlainVectorExpiryLoop", 1.5,
+     "one frame of both model caches, 1,000 idle factories and 2,000 held entries, vs a plain loop of the same expiry checks"),
 ]
 
 # (figure, binary, benchmark, counter, goal): a counter that must stay at or below its goal.

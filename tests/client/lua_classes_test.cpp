@@ -48,7 +48,7 @@ TEST(ClientLuaClasses, EveryLibrarysClassesAreBoundOnceByTheClientBinder) {
         "UploadFile",
         "AudioMixerManager", "soundManager", "SoundRecorder", "ImagePicker", "LocationService", "NoticePush",
         // model
-        "PropertyManager",
+        "PropertyManager", "PoolManager",
         // world
         "MapInstance", "AStarPoint", "FWMovement", "FWMoveType",
         // client

@@ -13,10 +13,14 @@
 #include "engine/application.h"
 #include "engine/assets/asset.h"
 #include "engine/assets/asset_types.h"
+#include "engine/lua/lua.h"
 #include "engine/player.h"
 #include "engine/profiler.h"
 #include "engine/time.h"
 #include "foundation/qlog.h"
+#include "model/model_resource_manager.h"
+#include "model/pool_manager.h"
+#include "model/template_factory.h"
 #include "platform/host/host_activity.h"
 #include "tests/client/config_scripts.h"
 #include "tests/engine/engine_test_util.h"
@@ -52,6 +56,12 @@ protected:
     }
 
     void TearDown() override {
+        // The memory policy's halving is process-wide; the next test starts from the defaults.
+        xClientProxy::mClearCacheHalfConsted = false;
+        CommonConst::TemplateFactoryCacheTime = 60;
+        CommonConst::ModelResCacheTime = 60;
+        CommonConst::SceneTileResMaxCacheCnt = 50;
+        CommonConst::SceneTileResMinCacheCnt = 25;
         engine::Profiler::SetSource({});
         xClientProxy::mOnMemoryWarningCallBack = {};
         player->Shutdown();
@@ -183,12 +193,60 @@ TEST_F(MemoryPolicy, ImmediateClearCacheHalvesTheCacheTimesOnlyOnce) {
     xClientProxy::ImmediateClearCache();
     EXPECT_EQ(CommonConst::SceneTileResMaxCacheCnt, 12);
     EXPECT_EQ(CommonConst::SceneTileResMinCacheCnt, 12);
+}
 
+TEST_F(MemoryPolicy, LuasImmediateClearEmptiesTheModelCachesAndHalvesOnlyManagersMadeLater) {
     xClientProxy::mClearCacheHalfConsted = false;
-    CommonConst::TemplateFactoryCacheTime = 60;
-    CommonConst::ModelResCacheTime = 60;
-    CommonConst::SceneTileResMaxCacheCnt = 50;
-    CommonConst::SceneTileResMinCacheCnt = 25;
+    // The main loop's ticks made both managers at start-up, with the times of that moment.
+    TemplateFactoryManager* factories = TemplateFactoryManager::Existing();
+    ModelResourceManager* cache = ModelResourceManager::Existing();
+    ASSERT_NE(factories, nullptr);
+    ASSERT_NE(cache, nullptr);
+    factories->CreateTemplateFactory("model/monster/idle");
+    factories->CreateTemplateFactory("model/npc/held")->AddRefCount(1);
+    auto idle = std::make_shared<engine::TextAsset>("idle");
+    cache->SetResCache(idle, ModelResourceManager::ResCacheType::ObjectType, "model/monster/idle", EntityType::Monster);
+
+    engine::lua::LuaState game;
+    game.Start();
+    ASSERT_NE(LuaScriptMgr::mBindClasses, nullptr);
+    LuaScriptMgr::mBindClasses(game.L());  // the client's own registrations
+    game.DoString("Util.ImmediateClearCache()");
+    EXPECT_EQ(factories->GetTemplateFactory("model/monster/idle"), nullptr);
+    EXPECT_NE(factories->GetTemplateFactory("model/npc/held"), nullptr);
+    EXPECT_TRUE(cache->GetResMap().empty());
+    EXPECT_TRUE(idle->destroyed());
+    EXPECT_EQ(CommonConst::TemplateFactoryCacheTime, 30);
+    EXPECT_EQ(factories->GetFactoryMaxCacheTime(), 60);
+    EXPECT_EQ(cache->GetCacheUnUsedTime(), 60);
+
+    engine::DestroyImmediate(factories->sceneObject());
+    engine::DestroyImmediate(cache->sceneObject());
+    player->Tick(kFrame);  // the ticks make them again
+    ASSERT_NE(TemplateFactoryManager::Existing(), nullptr);
+    ASSERT_NE(ModelResourceManager::Existing(), nullptr);
+    EXPECT_EQ(TemplateFactoryManager::Existing()->GetFactoryMaxCacheTime(), 30);
+    EXPECT_EQ(ModelResourceManager::Existing()->GetCacheUnUsedTime(), 30);
+}
+
+TEST_F(MemoryPolicy, ThePoolManagerTicksEveryFrameAndClearsTheEffectPoolsForLua) {
+    int steps = 0;
+    std::vector<bool> clears;
+    PoolManager::EffectPoolUpdate = [&] { ++steps; };
+    PoolManager::EffectClearAllCache = [&](bool high) { clears.push_back(high); };
+    player->Tick(kFrame);
+    EXPECT_EQ(steps, 1);
+
+    engine::lua::LuaState game;
+    game.Start();
+    ASSERT_NE(LuaScriptMgr::mBindClasses, nullptr);
+    LuaScriptMgr::mBindClasses(game.L());
+    game.DoString("PoolManager.instance:ClearAllCache(true) PoolManager.GetInstance():ClearAllCache(false) "
+                  "badType = pcall(function() PoolManager.instance:ClearAllCache('all') end)");
+    EXPECT_EQ(clears, (std::vector<bool>{true, false}));
+    EXPECT_EQ(game.GetTable("_G").Get("badType").ToString(), "false");
+    PoolManager::EffectPoolUpdate = nullptr;
+    PoolManager::EffectClearAllCache = nullptr;
 }
 
 TEST_F(MemoryPolicy, HostMemoryWarningsReachTheLuaCallbackWithTheirCount) {

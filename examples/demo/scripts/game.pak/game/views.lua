@@ -26,6 +26,7 @@ function main._OnLoadedUI()
     print(string.format("demo: view main loaded on layer %d at order %d, bound %s, %s, %s, %s",
         main.uiView.uiLayer, main.uiView:GetSortingOder(), bound.go.name, bound.button.name, bound.title.text,
         bound.bag_slot.name))
+    require("game.caches").ClearOnce()
 end
 
 function main._OnLateFrameEvent()

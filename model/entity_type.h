@@ -1,0 +1,25 @@
+#pragma once
+// The kinds of entity model; the numbers are what Lua passes.
+enum class EntityType : int {
+    Invalid = -1,
+    MainRole = 0,
+    OtherRole = 1,
+    NPC = 2,
+    Monster = 3,
+    AnimItem = 4,
+    Item = 5,
+    FX = 6,
+    Weapon = 7,
+    Mount = 8,
+    Pet = 9,
+    Wing = 10,
+    Sprite = 11,
+    Soldier = 12,
+    Yujian = 13,
+    God = 14,
+    Unknown = 15,
+    AnimalSoul = 16,
+    Body = 17,
+    Face = 18,
+    Hair = 19,
+};
