@@ -100,6 +100,8 @@ PAIRS = [
      "the same on 1024 x 1024 grids vs the textbook A*"),
     ("keyed_pool_100_keys", "bench_keyed_pool", "BM_KeyedObjectPool", "BM_MapOfDeques", 2.0,
      "100 keys: 10,000 take/give-back round trips and one shrink pass over 50 idle keys vs a hand-written map of deques"),
+    ("post_chain_bloom_fog", "bench_post_chain", "BM_PostChainBloomFogMixer", "BM_HandIssuedBlits", 1.3,
+     "main camera frame at 1280x720 through the post-render chain with bloom, fog and mixer vs the same blits and temporaries by hand"),
 ]
 
 # (figure, binary, benchmark, counter, goal): a counter that must stay at or below its goal.
@@ -112,6 +114,8 @@ COUNTERS = [
     ("text_outline_rebuild_allocs", "bench_text_outline", "BM_RebuildOutlinedText", "allocs_per_rebuild", 0.0),
     ("walk_astar_300x260_allocs", "bench_walk_astar", "WalkAStar_300x260", "allocs_per_search", 0.0),
     ("walk_astar_1024x1024_allocs", "bench_walk_astar", "WalkAStar_1024x1024", "allocs_per_search", 0.0),
+    ("post_chain_bloom_fog_allocs", "bench_post_chain", "BM_PostChainBloomFogMixer", "allocs/frame", 0.0),
+    ("post_chain_bloom_fog_outstanding", "bench_post_chain", "BM_PostChainBloomFogMixer", "outstanding/frame", 0.0),
 ]
 
 
