@@ -27,8 +27,12 @@ struct Globals {
     std::set<std::string, std::less<>> keywords;
 };
 
+RenderRecord& UseRecord();
+
+// Globals are part of the rendering state that each run of a player starts without.
 Globals& TheGlobals() {
     static auto* g = new Globals();
+    UseRecord();
     return *g;
 }
 
@@ -52,8 +56,7 @@ void BeginFrame() { TheRecord().Clear(); }
 void ResetRendering() {
     TheRecord().Clear();
     TheDrawState() = DrawState{};
-    Globals& g = TheGlobals();
-    g = Globals{};
+    TheGlobals() = Globals{};
 }
 
 // The record runs from its first use: it is cleared as each frame starts and closed as it ends.
