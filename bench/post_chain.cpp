@@ -78,6 +78,14 @@ void BM_HandIssuedBlits(benchmark::State& state) {
     colour->Create();
     depth->Create();
     engine::Material m("BloomFog", std::make_shared<engine::Shader>("Hidden/BloomFog"));
+    // The values the chain's material carries once bloom, fog and the mixer are configured.
+    for (const char* f : {"_Intensity", "_BloomEffectClamp", "_GlobalDensity", "_StartHeight", "_HeightFallOff",
+                          "_StartDistance", "_DistanceFallOff"})
+        m.SetFloat(f, 1.0f);
+    for (const char* v : {"_BloomEffectFilter", "_Color", "_ChannelMixerRed", "_ChannelMixerGreen", "_ChannelMixerBlue"})
+        m.SetVector(v, {1, 0, 0, 0});
+    m.SetColor("_FogColor", {1, 1, 1, 1});
+    m.EnableKeyword("_CMIXER_ON");
     const int sourceTex = engine::Shader::PropertyToID("_SourceTex");
     const int bloomTex = engine::Shader::PropertyToID("_BloomTex");
     const int depthTex = engine::Shader::PropertyToID("_DepthTex");
