@@ -10,6 +10,7 @@
 #include "engine/lua/lua_api.h"
 #include "model/model_lua.h"
 #include "resources/resources_lua.h"
+#include "screenfx/screenfx_lua.h"
 #include "services/services_lua.h"
 #include "ui/ui_lua.h"
 #include "update/update_lua.h"
@@ -31,6 +32,7 @@ void BindAllLua(lua_State* L) {
         {"engine", &BindEngineLua},       {"core", &BindCoreLua},     {"resources", &BindResourcesLua},
         {"ui", &BindUILua},
         {"services", &BindServicesLua},   {"model", &BindModelLua},
+        {"screenfx", &BindScreenFxLua},
         {"world", &BindWorldLua},
         {"update", &BindUpdateLua},
         {"client", &BindClientLua},

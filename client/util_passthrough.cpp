@@ -9,6 +9,7 @@
 #include "core/util.h"
 #include "engine/assets/asset_bundle.h"
 #include "engine/assets/asset_types.h"
+#include "engine/camera.h"
 #include "engine/lua/lua.h"
 #include "foundation/qlog.h"
 #include "resources/async_res_loader.h"
@@ -16,6 +17,7 @@
 #include "resources/file_helper_ex.h"
 #include "resources/res_service.h"
 #include "resources/sync_res_loader.h"
+#include "screenfx/post_render_effect.h"
 #include "services/video_behaviour.h"
 
 namespace {
@@ -142,7 +144,7 @@ bool UtilPassThrough::SetVideoStand(engine::SceneObject* obj, const std::string&
 }
 
 // ---- screen effects and reflections ----
-// The wet-weather and post-render effects, the plane reflection and the water reflection are not
+// The wet-weather effects, the shadow map, the plane reflection and the water reflection are not
 // part of this build; with their service absent each call does nothing (Util.IsFunExist offers
 // none of them).
 void UtilPassThrough::SetWetSetting(bool) {}
@@ -154,7 +156,11 @@ void UtilPassThrough::CloseRippleEffect() {}
 void UtilPassThrough::ForceSetWeatherState(bool, bool) {}
 void UtilPassThrough::SetShadowMapFormat(bool, bool) {}
 void UtilPassThrough::SetShadowMapTargetFPS(int) {}
-void UtilPassThrough::SetBloomScale(bool) {}
+void UtilPassThrough::SetBloomScale(bool bloomScale) {
+    engine::Camera* camera = engine::Camera::CachedMain();
+    if (camera == nullptr) return;
+    if (auto* chain = camera->sceneObject()->GetComponent<PostRenderEffect>()) chain->SetBloomScale(bloomScale);
+}
 void UtilPassThrough::OpenPlaneReflection(bool, int, const std::string&) {}
 void UtilPassThrough::SetSceneWaterReflectionOffset(float) {}
 void UtilPassThrough::SetSceneWaterReflectionLayers(int) {}

@@ -155,6 +155,10 @@ std::optional<std::string> PresencePath(std::string_view name) {
         {"AsyncLoadTexture", "AsyncResLoader.AsyncLoadTexture"},
         {"LoadTexture", "SyncResLoader.LoadTexture"},
         {"LuaScriptMgr.DeleteTable", "LuaScriptMgr.ClearTable"},
+        {"PostRenderEffect.SetBloomScale", "Util.SetBloomScale"},
+        {"OpenChannelMixer", "ScreenEffectManager.OpenChannelMixer"},
+        {"OpenAntiAliasing", "ScreenEffectManager.OpenAntiAliasing"},
+        {"ClearPostEffect", "ScreenEffectManager.ClearPostEffect"},
     };
     // Operations scripts may call safely, whose service this build does not have yet: the call
     // does nothing (or answers failure), so the feature is not offered. Take a name out of here

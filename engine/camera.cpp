@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "engine/application.h"
+#include "engine/graphics.h"
 #include "engine/player.h"
+#include "engine/render_texture.h"
 
 namespace engine {
 
@@ -24,7 +26,192 @@ Placement PlacementOf(const Camera& c) {
     return {o->position(), o->rotation()};
 }
 
+struct Listeners {
+    struct Entry {
+        int id;
+        bool pre;
+        Camera::Listener fn;
+    };
+    std::vector<Entry> entries;
+    int nextId = 1;
+    int walking = 0;  // listener walks going on: removal only empties the entry
+};
+
+Listeners& TheListeners() {
+    static auto* l = new Listeners();
+    return *l;
+}
+
+void CallListeners(Camera& camera, bool pre) {
+    Listeners& l = TheListeners();
+    ++l.walking;
+    // By index: a listener may add another (seen from the next render on) or remove one.
+    const std::size_t n = l.entries.size();
+    for (std::size_t i = 0; i < n && i < l.entries.size(); ++i)
+        if (l.entries[i].pre == pre && l.entries[i].fn) l.entries[i].fn(camera);
+    if (--l.walking == 0)
+        std::erase_if(l.entries, [](const Listeners::Entry& e) { return !e.fn; });
+}
+
+void CollectCameras(std::vector<Camera*>& out) {
+    out.clear();
+    Player* p = Player::Current();
+    if (p == nullptr) return;
+    struct Walk {
+        std::vector<Camera*>& out;
+        void operator()(SceneObject* o) const {
+            if (!o->activeInHierarchy()) return;
+            for (int i = 0; i < o->componentCount(); ++i)
+                if (auto* c = dynamic_cast<Camera*>(o->GetComponentAt(i)); c != nullptr && c->enabled()) out.push_back(c);
+            for (int i = 0; i < o->childCount(); ++i) (*this)(o->GetChild(i));
+        }
+    };
+    for (int i = 0; i < p->rootCount(); ++i) Walk{out}(p->GetRoot(i));
+    std::stable_sort(out.begin(), out.end(), [](Camera* a, Camera* b) { return a->GetInstanceID() < b->GetInstanceID(); });
+}
+
+// The frame's camera renders, by depth; the list is kept so a frame allocates nothing.
+void RenderCameras() {
+    static auto* cameras = new std::vector<Camera*>();
+    static auto* refs = new std::vector<Ref<Camera>>();
+    CollectCameras(*cameras);
+    std::stable_sort(cameras->begin(), cameras->end(), [](Camera* a, Camera* b) { return a->depth() < b->depth(); });
+    // A render may destroy another camera; each is checked before it draws.
+    refs->clear();
+    for (Camera* c : *cameras) refs->emplace_back(c);
+    for (const Ref<Camera>& c : *refs)
+        if (Camera* cam = c.Get(); cam != nullptr && cam->isActiveAndEnabled()) cam->Render();
+}
+
+CameraHooks* HooksOf(Component* c) {
+    if (c == nullptr || !c->enabled()) return nullptr;
+    return dynamic_cast<CameraHooks*>(c);
+}
+
 }  // namespace
+
+void CameraHooks::OnRenderImage(const std::shared_ptr<RenderTexture>& source,
+                                const std::shared_ptr<RenderTexture>& destination) {
+    Graphics::Blit(source, destination);
+}
+
+Camera::Camera() {
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
+    detail::RegisterSystemStep(FramePhase::EndOfFrame, system_order::kCameraRender, &RenderCameras);
+}
+
+Camera* Camera::CachedMain() {
+    static auto* cached = new Ref<Camera>();
+    if (cached->Get() == nullptr) *cached = main();
+    return cached->Get();
+}
+
+void Camera::SetTargetTexture(std::shared_ptr<RenderTexture> texture) {
+    target_ = std::move(texture);
+    colorBuffer_.reset();
+    depthBuffer_.reset();
+}
+
+void Camera::SetTargetBuffers(std::shared_ptr<RenderTexture> color, std::shared_ptr<RenderTexture> depth) {
+    target_.reset();
+    colorBuffer_ = std::move(color);
+    depthBuffer_ = std::move(depth);
+}
+
+void Camera::SetReplacementShader(std::shared_ptr<Shader> shader, std::string replacementTag) {
+    replacement_ = std::move(shader);
+    replacementTag_ = std::move(replacementTag);
+}
+
+void Camera::ResetReplacementShader() {
+    replacement_.reset();
+    replacementTag_.clear();
+}
+
+int Camera::AddPreRenderListener(Listener listener) {
+    Listeners& l = TheListeners();
+    l.entries.push_back({l.nextId, true, std::move(listener)});
+    return l.nextId++;
+}
+
+int Camera::AddPostRenderListener(Listener listener) {
+    Listeners& l = TheListeners();
+    l.entries.push_back({l.nextId, false, std::move(listener)});
+    return l.nextId++;
+}
+
+void Camera::RemoveRenderListener(int id) {
+    Listeners& l = TheListeners();
+    for (auto& e : l.entries)
+        if (e.id == id) e.fn = nullptr;
+    if (l.walking == 0) std::erase_if(l.entries, [](const Listeners::Entry& e) { return !e.fn; });
+}
+
+void Camera::Render() {
+    SceneObject* o = sceneObject();
+    if (rendering_ || o == nullptr) return;
+    rendering_ = true;
+    const Ref<Camera> self(this);
+    for (int i = 0; i < o->componentCount(); ++i)
+        if (CameraHooks* h = HooksOf(o->GetComponentAt(i))) h->OnPreRender();
+    if (self.Get() == nullptr) return;
+    CallListeners(*this, true);
+    if (self.Get() == nullptr) return;
+
+    // Hooks may have pointed the camera elsewhere: the target is read after them.
+    const std::shared_ptr<RenderTexture> target = activeColorTarget();
+    int imageHooks = 0;
+    for (int i = 0; i < o->componentCount(); ++i)
+        if (CameraHooks* h = HooksOf(o->GetComponentAt(i)); h != nullptr && h->wantsRenderImage()) ++imageHooks;
+
+    std::shared_ptr<RenderTexture> drawn = target;
+    if (imageHooks > 0) {
+        const int w = target ? target->width() : pixelWidth(), h = target ? target->height() : pixelHeight();
+        drawn = RenderTexture::GetTemporary(w, h, 24, RenderTexture::DefaultFormat());
+    }
+    RenderCommand& c = Graphics::mutableRecord().Add(RenderCommandType::CameraRender);
+    c.camera = this;
+    c.cameraName = o->name();
+    c.target = drawn.get();
+    c.depthTarget = imageHooks > 0 ? drawn.get() : depthBuffer().get();
+    c.cullingMask = cullingMask_;
+    if (replacement_) c.shaderName = replacement_->name();
+    c.color = background_;
+    if (drawn && (clearFlags_ == CameraClearFlags::SolidColor || clearFlags_ == CameraClearFlags::Skybox))
+        drawn->Fill(Color32::From(background_));
+
+    if (imageHooks > 0) {
+        std::shared_ptr<RenderTexture> current = drawn;
+        int left = imageHooks;
+        for (int i = 0; i < o->componentCount() && left > 0; ++i) {
+            CameraHooks* h = HooksOf(o->GetComponentAt(i));
+            if (h == nullptr || !h->wantsRenderImage()) continue;
+            --left;
+            std::shared_ptr<RenderTexture> dst =
+                left == 0 ? target : RenderTexture::GetTemporary(current->width(), current->height(), 0, current->format());
+            h->OnRenderImage(current, dst);
+            RenderTexture::ReleaseTemporary(current);
+            current = std::move(dst);
+            if (self.Get() == nullptr) {
+                if (left > 0 && current) RenderTexture::ReleaseTemporary(current);
+                return;
+            }
+        }
+        // A hook switched off meanwhile: what was drawn still reaches the target.
+        if (left > 0 && current != target) {
+            Graphics::Blit(current, target);
+            RenderTexture::ReleaseTemporary(current);
+        }
+    }
+
+    for (int i = 0; i < o->componentCount(); ++i)
+        if (CameraHooks* h = HooksOf(o->GetComponentAt(i))) h->OnPostRender();
+    if (self.Get() == nullptr) return;
+    CallListeners(*this, false);
+    rendering_ = false;
+}
 
 Camera* Camera::main() {
     if (Player::Current() == nullptr) return nullptr;
@@ -37,19 +224,7 @@ Camera* Camera::main() {
 
 std::vector<Camera*> Camera::allCameras() {
     std::vector<Camera*> out;
-    Player* p = Player::Current();
-    if (p == nullptr) return out;
-    struct Walk {
-        std::vector<Camera*>& out;
-        void operator()(SceneObject* o) const {
-            if (!o->activeInHierarchy()) return;
-            for (Camera* c : o->GetComponents<Camera>())
-                if (c->enabled()) out.push_back(c);
-            for (int i = 0; i < o->childCount(); ++i) (*this)(o->GetChild(i));
-        }
-    };
-    for (int i = 0; i < p->rootCount(); ++i) Walk{out}(p->GetRoot(i));
-    std::stable_sort(out.begin(), out.end(), [](Camera* a, Camera* b) { return a->GetInstanceID() < b->GetInstanceID(); });
+    CollectCameras(out);
     return out;
 }
 

@@ -7,6 +7,9 @@
 // flips z), and the projection maps the view volume to -1..1 on each axis.
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/layer_mask.h"
@@ -16,14 +19,45 @@
 
 namespace engine {
 
+class RenderTexture;
+class Shader;
+
 enum class CameraClearFlags { Skybox = 1, SolidColor = 2, Depth = 3, Nothing = 4 };
 
+// What a component on a camera's object does around the camera's render. A component that
+// derives from this (and from Component) is called in component order, while it is enabled.
+class CameraHooks {
+public:
+    virtual ~CameraHooks() = default;
+    // Just before the camera renders: the place to point it at a target.
+    virtual void OnPreRender() {}
+    // The finished image: draw `source` into `destination` (null: the screen). Only components
+    // whose wantsRenderImage() is true are asked; between two of them the image passes through a
+    // temporary target, and the last one writes the camera's target.
+    virtual bool wantsRenderImage() const { return false; }
+    virtual void OnRenderImage(const std::shared_ptr<RenderTexture>& source,
+                               const std::shared_ptr<RenderTexture>& destination);
+    // After the camera (and its image hooks) have drawn.
+    virtual void OnPostRender() {}
+};
+
+// A camera draws in the frame's end-of-frame step (after the canvases are rebuilt): each enabled
+// camera on an active object, by ascending depth (equal depths oldest first), or at once on
+// Render(). A render runs the pre-render hooks of its object's components, then the pre-render
+// listeners; is written to the render record; clears its target to the background colour; runs
+// the image hooks; then the post-render hooks and listeners.
 class Camera : public Component {
 public:
     using LayerDistances = std::array<float, LayerMask::kLayerCount>;
+    using Listener = std::function<void(Camera&)>;
+
+    Camera();
 
     // The enabled camera on the first active object tagged "MainCamera"; null when there is none.
     static Camera* main();
+    // The main camera as found last: looked up again only once that one is destroyed (or when
+    // none was found), so callers every frame do not search the scene.
+    static Camera* CachedMain();
     // Every enabled camera on an active object, oldest first.
     static std::vector<Camera*> allCameras();
 
@@ -80,6 +114,31 @@ public:
     const LayerDistances& layerCullDistances() const { return cull_; }
     void SetLayerCullDistances(const LayerDistances& d) { cull_ = d; }
 
+    // Where it draws: a target texture (colour and depth in one), or separate colour and depth
+    // buffers; neither is the screen. Setting one form clears the other.
+    const std::shared_ptr<RenderTexture>& targetTexture() const { return target_; }
+    void SetTargetTexture(std::shared_ptr<RenderTexture> texture);
+    void SetTargetBuffers(std::shared_ptr<RenderTexture> color, std::shared_ptr<RenderTexture> depth);
+    // The colour target in force (the target texture, else the colour buffer); null: the screen.
+    const std::shared_ptr<RenderTexture>& activeColorTarget() const { return target_ ? target_ : colorBuffer_; }
+    const std::shared_ptr<RenderTexture>& depthBuffer() const { return target_ ? target_ : depthBuffer_; }
+
+    // Every object drawn with this shader instead of its own (those whose shader has the tag,
+    // when a tag is given).
+    void SetReplacementShader(std::shared_ptr<Shader> shader, std::string replacementTag);
+    void ResetReplacementShader();
+    const std::shared_ptr<Shader>& replacementShader() const { return replacement_; }
+    const std::string& replacementTag() const { return replacementTag_; }
+
+    // Renders now, whether enabled or not (a camera already rendering is not entered again).
+    void Render();
+
+    // Called for every camera's render, after its own pre-render hooks and before its own
+    // post-render hooks. The answer names the listener for Remove.
+    static int AddPreRenderListener(Listener listener);
+    static int AddPostRenderListener(Listener listener);
+    static void RemoveRenderListener(int id);
+
 private:
     void Set(float& field, float value) {
         if (field == value) return;
@@ -97,6 +156,10 @@ private:
     CameraClearFlags clearFlags_ = CameraClearFlags::Skybox;
     Color background_{0.19f, 0.3f, 0.47f, 0.0f};
     LayerDistances cull_{};
+    std::shared_ptr<RenderTexture> target_, colorBuffer_, depthBuffer_;
+    std::shared_ptr<Shader> replacement_;
+    std::string replacementTag_;
+    bool rendering_ = false;
     std::uint64_t settingsVersion_ = 0;
     mutable std::uint64_t seenTransform_ = 0, seenSettings_ = ~0ull, seenScreen_ = 0, version_ = 0;
 };

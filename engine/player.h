@@ -49,6 +49,8 @@ inline constexpr int kFramePhaseCount = 4;
 // Where each engine system runs among the others of its phase, lower first. Kept in one list so
 // the order of a whole frame reads in one place.
 namespace system_order {
+// BeginFrame: the render record starts the frame empty.
+inline constexpr int kRenderRecord = 0;
 // BeginFrame: scripted device input is reported before the frame reads its input.
 inline constexpr int kInputScript = 50;
 // BeginFrame: the frame's touches and keys first, so everything in the frame sees the same ones.
@@ -75,8 +77,12 @@ inline constexpr int kVideo = 150;
 // EndOfFrame: canvas graphics rebuild what the frame changed (meshes, materials, clips), after
 // every Update and LateUpdate and before anything of the frame is drawn.
 inline constexpr int kCanvasUpdate = 200;
+// EndOfFrame: enabled cameras render by depth, once the canvases are rebuilt.
+inline constexpr int kCameraRender = 250;
 // EndOfFrame: pictures of the frame are taken (the UI snapshot), once its canvases are rebuilt.
 inline constexpr int kFrameCapture = 300;
+// EndOfFrame: the render record counts the temporaries still out; unused pooled ones are dropped.
+inline constexpr int kRenderFrameEnd = 400;
 }  // namespace system_order
 
 namespace detail {

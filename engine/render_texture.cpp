@@ -2,19 +2,26 @@
 
 #include <algorithm>
 #include <cstring>
-#include <deque>
 #include <vector>
 
 #include "engine/debug.h"
+#include "engine/graphics.h"
 #include "engine/player.h"
+#include "engine/time.h"
 
 namespace engine {
 
 namespace {
 
+struct Released {
+    std::shared_ptr<RenderTexture> texture;
+    int frame;  // the frame it was given back in
+};
+
 struct Pool {
     std::vector<std::shared_ptr<RenderTexture>> inUse;
-    std::deque<std::shared_ptr<RenderTexture>> released;
+    std::vector<Released> released;
+    std::shared_ptr<RenderTexture> active;
 };
 
 Pool& ThePool() {
@@ -25,9 +32,10 @@ Pool& ThePool() {
 // Each run of a player starts without the last run's temporaries.
 void ResetPool() {
     Pool& p = ThePool();
-    for (auto& t : p.released) DestroyAsset(t.get());
+    for (auto& r : p.released) DestroyAsset(r.texture.get());
     p.released.clear();
     p.inUse.clear();
+    p.active.reset();
 }
 
 void UsePool() {
@@ -41,16 +49,118 @@ int ClampSide(int v) { return std::clamp(v, 1, std::max(1, SystemInfo::Current()
 
 }  // namespace
 
+namespace detail {
+
+// Drops released temporaries nobody has taken again for a few frames. Run at the frame's end.
+void AgeTemporaryPool() {
+    Pool& p = ThePool();
+    const int now = Time::frameCount();
+    auto stale = [now](const Released& r) { return now - r.frame >= RenderTexture::kPoolKeepFrames; };
+    for (auto& r : p.released)
+        if (stale(r)) DestroyAsset(r.texture.get());
+    p.released.erase(std::remove_if(p.released.begin(), p.released.end(), stale), p.released.end());
+}
+
+}  // namespace detail
+
 RenderTexture::RenderTexture(int width, int height, int depth, RenderTextureFormat format)
-    : Texture(kType, std::string()), depth_(std::max(depth, 0)), format_(format) {
-    pixels_.Resize(ClampSide(width), ClampSide(height));
-    pixels_.Clear({0, 0, 0, 0});
+    : Texture(kType, std::string()),
+      width_(ClampSide(width)),
+      height_(ClampSide(height)),
+      depth_(std::max(depth, 0)),
+      format_(format) {
     SetWrapMode(TextureWrapMode::Clamp);
     SetFilterMode(FilterMode::Bilinear);
 }
 
+bool RenderTexture::Create() {
+    if (destroyed()) return false;
+    if (!created_) {
+        created_ = true;
+        if (!temporary_) detail::RecordTarget(RenderCommandType::TargetCreated, this, width_, height_);
+    }
+    return true;
+}
+
+void RenderTexture::Release() {
+    if (!created_) return;
+    created_ = false;
+    pixels_ = PixelBuffer();
+    hasPixels_ = false;
+    fill_ = {0, 0, 0, 0};
+    ++version_;
+    detail::RecordTarget(RenderCommandType::TargetReleased, this);
+}
+
+void RenderTexture::MakePixels() const {
+    if (hasPixels_ || destroyed()) return;
+    pixels_.Resize(width_, height_);
+    pixels_.Clear(fill_);
+    hasPixels_ = true;
+}
+
+PixelBuffer& RenderTexture::pixels() {
+    MakePixels();
+    return pixels_;
+}
+
+const PixelBuffer& RenderTexture::pixels() const {
+    MakePixels();
+    return pixels_;
+}
+
+void RenderTexture::Fill(Color32 color) {
+    if (destroyed()) return;
+    Create();
+    fill_ = color;
+    if (hasPixels_) pixels_.Clear(color);
+    MarkChanged();
+}
+
+void RenderTexture::CopyFrom(const Texture& source) {
+    if (destroyed() || &source == this) return;
+    Create();
+    if (source.type() == AssetType::RenderTexture) {
+        const auto& rt = static_cast<const RenderTexture&>(source);
+        if (!rt.hasPixels_) {
+            Fill(rt.fill_);
+            return;
+        }
+    }
+    const Uploaded& in = source.uploaded();
+    if (in.failed || in.width <= 0 || in.height <= 0 ||
+        in.rgba.size() < static_cast<std::size_t>(in.width) * static_cast<std::size_t>(in.height) * 4) {
+        Fill({0, 0, 0, 0});
+        return;
+    }
+    if (in.uniform) {
+        Fill(in.uniformColor);
+        return;
+    }
+    MakePixels();
+    // Both buffers are top row first; the source texel under each pixel's centre.
+    auto nearest = [](int i, int from, int to) {
+        return static_cast<int>((2LL * i + 1) * from / (2LL * to));
+    };
+    for (int y = 0; y < height_; ++y) {
+        const int sy = nearest(y, in.height, height_);
+        std::uint8_t* out = pixels_.data() + static_cast<std::size_t>(y) * width_ * 4;
+        const std::uint8_t* row = in.rgba.data() + static_cast<std::size_t>(sy) * in.width * 4;
+        if (in.width == width_) {
+            std::memcpy(out, row, static_cast<std::size_t>(width_) * 4);
+            continue;
+        }
+        for (int x = 0; x < width_; ++x) {
+            const int sx = nearest(x, in.width, width_);
+            std::memcpy(out + static_cast<std::size_t>(x) * 4, row + static_cast<std::size_t>(sx) * 4, 4);
+        }
+    }
+    MarkChanged();
+}
+
 const Texture::Uploaded& RenderTexture::uploaded() const {
     if (uploadedVersion_ == version_) return uploaded_;
+    MakePixels();
     uploadedVersion_ = version_;
     uploaded_.failed = false;
     uploaded_.width = pixels_.width();
@@ -69,9 +179,14 @@ const Texture::Uploaded& RenderTexture::uploaded() const {
 
 void RenderTexture::ReleaseContent() {
     pixels_ = PixelBuffer();
+    hasPixels_ = false;
     uploaded_ = Uploaded{};
     ++version_;
     uploadedVersion_ = version_;
+    created_ = false;
+    if (!temporary_) detail::RecordTarget(RenderCommandType::TargetDestroyed, this);
+    Pool& p = ThePool();
+    if (p.active.get() == this) p.active.reset();
 }
 
 std::shared_ptr<RenderTexture> RenderTexture::GetTemporary(int width, int height, int depth,
@@ -80,20 +195,23 @@ std::shared_ptr<RenderTexture> RenderTexture::GetTemporary(int width, int height
     Pool& p = ThePool();
     const int w = ClampSide(width), h = ClampSide(height), d = std::max(depth, 0);
     std::shared_ptr<RenderTexture> t;
-    auto it = std::find_if(p.released.begin(), p.released.end(), [&](const auto& r) {
-        return r->width() == w && r->height() == h && r->depth() == d && r->format() == format;
+    auto it = std::find_if(p.released.begin(), p.released.end(), [&](const Released& r) {
+        return r.texture->width() == w && r.texture->height() == h && r.texture->depth() == d &&
+               r.texture->format() == format;
     });
     if (it != p.released.end()) {
-        t = std::move(*it);
+        t = std::move(it->texture);
         p.released.erase(it);
         t->SetWrapMode(TextureWrapMode::Clamp);
         t->SetFilterMode(FilterMode::Bilinear);
     } else {
         t = std::make_shared<RenderTexture>(w, h, d, format);
         t->temporary_ = true;
+        t->SetName("TempBuffer " + std::to_string(w) + "x" + std::to_string(h));
+        t->Create();
     }
-    t->SetName("TempBuffer " + std::to_string(w) + "x" + std::to_string(h));
     p.inUse.push_back(t);
+    detail::RecordTarget(RenderCommandType::TemporaryTaken, t.get(), w, h);
     return t;
 }
 
@@ -107,15 +225,46 @@ void RenderTexture::ReleaseTemporary(const std::shared_ptr<RenderTexture>& textu
     }
     std::shared_ptr<RenderTexture> t = std::move(*it);
     p.inUse.erase(it);
+    detail::RecordTarget(RenderCommandType::TemporaryReturned, t.get());
+    if (p.active == t) p.active.reset();
     if (t->destroyed()) return;
-    p.released.push_back(std::move(t));
-    while (static_cast<int>(p.released.size()) > kMaxPooled) {
-        DestroyAsset(p.released.front().get());
-        p.released.pop_front();
-    }
+    p.released.push_back({std::move(t), Time::frameCount()});
 }
 
 int RenderTexture::temporariesInUse() { return static_cast<int>(ThePool().inUse.size()); }
 int RenderTexture::temporariesPooled() { return static_cast<int>(ThePool().released.size()); }
+
+const std::shared_ptr<RenderTexture>& RenderTexture::active() { return ThePool().active; }
+
+void RenderTexture::SetActive(std::shared_ptr<RenderTexture> texture) {
+    UsePool();
+    ThePool().active = IsAlive(texture) ? std::move(texture) : nullptr;
+}
+
+RenderTextureFormat RenderTexture::DefaultFormat() {
+    return SystemInfo::Current().SupportsRenderTextureFormat(RenderTextureFormat::RGB111110Float)
+               ? RenderTextureFormat::RGB111110Float
+               : RenderTextureFormat::ARGB32;
+}
+
+RenderTextureFormat RenderTexture::DefaultHDRFormat() {
+    const SystemInfo& info = SystemInfo::Current();
+    if (info.SupportsRenderTextureFormat(RenderTextureFormat::ARGBHalf)) return RenderTextureFormat::ARGBHalf;
+    return DefaultFormat();
+}
+
+const char* RenderTextureFormatName(RenderTextureFormat format) {
+    switch (format) {
+        case RenderTextureFormat::ARGB32: return "ARGB32";
+        case RenderTextureFormat::ARGBHalf: return "ARGBHalf";
+        case RenderTextureFormat::RGB111110Float: return "RGB111110Float";
+        case RenderTextureFormat::DefaultHDR: return "DefaultHDR";
+        case RenderTextureFormat::RFloat: return "RFloat";
+        case RenderTextureFormat::RHalf: return "RHalf";
+        case RenderTextureFormat::Depth: return "Depth";
+        case RenderTextureFormat::Shadowmap: return "Shadowmap";
+    }
+    return "ARGB32";
+}
 
 }  // namespace engine

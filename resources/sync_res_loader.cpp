@@ -43,9 +43,12 @@ void CommonAssetTables::AddCommTexture2D2(const std::string& name, TexturePtr te
 }
 
 void CommonAssetTables::UnloadAllCommonTexture2D() {
-    std::map<std::string, TexturePtr> all;
-    all.swap(textures2_);
-    for (auto& [name, texture] : all) engine::DestroyAsset(texture.get());
+    // Taken out first: destroying a texture may call back into the table.
+    std::vector<TexturePtr> all;
+    all.reserve(textures2_.size());
+    for (auto& [name, texture] : textures2_) all.push_back(std::move(texture));
+    textures2_.clear();
+    for (auto& texture : all) engine::DestroyAsset(texture.get());
 }
 
 CommonAssetTables::MaterialPtr CommonAssetTables::GetCommMaterial(const std::string& name) {

@@ -104,6 +104,8 @@ PAIRS = [
      "area-of-interest frame over 8 walking watchers and 5,000 markers (10 % walking) vs testing every pair each frame"),
     ("model_cache_tick_1000", "bench_model_caches", "BM_ModelCachesTick", "BM_PlainVectorExpiryLoop", 1.5,
      "one frame of both model caches, 1,000 idle factories and 2,000 held entries, vs a plain loop of the same expiry checks"),
+    ("post_chain_bloom_fog", "bench_post_chain", "BM_PostChainBloomFogMixer", "BM_HandIssuedBlits", 1.3,
+     "main camera frame at 1280x720 through the post-render chain with bloom, fog and mixer vs the same blits and temporaries by hand"),
 ]
 
 # (figure, binary, benchmark, counter, goal): a counter that must stay at or below its goal.
@@ -117,6 +119,8 @@ COUNTERS = [
     ("walk_astar_300x260_allocs", "bench_walk_astar", "WalkAStar_300x260", "allocs_per_search", 0.0),
     ("walk_astar_1024x1024_allocs", "bench_walk_astar", "WalkAStar_1024x1024", "allocs_per_search", 0.0),
     ("aoi_5000_markers_allocs", "bench_aoi", "AoiPass_5000", "allocs_per_pass", 0.0),
+    ("post_chain_bloom_fog_allocs", "bench_post_chain", "BM_PostChainBloomFogMixer", "allocs/frame", 0.0),
+    ("post_chain_bloom_fog_outstanding", "bench_post_chain", "BM_PostChainBloomFogMixer", "outstanding/frame", 0.0),
 ]
 
 

@@ -358,6 +358,7 @@ Material::Material(const Material& other)
       colors_(other.colors_),
       vectors_(other.vectors_),
       textures_(other.textures_),
+      matrices_(other.matrices_),
       keywords_(other.keywords_),
       renderQueue_(other.renderQueue_) {}
 
@@ -378,12 +379,23 @@ Vector4 Material::GetVector(const std::string& property) const {
 
 std::shared_ptr<Texture2D> Material::GetTexture(const std::string& property) const {
     auto it = textures_.find(property);
+    if (it == textures_.end() || !it->second || it->second->type() != AssetType::Texture2D) return nullptr;
+    return std::static_pointer_cast<Texture2D>(it->second);
+}
+
+std::shared_ptr<Texture> Material::GetAnyTexture(const std::string& property) const {
+    auto it = textures_.find(property);
     return it == textures_.end() ? nullptr : it->second;
+}
+
+Matrix4x4 Material::GetMatrix(const std::string& property) const {
+    auto it = matrices_.find(property);
+    return it == matrices_.end() ? Matrix4x4{} : it->second;
 }
 
 bool Material::HasProperty(const std::string& property) const {
     return floats_.count(property) || colors_.count(property) || vectors_.count(property) ||
-           textures_.count(property);
+           textures_.count(property) || matrices_.count(property);
 }
 
 void Material::SetFloat(int id, float value) {
@@ -400,6 +412,27 @@ void Material::SetColor(int id, Color value) {
 
 Color Material::GetColor(int id) const { return GetColor(Shader::PropertyName(id)); }
 
+void Material::SetVector(int id, Vector4 value) {
+    const std::string& name = Shader::PropertyName(id);
+    if (!name.empty()) SetVector(name, value);
+}
+
+Vector4 Material::GetVector(int id) const { return GetVector(Shader::PropertyName(id)); }
+
+void Material::SetTexture(int id, std::shared_ptr<Texture> texture) {
+    const std::string& name = Shader::PropertyName(id);
+    if (!name.empty()) SetTexture(name, std::move(texture));
+}
+
+std::shared_ptr<Texture> Material::GetAnyTexture(int id) const { return GetAnyTexture(Shader::PropertyName(id)); }
+
+void Material::SetMatrix(int id, const Matrix4x4& value) {
+    const std::string& name = Shader::PropertyName(id);
+    if (!name.empty()) SetMatrix(name, value);
+}
+
+Matrix4x4 Material::GetMatrix(int id) const { return GetMatrix(Shader::PropertyName(id)); }
+
 bool Material::HasProperty(int id) const { return HasProperty(Shader::PropertyName(id)); }
 
 void Material::ReleaseContent() {
@@ -408,6 +441,7 @@ void Material::ReleaseContent() {
     colors_.clear();
     vectors_.clear();
     textures_.clear();
+    matrices_.clear();
     keywords_.clear();
 }
 

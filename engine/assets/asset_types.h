@@ -11,6 +11,7 @@
 
 #include "engine/assets/asset.h"
 #include "engine/audio/audio_clip.h"
+#include "engine/matrix4x4.h"
 
 namespace engine {
 
@@ -112,6 +113,10 @@ public:
     // width * height colours, bottom row first.
     bool SetPixels(const std::vector<Color>& colors);
     bool SetPixels32(const std::vector<Color32>& colors);
+    // Copies a rectangle of the active render target (RenderTexture::active, pixels from its
+    // bottom left) to (destX, destY) here; the part outside either is skipped. Recorded as a
+    // read-back; the screen keeps no pixels, so reading it copies nothing. Apply to show them.
+    void ReadPixels(Rect source, int destX, int destY);
 
     // Encoded image file (PNG or JPEG) kept as stored; decoding is the image loader's job.
     const Bytes& encodedBytes() const { return encoded_; }
@@ -173,6 +178,28 @@ public:
     // The name behind an id; "" for an id that PropertyToID never gave.
     static const std::string& PropertyName(int id);
 
+    // Values every shader sees unless its material has its own, and keywords switched on for all
+    // (engine/graphics.cpp). A value never set reads as zero (a null texture).
+    static void SetGlobalFloat(int id, float value);
+    static void SetGlobalFloat(std::string_view name, float value) { SetGlobalFloat(PropertyToID(name), value); }
+    static float GetGlobalFloat(std::string_view name);
+    static void SetGlobalVector(int id, Vector4 value);
+    static void SetGlobalVector(std::string_view name, Vector4 value) { SetGlobalVector(PropertyToID(name), value); }
+    static Vector4 GetGlobalVector(std::string_view name);
+    static void SetGlobalColor(std::string_view name, Color value);
+    static Color GetGlobalColor(std::string_view name);
+    static void SetGlobalTexture(int id, std::shared_ptr<Texture> texture);
+    static void SetGlobalTexture(std::string_view name, std::shared_ptr<Texture> texture) {
+        SetGlobalTexture(PropertyToID(name), std::move(texture));
+    }
+    static std::shared_ptr<Texture> GetGlobalTexture(std::string_view name);
+    static void SetGlobalMatrix(int id, const Matrix4x4& value);
+    static void SetGlobalMatrix(std::string_view name, const Matrix4x4& value) { SetGlobalMatrix(PropertyToID(name), value); }
+    static Matrix4x4 GetGlobalMatrix(std::string_view name);
+    static void EnableKeyword(std::string_view keyword);
+    static void DisableKeyword(std::string_view keyword);
+    static bool IsKeywordEnabled(std::string_view keyword);
+
 private:
     bool supported_;
     int maximumLOD_;
@@ -202,8 +229,13 @@ public:
     Color GetColor(const std::string& property) const;
     void SetVector(const std::string& property, Vector4 value) { vectors_[property] = value; }
     Vector4 GetVector(const std::string& property) const;
-    void SetTexture(const std::string& property, std::shared_ptr<Texture2D> texture) { textures_[property] = std::move(texture); }
+    // Any texture: a 2D texture or a render texture.
+    void SetTexture(const std::string& property, std::shared_ptr<Texture> texture) { textures_[property] = std::move(texture); }
+    // The 2D texture under that name (null for a render texture); GetAnyTexture gives either.
     std::shared_ptr<Texture2D> GetTexture(const std::string& property) const;
+    std::shared_ptr<Texture> GetAnyTexture(const std::string& property) const;
+    void SetMatrix(const std::string& property, const Matrix4x4& value) { matrices_[property] = value; }
+    Matrix4x4 GetMatrix(const std::string& property) const;
     // True when the material has a value of any kind under that name.
     bool HasProperty(const std::string& property) const;
 
@@ -212,6 +244,12 @@ public:
     float GetFloat(int id) const;
     void SetColor(int id, Color value);
     Color GetColor(int id) const;
+    void SetVector(int id, Vector4 value);
+    Vector4 GetVector(int id) const;
+    void SetTexture(int id, std::shared_ptr<Texture> texture);
+    std::shared_ptr<Texture> GetAnyTexture(int id) const;
+    void SetMatrix(int id, const Matrix4x4& value);
+    Matrix4x4 GetMatrix(int id) const;
     bool HasProperty(int id) const;
 
     // "_MainTex" and "_Color".
@@ -228,7 +266,8 @@ public:
     const std::map<std::string, float>& floats() const { return floats_; }
     const std::map<std::string, Color>& colors() const { return colors_; }
     const std::map<std::string, Vector4>& vectors() const { return vectors_; }
-    const std::map<std::string, std::shared_ptr<Texture2D>>& textures() const { return textures_; }
+    const std::map<std::string, std::shared_ptr<Texture>>& textures() const { return textures_; }
+    const std::map<std::string, Matrix4x4>& matrices() const { return matrices_; }
 
 protected:
     void ReleaseContent() override;
@@ -238,7 +277,8 @@ private:
     std::map<std::string, float> floats_;
     std::map<std::string, Color> colors_;
     std::map<std::string, Vector4> vectors_;
-    std::map<std::string, std::shared_ptr<Texture2D>> textures_;
+    std::map<std::string, std::shared_ptr<Texture>> textures_;
+    std::map<std::string, Matrix4x4> matrices_;
     std::set<std::string> keywords_;
     int renderQueue_ = -1;
 };

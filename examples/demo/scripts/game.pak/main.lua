@@ -14,6 +14,7 @@ local loading = require("game.loading")
 local views = require("game.views")
 local hud = require("game.hud")
 local list = require("game.list")
+local post = require("game.post")
 require("game.walk")
 local aoi = require("game.aoi")
 
@@ -41,6 +42,7 @@ function start()
     views.Open()
     hud.Start()
     list.Open()
+    post.Open()
     require("game.transform").Show()
 end
 

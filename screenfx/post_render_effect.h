@@ -1,0 +1,172 @@
+#pragma once
+// The post-processing chain of the main camera. While it is on the camera, the camera draws into
+// two targets of the chain's own (colour and depth) instead of the screen; after each render the
+// chain runs this frame's switched-on full-screen passes one after another, the last one drawing
+// to the screen. With none switched on it copies the colour target to the screen.
+//
+// Passes live in task slots, run in slot order: 2 is the combined bloom, fog, channel mixer and
+// anti-aliasing pass; 3 to 10 (colour, depth of field, LUT, motion blur, water wave, fade out,
+// rapid blur, screen wave) copy their input for now. Between two passes the image goes through
+// a pooled temporary of screen size, given back in the same run. With keeping on, the input of
+// the last pass stays out until just before the next render, for the photo service to read.
+//
+// The colour target, every pass output and other effects' full-screen targets use
+// defaultRenderTextureFormat(): the packed 11-11-10 float format where the device renders to it,
+// so the colour target stays at 32 bits a pixel.
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/camera.h"
+#include "engine/object.h"
+#include "engine/render_texture.h"
+#include "resources/ui_resource_user.h"
+
+class PostRenderEffect : public engine::Component, public engine::CameraHooks, public UI::IUIResourceUser {
+public:
+    using RT = std::shared_ptr<engine::RenderTexture>;
+
+    // Its value is the task slot; slots 0 and 1 hold no task.
+    enum class PostRenderType {
+        Fog = 0,
+        Bloom = 1,
+        BloomFog = 2,
+        ColourScreen = 3,
+        DepthOfField = 4,
+        Lut = 5,
+        MotionBlur = 6,
+        WaterWave = 7,
+        FadeOut = 8,
+        RapidBlur = 9,
+        ScreenWave = 10,
+        Count = 11,
+    };
+    using PostRenderCallback = void (PostRenderEffect::*)(const RT& source, const RT& destination);
+    struct PostRenderTask {
+        std::string name;
+        engine::RenderTextureFormat format = engine::RenderTextureFormat::ARGB32;
+        PostRenderCallback callback = nullptr;
+    };
+
+    static engine::RenderTextureFormat defaultRenderTextureFormat() { return engine::RenderTexture::DefaultFormat(); }
+    static engine::RenderTextureFormat defaultHDRRenderTextureFormat() {
+        return engine::RenderTexture::DefaultHDRFormat();
+    }
+
+    // Disables the chain (the camera then draws to the screen) on a device without image effects
+    // or depth textures; otherwise logs the two formats.
+    void CheckSupport();
+
+    void KeepPostRenderTexture(bool keep) { mKeepLastPostRT = keep; }
+    // The frame kept after the last run, or null.
+    const RT& GetPostRenderTexture() const { return mLastPostRT; }
+    // Screen size, no depth; the name has no effect.
+    RT GetTemporary(const std::string& name, engine::RenderTextureFormat format);
+    // Never gives back the colour target, which is the chain's own.
+    void ReleaseTemporary(const RT& texture);
+    static void DiscardContents(const RT& texture) {
+        if (texture) texture->DiscardContents();
+    }
+    // A naming hook effects call on their targets; names are not kept here.
+    static void SetRenderTextureName(const std::string&, const RT&) {}
+    std::string ResourceUserIdentifier() const override { return "PostRenderEffect"; }
+
+    void OpenFastScene(bool, int) {}
+    void ChangeFastSceneInfo() {}
+    void TestFog(int) {}
+
+    // ---- bloom, fog, channel mixer, anti-aliasing (task slot 2) ----
+    void OpenBloom(bool isOpen) { mBloomIsOpen = isOpen; }
+    void ChangeBloomInfo(float intensity, float threshold, float softThreshold, float anamorphicRatio, float diffusion,
+                         engine::Color bloomAddColor, bool isFastMode);
+    void _ChangeBloomInfo();
+    void TestBloom(int type) { mBloomTestType = type; }
+    void OpenFog(bool isOpen) { mFogIsOpen = isOpen; }
+    void ChangeFogInfo(float globalDensity, float startHeight, float heightFallOff, float startDistance,
+                       float distanceFallOff, engine::Color fogColor, bool is_linear_h, bool is_linear_d);
+    void _ChangeFogInfo();
+    void OpenChannelMixer(bool is_open);
+    void ChangeChannelMixerColor(const std::vector<float>& mixerColor);
+    void OpenFXAA(bool isOpen);
+    void SetBloomScale(bool bloomScale) { mBloomScale = bloomScale; }
+    void DoBloomRenderFog(const RT& source, const RT& destination);
+    void DoFogRender(const RT& source, const RT& destination);
+
+    // The chain's own targets (null until the first render).
+    const RT& colorTarget() const { return mColorRT1; }
+    const RT& depthTarget() const { return mDepthRT1; }
+    const std::shared_ptr<engine::Material>& bloomFogMaterial() const { return mBloomFogMaterial; }
+    const PostRenderTask& task(PostRenderType slot) const { return mPostRenderTaskInfos[static_cast<int>(slot)]; }
+
+    // ---- chain ----
+    engine::Ref<engine::Camera> myCamera;
+    int mLastScreenWidth = 0;
+    int mLastScreenHeight = 0;
+    bool mKeepLastPostRT = false;
+    bool mDebug = false;
+
+    // ---- bloom, fog, mixer, FXAA ----
+    bool mBloomIsOpen = false;
+    bool mBloomDebug = false;
+    float mBloomIntensity = 1.2f;
+    int mBloomIterations = 16;
+    float mBloomThreshold = 1.0f;
+    float mBloomSoftThreshold = 0.0f;
+    float mBloomClamp = 65472.0f;
+    float mBloomAnamorphicRatio = 0.0f;
+    float mBloomDiffusion = 5.0f;
+    bool mBloomScale = true;
+    engine::Color mBloomAddColor{0, 0, 0, 0};
+    bool mBloomFastMode = false;
+    int mTW = 512;
+    int mTH = 512;
+    int mRealIterations = 1;
+    int mBloomTestType = 0;
+    bool mFogIsOpen = false;
+    engine::Color mFogColor{1, 1, 1, 1};
+    float mFogGlobalDensity = 8.0f;
+    float mFogStartHeight = 220.0f;
+    float mFogHeightFallOff = 12.0f;
+    float mFogStartDistance = 40.0f;
+    float mFogDistanceFallOff = 1.2f;
+    bool mLinearDLastState = false;
+    bool mLinearHLastState = false;
+    bool mIsChannelMixer = false;
+    bool mFXAAOpen = false;
+
+    // ---- the open flags of the passes whose slots copy for now ----
+    bool mColourScreenOpen = false;
+    bool mPostDofOpen = false;
+    bool mLutIsOpen = false;
+    bool mRapidBlurIsOpen = false;
+    bool mScreenWaveOpen = false;
+    // Shared by every chain: their effects outlive one chain.
+    static inline bool mMotionBlurOpen = false;
+    static inline bool mWaterWaveOpen = false;
+    static inline bool mFadeOutOpen = false;
+
+protected:
+    void Awake() override;
+    void OnEnable() override;
+    void Update() override;
+    void OnDestroy() override;
+    void OnPreRender() override;
+    void OnPostRender() override;
+
+private:
+    bool MakeBloomFogMaterial();
+    void RefreshBloomSize();
+    void RefreshFogRays();
+    void DestroyTargets();
+    void CopyPass(const RT& source, const RT& destination);
+
+    RT mColorRT1;
+    RT mDepthRT1;
+    RT mLastPostRT;
+    std::array<PostRenderTask, static_cast<int>(PostRenderType::Count)> mPostRenderTaskInfos;
+    std::vector<int> mPostRenderTasks;  // this frame's slots, in order
+    std::array<RT, 16> mBloomTextures;
+    std::shared_ptr<engine::Shader> mBloomFogShader;
+    std::shared_ptr<engine::Material> mBloomFogMaterial;
+};
