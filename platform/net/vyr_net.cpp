@@ -375,15 +375,20 @@ void Manager::CloseFdLocked(Conn& c) {
 
 void Manager::PushEventsLocked(std::vector<Event>& events) {
     if (events.empty()) return;
-    // One lock for the whole batch: what one read brought in becomes visible to Update at once.
-    std::lock_guard<std::mutex> q(qmu_);
-    for (Event& e : events) {
-        queued_bytes_ += e.Weight();
-        queue_.push_back(std::move(e));
+    bool waiting = false;
+    {
+        // One lock for the whole batch: what one read brought in becomes visible to Update at once.
+        std::lock_guard<std::mutex> q(qmu_);
+        for (Event& e : events) {
+            queued_bytes_ += e.Weight();
+            queue_.push_back(std::move(e));
+        }
+        queued_.store(queue_.size());
+        waiting = waiters_ > 0;
     }
-    queued_.store(queue_.size());
     events.clear();
-    if (waiters_ > 0) queued_cv_.notify_all();
+    // After the lock is let go, so the woken caller finds it free.
+    if (waiting) queued_cv_.notify_all();
 }
 
 bool Manager::WaitForEvents(std::chrono::milliseconds limit) {
