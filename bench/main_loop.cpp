@@ -90,7 +90,11 @@ struct Demo {
             return;
         }
         root = tmpl;
-        if (!Build()) return;
+        try {
+            Build();
+        } catch (const std::exception& e) {  // a missing source or font, a full disk
+            error = std::string("packing the demo: ") + e.what();
+        }
     }
     ~Demo() {
         if (game) game->Stop();
