@@ -17,35 +17,11 @@
 #include "engine/assets/bundle_writer.h"
 #include "engine/debug.h"
 
-namespace {
+#include "bench/alloc_counter.h"
 
-std::atomic<long long> gLive{0};
-std::atomic<long long> gPeak{0};
-
-void Note(long long delta) {
-    long long now = gLive.fetch_add(delta, std::memory_order_relaxed) + delta;
-    long long peak = gPeak.load(std::memory_order_relaxed);
-    while (now > peak && !gPeak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
-    }
-}
-
-}  // namespace
-
-void* operator new(std::size_t n) {
-    void* p = std::malloc(n ? n : 1);
-    if (!p) throw std::bad_alloc();
-    Note(static_cast<long long>(malloc_usable_size(p)));
-    return p;
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept {
-    if (!p) return;
-    Note(-static_cast<long long>(malloc_usable_size(p)));
-    std::free(p);
-}
-void operator delete[](void* p) noexcept { operator delete(p); }
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
-void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
+using bench_support::LiveBytes;
+using bench_support::PeakBytes;
+using bench_support::ResetPeak;
 
 namespace {
 
@@ -118,8 +94,8 @@ void BM_LoadFromFileAtOffsetAndReadAll(benchmark::State& state) {
     long long peak = 0;
     std::size_t count = 0;
     for (auto _ : state) {
-        const long long base = gLive.load();
-        gPeak.store(base);
+        const long long base = LiveBytes();
+        ResetPeak();
         auto bundle = engine::AssetBundle::LoadFromFile(p.path.string(), 0, p.offset);
         auto all = bundle->LoadAllAssets();
         count = all.size();
@@ -127,7 +103,7 @@ void BM_LoadFromFileAtOffsetAndReadAll(benchmark::State& state) {
         bundle->Unload(true);
         all.clear();
         bundle.reset();
-        peak = std::max(peak, gPeak.load() - base);
+        peak = std::max(peak, PeakBytes() - base);
     }
     Report(state, peak, count);
 }
@@ -138,8 +114,8 @@ void BM_ReadFileThenLoadFromMemoryAndReadAll(benchmark::State& state) {
     long long peak = 0;
     std::size_t count = 0;
     for (auto _ : state) {
-        const long long base = gLive.load();
-        gPeak.store(base);
+        const long long base = LiveBytes();
+        ResetPeak();
         engine::Bytes bytes(static_cast<std::size_t>(p.fileSize - p.offset));
         {
             std::ifstream in(p.path, std::ios::binary);
@@ -153,7 +129,7 @@ void BM_ReadFileThenLoadFromMemoryAndReadAll(benchmark::State& state) {
         bundle->Unload(true);
         all.clear();
         bundle.reset();
-        peak = std::max(peak, gPeak.load() - base);
+        peak = std::max(peak, PeakBytes() - base);
     }
     Report(state, peak, count);
 }

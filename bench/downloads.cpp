@@ -1,7 +1,8 @@
 // deps: resources test_support
 // 2,000 files of 64 KiB from a loopback HTTP server, side by side in one run:
-//   ThreadedProvider  through the resource service's queue and the threaded provider with
-//                     kConnections workers: MD5 check per file; files committed in batches
+//   ThreadedProvider  through the resource service's queue and the provider the demo's
+//                     configuration names (download_provider 0, the pool of one-transfer
+//                     downloaders, max_download_thread 3 of them): MD5 check per file; files committed in batches
 //                     (temporaries synced together, renamed, folder synced once, rows in one
 //                     transaction); result delivered on the "main" thread. The main thread
 //                     steps as the client's main loop does, one service Update per frame, which
@@ -9,7 +10,8 @@
 //                     that does neither is followed by a 50 us sleep instead of spinning.
 //   CurlParallel      the same URLs fetched by the curl tool's own parallel transfer
 //                     ("curl --parallel --parallel-max kConnections"), written to files, no checks.
-// Both talk to the same server (keep-alive on). Goal: ThreadedProvider within 1.25x CurlParallel.
+// Both talk to the same server (keep-alive on), which sends each body from its one stored copy.
+// Goal: ThreadedProvider within 1.25x CurlParallel.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -38,7 +40,7 @@ namespace {
 
 constexpr int kFiles = 2000;
 constexpr std::size_t kFileBytes = 64 * 1024;
-constexpr int kConnections = 4;
+constexpr int kConnections = 3;
 constexpr auto kIdleFrame = std::chrono::microseconds(50);
 
 struct Fixture {
@@ -78,7 +80,7 @@ struct Fixture {
         service = ResService::Instance();
         service->SetProviderFactory(&CreateFileDownloadProvider);
         service->Reset();
-        service->StartWith(ResService::DownloadProvider::Download_TheadManual, kConnections);
+        service->StartWith(ResService::DownloadProvider::Download_ThreadPool, kConnections);
     }
     ~Fixture() { ResService::DestroyInstance(); }
 };

@@ -1,21 +1,22 @@
 // deps: core engine foundation
 // The host's calls against the raw Lua C API doing the same work, side by side on the same state.
-//   C++ -> Lua: CallLuaFunction of a global function against a hand-written call that does what
-//               the host does: the same raw global lookup, the same error handler (the host's
-//               traceback handler, from the registry), every result taken into a vector of
-//               values. Two functions: one without arguments or results, one with one of each.
+//   C++ -> Lua: CallLuaFunction of a global function against raw API calls: lua_getglobal, the
+//               argument pushed, lua_pcall with the host's traceback handler (from the registry),
+//               the number read. Two functions: one without arguments or results, and one with
+//               one of each, which the host calls into a result buffer kept across calls.
 //   Lua -> C++: a bound static function against a hand-written lua_CFunction doing the same
 //               work (two checked integers in, their sum out), both called through a local of
 //               the calling Lua function, so both are reached the same way.
-// Goal: each pair within 1.3x.
+// Goal: each pair within 1.3x. "allocs_per_call" counts every heap allocation of a call.
 #include <benchmark/benchmark.h>
 
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "core/lua_script_mgr.h"
 #include "engine/lua/lua.h"
+
+#include "bench/alloc_counter.h"
 
 namespace {
 
@@ -49,30 +50,21 @@ struct Host {
         return 1;
     }
 
-    // What CallLuaFunction does, written against the C API.
-    std::optional<std::vector<LuaValue>> RawCall(const char* name, size_t len, const LuaValue* arg) const {
+    // The raw call: fetch the function, push the argument, call it under the handler, read the
+    // number. Answers NaN when the function failed.
+    double RawCall(const char* name, const double* arg) const {
         lua_State* L = mgr->lua->L();
         const int top = lua_gettop(L);
         lua_rawgeti(L, LUA_REGISTRYINDEX, handler);
-        lua_pushlstring(L, name, len);
-        lua_rawget(L, LUA_GLOBALSINDEX);
-        if (lua_type(L, -1) != LUA_TFUNCTION) {
-            lua_settop(L, top);
-            return std::nullopt;
-        }
-        if (arg) arg->Push(L);
-        std::optional<std::vector<LuaValue>> results(std::in_place);
-        if (lua_pcall(L, arg ? 1 : 0, LUA_MULTRET, top + 1) != 0) {
-            lua_settop(L, top);
-            return std::nullopt;
-        }
-        const int last = lua_gettop(L);
-        if (last > top + 1) {
-            results->reserve(static_cast<size_t>(last - top - 1));
-            for (int i = top + 2; i <= last; ++i) results->push_back(LuaValue::FromStack(L, i));
-        }
+        lua_getglobal(L, name);
+        if (arg) lua_pushnumber(L, *arg);
+        double result = 0;
+        if (lua_pcall(L, arg ? 1 : 0, arg ? 1 : 0, top + 1) != 0)
+            result = __builtin_nan("");
+        else if (arg)
+            result = lua_tonumber(L, -1);
         lua_settop(L, top);
-        return results;
+        return result;
     }
 
     std::unique_ptr<LuaScriptMgr> mgr;
@@ -84,41 +76,56 @@ Host& TheHost() {
     return host;
 }
 
+void CountAllocations(benchmark::State& state, long long before) {
+    state.counters["allocs_per_call"] = static_cast<double>(bench_support::Allocations() - before) /
+                                        static_cast<double>(state.iterations());
+}
+
 void CppToLua_CallLuaFunction(benchmark::State& state) {
     LuaScriptMgr& mgr = *TheHost().mgr;
+    const long long before = bench_support::Allocations();
     for (auto _ : state) {
         auto r = mgr.CallLuaFunction("empty");
         benchmark::DoNotOptimize(r);
     }
+    CountAllocations(state, before);
 }
 BENCHMARK(CppToLua_CallLuaFunction);
 
 void CppToLua_RawPcall(benchmark::State& state) {
     const Host& host = TheHost();
+    const long long before = bench_support::Allocations();
     for (auto _ : state) {
-        auto r = host.RawCall("empty", 5, nullptr);
+        double r = host.RawCall("empty", nullptr);
         benchmark::DoNotOptimize(r);
     }
+    CountAllocations(state, before);
 }
 BENCHMARK(CppToLua_RawPcall);
 
 void CppToLua_CallLuaFunctionArgResult(benchmark::State& state) {
     LuaScriptMgr& mgr = *TheHost().mgr;
     const LuaValue one(1.0);
+    std::vector<LuaValue> results;
+    mgr.CallLuaFunction("add1", {&one, 1}, results);  // the buffer gets its room
+    const long long before = bench_support::Allocations();
     for (auto _ : state) {
-        auto r = mgr.CallLuaFunction("add1", {one});
+        double r = mgr.CallLuaFunction("add1", {&one, 1}, results) ? results[0].AsNumber() : 0;
         benchmark::DoNotOptimize(r);
     }
+    CountAllocations(state, before);
 }
 BENCHMARK(CppToLua_CallLuaFunctionArgResult);
 
 void CppToLua_RawPcallArgResult(benchmark::State& state) {
     const Host& host = TheHost();
-    const LuaValue one(1.0);
+    const double one = 1.0;
+    const long long before = bench_support::Allocations();
     for (auto _ : state) {
-        auto r = host.RawCall("add1", 4, &one);
+        double r = host.RawCall("add1", &one);
         benchmark::DoNotOptimize(r);
     }
+    CountAllocations(state, before);
 }
 BENCHMARK(CppToLua_RawPcallArgResult);
 

@@ -1,7 +1,8 @@
 // deps: platform gameserver_lib
 // Round trips of 100,000 small messages over loopback to the echoing game server: through the
-// network library (send, then update until the echo is delivered) and, as the baseline, through
-// a raw blocking socket speaking the same framing.
+// network library as the client uses it (send, then one update per frame until the echo is
+// delivered, the caller sleeping between frames until the I/O thread hands something over) and,
+// as the baseline, through a raw blocking socket speaking the same framing. Goal: within 1.2x.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -52,14 +53,24 @@ void BM_RoundTrip_NetworkLibrary(benchmark::State& state) {
         net::NetworkManager_Destroy(&handle);
         return;
     }
+    bool ok = true;
     for (auto _ : state) {
-        for (int i = 0; i < kMessages; ++i) {
+        for (int i = 0; ok && i < kMessages; ++i) {
             const uint64_t want = g_echoes + 1;
             if (!net::NetworkManager_Send(&handle, static_cast<uint32_t>(id), kMessage, sizeof kMessage)) {
                 state.SkipWithError("send failed");
                 break;
             }
-            while (g_echoes < want) net::NetworkManager_Update(&handle);
+            // A frame of the client: one update; between frames the caller sleeps until the
+            // I/O thread has handed something over.
+            while (g_echoes < want) {
+                if (!net::NetworkManager_WaitForEvents(&handle, 5000)) {
+                    state.SkipWithError("no echo within 5 s");
+                    ok = false;
+                    break;
+                }
+                net::NetworkManager_Update(&handle);
+            }
         }
     }
     state.SetItemsProcessed(state.iterations() * kMessages);

@@ -1,7 +1,12 @@
 // deps: services
-// Composing and reading back a typical 300-byte game-server message of mixed fields: the typed
-// layout, the format-string writers and readers (C++ and Lua-stack forms) against a
-// hand-written memcpy packing of the same fields. Goal: the typed round trip within 3x.
+// Composing and reading back a typical 300-byte game-server message of mixed fields.
+//   C++: WriteFmt + ReadFmt into a kept vector (and the typed layout) against a hand-written
+//        memcpy packing of the same fields. Goal: within 3x, no allocation per message once warm
+//        ("allocs_per_message").
+//   Lua: what the game runs, Protocal.WriteFMT + ReadFMT from and into a Lua table, against a
+//        hand-written lua_CFunction packing the same table's fields with memcpy and one building
+//        the table back. Goal: within 2x.
+// Guids stay below 2^53, as a Lua number holds them exactly.
 //
 //   bench_protocal --benchmark_filter=RoundTrip
 
@@ -15,6 +20,9 @@
 
 #include "engine/lua/lua_api.h"
 #include "services/protocal.h"
+#include "services/services_lua.h"
+
+#include "bench/alloc_counter.h"
 
 namespace {
 
@@ -40,7 +48,7 @@ Typical Sample() {
     Typical t;
     for (size_t i = 0; i < t.ids.size(); ++i) t.ids[i] = 100000u + static_cast<uint32_t>(i) * 7919u;
     for (size_t i = 0; i < t.counts.size(); ++i) t.counts[i] = static_cast<uint16_t>(i * 311);
-    for (size_t i = 0; i < t.guids.size(); ++i) t.guids[i] = 0x0123456789ABCDEFull + i;
+    for (size_t i = 0; i < t.guids.size(); ++i) t.guids[i] = 0x0012345678ABCDEFull + i;
     t.positions = {1024.5, -77.25, 3.0, 0.125};
     t.rates = {0.5f, 1.25f, 2.0f, 9.75f};
     t.flags = {1, 0, 1, 1, 0, 0, 1, 255};
@@ -210,6 +218,7 @@ BENCHMARK(BM_RoundTrip_WriteFmtReadFmt);
 void BM_RoundTrip_WriteFmtReadFmtInto(benchmark::State& state) {
     const std::vector<Protocal::Value> values = AsValues(Sample());
     std::vector<Protocal::Value> back;
+    long long before = 0;
     for (auto _ : state) {
         Protocal::WriteBegin(kType);
         Protocal::WriteFmt(kFmt, values);
@@ -217,43 +226,199 @@ void BM_RoundTrip_WriteFmtReadFmtInto(benchmark::State& state) {
         benchmark::DoNotOptimize(Protocal::ReadFmt(kFmt, back));
         benchmark::DoNotOptimize(back.data());
         benchmark::ClobberMemory();
+        if (before == 0) before = bench_support::Allocations();  // warm after the first message
     }
+    state.counters["allocs_per_message"] =
+        static_cast<double>(bench_support::Allocations() - before) / static_cast<double>(state.iterations());
     if (Protocal::g_read_msg_length != static_cast<int32_t>(kMessageSize)) state.SkipWithError("wrong message size");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kMessageSize));
 }
 BENCHMARK(BM_RoundTrip_WriteFmtReadFmtInto);
 
-// ---- the Lua-stack forms, with the values already on a Lua stack ----
+// ---- what the client runs: Lua composing from a table and reading back into one ----
+// Both sides are driven by the same Lua loop over the same table of fields. Ours is the client's
+// own registration (Protocal.WriteBegin, WriteFMT, ReadFMT); the baseline is a hand-written
+// lua_CFunction that reads the same fields from the table and packs them with memcpy, and one
+// that builds the table back from the bytes.
 
-void PushValues(lua_State* L, const Typical& t) {
-    lua_checkstack(L, 128);
-    lua_pushlstring(L, kFmt.data(), kFmt.size());
-    for (auto x : t.ids) lua_pushnumber(L, x);
-    for (auto x : t.counts) lua_pushnumber(L, x);
-    for (auto x : t.guids) lua_pushnumber(L, static_cast<double>(x));
-    for (auto x : t.positions) lua_pushnumber(L, x);
-    for (auto x : t.rates) lua_pushnumber(L, x);
-    for (auto x : t.flags) lua_pushnumber(L, x);
-    for (const std::string* s : {&t.name, &t.guild, &t.note}) lua_pushlstring(L, s->data(), s->size());
+std::array<uint8_t, kMessageSize> gRawWire{};
+std::array<uint8_t, kMessageSize> gRawReceived{};
+
+template <class T>
+uint8_t* PutField(lua_State* L, uint8_t* p, int index) {
+    lua_rawgeti(L, 2, index);
+    const T v = static_cast<T>(lua_tonumber(L, -1));
+    lua_pop(L, 1);
+    return Put(p, v);
 }
 
-void BM_RoundTrip_WriteFMTReadFMT(benchmark::State& state) {
-    lua_State* L = luaL_newstate();
-    PushValues(L, Sample());
-    const int top = lua_gettop(L);
-    for (auto _ : state) {
-        Protocal::WriteBegin(kType);
-        Protocal::WriteFMT(kFmt, L);
-        Protocal::PutReadMessage(Protocal::g_write_msg, Protocal::g_cur_write_length);
-        const int32_t pushed = Protocal::ReadFMT(kFmt, L);
-        benchmark::DoNotOptimize(pushed);
-        lua_settop(L, top);
-    }
-    if (Protocal::g_read_msg_length != static_cast<int32_t>(kMessageSize)) state.SkipWithError("wrong message size");
-    lua_close(L);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kMessageSize));
+uint8_t* PutTextField(lua_State* L, uint8_t* p, int index, size_t width) {
+    lua_rawgeti(L, 2, index);
+    size_t n = 0;
+    const char* s = lua_tolstring(L, -1, &n);
+    n = std::min(n, width);
+    std::memcpy(p, s, n);
+    std::memset(p + n, 0, width - n);
+    lua_pop(L, 1);
+    return p + width;
 }
-BENCHMARK(BM_RoundTrip_WriteFMTReadFMT);
+
+int RawPack(lua_State* L) {
+    const auto type = static_cast<uint32_t>(lua_tonumber(L, 1));
+    uint8_t* p = Put(gRawWire.data(), type);
+    int i = 1;
+    for (int k = 0; k < 20; ++k) p = PutField<uint32_t>(L, p, i++);
+    for (int k = 0; k < 10; ++k) p = PutField<uint16_t>(L, p, i++);
+    for (int k = 0; k < 6; ++k) p = PutField<uint64_t>(L, p, i++);
+    for (int k = 0; k < 4; ++k) p = PutField<double>(L, p, i++);
+    for (int k = 0; k < 4; ++k) p = PutField<float>(L, p, i++);
+    for (int k = 0; k < 8; ++k) p = PutField<uint8_t>(L, p, i++);
+    p = PutTextField(L, p, i++, 32);
+    p = PutTextField(L, p, i++, 32);
+    p = PutTextField(L, p, i++, 28);
+    const auto n = static_cast<size_t>(p - gRawWire.data());
+    std::memcpy(gRawReceived.data(), gRawWire.data(), n);  // as the receive step copies the message
+    lua_pushnumber(L, static_cast<lua_Number>(n));
+    return 1;
+}
+
+template <class T>
+const uint8_t* GetField(lua_State* L, const uint8_t* p, int index) {
+    T v;
+    p = Get(p, v);
+    lua_pushnumber(L, static_cast<lua_Number>(v));
+    lua_rawseti(L, -2, index);
+    return p;
+}
+
+const uint8_t* GetTextField(lua_State* L, const uint8_t* p, int index, size_t width) {
+    const void* zero = std::memchr(p, 0, width);
+    const size_t n = zero ? static_cast<size_t>(static_cast<const uint8_t*>(zero) - p) : width;
+    lua_pushlstring(L, reinterpret_cast<const char*>(p), n);
+    lua_rawseti(L, -2, index);
+    return p + width;
+}
+
+int RawUnpack(lua_State* L) {
+    lua_createtable(L, 57, 0);
+    const uint8_t* p = gRawReceived.data() + 4;
+    int i = 1;
+    for (int k = 0; k < 20; ++k) p = GetField<uint32_t>(L, p, i++);
+    for (int k = 0; k < 10; ++k) p = GetField<uint16_t>(L, p, i++);
+    for (int k = 0; k < 6; ++k) p = GetField<uint64_t>(L, p, i++);
+    for (int k = 0; k < 4; ++k) p = GetField<double>(L, p, i++);
+    for (int k = 0; k < 4; ++k) p = GetField<float>(L, p, i++);
+    for (int k = 0; k < 8; ++k) p = GetField<uint8_t>(L, p, i++);
+    p = GetTextField(L, p, i++, 32);
+    p = GetTextField(L, p, i++, 32);
+    GetTextField(L, p, i++, 28);
+    return 1;
+}
+
+// The message just composed, handed to the reader as the receive step would.
+int Loopback(lua_State* L) {
+    Protocal::PutReadMessage(Protocal::g_write_msg, Protocal::g_cur_write_length);
+    (void)L;
+    return 0;
+}
+
+constexpr int kLuaMessages = 100;
+
+lua_State* LuaBench() {
+    static lua_State* L = [] {
+        lua_State* s = luaL_newstate();
+        luaL_openlibs(s);
+        BindProtocalLua(s);
+        lua_register(s, "raw_pack", &RawPack);
+        lua_register(s, "raw_unpack", &RawUnpack);
+        lua_register(s, "loopback", &Loopback);
+        lua_pushlstring(s, kFmt.data(), kFmt.size());
+        lua_setglobal(s, "F");
+        // The sample's fields, in the format's order.
+        const Typical t = Sample();
+        lua_createtable(s, 57, 0);
+        int i = 1;
+        auto num = [&](double v) {
+            lua_pushnumber(s, v);
+            lua_rawseti(s, -2, i++);
+        };
+        for (auto x : t.ids) num(x);
+        for (auto x : t.counts) num(x);
+        for (auto x : t.guids) num(static_cast<double>(x));
+        for (auto x : t.positions) num(x);
+        for (auto x : t.rates) num(x);
+        for (auto x : t.flags) num(x);
+        for (const std::string* text : {&t.name, &t.guild, &t.note}) {
+            lua_pushlstring(s, text->data(), text->size());
+            lua_rawseti(s, -2, i++);
+        }
+        lua_setglobal(s, "T");
+        const char* code = R"(
+            local P, unpack = Protocal, unpack
+            function ours(t, n)
+                local back
+                for _ = 1, n do
+                    P.WriteBegin(2001)
+                    P.WriteFMT(F, unpack(t))
+                    loopback()
+                    back = {P.ReadFMT(F)}
+                end
+                return back
+            end
+            function raw(t, n)
+                local back
+                for _ = 1, n do
+                    raw_pack(2001, t)
+                    back = raw_unpack()
+                end
+                return back
+            end
+            -- Both read back what was written.
+            function same(back)
+                if #back ~= #T then return false end
+                for i = 1, #T do
+                    local a, b = back[i], T[i]
+                    if type(a) == "number" and math.abs(a - b) > 1e-6 * math.max(1, math.abs(b)) then return false end
+                    if type(a) == "string" and a ~= b then return false end
+                end
+                return true
+            end
+        )";
+        if (luaL_dostring(s, code) != 0) std::abort();
+        return s;
+    }();
+    return L;
+}
+
+void RunLua(benchmark::State& state, const char* fn) {
+    lua_State* L = LuaBench();
+    auto call = [&] {
+        lua_getglobal(L, fn);
+        lua_getglobal(L, "T");
+        lua_pushinteger(L, kLuaMessages);
+        if (lua_pcall(L, 2, 1, 0) != 0) {
+            state.SkipWithError(lua_tostring(L, -1));
+            lua_pop(L, 1);
+            return false;
+        }
+        return true;
+    };
+    if (!call()) return;
+    lua_getglobal(L, "same");
+    lua_insert(L, -2);
+    lua_call(L, 1, 1);
+    if (!lua_toboolean(L, -1)) state.SkipWithError("the fields read back differ from those written");
+    lua_pop(L, 1);
+    for (auto _ : state)
+        if (call()) lua_pop(L, 1);
+    state.SetItemsProcessed(state.iterations() * kLuaMessages);
+}
+
+void BM_Lua_WriteFMTReadFMT(benchmark::State& state) { RunLua(state, "ours"); }
+BENCHMARK(BM_Lua_WriteFMTReadFMT);
+
+void BM_Lua_HandWrittenCFunctions(benchmark::State& state) { RunLua(state, "raw"); }
+BENCHMARK(BM_Lua_HandWrittenCFunctions);
 
 // The two halves apart.
 

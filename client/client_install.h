@@ -10,6 +10,10 @@ namespace client {
 
 void Install();
 
+// Names the game project's layers and the UI's sorting layers, as its project settings do. The
+// player executable calls it before Install.
+void ApplyProjectLayers();
+
 // After the client's start-up (once its third update has run the start-up steps), shows the
 // template `asset` of the bundle `bundle` under UI layer 2 (UI::UIPreview). For looking at a
 // template before any view opens it: xclient --preview-ui BUNDLE:ASSET.

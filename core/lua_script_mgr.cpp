@@ -255,8 +255,12 @@ void LuaScriptMgr::AddSearchPath(const std::string& path) {
 
 void LuaScriptMgr::ThrowDestroyed() { throw LuaException("the Lua host has been destroyed"); }
 
-void LuaScriptMgr::FunctionMissing(std::string_view name, std::optional<std::vector<LuaValue>>& r) {
+void LuaScriptMgr::FunctionMissing(std::string_view name) {
     Debugger::LogWarning("Lua function {0} not exists", {std::string(name)});
+}
+
+void LuaScriptMgr::FunctionMissing(std::string_view name, std::optional<std::vector<LuaValue>>& r) {
+    FunctionMissing(name);
     r.reset();
 }
 

@@ -106,6 +106,19 @@ public:
         return r;
     }
     std::optional<std::vector<LuaValue>> CallLuaFunction(std::string_view name, std::initializer_list<LuaValue> args);
+    // The same into a buffer the caller keeps across calls, so a call that returns something
+    // allocates nothing once the buffer has room (string results still copy their text). The
+    // results replace the buffer's contents; false (buffer empty) when the function is missing.
+    bool CallLuaFunction(std::string_view name, std::span<const LuaValue> args, std::vector<LuaValue>& results) {
+        if (!lua || lua->disposed()) [[unlikely]]
+            ThrowDestroyed();
+        results.clear();
+        if (!lua->CallGlobal(name, args, &results)) [[unlikely]] {
+            FunctionMissing(name);
+            return false;
+        }
+        return true;
+    }
     LuaFunction GetLuaFunction(std::string_view name);
     bool IsFuncExists(std::string_view name);
     LuaTable GetLuaTable(std::string_view tableName);
@@ -201,4 +214,5 @@ private:
     void EnsureState() const;
     [[noreturn]] static void ThrowDestroyed();
     static void FunctionMissing(std::string_view name, std::optional<std::vector<LuaValue>>& r);
+    static void FunctionMissing(std::string_view name);
 };

@@ -68,7 +68,17 @@ void PoolMonitor::InstallRegistryListener() {
 }
 
 void PoolMonitor::RefreshRecords() {
-    for (std::size_t i = 0; i < pools_.size(); ++i) records_[i] = Read(*pools_[i]);
+    // Every frame: the counts move, a pool's name does not once it has one (a pool registers
+    // before it gets its type), so the name is not copied again.
+    for (std::size_t i = 0; i < pools_.size(); ++i) {
+        const IMonitoredPool& pool = *pools_[i];
+        PoolRecord& r = records_[i];
+        if (r.PoolTypeName.empty()) r.PoolTypeName = pool.PoolTypeName();
+        r.IdleObjCount = pool.IdleObjCount();
+        r.TotalObjCount = pool.TotalObjCount();
+        r.UsedObjCount = r.TotalObjCount - r.IdleObjCount;
+        r.ShrinkPoint = pool.ShrinkPoint();
+    }
 }
 
 void PoolMonitor::OnDestroy() {

@@ -96,6 +96,7 @@ void submitHandler(ISubmitHandler& h, BaseEventData& d) { h.OnSubmit(d); }
 EventSystem* EventSystem::current() { return Enabled().empty() ? nullptr : Enabled().back(); }
 
 void EventSystem::OnEnable() {
+    modulesChanged_ = true;
     std::erase(Enabled(), this);
     Enabled().push_back(this);
     detail::RegisterSystemStep(FramePhase::BeginFrame, system_order::kEventSystem, &TickCurrent);
@@ -204,12 +205,17 @@ bool EventSystem::IsPointerOverGameObject(int pointerId) const {
 }
 
 void EventSystem::UpdateModules() {
-    const std::vector<BaseInputModule*> modules = sceneObject()->GetComponents<BaseInputModule>();
-    for (BaseInputModule* m : modules)
-        if (m->isActiveAndEnabled()) m->UpdateModule();
+    if (modulesChanged_) {
+        modulesChanged_ = false;
+        modules_.clear();
+        for (BaseInputModule* m : sceneObject()->GetComponents<BaseInputModule>()) modules_.emplace_back(m);
+    }
+    // A module's own step may enable or disable modules: the list is read again next frame.
+    for (const Ref<BaseInputModule>& r : modules_)
+        if (BaseInputModule* m = r.Get(); m && m->isActiveAndEnabled()) m->UpdateModule();
     BaseInputModule* chosen = nullptr;
-    for (BaseInputModule* m : modules)
-        if (m->isActiveAndEnabled() && m->ShouldActivateModule()) {
+    for (const Ref<BaseInputModule>& r : modules_)
+        if (BaseInputModule* m = r.Get(); m && m->isActiveAndEnabled() && m->ShouldActivateModule()) {
             chosen = m;
             break;
         }

@@ -266,6 +266,8 @@ public:
     BaseInputModule* currentInputModule() const { return module_.Get(); }
     // Picks the module that runs, from the enabled ones on this object.
     void UpdateModules();
+    // A module on this object was enabled or disabled: the list of modules is read again.
+    void ModulesChanged() { modulesChanged_ = true; }
 
     // One frame of input: the current system's module processes it (called by the frame step).
     void Tick();
@@ -277,6 +279,9 @@ protected:
 private:
     Ref<SceneObject> selected_;
     Ref<BaseInputModule> module_;
+    // The modules on this object, read when one of them changes rather than every frame.
+    std::vector<Ref<BaseInputModule>> modules_;
+    bool modulesChanged_ = true;
     bool selecting_ = false;
 };
 

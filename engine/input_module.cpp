@@ -26,6 +26,14 @@ EventSystem* BaseInputModule::eventSystem() const {
     return sceneObject() ? sceneObject()->GetComponent<EventSystem>() : nullptr;
 }
 
+void BaseInputModule::OnEnable() {
+    if (EventSystem* es = eventSystem()) es->ModulesChanged();
+}
+
+void BaseInputModule::OnDisable() {
+    if (EventSystem* es = eventSystem()) es->ModulesChanged();
+}
+
 BaseEventData& BaseInputModule::GetBaseEventData() {
     if (!baseEventData_) baseEventData_ = std::make_unique<BaseEventData>(eventSystem());
     baseEventData_->Reset();

@@ -27,6 +27,9 @@ public:
 
 protected:
     BaseEventData& GetBaseEventData();
+    // Tell the event system beside it, which keeps its list of modules.
+    void OnEnable() override;
+    void OnDisable() override;
 
     std::vector<RaycastResult> raycastResultCache_;
 

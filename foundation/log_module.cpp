@@ -184,7 +184,13 @@ void LogModule::print(int level, int catagory, std::string_view str) {
     if (c.impl == nullptr || level > m_log_level) return;
 
     auto now = ILogImpl::Clock::now();
-    std::string line;
+    // A synchronous sink writes at once, so its line is built in a buffer kept for the next one
+    // (the lock is held); a queued line is a string of its own.
+    const bool syn = c.impl->IsSyn() && !m_writing_line;  // a line logged from inside Write queues
+    if (syn) c.impl->WriteBuff(false, now);  // earlier queued lines first
+    std::string queued;
+    std::string& line = syn ? m_line : queued;
+    line.clear();
     line.reserve(str.size() + c.name.size() + 40);
     line.push_back('[');
     logtime::AppendDateTimeMs(line, now);
@@ -195,8 +201,19 @@ void LogModule::print(int level, int catagory, std::string_view str) {
     line += "): ";
     line += str;
     line.push_back('\n');
-    c.impl->InsertLog(std::move(line));
-    if (c.impl->IsSyn()) c.impl->WriteBuff(false, now);
+    if (syn) {
+        m_writing_line = true;
+        try {
+            c.impl->Write(line);
+        } catch (...) {
+            m_writing_line = false;
+            throw;
+        }
+        m_writing_line = false;
+        c.impl->WriteBuff(false, now);  // what was logged from inside it
+    } else {
+        c.impl->InsertLog(std::move(line));
+    }
 }
 
 void LogModule::Destroy() {

@@ -125,6 +125,8 @@ private:
     std::unique_ptr<ILogImpl> m_impl_list[MAX_CATAGORY_NUM];
     int m_cur_impl_num = 0;
     Catagory m_catagory_list[MAX_CATAGORY_NUM];
+    std::string m_line;  // the line being written to a synchronous sink
+    bool m_writing_line = false;
     int m_cur_catagory_num = 0;
     LogManagerInterface::LogLevel m_log_level = LogManagerInterface::LL_INFO;
     std::string m_default_target = "1";

@@ -78,6 +78,7 @@ public:
         // Before any field is set: the monitor's first record shows an empty pool.
         PoolRegistry::Added(this);
         mDestType = objType;
+        mTypeName = TypeShortName(objType);
         mCtorArgs = cArgs;
         mInited = true;
         mMinObjCount = std::max(minNum, 1);
@@ -159,7 +160,8 @@ public:
         QLog::Log("Object Type:{0} -> (Current:{1} /Idle:{2})", TypeName(), TotalObjCount(), IdleObjCount());
     }
 
-    std::string PoolTypeName() const override { return mDestType ? TypeShortName(*mDestType) : std::string(); }
+    // Named once, when the pool gets its type: the monitor reads it every frame.
+    std::string PoolTypeName() const override { return mTypeName; }
     int MinObjCount() const { return mMinObjCount; }
     int TotalObjCount() const override { return static_cast<int>(mObjMap.size()); }
     int IdleObjCount() const override { return static_cast<int>(mIdleKeyStack.size()); }
@@ -222,6 +224,7 @@ private:
 
     bool mInited = false;
     std::optional<std::type_index> mDestType;
+    std::string mTypeName;
     std::vector<std::any> mCtorArgs;
     int mMinObjCount = 0;
     int mShrinkPoint = 0;

@@ -1,5 +1,7 @@
 #include "foundation/qlog.h"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -274,12 +276,14 @@ void QLog::EngineLog(int level, std::string_view content, const Args& args) {
 void QLog::LuaLog(int level, std::string_view content) {
     try {
         if (ReviewPreCheck()) return;
-        std::string text(content);
-        if (m_out_to_log_server.load()) ForwardToLogServer(RemoteType(level), text);
-        if (level == 1) AlertWindow("lua", text, true);
+        if (m_out_to_log_server.load()) ForwardToLogServer(RemoteType(level), content);
+        if (level == 1) AlertWindow("lua", std::string(content), true);
         Lock lock(QLogLock());
-        if (m_log_by_stream_write.load()) text = StreamPrefix(level) + text;
-        WriteLog(S().m_lua_log_agent.get(), level, text);
+        // Scripts log while the game runs: the line is not copied on its way to the file.
+        if (m_log_by_stream_write.load())
+            WriteLog(S().m_lua_log_agent.get(), level, StreamPrefix(level).append(content));
+        else
+            WriteLog(S().m_lua_log_agent.get(), level, content);
     } catch (...) {
     }
 }
@@ -329,7 +333,13 @@ void QLog::WriteLog(LogAgent* agent, int level, std::string_view text) {
     try {
         Lock lock(QLogLock());
         if (!m_out_to_file.load() || level > m_record_level.load() || text.empty()) return;
-        const std::string line = EscapeControls(text);
+        // A line without control characters goes as it is.
+        std::string escaped;
+        std::string_view line = text;
+        if (std::any_of(text.begin(), text.end(), [](char c) { return MayNeedEscape(static_cast<unsigned char>(c)); })) {
+            escaped = EscapeControls(text);
+            line = escaped;
+        }
         if (m_log_by_stream_write.load()) StreamWrite(line);
         if (m_log_by_agent.load() && agent != nullptr)
             ForEachPiece(line, [&](std::string_view piece) { agent->print(level, piece); });

@@ -90,9 +90,18 @@ struct FieldOp {
 
 enum class PlanStop : uint8_t { kEnd, kNotALetter, kBadFormat };
 
+// Consecutive fields of one letter (and width), walked as one tight loop.
+struct Run {
+    char kind;
+    uint32_t width;
+    size_t first;
+    size_t count;
+};
+
 struct Plan {
     std::string fmt;
     std::vector<FieldOp> fields;
+    std::vector<Run> runs;  // the fields, in order
     PlanStop stop = PlanStop::kEnd;
     size_t stop_pos = 0;  // format position of the stop
     size_t slots = 0;     // letters in the whole format: ReadFmt's result size
@@ -103,6 +112,7 @@ struct Plan {
 void Compile(std::string_view fmt, Plan& plan) {
     plan.fmt.assign(fmt.data(), fmt.size());
     plan.fields.clear();
+    plan.runs.clear();
     plan.stop = PlanStop::kEnd;
     plan.stop_pos = fmt.size();
     plan.slots = 0;
@@ -118,6 +128,10 @@ void Compile(std::string_view fmt, Plan& plan) {
             return;
         }
         const uint32_t w = k == 's' ? static_cast<uint32_t>(width) : k == 'F' ? 0 : static_cast<uint32_t>(FieldWidth(k));
+        if (!plan.runs.empty() && plan.runs.back().kind == k && plan.runs.back().width == w && k != 'F')
+            ++plan.runs.back().count;
+        else
+            plan.runs.push_back({k, w, plan.fields.size(), 1});
         plan.fields.push_back({k, w, p + 1});
     }
 }
@@ -632,6 +646,48 @@ int32_t Protocal::WriteBegin(uint32_t msg_type) {
     return 0;
 }
 
+namespace {
+
+// Copies the values of fields [i, end) of one letter while each holds exactly its field's type
+// and fits; answers the first field it did not write.
+template <class T>
+[[gnu::always_inline]] inline size_t PutExact(std::span<const Protocal::Value> args, size_t i, size_t end, size_t& pos) {
+    for (; i < end; ++i) {
+        const T* x = std::get_if<T>(&args[i]);
+        if (x == nullptr || kMax - pos < sizeof(T)) break;
+        std::memcpy(Protocal::g_write_msg + pos, x, sizeof(T));
+        pos += sizeof(T);
+    }
+    return i;
+}
+
+size_t PutRun(const Run& r, std::span<const Protocal::Value> args, size_t i, size_t end, size_t& pos) {
+    switch (r.kind) {
+        case 'C': return PutExact<uint8_t>(args, i, end, pos);
+        case 'c': return PutExact<int8_t>(args, i, end, pos);
+        case 'H': return PutExact<uint16_t>(args, i, end, pos);
+        case 'h': return PutExact<int16_t>(args, i, end, pos);
+        case 'I': return PutExact<uint32_t>(args, i, end, pos);
+        case 'i': return PutExact<int32_t>(args, i, end, pos);
+        case 'L': return PutExact<uint64_t>(args, i, end, pos);
+        case 'l': return PutExact<int64_t>(args, i, end, pos);
+        case 'f': return PutExact<float>(args, i, end, pos);
+        case 'd': return PutExact<double>(args, i, end, pos);
+        case 's':
+            // The field's bytes after the text are already zero.
+            for (; i < end; ++i) {
+                const auto* t = std::get_if<std::string>(&args[i]);
+                if (t == nullptr || kMax - pos < r.width || t->size() > r.width) break;
+                if (!t->empty()) std::memcpy(Protocal::g_write_msg + pos, t->data(), t->size());
+                pos += r.width;
+            }
+            return i;
+        default: return i;
+    }
+}
+
+}  // namespace
+
 int32_t Protocal::WriteFmt(std::string_view fmt, std::span<const Value> args) {
     if (fmt.empty() || args.empty()) return 0;
     const PlanCache::Use plan = PlanCache::Get(fmt);
@@ -643,50 +699,24 @@ int32_t Protocal::WriteFmt(std::string_view fmt, std::span<const Value> args) {
     size_t pos = static_cast<size_t>(start);
     bool fast = start >= 0 && pos <= kMax;
     std::string why;
-    for (size_t i = 0; i < n; ++i) {
-        const FieldOp& f = fields[i];
-        const Value& v = args[i];
-        if (fast) {
-            const size_t room = kMax - pos;
-            bool done = false;
-            switch (f.kind) {
-#define XC_PUT_EXACT(letter, T)                                     \
-    case letter:                                                    \
-        if (const T* x = std::get_if<T>(&v); x && room >= sizeof(T)) { \
-            std::memcpy(g_write_msg + pos, x, sizeof(T));           \
-            pos += sizeof(T);                                       \
-            done = true;                                            \
-        }                                                           \
-        break;
-                XC_PUT_EXACT('C', uint8_t)
-                XC_PUT_EXACT('c', int8_t)
-                XC_PUT_EXACT('H', uint16_t)
-                XC_PUT_EXACT('h', int16_t)
-                XC_PUT_EXACT('I', uint32_t)
-                XC_PUT_EXACT('i', int32_t)
-                XC_PUT_EXACT('L', uint64_t)
-                XC_PUT_EXACT('l', int64_t)
-                XC_PUT_EXACT('f', float)
-                XC_PUT_EXACT('d', double)
-#undef XC_PUT_EXACT
-                case 's':
-                    // The field's bytes after the text are already zero.
-                    if (const auto* s = std::get_if<std::string>(&v); s && room >= f.width && s->size() <= f.width) {
-                        if (!s->empty()) std::memcpy(g_write_msg + pos, s->data(), s->size());
-                        pos += f.width;
-                        done = true;
-                    }
-                    break;
-                default: break;
+    size_t i = 0;
+    for (const Run& r : plan->runs) {
+        if (i >= n) break;
+        const size_t end = std::min(r.first + r.count, n);
+        while (i < end) {
+            if (fast) {
+                i = PutRun(r, args, i, end, pos);
+                if (i == end) break;
+                g_cur_write_length = static_cast<int32_t>(pos);
+                g_write_high = std::max(g_write_high, pos);
             }
-            if (done) continue;
-            g_cur_write_length = static_cast<int32_t>(pos);
-            g_write_high = std::max(g_write_high, pos);
+            const FieldOp& f = fields[i];
+            if (!WriteValue(f.kind, f.width, args[i], why)) ReportWriteFailure(i, args[i], why);
+            start = g_cur_write_length;
+            pos = static_cast<size_t>(start);
+            fast = start >= 0 && pos <= kMax;
+            ++i;
         }
-        if (!WriteValue(f.kind, f.width, v, why)) ReportWriteFailure(i, v, why);
-        start = g_cur_write_length;
-        pos = static_cast<size_t>(start);
-        fast = start >= 0 && pos <= kMax;
     }
     if (fast) {
         g_cur_write_length = static_cast<int32_t>(pos);
@@ -862,6 +892,39 @@ std::optional<std::vector<Protocal::Value>> Protocal::ReadFmt(std::string_view f
     return out;
 }
 
+namespace {
+
+template <class T>
+[[gnu::always_inline]] inline void StoreRun(Protocal::Value* slot, size_t count, const uint8_t* at) {
+    for (size_t k = 0; k < count; ++k, at += sizeof(T)) Store<T>(slot[k], at);
+}
+
+// Fields [first, first + count) of one letter, all inside the message.
+void ReadRun(const Run& r, Protocal::Value* slot, const uint8_t* at) {
+    switch (r.kind) {
+        case 'C': StoreRun<uint8_t>(slot, r.count, at); break;
+        case 'c': StoreRun<int8_t>(slot, r.count, at); break;
+        case 'H': StoreRun<uint16_t>(slot, r.count, at); break;
+        case 'h': StoreRun<int16_t>(slot, r.count, at); break;
+        case 'I': StoreRun<uint32_t>(slot, r.count, at); break;
+        case 'i': StoreRun<int32_t>(slot, r.count, at); break;
+        case 'L': StoreRun<uint64_t>(slot, r.count, at); break;
+        case 'l': StoreRun<int64_t>(slot, r.count, at); break;
+        case 'f': StoreRun<float>(slot, r.count, at); break;
+        case 'd': StoreRun<double>(slot, r.count, at); break;
+        default:
+            for (size_t k = 0; k < r.count; ++k, at += r.width) {
+                if (auto* t = std::get_if<std::string>(&slot[k]))
+                    t->assign(reinterpret_cast<const char*>(at), r.width);
+                else
+                    slot[k].emplace<std::string>(reinterpret_cast<const char*>(at), r.width);
+            }
+            break;
+    }
+}
+
+}  // namespace
+
 bool Protocal::ReadFmt(std::string_view fmt, std::vector<Value>& out) {
     const PlanCache::Use plan = PlanCache::Get(fmt);
     const std::vector<FieldOp>& fields = plan->fields;
@@ -872,43 +935,41 @@ bool Protocal::ReadFmt(std::string_view fmt, std::vector<Value>& out) {
     size_t pos = static_cast<size_t>(g_read_msg_length);
     const bool valid = g_read_msg_length >= 0 && pos <= size;
     size_t i = 0;
-    for (; i < fields.size(); ++i) {
-        const FieldOp& f = fields[i];
-        Value& slot = out[i];
-        if (f.kind == 'F') {
-            g_read_msg_length = static_cast<int32_t>(pos);
-            std::optional<std::string> name = TakeFile("ReadFmt", fmt);
-            pos = static_cast<size_t>(g_read_msg_length);
-            if (!name) break;
-            slot = std::move(*name);
+    bool stopped = false;
+    for (const Run& r : plan->runs) {
+        // A whole run inside the message is copied in one loop.
+        if (r.kind != 'F' && valid && r.width * r.count <= size - pos) {
+            ReadRun(r, out.data() + i, g_read_msg + pos);
+            pos += r.width * r.count;
+            i += r.count;
             continue;
         }
-        const size_t w = f.width;
-        if (!valid || w > size - pos) {
-            g_read_msg_length = static_cast<int32_t>(pos);
-            LogPastEnd("ReadFmt", fmt, w);
-            break;
-        }
-        const uint8_t* at = g_read_msg + pos;
-        switch (f.kind) {
-            case 'C': Store<uint8_t>(slot, at); break;
-            case 'c': Store<int8_t>(slot, at); break;
-            case 'H': Store<uint16_t>(slot, at); break;
-            case 'h': Store<int16_t>(slot, at); break;
-            case 'I': Store<uint32_t>(slot, at); break;
-            case 'i': Store<int32_t>(slot, at); break;
-            case 'L': Store<uint64_t>(slot, at); break;
-            case 'l': Store<int64_t>(slot, at); break;
-            case 'f': Store<float>(slot, at); break;
-            case 'd': Store<double>(slot, at); break;
-            default:
-                if (auto* s = std::get_if<std::string>(&slot))
-                    s->assign(reinterpret_cast<const char*>(at), w);
-                else
-                    slot.emplace<std::string>(reinterpret_cast<const char*>(at), w);
+        for (const size_t end = r.first + r.count; i < end; ++i) {
+            const FieldOp& f = fields[i];
+            Value& slot = out[i];
+            if (f.kind == 'F') {
+                g_read_msg_length = static_cast<int32_t>(pos);
+                std::optional<std::string> name = TakeFile("ReadFmt", fmt);
+                pos = static_cast<size_t>(g_read_msg_length);
+                if (!name) {
+                    stopped = true;
+                    break;
+                }
+                slot = std::move(*name);
+                continue;
+            }
+            const size_t w = f.width;
+            if (!valid || w > size - pos) {
+                g_read_msg_length = static_cast<int32_t>(pos);
+                LogPastEnd("ReadFmt", fmt, w);
+                stopped = true;
                 break;
+            }
+            const Run one{f.kind, f.width, i, 1};
+            ReadRun(one, &slot, g_read_msg + pos);
+            pos += w;
         }
-        pos += w;
+        if (stopped) break;
     }
     g_read_msg_length = static_cast<int32_t>(pos);
     if (i == fields.size() && plan->stop == PlanStop::kBadFormat) {

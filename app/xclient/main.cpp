@@ -69,20 +69,6 @@ const char kUsage[] =
     "  --platform-sha256 HEX    SHA-256 a fetched platform script must have (none: never accepted)\n"
     "  --help         this text\n";
 
-// The game project's own layers, in the slots its project settings give them.
-void ApplyProjectLayers() {
-    const char* names[] = {"UILowest",     "UIBottom",    "UITop",        "UIFullScreen",  "UIHighest",
-                           "UIPopup",      "UILoading",   "UITips",       "Terrain",       "User",
-                           "Player",       "Monster",     "NPC",          "ItemObject",    "Avatar",
-                           "Effect",       "AttachEffect", "SceneEffect", "SceneObjHuge",  "UI_3D",
-                           "SceneObjSmall", "SceneObjLarge", "FightingHideEffect"};
-    int layer = 8;
-    for (const char* n : names) engine::LayerMask::SetLayerName(layer++, n);
-    // The UI's sorting layers, lowest first.
-    engine::SortingLayer::SetLayers({"UILowest", "UIBottom", "UINormal", "UITop", "UIFullScreen", "UIPopup",
-                                     "UIHighest", "UILoading", "UITips", "UISystem", "Default"});
-}
-
 bool ParsePositive(std::string_view text, int& out) {
     int v = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
@@ -326,7 +312,7 @@ int main(int argc, char** argv) {
     engine::Debug::SetConsoleOutput(!quiet);
     // Certificates are always verified; this only chooses whom to trust.
     if (!caFile.empty()) engine::web::Settings::SetCaFile(absolute(caFile));
-    ApplyProjectLayers();
+    client::ApplyProjectLayers();
     client::Install();
     if (windowsShell) client::InstallWindowsShell(shell);
     if (!preview.empty()) client::PreviewUIAfterStartUp(previewBundle, previewAsset);

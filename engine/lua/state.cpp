@@ -256,7 +256,15 @@ namespace {
     const int last = lua_gettop(L);
     try {
         results->reserve(results->size() + static_cast<std::size_t>(last - first + 1));
-        for (int i = first; i <= last; ++i) results->push_back(LuaValue::FromStack(L, i));
+        // Plain values straight into the slot; the rest through the general conversion.
+        for (int i = first; i <= last; ++i) {
+            switch (lua_type(L, i)) {
+                case LUA_TNUMBER: results->emplace_back(static_cast<double>(lua_tonumber(L, i))); break;
+                case LUA_TBOOLEAN: results->emplace_back(lua_toboolean(L, i) != 0); break;
+                case LUA_TNIL: results->emplace_back(); break;
+                default: results->push_back(LuaValue::FromStack(L, i)); break;
+            }
+        }
     } catch (...) {
         lua_settop(L, top);
         throw;

@@ -25,6 +25,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -202,6 +203,7 @@ public:
     void Start();
     void Stop();
     void Update();
+    bool WaitForEvents(std::chrono::milliseconds limit);
     bool Listen(uint16_t port, int32_t backlog, int32_t* id, const std::string& bind);
     bool Connect(uint32_t ip, uint16_t port, int32_t* id, uint64_t time_out);
     bool ConnectDotted(const char* ip, uint16_t port, int32_t* id, uint64_t time_out);
@@ -272,6 +274,9 @@ private:
     // Mirrors queue_.size() so an update with nothing to do stays off qmu_, which the I/O
     // thread needs.
     std::atomic<size_t> queued_{0};
+    // Callers waiting for the queue to fill: a batch wakes them once, whatever its length.
+    std::condition_variable queued_cv_;
+    int waiters_ = 0;
     size_t queued_bytes_ = 0;
     bool read_blocked_ = false;
     Callbacks callbacks_;
@@ -370,14 +375,29 @@ void Manager::CloseFdLocked(Conn& c) {
 
 void Manager::PushEventsLocked(std::vector<Event>& events) {
     if (events.empty()) return;
-    // One lock for the whole batch: what one read brought in becomes visible to Update at once.
-    std::lock_guard<std::mutex> q(qmu_);
-    for (Event& e : events) {
-        queued_bytes_ += e.Weight();
-        queue_.push_back(std::move(e));
+    bool waiting = false;
+    {
+        // One lock for the whole batch: what one read brought in becomes visible to Update at once.
+        std::lock_guard<std::mutex> q(qmu_);
+        for (Event& e : events) {
+            queued_bytes_ += e.Weight();
+            queue_.push_back(std::move(e));
+        }
+        queued_.store(queue_.size());
+        waiting = waiters_ > 0;
     }
-    queued_.store(queue_.size());
     events.clear();
+    // After the lock is let go, so the woken caller finds it free.
+    if (waiting) queued_cv_.notify_all();
+}
+
+bool Manager::WaitForEvents(std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> q(qmu_);
+    if (!queue_.empty()) return true;
+    ++waiters_;
+    const bool got = queued_cv_.wait_for(q, limit, [this] { return !queue_.empty(); });
+    --waiters_;
+    return got;
 }
 
 void Manager::Update() {
@@ -1080,6 +1100,11 @@ void NetworkManager_Start(int32_t* handle) {
 void NetworkManager_Update(int32_t* handle) {
     // The local reference keeps the manager alive should a callback destroy it.
     if (auto m = Find(handle)) m->Update();
+}
+
+bool NetworkManager_WaitForEvents(int32_t* handle, int32_t timeout_ms) {
+    auto m = Find(handle);
+    return m && m->WaitForEvents(std::chrono::milliseconds(std::max(timeout_ms, 0)));
 }
 
 void NetworkManager_Stop(int32_t* handle) {

@@ -26,6 +26,9 @@ void NetworkManager_Start(int32_t* handle);
 // Delivers queued events through the callbacks on the calling thread, in arrival order, at most
 // the frame budget of received messages; nothing while paused. A nested call returns at once.
 void NetworkManager_Update(int32_t* handle);
+// Blocks until there is something for NetworkManager_Update or timeout_ms pass; true when there
+// is. For a caller that has nothing else to do until the network answers.
+bool NetworkManager_WaitForEvents(int32_t* handle, int32_t timeout_ms);
 // Closes every connection (pending output gets one last try), joins the I/O thread and drops
 // undelivered events. The manager can be started again.
 void NetworkManager_Stop(int32_t* handle);

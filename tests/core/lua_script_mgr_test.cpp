@@ -135,6 +135,28 @@ TEST_F(LuaHostTest, MissingFunctionsWarnOrRaiseAsTheirCallersExpect) {
     EXPECT_TRUE(mgr->GetLuaFunction("add").IsAlive());
 }
 
+TEST_F(LuaHostTest, CallsIntoAKeptBufferReplaceItsResultsWithoutGrowingIt) {
+    mgr->DoString("function pair(x) return x + 1, 'n' end; function none() end");
+    std::vector<LuaValue> results;
+    const LuaValue one(1);
+    ASSERT_TRUE(mgr->CallLuaFunction("pair", {&one, 1}, results));
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].AsNumber(), 2);
+    EXPECT_EQ(results[1].ToString(), "n");
+    const LuaValue* storage = results.data();
+    const LuaValue two(2);
+    ASSERT_TRUE(mgr->CallLuaFunction("pair", {&two, 1}, results));
+    EXPECT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].AsNumber(), 3);
+    EXPECT_EQ(results.data(), storage);  // the same room, not a new vector
+    ASSERT_TRUE(mgr->CallLuaFunction("none", {}, results));
+    EXPECT_TRUE(results.empty());
+    results.emplace_back(5);
+    EXPECT_FALSE(mgr->CallLuaFunction("nope", {}, results));
+    EXPECT_TRUE(results.empty());
+    EXPECT_THAT(ClientLog(), HasSubstr("] Engine (Warning): Lua function nope not exists\n"));
+}
+
 TEST_F(LuaHostTest, IsFuncExistsWalksRawTables) {
     mgr->DoString("a = {b = {c = function() end, n = 1}, s = 'x'}; g = function() end; _G['.g'] = print");
     struct Case {

@@ -504,3 +504,44 @@ TEST_F(CameraCanvas, SortingLayersComeBeforeOrdersAndAGraphicCanLeaveItsCanvasLi
 }
 
 }  // namespace
+
+namespace {
+
+// Counts the frames it processed.
+class CountingModule : public BaseInputModule {
+public:
+    void Process() override { ++processed; }
+    int processed = 0;
+};
+
+}  // namespace
+
+TEST(InputModules, TheFirstEnabledModuleRunsAsModulesComeGoAndChange) {
+    Player player;
+    SceneObject* es = SceneObject::Create("EventSystem");
+    es->AddComponent<EventSystem>();
+    auto* first = es->AddComponent<CountingModule>();
+    player.Tick(kFrame);
+    EXPECT_EQ(first->processed, 1);
+    EventSystem* system = es->GetComponent<EventSystem>();
+    EXPECT_EQ(system->currentInputModule(), first);
+
+    first->SetEnabled(false);
+    auto* second = es->AddComponent<CountingModule>();  // added after the list was read
+    player.Tick(kFrame);
+    EXPECT_EQ(system->currentInputModule(), second);
+    EXPECT_EQ(second->processed, 1);
+    EXPECT_EQ(first->processed, 1);
+
+    first->SetEnabled(true);  // first in the object's order again
+    player.Tick(kFrame);
+    EXPECT_EQ(system->currentInputModule(), first);
+    EXPECT_EQ(first->processed, 2);
+
+    Destroy(first);
+    player.Tick(kFrame);  // destruction lands at the end of this frame
+    player.Tick(kFrame);
+    EXPECT_EQ(system->currentInputModule(), second);
+    EXPECT_EQ(second->processed, 2);
+    player.Shutdown();
+}

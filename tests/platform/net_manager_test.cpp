@@ -111,6 +111,22 @@ TEST_F(NetManagerTest, NothingIsDeliveredOutsideUpdate) {
     for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(Find(Kind::kRecv)[i]->body, Message(i));
 }
 
+TEST_F(NetManagerTest, AWaitEndsWhenSomethingIsQueuedAndLeavesTheDeliveryToUpdate) {
+    Manager m;
+    const uint32_t id = ConnectNumeric(m);
+    m.Update();  // whatever the connect queued
+    EXPECT_FALSE(net::NetworkManager_WaitForEvents(m.h(), 0));
+    ASSERT_TRUE(m.Send(id, Message(1)));
+    ASSERT_TRUE(net::NetworkManager_WaitForEvents(m.h(), 20000));
+    EXPECT_TRUE(Find(Kind::kRecv).empty());
+    EXPECT_EQ(m.Update(), 1u);
+    ASSERT_EQ(Find(Kind::kRecv).size(), 1u);
+    EXPECT_EQ(Find(Kind::kRecv)[0]->body, Message(1));
+    EXPECT_FALSE(net::NetworkManager_WaitForEvents(m.h(), 0));
+    int32_t unknown = 0x7777;
+    EXPECT_FALSE(net::NetworkManager_WaitForEvents(&unknown, 0));
+}
+
 TEST_F(NetManagerTest, SendsFromASecondThreadWhileTheMainThreadUpdates) {
     Manager m;
     const uint32_t id = ConnectNumeric(m);

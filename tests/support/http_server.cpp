@@ -40,7 +40,8 @@ struct HttpServer::State {
 
     mutable std::mutex mu;
     mutable std::condition_variable cv;
-    std::map<std::string, HttpRoute> routes;
+    // Shared, so a request serves the stored route (and its body) without copying it.
+    std::map<std::string, std::shared_ptr<const HttpRoute>> routes;
     std::vector<RecordedRequest> requests;
     bool released = false;
     bool stopping = false;
@@ -72,7 +73,7 @@ struct HttpServer::State {
         for (const auto& [k, v] : req.headers) rec.headers.emplace_back(k, v);
         for (const auto& [k, v] : req.params) rec.params.emplace_back(k, v);
         for (const auto& [k, f] : req.files) rec.parts.push_back({f.name, f.filename, f.content_type, f.content});
-        std::optional<HttpRoute> route;
+        std::shared_ptr<const HttpRoute> route;
         {
             std::lock_guard<std::mutex> lock(mu);
             requests.push_back(std::move(rec));
@@ -115,7 +116,16 @@ struct HttpServer::State {
             return;
         }
         if (!route->stallAfter && !route->closeAfter) {
-            res.set_content(route->body, route->contentType);
+            if (route->body.empty()) {
+                res.set_content("", route->contentType);
+                return;
+            }
+            // Straight from the stored body, which the route keeps alive while it is sent.
+            res.set_content_provider(route->body.size(), route->contentType,
+                                     [route](size_t offset, size_t length, httplib::DataSink& sink) {
+                                         return sink.write(route->body.data() + offset,
+                                                           std::min(length, route->body.size() - offset));
+                                     });
             return;
         }
         auto body = std::make_shared<std::string>(route->body);
@@ -162,7 +172,7 @@ const std::string& HttpServer::caFile() const { return s_->server->caFile(); }
 
 void HttpServer::Route(const std::string& path, HttpRoute route) {
     std::lock_guard<std::mutex> lock(s_->mu);
-    s_->routes[path] = std::move(route);
+    s_->routes[path] = std::make_shared<const HttpRoute>(std::move(route));
 }
 
 std::vector<RecordedRequest> HttpServer::Requests() const {
