@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "engine/player.h"
 #include "engine/time.h"
@@ -19,10 +20,16 @@ constexpr double kEdge = 1e-7;
 // Settings are authored data: a negative or non-finite value means nothing happens.
 double Safe(float v) { return std::isfinite(v) && v > 0.0f ? static_cast<double>(v) : 0.0; }
 
-// How many of the times start + k * step, k >= 0, lie at or before x.
-double StepsUpTo(double x, double start, double step) {
-    const double k = std::floor((x - start) / step + kEdge);
-    return k < 0.0 ? 0.0 : k + 1.0;
+// Free slots of the blocks systems are made in, last freed first; blocks are kept for reuse.
+struct Slots {
+    static constexpr std::size_t kPerBlock = 64;
+    std::vector<std::unique_ptr<unsigned char[]>> blocks;
+    std::vector<void*> free;
+};
+
+Slots& TheSlots() {
+    static Slots slots;
+    return slots;
 }
 
 std::vector<ParticleSystem*>& Systems() {
@@ -34,6 +41,32 @@ std::vector<ParticleSystem*>& Systems() {
 }
 
 }  // namespace
+
+void* ParticleSystem::operator new(std::size_t size) {
+    // A type derived from this one is bigger than a slot: it goes to the heap.
+    if (size != sizeof(ParticleSystem)) return ::operator new(size);
+    Slots& slots = TheSlots();
+    if (slots.free.empty()) {
+        constexpr std::size_t stride = (sizeof(ParticleSystem) + alignof(std::max_align_t) - 1) /
+                                       alignof(std::max_align_t) * alignof(std::max_align_t);
+        auto block = std::make_unique<unsigned char[]>(stride * Slots::kPerBlock);
+        slots.free.reserve(slots.free.size() + Slots::kPerBlock);
+        for (std::size_t i = Slots::kPerBlock; i-- > 0;) slots.free.push_back(block.get() + i * stride);
+        slots.blocks.push_back(std::move(block));
+    }
+    void* p = slots.free.back();
+    slots.free.pop_back();
+    return p;
+}
+
+void ParticleSystem::operator delete(void* p, std::size_t size) noexcept {
+    if (p == nullptr) return;
+    if (size != sizeof(ParticleSystem)) {
+        ::operator delete(p);
+        return;
+    }
+    TheSlots().free.push_back(p);
+}
 
 ParticleSystem::ParticleSystem() {
     auto& all = Systems();
@@ -54,9 +87,7 @@ void ParticleSystem::StepAll() {
     const double dt = Time::deltaTime();
     // Advancing runs no callbacks, so no system can come or go during the walk.
     for (ParticleSystem* ps : Systems()) {
-        if (ps->state_ == State::Paused || (ps->state_ == State::Stopped && !ps->living_)) continue;
-        const SceneObject* o = ps->sceneObject();
-        if (o == nullptr || !o->activeInHierarchy()) continue;
+        if (!ps->shown_ || ps->state_ == State::Paused || (ps->state_ == State::Stopped && !ps->living_)) continue;
         ps->Advance(dt);
     }
 }
@@ -73,23 +104,36 @@ void ParticleSystem::Advance(double dt) {
 
 double ParticleSystem::EmissionEnd() const { return loop ? kForever : Safe(startDelay) + Safe(duration); }
 
-double ParticleSystem::BirthsBetween(double lo, double hi) const {
-    const double delay = Safe(startDelay);
+ParticleSystem::Settings ParticleSystem::Read() const {
+    Settings k;
+    k.delay = Safe(startDelay);
+    k.rate = Safe(rateOverTime);
+    k.cycle = Safe(duration);
+    k.perCycle = loop && k.cycle > 0.0 ? 1.0 / k.cycle : 0.0;
+    return k;
+}
+
+double ParticleSystem::BirthsBetween(const Settings& k, double lo, double hi) const {
     double n = 0.0;
-    if (const double rate = Safe(rateOverTime); rate > 0.0) {
-        // The n-th birth at delay + n / rate, n from 1: the first of the steps from delay is not one.
-        const double step = 1.0 / rate;
-        n += std::max(0.0, StepsUpTo(hi, delay, step) - 1.0) - std::max(0.0, StepsUpTo(lo, delay, step) - 1.0);
+    if (k.rate > 0.0) {
+        // The n-th birth at delay + n / rate, n from 1.
+        auto upTo = [&](double x) { return std::max(0.0, std::floor((x - k.delay) * k.rate + kEdge)); };
+        n += upTo(hi) - upTo(lo);
     }
-    const double cycle = Safe(duration);
     for (const ParticleBurst& b : bursts) {
         if (b.count <= 0) continue;
-        const double at = delay + Safe(b.time);
+        const double into = Safe(b.time);
+        const double at = k.delay + into;
         double times;
-        if (loop && cycle > 0.0) {
+        if (k.perCycle > 0.0) {
             // A burst past the end of the cycle never comes round.
-            if (Safe(b.time) >= cycle) continue;
-            times = StepsUpTo(hi, at, cycle) - StepsUpTo(lo, at, cycle);
+            if (into >= k.cycle) continue;
+            // How many of the times at + j * cycle, j >= 0, lie at or before x.
+            auto upTo = [&](double x) {
+                const double j = std::floor((x - at) * k.perCycle + kEdge);
+                return j < 0.0 ? 0.0 : j + 1.0;
+            };
+            times = upTo(hi) - upTo(lo);
         } else {
             times = (lo < at - kEdge && at <= hi + kEdge) ? 1.0 : 0.0;
         }
@@ -102,15 +146,18 @@ int ParticleSystem::particleCount() const {
     if (state_ == State::Stopped && !living_) return 0;
     const double life = Safe(startLifetime);
     if (life <= 0.0) return 0;
+    const Settings k = Read();
     // Alive now: born in (now - lifetime, now], after the last Clear, while emission was on.
     const double lo = std::max(time_ - life, clearedAt_);
-    const double hi = std::min(time_, EmissionEnd());
+    const double hi = loop ? time_ : std::min(time_, k.delay + k.cycle);
     double n = 0.0;
-    for (const Window& w : windows_) {
+    auto add = [&](const Window& w) {
         const double a = std::max(lo, w.from);
         const double b = std::min(hi, w.to);
-        if (b > a) n += BirthsBetween(a, b);
-    }
+        if (b > a) n += BirthsBetween(k, a, b);
+    };
+    for (const Window& w : earlier_) add(w);
+    if (hasLast_) add(last_);
     const double cap = static_cast<double>(std::max(0, maxParticles));
     return static_cast<int>(std::min(n, cap));
 }
@@ -131,12 +178,14 @@ void ParticleSystem::SetEmissionEnabled(bool enabled) {
     }
     // Windows every live particle is younger than can go.
     const double oldest = std::max(time_ - Safe(startLifetime), clearedAt_);
-    std::erase_if(windows_, [oldest](const Window& w) { return w.to <= oldest; });
-    windows_.push_back({time_, kForever});
+    std::erase_if(earlier_, [oldest](const Window& w) { return w.to <= oldest; });
+    if (hasLast_ && last_.to > oldest) earlier_.push_back(last_);
+    last_ = {time_, kForever};
+    hasLast_ = true;
 }
 
 void ParticleSystem::CloseWindow() {
-    if (!windows_.empty() && windows_.back().to == kForever) windows_.back().to = time_;
+    if (hasLast_ && last_.to == kForever) last_.to = time_;
 }
 
 template <class F>
@@ -159,8 +208,9 @@ void ParticleSystem::PlaySelf() {
     time_ = 0.0;
     // A burst at time 0 is born at the start: the first window reaches back past it.
     clearedAt_ = -1.0;
-    windows_.clear();
-    if (emitting_) windows_.push_back({-1.0, kForever});
+    earlier_.clear();
+    last_ = {-1.0, kForever};
+    hasLast_ = emitting_;
 }
 
 void ParticleSystem::StopSelf() {
@@ -194,10 +244,12 @@ void ParticleSystem::Pause(bool withChildren) {
 }
 
 void ParticleSystem::OnEnable() {
+    shown_ = true;
     if (playOnAwake) PlaySelf();
 }
 
 void ParticleSystem::OnDisable() {
+    shown_ = false;
     StopSelf();
     ClearSelf();
     living_ = false;

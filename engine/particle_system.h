@@ -19,6 +19,7 @@
 //
 // Every system moves on in one engine step (the BeforeLateUpdate phase, beside the animations),
 // so a Play in Update is seen by the same frame's LateUpdate.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -35,6 +36,10 @@ class ParticleSystem : public Component {
 public:
     ParticleSystem();
     ~ParticleSystem() override;
+    // Systems are stepped and counted together every frame: they live side by side in blocks of
+    // their own rather than wherever the heap puts them.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
 
     // ---- main module ----
     bool loop = true;
@@ -93,8 +98,16 @@ private:
     void PlaySelf();
     void StopSelf();
     void ClearSelf() { clearedAt_ = time_; }
+    // The settings the count reads, made safe once per count.
+    struct Settings {
+        double delay;
+        double rate;
+        double cycle;
+        double perCycle;  // 1 / cycle when bursts come round, else 0
+    };
+    Settings Read() const;
     // Particles born in (lo, hi] by the rate and the bursts, emission windows ignored.
-    double BirthsBetween(double lo, double hi) const;
+    double BirthsBetween(const Settings& k, double lo, double hi) const;
     // The clock reading after which no more births happen (infinite while looping).
     double EmissionEnd() const;
     void CloseWindow();
@@ -102,9 +115,14 @@ private:
     State state_ = State::Stopped;
     bool emitting_ = true;
     bool living_ = false;  // the clock runs for particles left after a Stop
+    bool shown_ = false;   // enabled on an active object, so the step moves it on
     double time_ = 0.0;
     double clearedAt_ = -1.0;
-    std::vector<Window> windows_;
+    // The latest window inline (a system seldom has another), the earlier ones that still hold
+    // live particles after it.
+    Window last_{0.0, 0.0};
+    bool hasLast_ = false;
+    std::vector<Window> earlier_;
     int stepIndex_ = -1;
 };
 

@@ -100,6 +100,8 @@ PAIRS = [
      "the same on 1024 x 1024 grids vs the textbook A*"),
     ("keyed_pool_100_keys", "bench_keyed_pool", "BM_KeyedObjectPool", "BM_MapOfDeques", 2.0,
      "100 keys: 10,000 take/give-back round trips and one shrink pass over 50 idle keys vs a hand-written map of deques"),
+    ("particle_systems_1000", "bench_particles", "ParticleSystems_1000", "PlainArray_1000", 1.5,
+     "1,000 playing particle systems, the engine's frame and every live count, vs a plain array loop"),
 ]
 
 # (figure, binary, benchmark, counter, goal): a counter that must stay at or below its goal.
@@ -112,6 +114,7 @@ COUNTERS = [
     ("text_outline_rebuild_allocs", "bench_text_outline", "BM_RebuildOutlinedText", "allocs_per_rebuild", 0.0),
     ("walk_astar_300x260_allocs", "bench_walk_astar", "WalkAStar_300x260", "allocs_per_search", 0.0),
     ("walk_astar_1024x1024_allocs", "bench_walk_astar", "WalkAStar_1024x1024", "allocs_per_search", 0.0),
+    ("particle_systems_allocs", "bench_particles", "ParticleSystems_1000", "allocs_per_frame", 0.0),
 ]
 
 
