@@ -176,6 +176,11 @@ TEST_F(EffectInstance, BindingTrimsHighDetailPartsAndHidesUiPartsButNotOnReusedO
     EXPECT_TRUE(on(root, "a_spcl"));
     EXPECT_TRUE(on(root, "b_spcl"));
     EXPECT_FALSE(on(root, "a_SPCL"));
+    // Every level shown again: direct children ending in either level's name.
+    Part(root, "x_zj", false);
+    fx.ShowAllLevelEffect();
+    EXPECT_TRUE(on(root, "gj"));
+    EXPECT_TRUE(on(root, "x_zj"));
 
     SceneObject* reusedRoot = make();
     ParticleInstance reused;

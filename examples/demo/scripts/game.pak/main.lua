@@ -14,6 +14,7 @@ local loading = require("game.loading")
 local views = require("game.views")
 local hud = require("game.hud")
 local list = require("game.list")
+local fx = require("game.fx")
 require("game.walk")
 
 local elapsed, frames, nextReport = 0, 0, 0
@@ -41,6 +42,7 @@ function start()
     hud.Start()
     list.Open()
     require("game.transform").Show()
+    fx.Start()
 end
 
 function update(dt)
@@ -54,6 +56,7 @@ function update(dt)
     media.Step()
     scroll.Step()
     loading.Step()
+    fx.Step()
     if elapsed >= nextReport then
         print(string.format("demo: update frame %d, %.2f s, %s", frames, elapsed, world.Describe()))
         nextReport = nextReport + settings.reportEvery
