@@ -143,7 +143,8 @@ double ParticleSystem::BirthsBetween(const Settings& k, double lo, double hi) co
 }
 
 int ParticleSystem::particleCount() const {
-    if (state_ == State::Stopped && !living_) return 0;
+    // What a start gives (a burst at time 0) is born in the first step, as the engine emits it.
+    if ((state_ == State::Stopped && !living_) || time_ <= 0.0) return 0;
     const double life = Safe(startLifetime);
     if (life <= 0.0) return 0;
     const Settings k = Read();
@@ -176,12 +177,19 @@ void ParticleSystem::SetEmissionEnabled(bool enabled) {
         CloseWindow();
         return;
     }
+    const bool had = hasLast_;
+    hasLast_ = true;
+    if (time_ <= 0.0) {
+        // Switched on before the first step: as if it had never been off.
+        earlier_.clear();
+        last_ = {-1.0, kForever};
+        return;
+    }
     // Windows every live particle is younger than can go.
     const double oldest = std::max(time_ - Safe(startLifetime), clearedAt_);
     std::erase_if(earlier_, [oldest](const Window& w) { return w.to <= oldest; });
-    if (hasLast_ && last_.to > oldest) earlier_.push_back(last_);
+    if (had && last_.to > oldest) earlier_.push_back(last_);
     last_ = {time_, kForever};
-    hasLast_ = true;
 }
 
 void ParticleSystem::CloseWindow() {

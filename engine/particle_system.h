@@ -97,7 +97,8 @@ private:
     void ForSystems(bool withChildren, F&& f);
     void PlaySelf();
     void StopSelf();
-    void ClearSelf() { clearedAt_ = time_; }
+    // Before the first step nothing is born yet, so nothing is cleared.
+    void ClearSelf() { clearedAt_ = time_ > 0.0 ? time_ : -1.0; }
     // The settings the count reads, made safe once per count.
     struct Settings {
         double delay;

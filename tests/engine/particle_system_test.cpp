@@ -100,8 +100,15 @@ TEST_F(Particles, BurstsComeAtTheirTimesInEveryCycleWhenLooping) {
     ParticleSystem* ps = Make(0.0f, 0.5f);
     ps->duration = 1.0f;
     ps->bursts = {{0.0f, 7}, {0.2f, 3}, {1.5f, 100}};  // the last lies past the cycle: never
+    // The start's burst comes with the first step, also when the system was cleared and its
+    // emission switched off and on again before it.
+    EXPECT_EQ(ps->particleCount(), 0);
+    ps->Clear();
+    ps->SetEmissionEnabled(false);
+    ps->SetEmissionEnabled(true);
+    player.Tick(0.05);
     EXPECT_EQ(ps->particleCount(), 7);
-    Run(0.3);
+    Run(0.25);
     EXPECT_EQ(ps->particleCount(), 10);
     Run(0.3);
     EXPECT_EQ(ps->particleCount(), 3);
