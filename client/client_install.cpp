@@ -57,6 +57,8 @@
 #include "services/x_device.h"
 #include "engine/canvas_components.h"
 #include "engine/model_components.h"
+#include "engine/effect_components.h"
+#include "fx/effect_components.h"
 #include "engine/widget_components.h"
 #include "ui/orientation_manager.h"
 #include "ui/hud_components.h"
@@ -400,6 +402,8 @@ void RegisterComponents() {
     RegisterMaterialPropertyComponents();
     RegisterObjectEventRelayComponents();
     engine::RegisterModelComponents();
+    engine::RegisterEffectComponents();
+    RegisterFxComponents();
     engine::RegisterCanvasComponents();
     engine::RegisterWidgetComponents();
     RegisterUIComponents();

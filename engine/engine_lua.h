@@ -26,5 +26,8 @@ void BindWidgetsLua(lua_State* L);
 // AnimationCurve (keyframed float curves).
 void BindAnimationCurveLua(lua_State* L);
 
+// ParticleSystem (play, stop, pause, clear, state and live count).
+void BindParticleSystemLua(lua_State* L);
+
 // Every engine class above, in order.
 void BindEngineLua(lua_State* L);

@@ -40,21 +40,6 @@ std::shared_ptr<T> AssetOf(const json& v, const char* key) {
 // empty (TemplateRefs warns).
 SceneObject* ObjectOf(const json& v) { return v.is_null() ? nullptr : TemplateRefs::FindObject(v); }
 
-void ApplyRendererFields(Renderer& r, const json& f) {
-    if (auto it = f.find("materials"); it != f.end()) {
-        if (it->is_array()) {
-            std::vector<std::shared_ptr<Material>> materials;
-            for (const json& m : *it) materials.push_back(AssetOf<Material>(m, "materials"));
-            r.SetSharedMaterials(std::move(materials));
-        } else {
-            Debug::LogWarning("Template field \"materials\" needs a list of material names; ignored");
-        }
-    }
-    r.shadowCastingMode = EnumOf<ShadowCastingMode, 4>(f, "shadowCastingMode", r.shadowCastingMode,
-                                                       {"Off", "On", "TwoSided", "ShadowsOnly"});
-    r.receiveShadows = BoolOf(f, "receiveShadows", r.receiveShadows);
-}
-
 void ApplySkinnedFields(SkinnedMeshRenderer& r, const json& f) {
     ApplyRendererFields(r, f);
     if (auto it = f.find("bones"); it != f.end()) {
@@ -157,6 +142,21 @@ void ApplyAnimationFields(Animation& a, const json& f) {
 }
 
 }  // namespace
+
+void ApplyRendererFields(Renderer& r, const nlohmann::json& f) {
+    if (auto it = f.find("materials"); it != f.end()) {
+        if (it->is_array()) {
+            std::vector<std::shared_ptr<Material>> materials;
+            for (const json& m : *it) materials.push_back(AssetOf<Material>(m, "materials"));
+            r.SetSharedMaterials(std::move(materials));
+        } else {
+            Debug::LogWarning("Template field \"materials\" needs a list of material names; ignored");
+        }
+    }
+    r.shadowCastingMode = EnumOf<ShadowCastingMode, 4>(f, "shadowCastingMode", r.shadowCastingMode,
+                                                       {"Off", "On", "TwoSided", "ShadowsOnly"});
+    r.receiveShadows = BoolOf(f, "receiveShadows", r.receiveShadows);
+}
 
 void RegisterModelComponents() {
     ComponentRegistry::Register<MeshFilter>("MeshFilter");

@@ -3,8 +3,16 @@
 // "MeshFilter", "MeshRenderer", "SkinnedMeshRenderer", "BoxCollider", "Rigidbody", "Animator" and
 // "Animation", with the template fields docs/bundle-format.md lists. Called once by the
 // composition root.
+#include <nlohmann/json_fwd.hpp>
+
 namespace engine {
 
+class Renderer;
+
 void RegisterModelComponents();
+
+// The template fields every renderer takes ("materials", "shadowCastingMode", "receiveShadows");
+// the readers of the other renderer types start with it.
+void ApplyRendererFields(Renderer& r, const nlohmann::json& f);
 
 }  // namespace engine

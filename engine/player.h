@@ -68,6 +68,9 @@ inline constexpr int kPhysics = 100;
 // BeforeLateUpdate: animators and clip animations move on by the frame's time, after every Play
 // of the frame's Update, so LateUpdate reads this frame's animation times.
 inline constexpr int kAnimation = 100;
+// BeforeLateUpdate: particle systems and trails move on by the frame's time, after the animations,
+// so LateUpdate reads this frame's particle counts.
+inline constexpr int kParticles = 110;
 // EndOfFrame: sources, mixer transitions and the microphone move on to the clock's reading,
 // after every Play, Stop and read of the frame.
 inline constexpr int kAudio = 100;

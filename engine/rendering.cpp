@@ -1,11 +1,16 @@
 #include "engine/rendering.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "engine/canvas.h"
 #include "engine/clone.h"
 #include "engine/mesh.h"
 #include "engine/debug.h"
+#include "engine/player.h"
+#include "engine/time.h"
 
 namespace engine {
 
@@ -146,6 +151,87 @@ void Renderer::SetSortingLayerName(std::string_view layerName) {
         return;
     }
     sortingLayerId_ = id;
+}
+
+namespace {
+
+std::vector<TrailRenderer*>& Trails() {
+    static std::vector<TrailRenderer*> trails = [] {
+        detail::RegisterSystemStep(FramePhase::BeforeLateUpdate, system_order::kParticles, &TrailRenderer::StepAll);
+        return std::vector<TrailRenderer*>{};
+    }();
+    return trails;
+}
+
+}  // namespace
+
+TrailRenderer::TrailRenderer() : Renderer(RendererKind::Trail) {
+    auto& all = Trails();
+    stepIndex_ = static_cast<int>(all.size());
+    all.push_back(this);
+}
+
+TrailRenderer::~TrailRenderer() {
+    auto& all = Trails();
+    if (stepIndex_ >= 0 && stepIndex_ < static_cast<int>(all.size()) && all[stepIndex_] == this) {
+        all[stepIndex_] = all.back();
+        all[stepIndex_]->stepIndex_ = stepIndex_;
+        all.pop_back();
+    }
+}
+
+const Vector3* TrailRenderer::GetPosition(int index) const {
+    return index >= 0 && index < positionCount() ? &points_[static_cast<std::size_t>(index)].position : nullptr;
+}
+
+void TrailRenderer::StepAll() {
+    const double now = Time::time();
+    for (TrailRenderer* t : Trails())
+        if (t->isActiveAndEnabled()) t->Step(now);
+}
+
+void TrailRenderer::Step(double now) {
+    const double keep = std::isfinite(time) && time > 0.0f ? time : 0.0;
+    std::erase_if(points_, [&](const Point& p) { return now - p.at >= keep; });
+    if (keep <= 0.0) return;
+    const Vector3 here = sceneObject()->position();
+    if (!points_.empty() && Vector3::Distance(points_.back().position, here) < minVertexDistance) return;
+    points_.push_back({here, now});
+}
+
+void TrailRenderer::CopyFrom(const Component& original, const CloneMap& map) {
+    Renderer::CopyFrom(original, map);
+    const auto& o = static_cast<const TrailRenderer&>(original);
+    time = o.time;
+    minVertexDistance = o.minVertexDistance;
+    startWidth = o.startWidth;
+    endWidth = o.endWidth;
+}
+
+void LineRenderer::SetPositionCount(int count) { positions_.resize(static_cast<std::size_t>(std::max(0, count))); }
+
+void LineRenderer::SetPosition(int index, Vector3 position) {
+    if (index < 0 || index >= positionCount()) {
+        Debug::LogError("LineRenderer.SetPosition: index " + std::to_string(index) + " is out of range (" +
+                        std::to_string(positionCount()) + " points)");
+        return;
+    }
+    positions_[static_cast<std::size_t>(index)] = position;
+}
+
+Vector3 LineRenderer::GetPosition(int index) const {
+    return index >= 0 && index < positionCount() ? positions_[static_cast<std::size_t>(index)] : Vector3{};
+}
+
+void LineRenderer::CopyFrom(const Component& original, const CloneMap& map) {
+    Renderer::CopyFrom(original, map);
+    const auto& o = static_cast<const LineRenderer&>(original);
+    positions_ = o.positions_;
+    startWidth = o.startWidth;
+    endWidth = o.endWidth;
+    startColor = o.startColor;
+    endColor = o.endColor;
+    useWorldSpace = o.useWorldSpace;
 }
 
 }  // namespace engine

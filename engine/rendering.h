@@ -84,7 +84,7 @@ private:
     detail::IdValues<std::shared_ptr<Texture2D>> textures_;
 };
 
-enum class RendererKind { Mesh, SkinnedMesh, ParticleSystem, Trail };
+enum class RendererKind { Mesh, SkinnedMesh, ParticleSystem, Trail, Line };
 
 enum class ShadowCastingMode { Off = 0, On = 1, TwoSided = 2, ShadowsOnly = 3 };
 
@@ -187,9 +187,76 @@ public:
     ParticleSystemRenderer() : Renderer(RendererKind::ParticleSystem) {}
 };
 
+// A trail behind its moving object: each frame (beside the particle systems) an active, enabled
+// trail adds its object's position when it has moved minVertexDistance from the last point, and
+// drops the points older than `time` seconds of game time.
 class TrailRenderer : public Renderer {
 public:
-    TrailRenderer() : Renderer(RendererKind::Trail) {}
+    TrailRenderer();
+    ~TrailRenderer() override;
+
+    float time = 5.0f;  // seconds a point stays
+    float minVertexDistance = 0.1f;
+    float startWidth = 1.0f;
+    float endWidth = 1.0f;
+
+    int positionCount() const { return static_cast<int>(points_.size()); }
+    // Null past the last point.
+    const Vector3* GetPosition(int index) const;
+    // Drops every point; the trail starts again from where its object is.
+    void Clear() { points_.clear(); }
+
+    // The step every trail runs in; what the player's phase calls.
+    static void StepAll();
+
+protected:
+    void CopyFrom(const Component& original, const CloneMap& map) override;
+
+private:
+    struct Point {
+        Vector3 position;
+        double at;  // game time it was added
+    };
+    void Step(double now);
+
+    std::vector<Point> points_;
+    int stepIndex_ = -1;
+};
+
+// A line through points the owner sets (lightning, guides): point count, positions, widths and
+// colours at both ends, in world space or the object's own.
+class LineRenderer : public Renderer {
+public:
+    LineRenderer() : Renderer(RendererKind::Line) {}
+
+    int positionCount() const { return static_cast<int>(positions_.size()); }
+    // New points are at the origin; a negative count is none.
+    void SetPositionCount(int count);
+    // Out of range is refused with a logged error, as the engine does.
+    void SetPosition(int index, Vector3 position);
+    Vector3 GetPosition(int index) const;
+    const std::vector<Vector3>& positions() const { return positions_; }
+    // Width and colour at both ends at once.
+    void SetWidth(float start, float end) {
+        startWidth = start;
+        endWidth = end;
+    }
+    void SetColors(Color start, Color end) {
+        startColor = start;
+        endColor = end;
+    }
+
+    float startWidth = 1.0f;
+    float endWidth = 1.0f;
+    Color startColor{1, 1, 1, 1};
+    Color endColor{1, 1, 1, 1};
+    bool useWorldSpace = true;
+
+protected:
+    void CopyFrom(const Component& original, const CloneMap& map) override;
+
+private:
+    std::vector<Vector3> positions_;
 };
 
 }  // namespace engine

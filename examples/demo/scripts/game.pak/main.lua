@@ -15,6 +15,7 @@ local views = require("game.views")
 local hud = require("game.hud")
 local list = require("game.list")
 local post = require("game.post")
+local fx = require("game.fx")
 require("game.walk")
 local aoi = require("game.aoi")
 
@@ -44,6 +45,7 @@ function start()
     list.Open()
     post.Open()
     require("game.transform").Show()
+    fx.Start()
 end
 
 function update(dt)
@@ -58,6 +60,7 @@ function update(dt)
     media.Step()
     scroll.Step()
     loading.Step()
+    fx.Step()
     if elapsed >= nextReport then
         print(string.format("demo: update frame %d, %.2f s, %s", frames, elapsed, world.Describe()))
         nextReport = nextReport + settings.reportEvery

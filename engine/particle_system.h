@@ -1,0 +1,130 @@
+#pragma once
+// Particle systems, headless: nothing is simulated per particle. A system keeps its own clock
+// (game time x simulationSpeed since Play) and answers how many particles live from its settings
+// alone, so a thousand systems cost a thousand clock steps a frame and nothing is stored per
+// particle.
+//
+// Births: the n-th particle of the rate is born at startDelay + n / rateOverTime (n >= 1), each
+// burst's particles at startDelay + its time (in every cycle of `duration` when looping); each
+// lives startLifetime seconds. A looping system emits until Stop; one that does not loop stops
+// emitting at startDelay + duration and goes on playing until its last particle has died. Births
+// while emission is switched off never happen; Clear kills every live particle; no more than
+// maxParticles live at once.
+//
+// Play on a stopped system starts its cycle again from time 0 (the particles left from before
+// are gone); Play on a paused one goes on from where it stood. Stop ends the emission: the
+// system no longer plays, its particles live out their lifetime. A system whose object is
+// switched off stops and loses its particles; with playOnAwake it plays whenever its object is
+// switched on.
+//
+// Every system moves on in one engine step (the BeforeLateUpdate phase, beside the animations),
+// so a Play in Update is seen by the same frame's LateUpdate.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "engine/object.h"
+
+namespace engine {
+
+struct ParticleBurst {
+    float time = 0.0f;  // seconds into the cycle
+    int count = 0;
+};
+
+class ParticleSystem : public Component {
+public:
+    ParticleSystem();
+    ~ParticleSystem() override;
+    // Systems are stepped and counted together every frame: they live side by side in blocks of
+    // their own rather than wherever the heap puts them.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
+
+    // ---- main module ----
+    bool loop = true;
+    float duration = 5.0f;  // seconds of one cycle
+    float startDelay = 0.0f;
+    float startLifetime = 5.0f;
+    float startSize = 1.0f;
+    float simulationSpeed = 1.0f;
+    bool playOnAwake = true;
+    int maxParticles = 1000;
+
+    // ---- emission ----
+    bool emissionEnabled() const { return emitting_; }
+    void SetEmissionEnabled(bool enabled);
+    float rateOverTime = 10.0f;  // particles per second
+    std::vector<ParticleBurst> bursts;
+    int burstCount() const { return static_cast<int>(bursts.size()); }
+    // Copies up to out.size() bursts; returns how many were copied.
+    int GetBursts(std::vector<ParticleBurst>& out) const;
+
+    // ---- playing; withChildren reaches the systems under the object too (active ones, by the
+    // own flags below this object) ----
+    void Play(bool withChildren = true);
+    void Stop(bool withChildren = true);
+    void Clear(bool withChildren = true);
+    void Pause(bool withChildren = true);
+
+    bool isPlaying() const { return state_ == State::Playing; }
+    bool isPaused() const { return state_ == State::Paused; }
+    // Stopped and without live particles.
+    bool isStopped() const { return state_ == State::Stopped && !living_; }
+    // Seconds of the system's own clock since it last started.
+    double time() const { return time_; }
+    int particleCount() const;
+
+    // The step every system runs in, for the frame's game time; what the player's phase calls.
+    static void StepAll();
+    // One step of this system by `dt` seconds of game time.
+    void Advance(double dt);
+
+protected:
+    void OnEnable() override;
+    void OnDisable() override;
+    void CopyFrom(const Component& original, const CloneMap& map) override;
+
+private:
+    enum class State : std::uint8_t { Stopped, Playing, Paused };
+    // A span of the system's clock during which births happen: (from, to].
+    struct Window {
+        double from;
+        double to;
+    };
+
+    template <class F>
+    void ForSystems(bool withChildren, F&& f);
+    void PlaySelf();
+    void StopSelf();
+    // Before the first step nothing is born yet, so nothing is cleared.
+    void ClearSelf() { clearedAt_ = time_ > 0.0 ? time_ : -1.0; }
+    // The settings the count reads, made safe once per count.
+    struct Settings {
+        double delay;
+        double rate;
+        double cycle;
+        double perCycle;  // 1 / cycle when bursts come round, else 0
+    };
+    Settings Read() const;
+    // Particles born in (lo, hi] by the rate and the bursts, emission windows ignored.
+    double BirthsBetween(const Settings& k, double lo, double hi) const;
+    // The clock reading after which no more births happen (infinite while looping).
+    double EmissionEnd() const;
+    void CloseWindow();
+
+    State state_ = State::Stopped;
+    bool emitting_ = true;
+    bool living_ = false;  // the clock runs for particles left after a Stop
+    bool shown_ = false;   // enabled on an active object, so the step moves it on
+    double time_ = 0.0;
+    double clearedAt_ = -1.0;
+    // The latest window inline (a system seldom has another), the earlier ones that still hold
+    // live particles after it.
+    Window last_{0.0, 0.0};
+    bool hasLast_ = false;
+    std::vector<Window> earlier_;
+    int stepIndex_ = -1;
+};
+
+}  // namespace engine
