@@ -39,16 +39,14 @@ std::vector<Camera*> Camera::allCameras() {
     std::vector<Camera*> out;
     Player* p = Player::Current();
     if (p == nullptr) return out;
-    struct Walk {
-        std::vector<Camera*>& out;
-        void operator()(SceneObject* o) const {
-            if (!o->activeInHierarchy()) return;
-            for (Camera* c : o->GetComponents<Camera>())
+    for (int i = 0; i < p->rootCount(); ++i) {
+        SceneObject* root = p->GetRoot(i);
+        if (!root->activeInHierarchy()) continue;
+        WalkHierarchy(*root, false, [&out](SceneObject& o) {
+            for (Camera* c : o.GetComponents<Camera>())
                 if (c->enabled()) out.push_back(c);
-            for (int i = 0; i < o->childCount(); ++i) (*this)(o->GetChild(i));
-        }
-    };
-    for (int i = 0; i < p->rootCount(); ++i) Walk{out}(p->GetRoot(i));
+        });
+    }
     std::stable_sort(out.begin(), out.end(), [](Camera* a, Camera* b) { return a->GetInstanceID() < b->GetInstanceID(); });
     return out;
 }
