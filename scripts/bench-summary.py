@@ -86,6 +86,8 @@ PAIRS = [
      "200-character text rebuilt with the one-pass outline vs the same text without it"),
     ("rich_text_layout_2000", "bench_rich_text", "BM_LayoutMixedParagraph", "BM_MeasureThroughWarmCache", 3.0,
      "2,000-character mixed rich text paragraph laid out vs measuring its characters through the warm cache"),
+    ("rich_text_long_word", "bench_rich_text", "BM_LongWord200000", "BM_LongWord20000", 12.0,
+     "one 200,000-letter word laid out in a 600-unit box vs one of 20,000 letters"),
     ("rich_text_rerender_2000", "bench_rich_text", "BM_RerenderIdenticalFeed", "BM_LayoutMixedParagraph", 0.05,
      "the same paragraph fed and rendered again unchanged vs laying it out"),
     ("hud_texts_500", "bench_hud_texts", "BM_StepRunningHudTexts", "BM_EvaluateCurvesPlainLoop", 2.0,
