@@ -112,6 +112,7 @@ COUNTERS = [
     ("virtual_list_scroll_allocs", "bench_virtual_list", "VirtualListScroll600", "allocs/frame", 0.0),
     ("scroll_rect_nested_coast_allocs", "bench_scroll_rect", "Nested", "allocs/frame", 0.0),
     ("text_outline_rebuild_allocs", "bench_text_outline", "BM_RebuildOutlinedText", "allocs_per_rebuild", 0.0),
+    ("mobile_table_shared_refusal_ms", "bench_mobile_table", "BM_SharedTableRefused", "worst_ms", 100.0),
     ("walk_astar_300x260_allocs", "bench_walk_astar", "WalkAStar_300x260", "allocs_per_search", 0.0),
     ("walk_astar_1024x1024_allocs", "bench_walk_astar", "WalkAStar_1024x1024", "allocs_per_search", 0.0),
 ]
