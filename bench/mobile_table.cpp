@@ -4,6 +4,9 @@
 // beside luaL_dostring of the same chunk in an open state.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
 #include <string>
 
 #include "update/mobile_config.h"
@@ -40,6 +43,27 @@ void BM_PlainDoString(benchmark::State& state) {
     lua_close(L);
 }
 BENCHMARK(BM_PlainDoString)->Unit(benchmark::kMillisecond);
+
+// An answer of 100 bytes whose table is shared twelve levels deep (4^12 paths to the innermost):
+// refused at the first table met twice, never copied; the sandbox's heap cap bounds its memory.
+void BM_SharedTableRefused(benchmark::State& state) {
+    const std::string chunk =
+        "local a = {} for i = 1, 12 do local t = {} for j = 1, 4 do t[j] = a end a = t end MobileTable = { x = a }";
+    double worst = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        bool refused = false;
+        try {
+            benchmark::DoNotOptimize(EvaluateMobileTableChunk(chunk));
+        } catch (const std::runtime_error&) {
+            refused = true;
+        }
+        worst = std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        if (!refused) state.SkipWithError("the shared table was copied");
+    }
+    state.counters["worst_ms"] = worst;
+}
+BENCHMARK(BM_SharedTableRefused)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

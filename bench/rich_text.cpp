@@ -155,8 +155,31 @@ void BM_RerenderIdenticalFeed(benchmark::State& state) {
     }
 }
 
+// One word without a break, in the same 600-unit box: each line overflows at its end and looks
+// for a break within itself.
+void LongWord(benchmark::State& state, std::size_t letters) {
+    Scene s;
+    const std::string word(letters, 'w');
+    const engine::Color white{1, 1, 1, 1}, none{0, 0, 0, 0};
+    int space = 2;
+    for (auto _ : state) {
+        // A changed line space keeps the unchanged-feed shortcut out of the figure.
+        s.rich->SetLineSpace(space ^= 1);
+        s.rich->InsertElementText(white, word, 20, false, false, false, false, false, false, none, 0, none, 0, 0, none,
+                                  none, "", {});
+        s.rich->RendererData();
+        benchmark::DoNotOptimize(s.rich->realRectHeight);
+        s.Frame(state);
+    }
+    state.counters["lines"] = static_cast<double>(s.rich->_cacheLineObj.size());
+}
+void BM_LongWord200000(benchmark::State& state) { LongWord(state, 200'000); }
+void BM_LongWord20000(benchmark::State& state) { LongWord(state, 20'000); }
+
 }  // namespace
 
+BENCHMARK(BM_LongWord200000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LongWord20000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LayoutMixedParagraph)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MeasureThroughWarmCache)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RerenderIdenticalFeed)->Unit(benchmark::kMicrosecond);

@@ -2,10 +2,13 @@
 
 engine::SceneObject* ObjectCommon::GetChild(engine::SceneObject* obj, std::string_view name, bool) {
     if (obj == nullptr || name.empty()) return nullptr;
-    if (obj->name() == name) return obj;
-    for (int i = 0; i < obj->childCount(); ++i)
-        if (engine::SceneObject* found = GetChild(obj->GetChild(i), name)) return found;
-    return nullptr;
+    engine::SceneObject* found = nullptr;
+    engine::WalkHierarchy(*obj, true, [&](engine::SceneObject& o) {
+        if (o.name() != name) return engine::WalkStep::Continue;
+        found = &o;
+        return engine::WalkStep::Stop;
+    });
+    return found;
 }
 
 engine::SceneObject* ObjectCommon::GetParent(engine::SceneObject* obj, std::string_view name) {
@@ -17,6 +20,7 @@ engine::SceneObject* ObjectCommon::GetParent(engine::SceneObject* obj, std::stri
 
 void ObjectCommon::SetObjectAndChildrenLayer(engine::SceneObject* obj, int layer, int excludeLayer) {
     if (obj == nullptr) return;
-    if (excludeLayer <= 0 || obj->layer() != excludeLayer) obj->SetLayer(layer);
-    for (int i = 0; i < obj->childCount(); ++i) SetObjectAndChildrenLayer(obj->GetChild(i), layer, excludeLayer);
+    engine::WalkHierarchy(*obj, true, [&](engine::SceneObject& o) {
+        if (excludeLayer <= 0 || o.layer() != excludeLayer) o.SetLayer(layer);
+    });
 }

@@ -57,16 +57,18 @@ void CollectCameras(std::vector<Camera*>& out) {
     out.clear();
     Player* p = Player::Current();
     if (p == nullptr) return;
-    struct Walk {
-        std::vector<Camera*>& out;
-        void operator()(SceneObject* o) const {
-            if (!o->activeInHierarchy()) return;
-            for (int i = 0; i < o->componentCount(); ++i)
-                if (auto* c = dynamic_cast<Camera*>(o->GetComponentAt(i)); c != nullptr && c->enabled()) out.push_back(c);
-            for (int i = 0; i < o->childCount(); ++i) (*this)(o->GetChild(i));
-        }
-    };
-    for (int i = 0; i < p->rootCount(); ++i) Walk{out}(p->GetRoot(i));
+    // An explicit stack, kept between frames: a deep tree cannot exhaust the call stack and a
+    // frame's walk allocates nothing once warm.
+    static auto* stack = new std::vector<SceneObject*>();
+    for (int r = p->rootCount() - 1; r >= 0; --r) stack->push_back(p->GetRoot(r));
+    while (!stack->empty()) {
+        SceneObject* o = stack->back();
+        stack->pop_back();
+        if (!o->activeSelf()) continue;
+        for (int i = 0; i < o->componentCount(); ++i)
+            if (auto* c = dynamic_cast<Camera*>(o->GetComponentAt(i)); c != nullptr && c->enabled()) out.push_back(c);
+        for (int i = o->childCount() - 1; i >= 0; --i) stack->push_back(o->GetChild(i));
+    }
     std::stable_sort(out.begin(), out.end(), [](Camera* a, Camera* b) { return a->GetInstanceID() < b->GetInstanceID(); });
 }
 

@@ -692,18 +692,16 @@ void GraphicRegistry::Refresh() {
     for (Graphic* g : r.graphics) g->depth_ = -1;
     // Depths in hierarchy order over the whole scene.
     int counter = 0;
-    struct Walk {
-        int& counter;
-        void operator()(SceneObject* o) const {
-            if (!o->activeInHierarchy()) return;
-            for (int i = 0; i < o->componentCount(); ++i)
-                if (auto* g = dynamic_cast<Graphic*>(o->GetComponentAt(i)); g && g->isActiveAndEnabled())
-                    g->depth_ = counter++;
-            for (int i = 0; i < o->childCount(); ++i) (*this)(o->GetChild(i));
-        }
-    };
     if (Player* p = Player::Current())
-        for (int i = 0; i < p->rootCount(); ++i) Walk{counter}(p->GetRoot(i));
+        for (int i = 0; i < p->rootCount(); ++i) {
+            SceneObject* root = p->GetRoot(i);
+            if (!root->activeInHierarchy()) continue;
+            WalkHierarchy(*root, false, [&counter](SceneObject& o) {
+                for (int k = 0; k < o.componentCount(); ++k)
+                    if (auto* g = dynamic_cast<Graphic*>(o.GetComponentAt(k)); g && g->isActiveAndEnabled())
+                        g->depth_ = counter++;
+            });
+        }
     for (auto& [canvas, list] : r.byCanvas) list.clear();
     for (Graphic* g : r.graphics) {
         const SceneObject* o = g->sceneObject();

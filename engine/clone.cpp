@@ -25,13 +25,21 @@ struct Pair {
     SceneObject* copy;
 };
 
+// Pairs in depth-first order, each object before its children, from an explicit stack.
 void MakeObjects(const SceneObject& original, SceneObject& copy, std::vector<Pair>& out) {
-    out.push_back({&original, &copy});
-    for (int i = 0; i < original.childCount(); ++i) {
-        const SceneObject* child = original.GetChild(i);
-        SceneObject* made = SceneObject::Create(child->name(), &copy);
-        made->SetActive(child->activeSelf());
-        MakeObjects(*child, *made, out);
+    std::vector<Pair> stack{{&original, &copy}};
+    while (!stack.empty()) {
+        const Pair p = stack.back();
+        stack.pop_back();
+        out.push_back(p);
+        std::vector<Pair> made;
+        for (int i = 0; i < p.original->childCount(); ++i) {
+            const SceneObject* child = p.original->GetChild(i);
+            SceneObject* m = SceneObject::Create(child->name(), p.copy);
+            m->SetActive(child->activeSelf());
+            made.push_back({child, m});
+        }
+        stack.insert(stack.end(), made.rbegin(), made.rend());
     }
 }
 

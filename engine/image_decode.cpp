@@ -1,10 +1,13 @@
 #include "engine/image_decode.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include <jpeglib.h>
+#include <jerror.h>
 #include <png.h>
 
 namespace engine {
@@ -15,7 +18,16 @@ void SetError(std::string* error, std::string text) {
     if (error) *error = std::move(text);
 }
 
-bool WithinLimits(std::uint64_t w, std::uint64_t h, std::string* error) {
+// The most pixels a file of `bytes` can honestly hold. Deflate packs at most 1032 bytes into one,
+// and a 1-bit PNG has 8 pixels a byte; a baseline JPEG needs a few bits for each 8 x 8 block. A
+// header claiming more than that for its file is a lie we would pay for in memory.
+std::uint64_t PixelsFor(std::size_t bytes, ImageFileKind kind) {
+    const std::uint64_t perByte = kind == ImageFileKind::Png ? 8 * 1032 : 1024;
+    const std::uint64_t most = std::max<std::uint64_t>(ImageDecoder::kMinPixelsCap, static_cast<std::uint64_t>(bytes) * perByte);
+    return std::min(most, ImageDecoder::kMaxPixels);
+}
+
+bool WithinLimits(std::uint64_t w, std::uint64_t h, std::size_t bytes, ImageFileKind kind, std::string* error) {
     if (w == 0 || h == 0) {
         SetError(error, "image has no pixels");
         return false;
@@ -25,7 +37,20 @@ bool WithinLimits(std::uint64_t w, std::uint64_t h, std::string* error) {
         SetError(error, "image of " + std::to_string(w) + "x" + std::to_string(h) + " exceeds the size limit");
         return false;
     }
+    if (w * h > PixelsFor(bytes, kind)) {
+        SetError(error, "image of " + std::to_string(w) + "x" + std::to_string(h) + " is larger than its " +
+                            std::to_string(bytes) + "-byte file can hold");
+        return false;
+    }
     return true;
+}
+
+// libpng reports some damage to the image data as warnings and goes on with what it has.
+bool MissingDataWarning(const png_image& image) {
+    if ((image.warning_or_error & PNG_IMAGE_WARNING) == 0) return false;
+    const std::string_view m(image.message);
+    return m.find("IDAT") != std::string_view::npos || m.find("runcated") != std::string_view::npos ||
+           m.find("Not enough") != std::string_view::npos || m.find("Too few") != std::string_view::npos;
 }
 
 bool DecodePng(std::span<const std::uint8_t> bytes, int& width, int& height, std::vector<std::uint8_t>& rgba,
@@ -38,13 +63,13 @@ bool DecodePng(std::span<const std::uint8_t> bytes, int& width, int& height, std
         png_image_free(&image);
         return false;
     }
-    if (!WithinLimits(image.width, image.height, error)) {
+    if (!WithinLimits(image.width, image.height, bytes.size(), ImageFileKind::Png, error)) {
         png_image_free(&image);
         return false;
     }
     image.format = PNG_FORMAT_RGBA;
     std::vector<std::uint8_t> out(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, out.data(), 0, nullptr)) {
+    if (!png_image_finish_read(&image, nullptr, out.data(), 0, nullptr) || MissingDataWarning(image)) {
         SetError(error, std::string("png: ") + image.message);
         png_image_free(&image);
         return false;
@@ -67,7 +92,19 @@ void JpegErrorExit(j_common_ptr info) {
     std::longjmp(err->jump, 1);
 }
 
-void JpegSilence(j_common_ptr, int) {}
+// Warnings are dropped, except those that mean the image data is missing or damaged: libjpeg
+// fills such an image with grey and calls it done, which a caller would take for the picture.
+void JpegWarning(j_common_ptr info, int level) {
+    if (level >= 0) return;
+    switch (info->err->msg_code) {
+        case JWRN_JPEG_EOF:
+        case JWRN_HIT_MARKER:
+        case JWRN_HUFF_BAD_CODE:
+        case JWRN_MUST_RESYNC:
+        case JWRN_NOT_SEQUENTIAL: (*info->err->error_exit)(info); return;
+        default: return;
+    }
+}
 
 // Everything with a destructor lives outside the jump's reach: only C state sits between
 // setjmp and libjpeg's error exit.
@@ -75,7 +112,7 @@ bool DecodeJpegInto(std::span<const std::uint8_t> bytes, jpeg_decompress_struct&
                     std::vector<std::uint8_t>& rgb, int& width, int& height, bool& tooLarge) {
     info.err = jpeg_std_error(&err.mgr);
     err.mgr.error_exit = &JpegErrorExit;
-    err.mgr.emit_message = &JpegSilence;
+    err.mgr.emit_message = &JpegWarning;
     err.message[0] = '\0';
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&info);
@@ -118,7 +155,7 @@ bool JpegSize(std::span<const std::uint8_t> bytes, unsigned& w, unsigned& h, std
     JpegError err;
     info.err = jpeg_std_error(&err.mgr);
     err.mgr.error_exit = &JpegErrorExit;
-    err.mgr.emit_message = &JpegSilence;
+    err.mgr.emit_message = &JpegWarning;
     err.message[0] = '\0';
     if (setjmp(err.jump)) {
         SetError(error, std::string("jpeg: ") + err.message);
@@ -138,7 +175,7 @@ bool DecodeJpeg(std::span<const std::uint8_t> bytes, int& width, int& height, st
                 std::string* error) {
     unsigned w = 0, h = 0;
     if (!JpegSize(bytes, w, h, error)) return false;
-    if (!WithinLimits(w, h, error)) return false;
+    if (!WithinLimits(w, h, bytes.size(), ImageFileKind::Jpeg, error)) return false;
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * h * 3);
     jpeg_decompress_struct info;
     JpegError err;

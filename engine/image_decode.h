@@ -2,8 +2,9 @@
 // PNG and JPEG files into textures.
 //
 // Pixels are stored as the file has them, first row first. Only images of up to
-// ImageDecoder::kMaxDimension on each side and kMaxPixels in all are decoded, so a file that
-// announces a huge size cannot make us allocate it.
+// ImageDecoder::kMaxDimension on each side and kMaxPixels in all, and no more than the file's size
+// can hold, are decoded, so a file that announces a huge size cannot make us allocate it. A
+// truncated or damaged image is a failure, not a picture with a grey end.
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -20,6 +21,11 @@ class ImageDecoder {
 public:
     static constexpr int kMaxDimension = Texture2D::kMaxSize;
     static constexpr std::uint64_t kMaxPixels = 64ull * 1024 * 1024;
+    // Below the cap a file's size sets (see PixelsFor): small files may still be this large.
+    static constexpr std::uint64_t kMinPixelsCap = 256 * 256;
+    // The longest image body a client takes from a server (avatars, pictures of web pages): far
+    // below the general answer ceiling, which is sized for bundles.
+    static constexpr std::uint64_t kMaxServedBytes = 16ull << 20;
 
     // By the file's signature.
     static ImageFileKind Kind(std::span<const std::uint8_t> bytes);

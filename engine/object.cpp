@@ -103,7 +103,19 @@ void Component::StopAllCoroutines() {
 
 SceneObject::SceneObject(std::string name, Player* player) : Object(std::move(name)), player_(player) {}
 
-SceneObject::~SceneObject() = default;
+SceneObject::~SceneObject() {
+    // Descendants go from a list, each before its own children, so a deep tree cannot exhaust
+    // the call stack; this object's components go first, as they would as members.
+    components_.clear();
+    std::vector<std::unique_ptr<SceneObject>> pending = std::move(children_);
+    while (!pending.empty()) {
+        std::unique_ptr<SceneObject> o = std::move(pending.back());
+        pending.pop_back();
+        o->components_.clear();
+        for (auto& c : o->children_) pending.push_back(std::move(c));
+        o->children_.clear();
+    }
+}
 
 SceneObject* SceneObject::Create(std::string name, SceneObject* parent) {
     return RequirePlayer()->CreateObject(std::move(name), parent);
@@ -114,10 +126,13 @@ namespace {
 template <class Pred>
 SceneObject* FindActive(SceneObject* o, const Pred& pred) {
     if (!o || !o->activeInHierarchy()) return nullptr;
-    if (pred(*o)) return o;
-    for (int i = 0; i < o->childCount(); ++i)
-        if (SceneObject* hit = FindActive(o->GetChild(i), pred)) return hit;
-    return nullptr;
+    SceneObject* hit = nullptr;
+    WalkHierarchy(*o, false, [&](SceneObject& s) {
+        if (!pred(s)) return WalkStep::Continue;
+        hit = &s;
+        return WalkStep::Stop;
+    });
+    return hit;
 }
 
 template <class Pred>
@@ -157,17 +172,13 @@ void SceneObject::SetActive(bool active) {
 
 void SceneObject::RefreshActiveInHierarchy() {
     std::vector<SceneObject*> changed;
-    struct Walk {
-        std::vector<SceneObject*>& changed;
-        void operator()(SceneObject* o) const {
-            bool now = o->activeSelf_ && (!o->parent_ || o->parent_->activeInHierarchy_);
-            if (now == o->activeInHierarchy_) return;
-            o->activeInHierarchy_ = now;
-            changed.push_back(o);
-            for (auto& c : o->children_) (*this)(c.get());
-        }
-    };
-    Walk{changed}(this);
+    WalkHierarchy(*this, true, [&changed](SceneObject& o) {
+        const bool now = o.activeSelf_ && (!o.parent_ || o.parent_->activeInHierarchy_);
+        if (now == o.activeInHierarchy_) return WalkStep::SkipChildren;
+        o.activeInHierarchy_ = now;
+        changed.push_back(&o);
+        return WalkStep::Continue;
+    });
     // Memory of objects destroyed by these callbacks lives until the end of the frame.
     for (SceneObject* o : changed) player_->SyncObject(o);
 }
@@ -272,16 +283,28 @@ SceneObject* SceneObject::FindByPath(std::string_view path) const {
 // ---- placement ----
 
 void SceneObject::MarkDirty() {
-    if (dirty_) return;
-    dirty_ = true;
-    ++gTransformChanges;
-    for (auto& c : children_) c->MarkDirty();
+    WalkHierarchy(*this, true, [](SceneObject& o) {
+        if (o.dirty_) return WalkStep::SkipChildren;
+        o.dirty_ = true;
+        ++gTransformChanges;
+        return WalkStep::Continue;
+    });
 }
 
 std::uint64_t SceneObject::transformChangeCount() { return gTransformChanges; }
 
 void SceneObject::ResolveNow() const {
-    if (parent_) parent_->Resolve();
+    if (parent_ && parent_->dirty_) {
+        // Dirty ancestors first, outermost first, without a call per level.
+        std::vector<const SceneObject*> chain;
+        for (const SceneObject* p = parent_; p && p->dirty_; p = p->parent_) chain.push_back(p);
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+            if ((*it)->dirty_) (*it)->ResolveSelf();
+    }
+    if (dirty_) ResolveSelf();
+}
+
+void SceneObject::ResolveSelf() const {
     Vector3 local = localPosition_;
     if (rect_) {
         const RectTransform* pr = parent_ ? parent_->rect_ : nullptr;

@@ -26,6 +26,11 @@ namespace engine {
 
 class Object;
 class SceneObject;
+
+// What a hierarchy walk does after visiting an object.
+enum class WalkStep : std::uint8_t { Continue, SkipChildren, Stop };
+template <class F>
+void WalkHierarchy(SceneObject& start, bool includeInactive, F&& visit);
 class Component;
 class Collider;
 class Player;
@@ -361,10 +366,12 @@ public:
     template <class T>
     T* GetComponentInChildren(bool includeInactive = false) const {
         if (!includeInactive && !activeInHierarchy_) return nullptr;
-        if (T* t = GetComponent<T>()) return t;
-        for (const auto& child : children_)
-            if (T* t = child->GetComponentInChildren<T>(includeInactive)) return t;
-        return nullptr;
+        T* found = nullptr;
+        WalkHierarchy(const_cast<SceneObject&>(*this), includeInactive, [&found](SceneObject& o) {
+            found = o.GetComponent<T>();
+            return found ? WalkStep::Stop : WalkStep::Continue;
+        });
+        return found;
     }
     template <class T>
     std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
@@ -390,9 +397,10 @@ private:
     template <class T>
     void CollectInChildren(bool includeInactive, std::vector<T*>& out) const {
         if (!includeInactive && !activeInHierarchy_) return;
-        for (const auto& c : components_)
-            if (T* t = dynamic_cast<T*>(c.get())) out.push_back(t);
-        for (const auto& child : children_) child->CollectInChildren(includeInactive, out);
+        WalkHierarchy(const_cast<SceneObject&>(*this), includeInactive, [&out](SceneObject& o) {
+            for (const auto& c : o.components_)
+                if (T* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        });
     }
 
     bool Attach(std::unique_ptr<Component> c);
@@ -405,6 +413,7 @@ private:
         if (dirty_) ResolveNow();
     }
     void ResolveNow() const;
+    void ResolveSelf() const;  // the parent is resolved
     friend class RectTransform;
 
     // Placement first, in the order a layout pass reads it (a few cache lines per object).
@@ -437,8 +446,6 @@ T* Component::GetComponent() const {
     return owner_ ? owner_->GetComponent<T>() : nullptr;
 }
 
-// What a hierarchy walk does after visiting an object.
-enum class WalkStep : std::uint8_t { Continue, SkipChildren, Stop };
 
 // Visits `start` and its descendants depth first, each object before its children and children
 // in order, from an explicit stack, so a deep tree cannot exhaust the call stack. Without

@@ -565,14 +565,7 @@ void Player::DestroyObjectNow(SceneObject* o) {
     if (o->destroying_) return;
     detail::BumpHierarchy();
     std::vector<SceneObject*> subtree;
-    struct Walk {
-        std::vector<SceneObject*>& out;
-        void operator()(SceneObject* s) const {
-            out.push_back(s);
-            for (auto& child : s->children_) (*this)(child.get());
-        }
-    };
-    Walk{subtree}(o);
+    WalkHierarchy(*o, true, [&subtree](SceneObject& s) { subtree.push_back(&s); });
     for (SceneObject* s : subtree) s->destroying_ = true;
 
     std::vector<Component*> comps;

@@ -30,8 +30,13 @@ std::string RedactUrl(std::string_view url) {
         if (!first) out.push_back('&');
         first = false;
         const std::size_t eq = part.find('=');
-        out.append(part.substr(0, eq));
-        if (eq != std::string_view::npos) out.append(eq + 1 < part.size() ? "=*" : "=");
+        if (eq == std::string_view::npos) {
+            // A bare token ("?sessiontoken") is a value without a name.
+            if (!part.empty()) out.push_back('*');
+        } else {
+            out.append(part.substr(0, eq));
+            out.append(eq + 1 < part.size() ? "=*" : "=");
+        }
         if (amp == std::string_view::npos) break;
         query.remove_prefix(amp + 1);
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/log_redact.h"
 #include "core/client_info.h"
 #include "core/util.h"
 #include "engine/assets/asset_bundle.h"
@@ -143,7 +144,7 @@ engine::Task AssetBundleDownloader::_StartDownload(std::shared_ptr<Shared> self,
         // A listed size may be off; past its margin the answer is not the listed bundle.
         if (data->size > 0) request.SetMaxBodyBytes(ResService::BodyLimitFor(data->size));
         QLog::Log("AssetBundeDownloader.StartDownload loader:{0}, url:{1}, priority: {2}, size: {3}, timeout: {4}",
-                  owner->_loaderName, url, data->priority, data->size, timeout);
+                  owner->_loaderName, RedactUrl(url), data->priority, data->size, timeout);
         co_await request.SendWebRequest();
         owner = self->owner;
         if (owner == nullptr) co_return;

@@ -3,6 +3,8 @@
 #include <any>
 #include <filesystem>
 
+#include "engine/image_decode.h"
+#include "foundation/log_redact.h"
 #include "core/client_info.h"
 #include "core/util.h"
 #include "engine/lua/bind.h"
@@ -198,7 +200,7 @@ void AsyncResLoader::Request(const std::string& texPath, const LuaFunction& call
     waiting.callback = callback;
     waiting.serial = serial;
     if (!Util::StartCoroutine(Fetch(url, serial, shared))) {
-        QLog::LogWarning("AsyncResLoader: no task host for {0}", url);
+        QLog::LogWarning("AsyncResLoader: no task host for {0}", RedactUrl(url));
         auto it = TextureCallbackMap.find(url);
         if (it != TextureCallbackMap.end() && it->second.serial == serial) {
             it->second.callback.Dispose();
@@ -213,6 +215,7 @@ engine::Task AsyncResLoader::Fetch(std::string url, std::uint64_t serial, bool s
     for (int attempt = 0; attempt <= kRequestRetries; ++attempt) {
         engine::WebRequest request = engine::WebRequest::Get(url);
         request.SetTimeout(kRequestTimeout);
+        request.SetMaxBodyBytes(engine::ImageDecoder::kMaxServedBytes);
         co_await request.SendWebRequest();
         status = request.responseCode();
         if (request.result() == engine::WebResult::Success && status == 200) {

@@ -10,6 +10,8 @@
 #include "core/client_info.h"
 #include "core/util.h"
 #include "engine/web/http_client.h"
+#include "engine/web/web_settings.h"
+#include "foundation/log_redact.h"
 #include "foundation/format.h"
 #include "foundation/md5.h"
 #include "foundation/qlog.h"
@@ -210,7 +212,7 @@ void WWWDownloader::CreateWWWDownloader(std::shared_ptr<DownResInfo> info) {
     url_ = Util::GetHTTPDownloadPath(info->Path, info->version, false);
     EnsureThread();
     if (!shared_->thread.joinable()) {
-        QLog::LogError("[KeyPath]HttpWebRequest Exception: {0}, file: {1}", "no pool thread", url_);
+        QLog::LogError("[KeyPath]HttpWebRequest Exception: {0}, file: {1}", "no pool thread", RedactUrl(url_));
         DownloadContract::CompleteWithError(*shared_->service, info, DownloadResult::FAILED);
         shared_->downloading.store(false);
         return;
@@ -319,13 +321,15 @@ void WWWDownloader2::Shared::StartRequestInThread(const std::shared_ptr<DownResI
     bool received = false;
     transfersRunning.fetch_add(1);
     try {
-        client.SetTimeoutMs(r.TimeoutSecond > 0 ? static_cast<long>(r.TimeoutSecond) * 1000 : 0);
+        // No time-out of its own is the transfers' ceiling, never none.
+        const long seconds = r.TimeoutSecond > 0 ? r.TimeoutSecond : engine::web::Settings::defaultTimeoutSeconds();
+        client.SetTimeoutMs(seconds * 1000);
         // The 10 s read limit is for a body that stops coming; a server slow to start its answer
         // is bounded by the whole-request limit alone, as the thread-pool provider's is.
         client.SetReadTimeoutMs(kReadTimeoutMs);
         client.SetHeaderTimeoutMs(0);
         client.SetMaxBodyBytes(r.BodyLimit);
-        log.Log("WWWDownloader2 StartRequestInThread url: {0}, reqId: {1}, id: {2}, retryTime: {3}, {4} {5} {6}", r.Url,
+        log.Log("WWWDownloader2 StartRequestInThread url: {0}, reqId: {1}, id: {2}, retryTime: {3}, {4} {5} {6}", RedactUrl(r.Url),
                 r.ReqId, r.Id, r.RetryTime, transfersRunning.load(), kDefaultConnectionLimit, false);
         digest.Finish();  // starts over, whatever an earlier failed transfer left in it
         ReserveFor(body, r.size);
@@ -338,7 +342,7 @@ void WWWDownloader2::Shared::StartRequestInThread(const std::shared_ptr<DownResI
         });
         if (!result.ok()) {
             // Status errors and transport failures (time-outs included) alike.
-            log.LogError("http request WebException {0} error {1}", r.Url, result.message);
+            log.LogError("http request WebException {0} error {1}", RedactUrl(r.Url), result.message);
             r.Error = result.message;
             r.Result = DownloadResult::FAILED;
         } else {
@@ -357,7 +361,7 @@ void WWWDownloader2::Shared::StartRequestInThread(const std::shared_ptr<DownResI
             }
         }
     } catch (const std::exception& e) {
-        log.LogError("http request Exception {0} error {1}", r.Url, e.what());
+        log.LogError("http request Exception {0} error {1}", RedactUrl(r.Url), e.what());
         r.Error = e.what();
         r.Result = DownloadResult::FAILED;
         received = false;
@@ -486,7 +490,7 @@ int WWWDownloader2::StartRequestGetEx(std::shared_ptr<DownResInfo> request) {
     ex->CheckMd5 = ResService::BCheckMd5;
     ex->BodyLimit = ResService::BodyLimitFor(ex->size);
     if (destroyed_) {
-        QLog::LogError("http request Exception {0} error {1}", ex->Url, "downloader destroyed");
+        QLog::LogError("http request Exception {0} error {1}", RedactUrl(ex->Url), "downloader destroyed");
         return ex->Id;
     }
     {

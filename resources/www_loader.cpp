@@ -4,6 +4,7 @@
 #include <exception>
 #include <optional>
 
+#include "foundation/log_redact.h"
 #include "core/asset_bundle_config.h"
 #include "core/client_info.h"
 #include "core/util.h"
@@ -45,9 +46,9 @@ void Guarded(const char* what, const std::string& url, F&& f) {
     try {
         f();
     } catch (const std::exception& e) {
-        QLog::LogError("WWWLoader {0} failed: {1}, url={2}", what, e.what(), url);
+        QLog::LogError("WWWLoader {0} failed: {1}, url={2}", what, e.what(), RedactUrl(url));
     } catch (...) {
-        QLog::LogError("WWWLoader {0} failed, url={1}", what, url);
+        QLog::LogError("WWWLoader {0} failed, url={1}", what, RedactUrl(url));
     }
 }
 
@@ -177,7 +178,7 @@ void WWWLoader::downloadDelegate(const DownResInfo& info) {
             StartLoadRes();
         return;
     }
-    QLog::Log("Download Resource Failed: {0}", mAssetUrl);
+    QLog::Log("Download Resource Failed: {0}", RedactUrl(mAssetUrl));
     SetLoadResult(AssetResult::Result_Error, std::string("the download failed: ") + DownloadResultName(info.Result));
 }
 
@@ -210,7 +211,7 @@ void WWWLoader::LoadResThroughLFF() {
     if (mLoadSerial != serial || mIsDone) return;
     if (!handle) {
         // Without a task host the load would never end.
-        QLog::LogWarning("WWWLoader: no task host for the load over frames, loading at once; url:{0}", mAssetUrl);
+        QLog::LogWarning("WWWLoader: no task host for the load over frames, loading at once; url:{0}", RedactUrl(mAssetUrl));
         LoadFromFile();
         return;
     }
@@ -220,7 +221,7 @@ void WWWLoader::LoadResThroughLFF() {
 void WWWLoader::LoadFromFile() {
     ResService::ResLoadInfo info = ResService::Instance()->GetResLoadInfo(mAssetUrl);
     if (!info.Exist()) {
-        QLog::LogError("File NOT FOUND :{0} ..", mAssetUrl);
+        QLog::LogError("File NOT FOUND :{0} ..", RedactUrl(mAssetUrl));
         SetLoadResult(AssetResult::Result_Error, "the file is missing");
         return;
     }
@@ -241,7 +242,7 @@ void WWWLoader::LoadFromFile() {
         bundle = engine::AssetBundle::LoadFromMemory(std::move(*info.m_data), 0, &reason);
     }
     mAssetBundle = bundle;
-    if (!bundle) QLog::LogError("WWWLoader: {0} cannot be loaded: {1}", mAssetUrl, reason);
+    if (!bundle) QLog::LogError("WWWLoader: {0} cannot be loaded: {1}", RedactUrl(mAssetUrl), reason);
     SetLoadResult(bundle ? AssetResult::Result_Succeed : AssetResult::Result_Error, bundle ? std::string() : reason);
 }
 
@@ -250,7 +251,7 @@ engine::Task WWWLoader::CoroutineLoadResThroughLFF() {
     const std::uint64_t serial = mLoadSerial;
     ResService::ResLoadInfo info = ResService::Instance()->GetResLoadInfo(mAssetUrl);
     if (!info.Exist()) {
-        QLog::LogError("File NOT FOUND :{0}", mAssetUrl);
+        QLog::LogError("File NOT FOUND :{0}", RedactUrl(mAssetUrl));
         SetLoadResult(AssetResult::Result_Error, "the file is missing");
         co_return;
     }
@@ -282,7 +283,7 @@ engine::Task WWWLoader::CoroutineLoadResThroughLFF() {
         co_return;
     }
     if (request->isDone()) {
-        QLog::Log("WWWLoader::CoroutineLoadResThroughLFF Failed, try LoadFromFile; url:{0} path:{1}", mAssetUrl, path);
+        QLog::Log("WWWLoader::CoroutineLoadResThroughLFF Failed, try LoadFromFile; url:{0} path:{1}", RedactUrl(mAssetUrl), path);
         LoadFromFile();
         co_return;
     }

@@ -16,6 +16,15 @@ inline constexpr std::int32_t kHttpDefaultTimeout = 15;
 // never ends would hold its slot for ever.
 inline std::int32_t HttpTimeoutOrDefault(std::int32_t seconds) { return seconds > 0 ? seconds : kHttpDefaultTimeout; }
 
+// The most bytes a file to upload may hold; a larger one is refused, never read whole into memory.
+// A setting: the default serves log and screenshot uploads.
+inline constexpr std::uint64_t kDefaultMaxUploadFileBytes = 32ull << 20;
+std::uint64_t MaxUploadFileBytes();
+void SetMaxUploadFileBytes(std::uint64_t bytes);
+// The whole file to upload, also while another writer keeps it open (a log file in use); false
+// with the reason in `error` when it is missing, unreadable or larger than MaxUploadFileBytes().
+bool ReadUploadFile(const std::string& path, std::string& out, std::string& error);
+
 // Adds the parameter, or replaces the value of the one of that name in its place.
 void PutHttpParam(HttpParams& params, std::string key, std::string value);
 

@@ -60,26 +60,6 @@ bool Succeeded(const engine::WebRequest& r) {
     return r.result() == engine::WebResult::ProtocolError && r.responseCode() > 0 && r.responseCode() < 400;
 }
 
-// The whole file, also while another writer keeps it open (a log file in use).
-bool ReadWholeFile(const std::string& path, std::string& out, std::string& error) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        error = "no such file";
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot open the file";
-        return false;
-    }
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        error = "cannot read the file";
-        return false;
-    }
-    return true;
-}
-
 std::string LastPathComponent(const std::string& path) {
     return std::filesystem::path(path).filename().string();
 }
@@ -183,7 +163,7 @@ engine::Task HttpRequest::Run(HttpRequest* self, std::shared_ptr<const bool> ali
     engine::WebForm form = item.postForm.value_or(engine::WebForm{});
     if (upload) {
         std::string bytes, error;
-        if (!ReadWholeFile(item.uploadPath, bytes, error)) {
+        if (!ReadUploadFile(item.uploadPath, bytes, error)) {
             QLog::LogWarning("HttpRequest._StartUpload reqId: {0}, cannot read {1}: {2}", id, item.uploadPath, error);
             co_return;
         }

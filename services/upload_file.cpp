@@ -108,10 +108,9 @@ void UploadFile::StartUploadFile(const std::string& url, const std::string& file
     }
     std::shared_ptr<UploadFile> self = Self();
     if (!self) return;
-    std::ifstream in(fileName, std::ios::binary);
-    std::string bytes(std::istreambuf_iterator<char>(in), {});
-    if (!in.is_open() || in.bad()) {
-        QLog::LogWarning("UploadFile: cannot read {0}", fileName);
+    std::string bytes, why;
+    if (!ReadUploadFile(fileName, bytes, why)) {
+        QLog::LogWarning("UploadFile: cannot read {0}: {1}", fileName, why);
         return;
     }
     engine::WebForm form;
@@ -158,6 +157,7 @@ void UploadFile::StartDownLoadFile(const std::string& url, engine::lua::LuaFunct
     DownloadPath = downLoadPath;
     engine::WebRequest request = engine::WebRequest::Get(address);
     request.SetTimeout(kHttpDefaultTimeout);
+    request.SetMaxBodyBytes(engine::ImageDecoder::kMaxServedBytes);
     if (!Util::StartCoroutine(Download(self, std::move(request), *target))) {
         QLog::LogError("UploadFile: no main-loop component, download of {0} not started", RedactUrl(address));
         DownloadCallback = {};

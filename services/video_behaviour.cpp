@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/log_redact.h"
 #include "engine/application.h"
 #include "engine/canvas.h"
 #include "engine/debug.h"
@@ -152,7 +153,7 @@ void VideoBehaviour::Subscribe(VideoPlayer& player) {
     player.errorReceived = [self](VideoPlayer&, const std::string& message) {
         if (VideoBehaviour* v = self.Get()) {
             v->prepareFailed = true;
-            engine::Debug::LogWarning("Video playback failed: " + v->videoUrl + "\n" + message);
+            engine::Debug::LogWarning("Video playback failed: " + RedactUrl(v->videoUrl) + "\n" + message);
         }
     };
     player.loopPointReached = [self](VideoPlayer&) {
@@ -266,7 +267,7 @@ engine::Task VideoBehaviour::StandTask() {
     sp->errorReceived = [self](VideoPlayer&, const std::string& message) {
         if (VideoBehaviour* v = self.Get()) {
             v->standFailed = true;
-            engine::Debug::LogWarning("Stand video failed: " + v->standUrl + "\n" + message);
+            engine::Debug::LogWarning("Stand video failed: " + RedactUrl(v->standUrl) + "\n" + message);
         }
     };
     sp->frameReady = [self](VideoPlayer& p, std::int64_t) {
@@ -350,7 +351,7 @@ void VideoBehaviour::UseStandVideo() {
 }
 
 void VideoBehaviour::StandFailure() {
-    if (!standFailed) engine::Debug::LogWarning("Stand video timed out: " + standUrl);
+    if (!standFailed) engine::Debug::LogWarning("Stand video timed out: " + RedactUrl(standUrl));
     standFailed = true;
     ClearStandVideo();
 }

@@ -288,9 +288,11 @@ void UIRichText::FormatRenderers() {
             }
             if (found <= 0) {
                 found = -1;
-                for (int j = i - 1; j >= 0; --j) {
+                // A line's elements are consecutive: the search ends where the line began, so
+                // no element is looked at again by a later line.
+                for (int j = i - 1; j >= 0 && arr[static_cast<std::size_t>(j)].pos.y == prevLine; --j) {
                     const RenderElement& p = arr[static_cast<std::size_t>(j)];
-                    if ((IsChinese(p.txt) || IsSeparator(p.txt)) && p.pos.y == prevLine) {
+                    if (IsChinese(p.txt) || IsSeparator(p.txt)) {
                         found = j;
                         break;
                     }

@@ -24,8 +24,7 @@ namespace UI {
 namespace {
 
 void SetTree(engine::SceneObject* o, int layer) {
-    o->SetLayer(layer);
-    for (int i = 0; i < o->childCount(); ++i) SetTree(o->GetChild(i), layer);
+    engine::WalkHierarchy(*o, true, [layer](engine::SceneObject& s) { s.SetLayer(layer); });
 }
 
 bool Missing(const void* p, const char* call, const char* what) {

@@ -15,6 +15,7 @@
 #include "engine/time.h"
 #include "engine/web/url.h"
 #include "foundation/audit_manager.h"
+#include "foundation/bounded_read.h"
 #include "foundation/format.h"
 #include "foundation/guard.h"
 #include "foundation/log_redact.h"
@@ -35,6 +36,9 @@
 #include "update/update_controller_ex.h"
 
 namespace {
+
+// A whole answer: the sections it carries are read under caps of their own.
+constexpr ReadCaps kAnswerCaps{.maxBytes = 64u << 20};
 
 constexpr float kResendSeconds = 15.0f;
 constexpr int kLastResend = 4;
@@ -284,6 +288,7 @@ void ConfigRequestState::MobileConfigCallBackImpl(const std::string& response) {
     std::optional<std::vector<std::string>> luaPaks;
     const char* step = "the JSON section";
     try {
+        CheckTextSize(response, kAnswerCaps, "the configuration answer");
         json = ReadMobileJson(HTTPParser::ParseNelqJson(response));
         if (json.status == 1 || json.status == 2) {
             // A late answer still stops a download or an unzip: the files they leave are whole or
@@ -311,12 +316,13 @@ void ConfigRequestState::MobileConfigCallBackImpl(const std::string& response) {
         step = "the script-pack section";
         const std::string paks = HTTPParser::ParseLuaPaksJson(response);
         if (!paks.empty()) {
-            QLog::Log("[keypath]LuaPaks_______   {0}", paks);
+            QLog::Log("[keypath]LuaPaks_______   {0}", CutForLog(paks));
             luaPaks = ReadLuaPaks(paks);
         }
     } catch (const std::exception& e) {
+        // The reason may quote the server's text: cut, with the answer's size beside it.
         QLog::LogError("key-path>>>>>>>>http请求更新失败:");
-        QLog::LogError("key-path>>>>>>>> {0}", e.what());
+        QLog::LogError("key-path>>>>>>>> {0} (the answer: {1})", CutForLog(e.what()), RedactedLength(response));
         QLog::LogError("key-path>>>>>>>> {0}", Format("at {0} of MobileConfigCallBackImpl", step));
         return;
     }

@@ -14,6 +14,9 @@ namespace {
 
 using nlohmann::json;
 
+// The JSON sections are small records: a few settings and one list of files.
+constexpr ReadCaps kSectionCaps{.maxNodes = 1'000'000, .maxBytes = 64u << 20, .maxDepth = 16};
+
 std::int32_t RequiredInt(const json& doc, const char* key) {
     if (!doc.contains(key)) throw std::runtime_error(std::string("the answer has no \"") + key + "\"");
     std::optional<std::int32_t> v = VersionList::FieldInt32(doc, key);
@@ -93,49 +96,6 @@ void CountHook(lua_State* L, lua_Debug*) {
     if (budget->instructionsLeft <= 0) luaL_error(L, "the chunk ran past its instruction limit");
 }
 
-PlainValue ReadPlain(lua_State* S, int index, int depth, const SandboxLimits& limits) {
-    PlainValue v;
-    switch (lua_type(S, index)) {
-        case LUA_TNIL: return v;
-        case LUA_TBOOLEAN:
-            v.kind = PlainValue::Kind::Boolean;
-            v.boolean = lua_toboolean(S, index) != 0;
-            return v;
-        case LUA_TNUMBER:
-            v.kind = PlainValue::Kind::Number;
-            v.number = lua_tonumber(S, index);
-            return v;
-        case LUA_TSTRING: {
-            std::size_t n = 0;
-            const char* s = lua_tolstring(S, index, &n);
-            v.kind = PlainValue::Kind::String;
-            v.text.assign(s, n);
-            return v;
-        }
-        case LUA_TTABLE: break;
-        default: throw std::runtime_error(std::string("MobileTable holds a ") + lua_typename(S, lua_type(S, index)));
-    }
-    if (depth > limits.maxDepth) throw std::runtime_error("MobileTable nests too deep (or holds itself)");
-    if (!lua_checkstack(S, 4)) throw std::runtime_error("MobileTable nests too deep");
-    v.kind = PlainValue::Kind::Table;
-    const int table = index > 0 ? index : lua_gettop(S) + index + 1;
-    lua_pushnil(S);
-    while (lua_next(S, table) != 0) {
-        PlainEntry e;
-        const int keyType = lua_type(S, -2);
-        if (keyType != LUA_TSTRING && keyType != LUA_TNUMBER && keyType != LUA_TBOOLEAN)
-            throw std::runtime_error(std::string("MobileTable has a key of kind ") + lua_typename(S, keyType));
-        // lua_tolstring on a number key would change it in place and break lua_next: copy first.
-        lua_pushvalue(S, -2);
-        e.key = ReadPlain(S, -1, depth + 1, limits);
-        lua_pop(S, 1);
-        e.value = ReadPlain(S, -1, depth + 1, limits);
-        lua_pop(S, 1);
-        v.table.push_back(std::move(e));
-    }
-    return v;
-}
-
 struct StateCloser {
     void operator()(lua_State* L) const { lua_close(L); }
 };
@@ -145,12 +105,7 @@ struct StateCloser {
 // ---- JSON section ----
 
 MobileJsonTable ReadMobileJson(std::string_view text) {
-    json doc;
-    try {
-        doc = json::parse(text.begin(), text.end());
-    } catch (const json::exception& e) {
-        throw std::runtime_error(std::string("the JSON section does not parse: ") + e.what());
-    }
+    const json doc = ReadJsonBounded(text, kSectionCaps, "the JSON section");
     if (!doc.is_object()) throw std::runtime_error("the JSON section is no object");
     MobileJsonTable t;
     t.status = RequiredInt(doc, "status");
@@ -192,13 +147,6 @@ void AddEntry(DiffFileList& list, const std::string& path, const DataInfo& info)
 
 // ---- Lua section ----
 
-const PlainValue* PlainValue::Find(std::string_view key) const {
-    if (kind != Kind::Table) return nullptr;
-    for (const PlainEntry& e : table)
-        if (e.key.kind == Kind::String && e.key.text == key) return &e.value;
-    return nullptr;
-}
-
 PlainValue EvaluateMobileTableChunk(std::string_view chunk, const SandboxLimits& limits) {
     // Lua 5.1 does not verify precompiled code, which can reach outside any environment.
     if (!chunk.empty() && static_cast<unsigned char>(chunk.front()) == 0x1B)
@@ -210,35 +158,25 @@ PlainValue EvaluateMobileTableChunk(std::string_view chunk, const SandboxLimits&
     std::unique_ptr<lua_State, StateCloser> state(lua_newstate(&LimitedAlloc, &budget));
     if (!state) throw std::runtime_error("no memory for the Lua section");
     lua_State* S = state.get();
+    // The key is made while memory is plenty and kept on the stack, so looking it up later finds
+    // it instead of allocating it (which would fail outside a protected call).
+    lua_pushliteral(S, "MobileTable");
+    const int key = lua_gettop(S);
     lua_sethook(S, &CountHook, LUA_MASKCOUNT, kHookEvery);
     if (luaL_loadbuffer(S, chunk.data(), chunk.size(), "=MobileTable") != 0 || lua_pcall(S, 0, 0, 0) != 0) {
-        const char* message = lua_tostring(S, -1);
-        throw std::runtime_error(std::string("the Lua section failed: ") + (message ? message : "(no message)"));
+        // Converting anything but a text would allocate; the chunk's text is quoted cut.
+        std::size_t n = 0;
+        const char* message = lua_type(S, -1) == LUA_TSTRING ? lua_tolstring(S, -1, &n) : nullptr;
+        throw std::runtime_error("the Lua section failed: " +
+                                 (message ? CutForLog(std::string_view(message, n)) : std::string("(no text message)")));
     }
-    // From here on nothing runs the chunk's code; the reads below must not meet a limit outside a
-    // protected call.
-    lua_sethook(S, nullptr, 0, 0);
-    budget.limit = std::numeric_limits<std::size_t>::max();
-    lua_getglobal(S, "MobileTable");
+    // The limits stay on: the copy allocates nothing in S once its stack has room, and it has
+    // caps of its own for what it makes.
+    if (!ReserveLuaRead(S, limits.copy)) throw std::runtime_error("the Lua section left no memory to read MobileTable");
+    lua_pushvalue(S, key);
+    lua_rawget(S, LUA_GLOBALSINDEX);
     if (lua_type(S, -1) != LUA_TTABLE) return {};
-    return ReadPlain(S, -1, 0, limits);
-}
-
-void PushPlainValue(lua_State* L, const PlainValue& value) {
-    switch (value.kind) {
-        case PlainValue::Kind::Nil: lua_pushnil(L); return;
-        case PlainValue::Kind::Boolean: lua_pushboolean(L, value.boolean ? 1 : 0); return;
-        case PlainValue::Kind::Number: lua_pushnumber(L, value.number); return;
-        case PlainValue::Kind::String: lua_pushlstring(L, value.text.data(), value.text.size()); return;
-        case PlainValue::Kind::Table: break;
-    }
-    luaL_checkstack(L, 3, "MobileTable");
-    lua_createtable(L, 0, static_cast<int>(value.table.size()));
-    for (const PlainEntry& e : value.table) {
-        PushPlainValue(L, e.key);
-        PushPlainValue(L, e.value);
-        lua_rawset(L, -3);
-    }
+    return ReadLuaPlain(S, -1, limits.copy, "MobileTable");
 }
 
 std::int32_t MobileTableInt(const PlainValue& table, std::string_view key) {
@@ -268,22 +206,20 @@ std::optional<std::string> MobileTableText(const PlainValue& table, std::string_
 // ---- script packs ----
 
 std::vector<std::string> ReadLuaPaks(std::string_view text) {
-    json doc;
-    try {
-        doc = json::parse(text.begin(), text.end());
-    } catch (const json::exception& e) {
-        throw std::runtime_error(std::string("the script-pack list does not parse: ") + e.what());
-    }
+    const json doc = ReadJsonBounded(text, kSectionCaps, "the script-pack list");
     if (!doc.is_object()) throw std::runtime_error("the script-pack list is no object");
     auto it = doc.find("lua_paks");
     if (it == doc.end() || !it->is_array()) throw std::runtime_error("the script-pack list has no \"lua_paks\" array");
     std::vector<std::string> names;
     for (const json& element : *it) {
-        std::string name = element.is_string() ? element.get<std::string>() : element.dump();
+        if (!element.is_string())
+            throw std::runtime_error(std::string("the script-pack list holds a value of kind ") + element.type_name() +
+                                     " where a name belongs");
+        std::string name = element.get<std::string>();
         // The names become the last part of a path below the script-pack folder.
         if (name.empty() || name.find_first_of(std::string_view("/\\\0", 3)) != std::string::npos ||
             name.find("..") != std::string::npos)
-            throw std::runtime_error("the script-pack name \"" + name + "\" is no plain file name");
+            throw std::runtime_error("the script-pack name \"" + CutForLog(name) + "\" is no plain file name");
         names.push_back(std::move(name));
     }
     return names;

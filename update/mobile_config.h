@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/lua/lua_api.h"
+#include "foundation/bounded_read.h"
 #include "resources/diff_file_list.h"
 
 // The JSON section of the answer.
@@ -48,28 +49,11 @@ std::int64_t TotalBytes(const DiffFileList& list);
 // clamped to the 32-bit range (entry sizes are never negative).
 void AddEntry(DiffFileList& list, const std::string& path, const DataInfo& info);
 
-// A value a configuration chunk may leave: nil, a boolean, a number, a text or a table of them.
-struct PlainEntry;
-struct PlainValue {
-    enum class Kind { Nil, Boolean, Number, String, Table };
-    Kind kind = Kind::Nil;
-    bool boolean = false;
-    double number = 0;
-    std::string text;
-    std::vector<PlainEntry> table;
-
-    // The value under a text key of a table; null when absent or not a table.
-    const PlainValue* Find(std::string_view key) const;
-};
-struct PlainEntry {
-    PlainValue key;
-    PlainValue value;
-};
-
 struct SandboxLimits {
     std::size_t maxBytes = 16u << 20;            // the chunk's whole heap
     std::int64_t maxInstructions = 20'000'000;   // virtual-machine instructions
-    int maxDepth = 16;                           // nesting of tables under MobileTable
+    // The copy of MobileTable: nesting of tables under it, its values and its size.
+    ReadCaps copy{.maxNodes = 262'144, .maxBytes = 32u << 20, .maxDepth = 16};
 };
 
 // Runs the chunk in a state of its own and answers what it left under MobileTable: a table, or
@@ -77,9 +61,6 @@ struct SandboxLimits {
 // Throws for a precompiled chunk (first byte 0x1B), a syntax or run-time error, the memory or
 // instruction limit, and a table holding anything but plain values (functions, cycles...).
 PlainValue EvaluateMobileTableChunk(std::string_view chunk, const SandboxLimits& limits = {});
-
-// Pushes the value (a new table for a table) onto L's stack.
-void PushPlainValue(lua_State* L, const PlainValue& value);
 
 // The keys of MobileTable the client reads. Integers: absent 0, a number rounded to the nearest
 // integer with halves to even, a text parsed as a decimal integer. Texts: absent none. A value

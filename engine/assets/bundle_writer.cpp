@@ -270,7 +270,7 @@ bf::MaterialData MaterialFrom(const json& m) {
 
 void FlattenNode(const json& node, int parent, int depth, std::vector<TemplateNode>& out) {
     if (!node.is_object()) Fail("a template object must be a JSON object");
-    if (depth > kMaxDescriptionDepth / 2) Fail("the template is nested too deeply");
+    if (depth > GameObjectTemplate::kMaxDepth) Fail("the template is nested too deeply");
     TemplateNode n;
     n.parent = parent;
     n.name = GetString(node, "name", "New Object");

@@ -13,10 +13,13 @@ namespace engine {
 
 std::string GameObjectTemplate::Validate(const std::vector<TemplateNode>& nodes) {
     if (nodes.empty()) return "no root object";
+    std::vector<int> depth(nodes.size(), 0);
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         const TemplateNode& n = nodes[i];
         if (i == 0 ? n.parent != -1 : (n.parent < 0 || static_cast<std::size_t>(n.parent) >= i))
             return "object " + std::to_string(i) + " has a bad parent index " + std::to_string(n.parent);
+        if (i > 0 && (depth[i] = depth[static_cast<std::size_t>(n.parent)] + 1) > kMaxDepth)
+            return "object " + std::to_string(i) + " is nested deeper than " + std::to_string(kMaxDepth);
         if (n.layer < 0 || n.layer > 31) return "object " + std::to_string(i) + " has a layer outside 0..31";
         for (const auto& c : n.components)
             if (c.type.empty() || !c.fields.is_object())

@@ -35,6 +35,9 @@ public:
 
     const std::vector<TemplateNode>& nodes() const { return nodes_; }
 
+    // The deepest an object may sit below the root: what the bundle writer makes and the reader
+    // takes, so no hierarchy walk meets a tree deeper than this from a bundle.
+    static constexpr int kMaxDepth = 128;
     // Empty when the nodes are well formed, else why not.
     static std::string Validate(const std::vector<TemplateNode>& nodes);
 

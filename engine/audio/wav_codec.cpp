@@ -1,5 +1,6 @@
 #include "engine/audio/wav_codec.h"
 
+#include <atomic>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -120,6 +121,13 @@ std::optional<Info> ReadInfo(std::span<const std::uint8_t> file, std::string* er
     return Fail<Info>(error, "no data chunk");
 }
 
+namespace {
+std::atomic<std::uint64_t> gMaxDecodedBytes{kDefaultMaxDecodedBytes};
+}  // namespace
+
+std::uint64_t MaxDecodedBytes() { return gMaxDecodedBytes.load(); }
+void SetMaxDecodedBytes(std::uint64_t bytes) { gMaxDecodedBytes.store(bytes); }
+
 std::optional<Sound> Decode(std::span<const std::uint8_t> file, std::string* error) {
     std::optional<Info> info = ReadInfo(file, error);
     if (!info) return std::nullopt;
@@ -128,6 +136,9 @@ std::optional<Sound> Decode(std::span<const std::uint8_t> file, std::string* err
     sound.frequency = info->frequency;
     const std::size_t step = static_cast<std::size_t>(info->bitsPerSample / 8);
     const std::size_t count = info->frames * static_cast<std::size_t>(info->channels);
+    if (static_cast<std::uint64_t>(count) * sizeof(float) > MaxDecodedBytes())
+        return Fail<Sound>(error, "the sound decodes to " + std::to_string(count * sizeof(float)) +
+                                      " bytes, over the limit of " + std::to_string(MaxDecodedBytes()));
     sound.samples.resize(count);
     const std::uint8_t* p = file.data() + info->dataOffset;
     for (std::size_t i = 0; i < count; ++i, p += step) sound.samples[i] = SampleAt(p, *info);

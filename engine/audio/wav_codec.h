@@ -23,6 +23,11 @@ using Bytes = std::vector<std::uint8_t>;
 // Limits of what the reader accepts; beyond them a file is not a sound this client plays.
 inline constexpr int kMaxChannels = 16;
 inline constexpr int kMaxFrequency = 768000;
+// The most bytes of decoded samples (floats, 4 bytes each) a file may make: an 8-bit file grows
+// fourfold when decoded. A setting, safe from any thread; a larger file is refused with its size.
+inline constexpr std::uint64_t kDefaultMaxDecodedBytes = 256ull << 20;
+std::uint64_t MaxDecodedBytes();
+void SetMaxDecodedBytes(std::uint64_t bytes);
 
 struct Info {
     int channels = 0;

@@ -4,6 +4,7 @@
 // out of shape).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -50,6 +51,16 @@ using testing_support::HttpRoute;
 using testing_support::HttpServer;
 
 constexpr double kFrame = 0.1;
+
+std::size_t LongestLine(const std::string& text) {
+    std::size_t longest = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        longest = std::max(longest, end - at);
+        at = end + 1;
+    }
+    return longest;
+}
 
 int Count(const std::string& text, const std::string& part) {
     int n = 0;
@@ -288,6 +299,19 @@ TEST_F(ConfigRequest, AnUnreadableAnswerChangesNothingAndTheNextResendFollows) {
         {"a parent pack name", Answer(kNoDiff, ok, R"({"lua_paks":[".."]})"), "no plain file name"},
         {"a backslash pack name", Answer(kNoDiff, ok, R"({"lua_paks":["a\\b.pak"]})"), "no plain file name"},
         {"an empty pack name", Answer(kNoDiff, ok, R"({"lua_paks":["game.pak",""]})"), "no plain file name"},
+        // Twelve levels of four references to one table: 4^12 copies if each were followed.
+        {"a table shared among many",
+         Answer(kNoDiff, "local a = {} for i = 1, 12 do local t = {} for j = 1, 4 do t[j] = a end a = t end "
+                         "MobileTable = { remote_version = 1000, x = a }"),
+         "one table in two places"},
+        {"a pack list nested 100,000 deep",
+         Answer(kNoDiff, ok, "{\"lua_paks\":[" + std::string(100'000, '[') + std::string(100'000, ']') + "]}"),
+         "nests deeper than 16"},
+        {"a pack name that is no text", Answer(kNoDiff, ok, R"({"lua_paks":[["x"]]})"), "of kind array where a name belongs"},
+        {"a JSON section nested deep",
+         Answer("{\"status\":0,\"zip_mode\":0,\"diff_file_list\":" + std::string(50'000, '[') + std::string(50'000, ']') + "}", ok),
+         "nests deeper than 16"},
+        {"a Lua error carrying a long text", Answer(kNoDiff, "error('" + std::string(100'000, 's') + "')"), "the Lua section failed"},
     };
     bool first = true;
     for (const Case& c : cases) {
@@ -305,6 +329,8 @@ TEST_F(ConfigRequest, AnUnreadableAnswerChangesNothingAndTheNextResendFollows) {
         const std::size_t before = scripted.RequestCount();
         ASSERT_TRUE(TickUntil([&] { return Logged("key-path>>>>>>>>http请求更新失败:"); }, 100));
         EXPECT_TRUE(Logged(c.reason));
+        // Server text reaches the log cut, whatever the answer holds.
+        EXPECT_LT(LongestLine(Log()), 1024u);
         EXPECT_EQ(State(), "ConfigRequest");
         EXPECT_EQ(LuaLoader::Instance()->luaPakFiles(), (std::vector<std::string>{"old.pak"}));
         EXPECT_EQ(LuaText("MobileTable.remote_version"), "7");

@@ -32,6 +32,20 @@ Bytes WithPngSize(Bytes png, std::uint32_t w, std::uint32_t h) {
     return png;
 }
 
+// Rewrites the size in the JPEG frame header (SOF0), leaving everything else as it was.
+Bytes WithJpegSize(Bytes jpeg, std::uint16_t w, std::uint16_t h) {
+    for (std::size_t i = 2; i + 9 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xff && jpeg[i + 1] == 0xc0) {
+            jpeg[i + 5] = static_cast<std::uint8_t>(h >> 8);
+            jpeg[i + 6] = static_cast<std::uint8_t>(h);
+            jpeg[i + 7] = static_cast<std::uint8_t>(w >> 8);
+            jpeg[i + 8] = static_cast<std::uint8_t>(w);
+            return jpeg;
+        }
+    ADD_FAILURE() << "no frame header";
+    return jpeg;
+}
+
 }  // namespace
 
 TEST(ImageDecode, PngPixelsReachEveryFormat) {
@@ -84,6 +98,11 @@ TEST(ImageDecode, BadBytesGiveNoTexture) {
     const Bytes jpeg = EncodeJpeg(8, 8, 1, 2, 3);
     Bytes truncatedPng(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(png.size() / 2));
     Bytes truncatedJpeg(jpeg.begin(), jpeg.begin() + 40);
+    // The headers whole, the scan cut short: libjpeg would fill the rest with grey.
+    const Bytes photo = EncodeJpeg(64, 64, 90, 120, 200);
+    Bytes cutScan(photo.begin(), photo.end() - 24);
+    const Bytes lyingJpeg = WithJpegSize(jpeg, 8192, 8192);
+    ASSERT_LT(lyingJpeg.size(), 1024u);
 
     const std::vector<std::pair<const char*, Bytes>> cases = {
         {"empty", {}},
@@ -93,6 +112,10 @@ TEST(ImageDecode, BadBytesGiveNoTexture) {
         {"truncated jpeg", truncatedJpeg},
         {"png announcing 100000 x 1", WithPngSize(png, 100000, 1)},
         {"png announcing 16384 x 16384", WithPngSize(png, 16384, 16384)},
+        {"png announcing 4096 x 4096 in a few bytes", WithPngSize(png, 4096, 4096)},
+        {"jpeg with its scan cut short", cutScan},
+        {"jpeg announcing 8192 x 8192 in a few bytes", lyingJpeg},
+        {"jpeg announcing 8192 x 8192 cut to 141 bytes", Bytes(lyingJpeg.begin(), lyingJpeg.begin() + 141)},
     };
     for (const auto& [what, bytes] : cases) {
         std::string error;

@@ -119,6 +119,16 @@ TEST(WavCodec, RefusesFilesWhoseSizesDoNotAddUp) {
         EXPECT_FALSE(wav::Decode(B(c.file), &error)) << c.what;
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
     }
+
+    // 8-bit samples grow fourfold as floats: the limit is on what they decode to.
+    const std::string eightBit = Riff(Fmt(1, 1, 8000, 8) + Data(std::string(100, '\x80')));
+    wav::SetMaxDecodedBytes(399);
+    std::string error;
+    EXPECT_FALSE(wav::Decode(B(eightBit), &error));
+    EXPECT_NE(error.find("decodes to 400 bytes, over the limit of 399"), std::string::npos) << error;
+    wav::SetMaxDecodedBytes(400);
+    EXPECT_TRUE(wav::Decode(B(eightBit)));
+    wav::SetMaxDecodedBytes(wav::kDefaultMaxDecodedBytes);
 }
 
 TEST(WavCodec, WritesFilesWholeOrNotAtAll) {

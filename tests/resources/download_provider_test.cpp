@@ -638,7 +638,13 @@ TEST_F(DownloadProviderTest, WorkerErrorsQueueTheirUploadForTheMainThread) {
     const auto pending = AlertRecorder::Take();
     AlertRecorder::Uninstall();
     bool found = false;
-    for (const auto& p : pending) found |= p.isUpload && p.content.find("http request WebException") != std::string::npos;
+    for (const auto& p : pending) {
+        if (!p.isUpload || p.content.find("http request WebException") == std::string::npos) continue;
+        found = true;
+        // The address goes out with its query names only.
+        EXPECT_NE(p.content.find("/res/missing?v=*"), std::string::npos) << p.content;
+        EXPECT_EQ(p.content.find("?v=1"), std::string::npos) << p.content;
+    }
     EXPECT_TRUE(found);
     // Nothing was sent from the worker: the only request is the download itself.
     for (const auto& r : server.Requests()) EXPECT_EQ(r.method, "GET");

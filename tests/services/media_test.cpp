@@ -311,7 +311,7 @@ TEST_F(VideoTest, AFailedOrLateVideoLeavesTheWidgetAsItWas) {
         {"intro.mp4", 1, "Video playback failed: intro.mp4\n"},
         {"test:64x36?prepare=11", 11, nullptr},       // not prepared within 10 s
         {"test:64x36?prepare=0&fps=0.05", 13, nullptr},  // no first frame within 12 s
-        {"test:64x36?prepare=0&error=0.01", 1, "Video playback failed: test:64x36?prepare=0&error=0.01\n"},
+        {"test:64x36?prepare=0&error=0.01", 1, "Video playback failed: test:64x36?prepare=*&error=*\n"},
     };
     for (const auto& c : cases) {
         VideoBehaviour* v = Play(c.url);
@@ -410,7 +410,7 @@ TEST_F(VideoTest, AStandByFailureIsLoggedOnceAndLatches) {
     v->SetStandVideo("test:64x36?prepare=11", false);
     Seconds(10.5, 0.25);
     EXPECT_TRUE(v->standFailed);
-    EXPECT_NE(engineLog.find("Stand video timed out: test:64x36?prepare=11"), std::string::npos);
+    EXPECT_NE(engineLog.find("Stand video timed out: test:64x36?prepare=*"), std::string::npos);
     EXPECT_EQ(widgetObject->GetComponentsInChildren<engine::VideoPlayer>(true).size(), 1u);
     // A new stand-by URL is stored, but nothing starts on this component any more.
     v->SetStandVideo("test:64x36?prepare=0", false);

@@ -121,6 +121,14 @@ TEST_F(UploadFileLua, FailuresAnswerFalseWithWhatWentWrong) {
     EXPECT_EQ(Calls(), 2);
     EXPECT_EQ(server.RequestCount(), 1u);
     EXPECT_TRUE(Logged("Warning file:" + missing + " is null"));
+
+    // A file over the upload limit is refused before it is read whole.
+    SetMaxUploadFileBytes(4);
+    Run("up:StartUploadFile('" + server.Url("/broken") + "', '" + file.string() + "', record)");
+    SetMaxUploadFileBytes(kDefaultMaxUploadFileBytes);
+    EXPECT_TRUE(Logged("larger than the upload limit of 4 bytes"));
+    EXPECT_EQ(Calls(), 2);
+    EXPECT_EQ(server.RequestCount(), 1u);
 }
 
 TEST_F(UploadFileLua, ADownloadedImageIsStoredAsAPngThatDecodesBack) {

@@ -71,6 +71,53 @@ TEST_F(UpdateServerTest, ServesTheFolderTheEchoAndTheUploadOverVerifiedHttps) {
     EXPECT_EQ(client->Post("/upload", httplib::MultipartFormDataItems{{"a", "b", "", ""}})->status, 400);
 }
 
+TEST_F(UpdateServerTest, AnUploadPastTheLimitIsAnswered413AndLeavesNoFile) {
+    server->Stop();
+    updateserver::Options o;
+    o.uploads = (dir / "uploads").string();
+    o.maxUploadBytes = 64 * 1024;
+    updateserver::UpdateServer small(o);
+    std::string error;
+    ASSERT_TRUE(small.Start(&error)) << error;
+    httplib::Client http("127.0.0.1", small.port());
+
+    // Announced with its length: refused before it is read.
+    const std::string big(1 << 20, 'x');
+    auto announced = http.Post("/upload", httplib::MultipartFormDataItems{{"files[]", big, "big.log", "text/plain"}});
+    ASSERT_TRUE(announced) << httplib::to_string(announced.error());
+    EXPECT_EQ(announced->status, 413);
+
+    // Sent in chunks without a length: stopped as it crosses the limit.
+    const std::string boundary = "xcboundary";
+    const std::string head = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"files[]\"; filename=\"big.log\"\r\n"
+                             "Content-Type: text/plain\r\n\r\n";
+    const std::string piece(16 * 1024, 'y');
+    auto chunked = http.Post(
+        "/upload",
+        [&](std::size_t offset, httplib::DataSink& sink) {
+            if (offset == 0) sink.write(head.data(), head.size());
+            if (offset < 256 * 1024) {
+                sink.write(piece.data(), piece.size());
+            } else {
+                const std::string tail = "\r\n--" + boundary + "--\r\n";
+                sink.write(tail.data(), tail.size());
+                sink.done();
+            }
+            return true;
+        },
+        "multipart/form-data; boundary=" + boundary);
+    ASSERT_TRUE(chunked) << httplib::to_string(chunked.error());
+    EXPECT_EQ(chunked->status, 413);
+    EXPECT_NE(chunked->body.find("larger than 65536 bytes"), std::string::npos);
+    EXPECT_TRUE(fs::is_empty(dir / "uploads"));
+
+    // Within the limit, the same route stores the file.
+    auto fits = http.Post("/upload", httplib::MultipartFormDataItems{{"files[]", piece, "small.log", "text/plain"}});
+    ASSERT_TRUE(fits);
+    EXPECT_EQ(fits->status, 200);
+    EXPECT_EQ(ReadFile(dir / "uploads" / "small.log"), piece);
+}
+
 TEST(UpdateServerPlatformApi, ServesPlatformScriptsByPlainNameAndLogsEachRequestWithoutValues) {
     TempDir dir;
     WriteFile(dir / "platform" / "platform_win.lua", "PlatformTable = {}");
@@ -161,6 +208,8 @@ TEST(UpdateServerCommandLine, OptionsAreReadAndMistakesNamed) {
         {{"updateserver", "--port", "70000"}, "--port needs a port number"},
         {{"updateserver", "--port"}, "--port needs a value"},
         {{"updateserver", "--verbose"}, "unknown option '--verbose'"},
+        {{"updateserver", "--max-upload", "-1"}, "--max-upload needs a number of bytes"},
+        {{"updateserver", "--max-upload", "12k"}, "--max-upload needs a number of bytes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
@@ -168,8 +217,9 @@ TEST(UpdateServerCommandLine, OptionsAreReadAndMistakesNamed) {
         EXPECT_EQ(cl.error, c.error);
     }
     const char* ok[] = {"updateserver", "--port", "8443", "--uploads", "u", "--https", "--ca-file", "c.pem",
-                        "--platform-files", "p", "--log"};
-    auto cl = updateserver::ParseCommandLine(11, ok);
+                        "--platform-files", "p", "--log", "--max-upload", "1048576"};
+    auto cl = updateserver::ParseCommandLine(13, ok);
+    EXPECT_EQ(cl.options.maxUploadBytes, 1048576u);
     EXPECT_EQ(cl.options.platformFiles, "p");
     EXPECT_TRUE(cl.logRequests);
     EXPECT_EQ(cl.options.port, 8443);

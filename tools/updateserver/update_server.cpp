@@ -1,9 +1,12 @@
 #include "tools/updateserver/update_server.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <list>
 #include <map>
 #include <vector>
 
@@ -38,42 +41,128 @@ void Echo(const httplib::Request& req, httplib::Response& res) {
     res.set_content(out, "text/plain");
 }
 
-void Upload(const std::string& folder, const httplib::Request& req, httplib::Response& res) {
-    std::string out;
-    for (const auto& [k, f] : req.files) {
-        if (f.filename.empty()) continue;
-        if (!IsPlainName(f.filename)) {
-            res.status = 400;
-            res.set_content("refused file name\n", "text/plain");
-            return;
+// The parts of an upload as they arrive: each file part goes to "<name>.part" in the folder and is
+// renamed into place once the whole request is in, so memory holds one piece at a time and a
+// refused upload leaves no file.
+class UploadParts {
+public:
+    UploadParts(std::string folder, std::uint64_t limit) : folder_(std::move(folder)), limit_(limit) {}
+    ~UploadParts() { Discard(); }
+
+    bool Header(const httplib::MultipartFormData& header) {
+        if (status_ != 0) return true;
+        if (!Close()) return false;
+        current_ = nullptr;
+        if (header.filename.empty()) return true;
+        if (!IsPlainName(header.filename)) {
+            Answer(400, "refused file name\n");
+            return false;
         }
-        if (!folder.empty()) {
-            const fs::path tmp = fs::path(folder) / (f.filename + ".part");
-            std::ofstream file(tmp, std::ios::binary | std::ios::trunc);
-            file.write(f.content.data(), static_cast<std::streamsize>(f.content.size()));
-            file.close();
-            std::error_code ec;
-            if (!file) {
-                fs::remove(tmp, ec);
-                res.status = 500;
-                res.set_content("cannot store\n", "text/plain");
-                return;
-            }
-            fs::rename(tmp, fs::path(folder) / f.filename, ec);
-            if (ec) {
-                res.status = 500;
-                res.set_content("cannot store\n", "text/plain");
-                return;
-            }
+        parts_.push_back({header.name, header.filename, 0, {}, {}});
+        current_ = &parts_.back();
+        if (!folder_.empty()) {
+            current_->tmp = fs::path(folder_) / (header.filename + ".part");
+            current_->out.open(current_->tmp, std::ios::binary | std::ios::trunc);
+            if (!current_->out) return Failed();
         }
-        out += "stored " + f.name + " " + f.filename + " " + std::to_string(f.content.size()) + "\n";
+        return true;
     }
-    if (out.empty()) {
-        res.status = 400;
-        res.set_content("no file part\n", "text/plain");
+    bool Data(const char* data, std::size_t n) {
+        received_ += n;
+        if (received_ > limit_) {
+            TooLarge();
+            // A little more is read and dropped, so that a client still sending hears the answer
+            // rather than a reset; a body that goes on past that is cut off.
+            return received_ - limit_ <= kDrainBytes;
+        }
+        if (current_ == nullptr || status_ != 0) return true;
+        current_->bytes += n;
+        if (current_->out.is_open() && !current_->out.write(data, static_cast<std::streamsize>(n))) return Failed();
+        return true;
+    }
+    // After the last part: the files in place and the answer; or the refusal met on the way.
+    void Finish(bool read, httplib::Response& res) {
+        if (!read && res.status == 413) TooLarge();  // announced too large: refused unread
+        if (read && status_ == 0 && Close()) {
+            std::string out;
+            for (Part& p : parts_) {
+                if (!p.tmp.empty()) {
+                    std::error_code ec;
+                    fs::rename(p.tmp, fs::path(folder_) / p.filename, ec);
+                    if (ec) {
+                        Failed();
+                        break;
+                    }
+                    p.tmp.clear();
+                }
+                out += "stored " + p.field + " " + p.filename + " " + std::to_string(p.bytes) + "\n";
+            }
+            if (status_ == 0 && out.empty()) Answer(400, "no file part\n");
+            if (status_ == 0) Answer(200, out);
+        }
+        if (status_ == 0) Answer(400, "the upload could not be read\n");
+        Discard();
+        res.status = status_;
+        res.set_content(answer_, "text/plain");
+        // What the client still sends of a refused body is not read: the connection ends.
+        if (status_ != 200) res.set_header("Connection", "close");
+    }
+
+private:
+    struct Part {
+        std::string field, filename;
+        std::uint64_t bytes;
+        fs::path tmp;
+        std::ofstream out;
+    };
+    bool Close() {
+        if (current_ && current_->out.is_open()) {
+            current_->out.close();
+            if (!current_->out) return Failed();
+        }
+        return true;
+    }
+    static constexpr std::uint64_t kDrainBytes = 4u << 20;
+    void TooLarge() { Answer(413, "the upload is larger than " + std::to_string(limit_) + " bytes\n"); }
+    bool Failed() {
+        Answer(500, "cannot store\n");
+        return false;
+    }
+    void Answer(int status, std::string text) {
+        if (status_ != 0) return;
+        status_ = status;
+        answer_ = std::move(text);
+    }
+    void Discard() {
+        for (Part& p : parts_) {
+            if (p.out.is_open()) p.out.close();
+            std::error_code ec;
+            if (!p.tmp.empty()) fs::remove(p.tmp, ec);
+            p.tmp.clear();
+        }
+    }
+
+    std::string folder_;
+    std::uint64_t limit_;
+    std::uint64_t received_ = 0;
+    std::list<Part> parts_;  // stable addresses: current_ points into it
+    Part* current_ = nullptr;
+    int status_ = 0;
+    std::string answer_;
+};
+
+void Upload(const std::string& folder, std::uint64_t limit, const httplib::Request& req, httplib::Response& res,
+            const httplib::ContentReader& reader) {
+    UploadParts parts(folder, limit);
+    if (!req.is_multipart_form_data()) {
+        // Nothing of the body is kept; its size still counts.
+        const bool read = reader([&](const char*, std::size_t n) { return parts.Data(nullptr, n); });
+        parts.Finish(read, res);
         return;
     }
-    res.set_content(out, "text/plain");
+    const bool read = reader([&](const httplib::MultipartFormData& h) { return parts.Header(h); },
+                             [&](const char* data, std::size_t n) { return parts.Data(data, n); });
+    parts.Finish(read, res);
 }
 
 void PlatformFile(const std::string& folder, const httplib::Request& req, httplib::Response& res) {
@@ -309,6 +398,7 @@ const char* Usage() {
            "  --platform-files DIR  folder of the platform scripts the platform API serves\n"
            "  --versions DIR folder of the served versions (xpack remote), one folder per number;\n"
            "                 /config answers the update configuration from them\n"
+           "  --max-upload N most bytes of one upload request (default 64 MiB); beyond: 413\n"
            "  --log          one line per request on the standard output\n"
            "Prints \"listening 127.0.0.1:PORT\" once it serves; stops on SIGINT or SIGTERM.\n";
 }
@@ -330,7 +420,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
             continue;
         }
         if (arg != "--port" && arg != "--root" && arg != "--uploads" && arg != "--ca-file" &&
-            arg != "--platform-files" && arg != "--versions") {
+            arg != "--platform-files" && arg != "--versions" && arg != "--max-upload") {
             cl.error = "unknown option '" + std::string(arg) + "'";
             return cl;
         }
@@ -350,6 +440,15 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
             cl.options.uploads = value;
         } else if (arg == "--versions") {
             cl.options.versions = value;
+        } else if (arg == "--max-upload") {
+            char* end = nullptr;
+            errno = 0;
+            const unsigned long long n = std::strtoull(value.c_str(), &end, 10);
+            if (value.empty() || value[0] == '-' || *end != '\0' || errno != 0 || n == 0) {
+                cl.error = "--max-upload needs a number of bytes";
+                return cl;
+            }
+            cl.options.maxUploadBytes = n;
         } else if (arg == "--platform-files") {
             cl.options.platformFiles = value;
         } else {
@@ -373,7 +472,13 @@ bool UpdateServer::Start(std::string* error) {
         http.Get("/echo", &Echo);
         http.Post("/echo", &Echo);
         const std::string uploads = options_.uploads;
-        http.Post("/upload", [uploads](const httplib::Request& req, httplib::Response& res) { Upload(uploads, req, res); });
+        const std::uint64_t uploadLimit = options_.maxUploadBytes;
+        // An announced body past the limit is refused before it is read.
+        http.set_payload_max_length(static_cast<std::size_t>(uploadLimit));
+        http.Post("/upload", [uploads, uploadLimit](const httplib::Request& req, httplib::Response& res,
+                                                    const httplib::ContentReader& reader) {
+            Upload(uploads, uploadLimit, req, res, reader);
+        });
         http.Get("/device", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok\n", "text/plain"); });
         const std::string platformFiles = options_.platformFiles;
         http.Get("/api/customize_platform/get_platform_file.php",

@@ -5,7 +5,8 @@
 //                  query parameter or form field, then one "<field> <file name> <bytes>" line per
 //                  file part
 //   POST /upload   every file part stored under the uploads folder by its file name (plain names
-//                  only); answers one "stored <field> <file name> <bytes>" line per part
+//                  only), streamed to disk; answers one "stored <field> <file name> <bytes>" line
+//                  per part, or 413 for a request larger than maxUploadBytes
 //   GET  /device   the device-statistics beacon: answers "ok"
 //   GET  /api/customize_platform/get_platform_file.php?file=<name>
 //                  the platform script <name> of the platform-files folder (plain names only; 404
@@ -20,6 +21,7 @@
 // Each request can be logged as one line: "<METHOD> <path>", the names of its query parameters
 // ("?a&b", values are left out) and the answer's status.
 // over http, or over https with a certificate made on the spot, written to the CA file.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -33,6 +35,8 @@ struct Options {
     int port = 0;             // 0: a free port
     std::string root;         // the served folder; none: no files
     std::string uploads;      // where uploads go; none: counted, not stored
+    // The most bytes of one upload request, streamed to disk; a larger one is answered 413.
+    std::uint64_t maxUploadBytes = 64ull << 20;
     bool https = false;
     std::string caFile;       // https: where the certificate goes
     std::string platformFiles;  // the platform scripts; none: every one is missing
