@@ -27,6 +27,12 @@ struct ClientWait {
     void (*then)();
 };
 
+// Why the Lua game cannot start.
+enum class GameStartFailure {
+    MainLua,  // "main.lua" is missing, does not compile or fails while it runs
+    Start,    // "start" is missing or fails
+};
+
 struct ClientSteps {
     // The creation step of the main-loop component (its Awake), in order.
     std::vector<ClientStep> awake;
@@ -69,6 +75,9 @@ struct ClientSteps {
     std::vector<ClientWait> afterMainLua;
     // After "start" and the per-frame functions are installed.
     std::vector<ClientStep> afterLuaStart;
+    // Told (may be null) when the game cannot start: the cause and the error line's text. The
+    // start itself goes on as before; whoever runs the client decides whether to stop.
+    void (*gameStartFailed)(GameStartFailure cause, const std::string& why) = nullptr;
 
     // The immediate cache clear under memory pressure, before the cache times are halved.
     std::vector<ClientStep> memoryClear;

@@ -16,6 +16,10 @@ float Now() { return static_cast<float>(engine::Time::realtimeSinceStartup()); }
 
 constexpr const char* kStepFailed = "xClientProxy {0} failed: {1}";
 
+void ReportStartFailure(GameStartFailure cause, const std::string& why) {
+    if (auto* told = xClientProxy::Steps().gameStartFailed) GuardCall([&] { told(cause, why); }, kStepFailed, "gameStartFailed");
+}
+
 bool PacksLoaded() {
     const ClientSteps& s = xClientProxy::Steps();
     return s.packsLoaded == nullptr || s.packsLoaded();
@@ -27,6 +31,7 @@ bool PackFailed() {
     const std::string why = s.packsFailure ? s.packsFailure() : std::string();
     if (why.empty()) return false;
     QLog::LogError("[keypath] xClientProxy can't start lua: a script pack cannot be loaded, {0}", why);
+    // Not a failure of the start: the user may retry the pack from the loading panel.
     if (s.luaStartFailed) GuardCall([&] { s.luaStartFailed(why); }, kStepFailed, "luaStartFailed");
     return true;
 }
@@ -97,7 +102,9 @@ engine::Task xClientProxy::StartLuaAfterDependencyComplete() {
     }
 
     QLog::Log("[keypath] xClientProxy LoadMainLua {0}", Now());
-    GuardCall([] { LoadMainLua(); }, kStepFailed, "LoadMainLua");
+    const bool mainLoaded = Guard(
+        false, [&] { return LoadMainLua(); }, kStepFailed, "LoadMainLua");
+    if (!mainLoaded) ReportStartFailure(GameStartFailure::MainLua, "main.lua cannot be loaded");
     for (const ClientWait& w : steps.afterMainLua) {
         if (w.then) w.then();
         while (!w.ready()) {
@@ -106,7 +113,8 @@ engine::Task xClientProxy::StartLuaAfterDependencyComplete() {
         }
     }
     QLog::Log("[keypath] xClientProxy StartLua {0}", Now());
-    GuardCall([] { StartLua(); }, kStepFailed, "StartLua");
+    if (!GuardCall([] { StartLua(); }, kStepFailed, "StartLua") && mainLoaded)
+        ReportStartFailure(GameStartFailure::Start, "the Lua function \"start\" failed");
 }
 
 void xClientProxy::_CheckDependencyComplete(std::string& wait, const std::string& expect) {
@@ -115,8 +123,8 @@ void xClientProxy::_CheckDependencyComplete(std::string& wait, const std::string
     QLog::Log("{0} dependency not loaded yet, can't start lua!!!", expect);
 }
 
-void xClientProxy::LoadMainLua() {
-    if (mLoadMainLua) return;
+bool xClientProxy::LoadMainLua() {
+    if (mLoadMainLua) return true;
     mLoadMainLua = true;
     LuaScriptMgr* lua = LuaScriptMgr::GetInstance();
     lua->PushGlobalIndexToLua(kBindingGenerationFlag, true);
@@ -125,13 +133,19 @@ void xClientProxy::LoadMainLua() {
     lua->PushGlobalIndexToLua("OPEN_JUDGE_FUNCTION_EXIST", true);
     for (const ClientStep& s : Steps().beforeMainLua) s.run();
     QLog::Log("[keypath] xClientProxy_Reload LoadMainLua Begin: {0}", Now());
-    lua->DoFile("main.lua");
+    // The loader gives nothing for a missing file, and nothing else would say so.
+    const bool found = lua->DoFile("main.lua");
+    if (!found) QLog::LogError("[keypath] xClientProxy can't start lua: main.lua is not in the script packs");
     QLog::Log("[keypath] xClientProxy_Reload LoadMainLua End: {0}", Now());
+    return found;
 }
 
 void xClientProxy::StartLua() {
     LuaScriptMgr* lua = LuaScriptMgr::GetInstance();
-    lua->CallLuaFunction("start");
+    if (!lua->CallLuaFunction("start")) {
+        QLog::LogError("[keypath] xClientProxy can't start lua: main.lua defines no function \"start\"");
+        ReportStartFailure(GameStartFailure::Start, "main.lua defines no function \"start\"");
+    }
     lua->SetLuaUpdateFun("update");
     lua->SetLuaLateUpdateFun("OnLateUpdate");
     for (const ClientStep& s : Steps().afterLuaStart) s.run();

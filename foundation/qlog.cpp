@@ -146,7 +146,17 @@ bool MayNeedEscape(unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7
 // The remote stream takes type 0 for errors, 2 for warnings and 3 for the rest.
 int RemoteType(int level) { return level == 1 ? 0 : level == 3 ? 2 : 3; }
 
+thread_local bool tConsoleEchoed = false;
+
 }  // namespace
+
+QLog::ConsoleEchoed::ConsoleEchoed(bool echoed) : previous_(tConsoleEchoed) { tConsoleEchoed = tConsoleEchoed || echoed; }
+QLog::ConsoleEchoed::~ConsoleEchoed() { tConsoleEchoed = previous_; }
+
+void QLog::ToConsole(bool lua, const std::string& text) {
+    if (tConsoleEchoed) return;
+    if (ConsoleSink sink = m_console_sink.load()) sink(lua, text);
+}
 
 std::string QLog::EscapeControls(std::string_view text) {
     std::size_t i = 0;
@@ -262,7 +272,10 @@ void QLog::EngineLog(int level, std::string_view content, const Args& args) {
         if (ReviewPreCheck()) return;
         std::string text = args.empty() ? std::string(content) : Format(content, args);
         // Outside the log lock: the alert window has its own lock and may log.
-        if (level == 1) AlertWindow("c#", text, true);
+        if (level == 1) {
+            ToConsole(false, text);
+            AlertWindow("c#", text, true);
+        }
         if (m_out_to_log_server.load()) ForwardToLogServer(RemoteType(level), text);
         Lock lock(QLogLock());
         if (m_log_by_stream_write.load()) text = StreamPrefix(level) + text;
@@ -276,7 +289,10 @@ void QLog::LuaLog(int level, std::string_view content) {
         if (ReviewPreCheck()) return;
         std::string text(content);
         if (m_out_to_log_server.load()) ForwardToLogServer(RemoteType(level), text);
-        if (level == 1) AlertWindow("lua", text, true);
+        if (level == 1) {
+            ToConsole(true, text);
+            AlertWindow("lua", text, true);
+        }
         Lock lock(QLogLock());
         if (m_log_by_stream_write.load()) text = StreamPrefix(level) + text;
         WriteLog(S().m_lua_log_agent.get(), level, text);

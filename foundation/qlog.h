@@ -41,6 +41,23 @@ public:
         if (ErrorSink sink = m_error_sink.load()) sink(type, content, isUpload);
     }
 
+    // Where every error line also goes, whatever the file switches say (may be null): the player
+    // prints them on its terminal. `lua` tells a Lua error from the client's own. Called outside
+    // the log lock, from the thread that logged.
+    using ConsoleSink = void (*)(bool lua, const std::string& text);
+    static void SetConsoleErrorSink(ConsoleSink sink) { m_console_sink.store(sink); }
+    // While one lives on this thread, error lines skip the console sink: the engine's log has
+    // already printed the line it forwards here.
+    struct ConsoleEchoed {
+        explicit ConsoleEchoed(bool echoed);
+        ~ConsoleEchoed();
+        ConsoleEchoed(const ConsoleEchoed&) = delete;
+        ConsoleEchoed& operator=(const ConsoleEchoed&) = delete;
+
+    private:
+        bool previous_;
+    };
+
     // Opens the log files in the writable folder. The argument is not used.
     static void OpenLog(int record_level = 0);
     // Closes the log files and forgets the categories.
@@ -116,5 +133,7 @@ private:
         }
     }
     static void ForwardToLogServer(int type, std::string_view text);
+    static void ToConsole(bool lua, const std::string& text);
     static inline std::atomic<ErrorSink> m_error_sink{nullptr};
+    static inline std::atomic<ConsoleSink> m_console_sink{nullptr};
 };
