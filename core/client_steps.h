@@ -25,6 +25,8 @@ struct ClientWait {
     const char* name;
     bool (*ready)();
     void (*then)();
+    // What is still missing, for the line of a long wait (may be null).
+    std::string (*missing)() = nullptr;
 };
 
 // Why the Lua game cannot start.
@@ -67,6 +69,8 @@ struct ClientSteps {
     // would keep the start waiting for good: the failure ends the start, and `luaStartFailed`
     // shows it to the user.
     std::string (*packsFailure)() = nullptr;
+    // The script packs still missing, for the line of a long wait (may be null).
+    std::string (*packsMissing)() = nullptr;
     void (*luaStartFailed)(const std::string& why) = nullptr;
     // The Lua start's waits, in order (the script packs are the host's own, last).
     std::vector<ClientWait> luaStartWaits;

@@ -20,6 +20,33 @@ void ReportStartFailure(GameStartFailure cause, const std::string& why) {
     if (auto* told = xClientProxy::Steps().gameStartFailed) GuardCall([&] { told(cause, why); }, kStepFailed, "gameStartFailed");
 }
 
+// A wait of the Lua start that has lasted kQuietWait seconds is told once a second from then on,
+// with what it still misses: a missing bundle would otherwise keep the start waiting silently.
+constexpr double kQuietWait = 3.0;
+
+class WaitReport {
+public:
+    void Check(const char* name, std::string (*missing)()) {
+        const double now = engine::Time::realtimeSinceStartup();
+        if (name_ != name) {
+            name_ = name;
+            since_ = now;
+            told_ = 0;
+        }
+        const double waited = now - since_;
+        if (waited < kQuietWait + told_) return;
+        ++told_;
+        const std::string what = missing != nullptr ? missing() : std::string();
+        QLog::LogAttention("the Lua start has waited {0} s for {1}{2}", static_cast<int>(waited), name_,
+                           what.empty() ? std::string() : ", which still misses " + what);
+    }
+
+private:
+    std::string name_;
+    double since_ = 0.0;
+    int told_ = 0;
+};
+
 bool PacksLoaded() {
     const ClientSteps& s = xClientProxy::Steps();
     return s.packsLoaded == nullptr || s.packsLoaded();
@@ -86,11 +113,13 @@ engine::Task xClientProxy::Reload(bool hasUpdate) {
 engine::Task xClientProxy::StartLuaAfterDependencyComplete() {
     const ClientSteps& steps = Steps();
     std::string wait;
+    WaitReport report;
     // A pack that fails while an earlier dependency is still awaited ends the start as well.
     for (const ClientWait& w : steps.luaStartWaits) {
         while (!w.ready()) {
             if (!mLoadMainLua && PackFailed()) co_return;
             _CheckDependencyComplete(wait, w.name);
+            report.Check(w.name, w.missing);
             co_await engine::NextFrame{};
         }
         if (w.then) w.then();
@@ -98,6 +127,7 @@ engine::Task xClientProxy::StartLuaAfterDependencyComplete() {
     while (!mLoadMainLua && !PacksLoaded()) {
         if (PackFailed()) co_return;
         _CheckDependencyComplete(wait, "LuaLoader");
+        report.Check("LuaLoader", steps.packsMissing);
         co_await engine::NextFrame{};
     }
 
@@ -109,6 +139,7 @@ engine::Task xClientProxy::StartLuaAfterDependencyComplete() {
         if (w.then) w.then();
         while (!w.ready()) {
             _CheckDependencyComplete(wait, w.name);
+            report.Check(w.name, w.missing);
             co_await engine::NextFrame{};
         }
     }

@@ -153,9 +153,9 @@ thread_local bool tConsoleEchoed = false;
 QLog::ConsoleEchoed::ConsoleEchoed(bool echoed) : previous_(tConsoleEchoed) { tConsoleEchoed = tConsoleEchoed || echoed; }
 QLog::ConsoleEchoed::~ConsoleEchoed() { tConsoleEchoed = previous_; }
 
-void QLog::ToConsole(bool lua, const std::string& text) {
+void QLog::ToConsole(int level, bool lua, const std::string& text) {
     if (tConsoleEchoed) return;
-    if (ConsoleSink sink = m_console_sink.load()) sink(lua, text);
+    if (ConsoleSink sink = m_console_sink.load()) sink(level, lua, text);
 }
 
 std::string QLog::EscapeControls(std::string_view text) {
@@ -267,13 +267,22 @@ void QLog::Log(std::string_view content, const Args& args) { EngineLog(4, conten
 void QLog::LogWarning(std::string_view content, const Args& args) { EngineLog(3, content, args); }
 void QLog::LogError(std::string_view content, const Args& args) { EngineLog(1, content, args); }
 
+void QLog::LogAttention(std::string_view content, const Args& args) {
+    try {
+        const std::string text = args.empty() ? std::string(content) : Format(content, args);
+        ToConsole(3, false, text);
+        EngineLog(3, text, Args{});
+    } catch (...) {
+    }
+}
+
 void QLog::EngineLog(int level, std::string_view content, const Args& args) {
     try {
         if (ReviewPreCheck()) return;
         std::string text = args.empty() ? std::string(content) : Format(content, args);
         // Outside the log lock: the alert window has its own lock and may log.
         if (level == 1) {
-            ToConsole(false, text);
+            ToConsole(1, false, text);
             AlertWindow("c#", text, true);
         }
         if (m_out_to_log_server.load()) ForwardToLogServer(RemoteType(level), text);
@@ -290,7 +299,7 @@ void QLog::LuaLog(int level, std::string_view content) {
         std::string text(content);
         if (m_out_to_log_server.load()) ForwardToLogServer(RemoteType(level), text);
         if (level == 1) {
-            ToConsole(true, text);
+            ToConsole(1, true, text);
             AlertWindow("lua", text, true);
         }
         Lock lock(QLogLock());

@@ -109,8 +109,8 @@ std::atomic<bool>& ExitOnLuaError() {
 
 // A line of the log as the terminal shows it: its own line breaks kept, no other control
 // character reaching the terminal.
-void PrintError(bool lua, const std::string& text) {
-    std::string out = lua ? "xclient: Lua error: " : "xclient: error: ";
+void PrintError(int level, bool lua, const std::string& text) {
+    std::string out = level != 1 ? "xclient: " : lua ? "xclient: Lua error: " : "xclient: error: ";
     std::size_t start = 0;
     while (start <= text.size()) {
         const std::size_t end = std::min(text.find('\n', start), text.size());
@@ -121,7 +121,7 @@ void PrintError(bool lua, const std::string& text) {
     out += "\n";
     std::fwrite(out.data(), 1, out.size(), stderr);
     std::fflush(stderr);
-    if (lua && ExitOnLuaError().load()) EndRun(kExitLuaError);
+    if (level == 1 && lua && ExitOnLuaError().load()) EndRun(kExitLuaError);
 }
 
 // The game project's own layers, in the slots its project settings give them.
