@@ -25,4 +25,4 @@ mkdir -p "$ugui/uiatlas" "$ugui/uiprefab/minimal"
 # The package: the configuration scripts and the version list are stored scrambled under the pack
 # time, as the client reads them.
 "$xpack" package --source "$src" --out "$out/package" \
-  --text platform/platform.lua --text 'scriptspak/*.lua' --text pack/rawpack/local_res.json
+  --text platform/platform.lua --text 'scriptspak/*.lua' --text pack/rawpack/local_res.json --text misc/loading.lua
