@@ -413,6 +413,8 @@ void RegisterComponents() {
 
 }  // namespace
 
+void RegisterComponentTypes() { RegisterComponents(); }
+
 void Install() {
     ClientSteps& steps = xClientProxy::Steps();
     steps = ClientSteps{};

@@ -10,6 +10,10 @@ namespace client {
 
 void Install();
 
+// Only the component types templates may name (Install does this too): for tools that check
+// templates as the client will read them.
+void RegisterComponentTypes();
+
 // After the client's start-up (once its third update has run the start-up steps), shows the
 // template `asset` of the bundle `bundle` under UI layer 2 (UI::UIPreview). For looking at a
 // template before any view opens it: xclient --preview-ui BUNDLE:ASSET.

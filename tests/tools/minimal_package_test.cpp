@@ -1,7 +1,7 @@
 // The smallest game package (examples/minimal), built by its own script with xpack and run by
 // xclient: its Lua starts, its view is drawn and its button takes the scripted tap; the same
-// package with a syntax error in main.lua ends the run at once with the main-script exit code and
-// the file and line on stderr.
+// package with a broken main.lua ends the run at once with the exit code of its cause and says why
+// on stderr; a template naming a component type the client does not know is refused by xpack.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -34,7 +34,7 @@ fs::path Example() {
 std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
 
 // The exit status of a shell command, or -1 when it did not exit by itself.
-int Run(const std::string& command) {
+int Shell(const std::string& command) {
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -42,7 +42,7 @@ int Run(const std::string& command) {
 // Packs the example (with `scripts` as its script packs) into dir/package.
 void Build(const fs::path& dir, const fs::path& scripts) {
     const fs::path log = dir / "build.txt";
-    ASSERT_EQ(Run(Quote(Example() / "build.sh") + " " + Quote(BuildTree() / "tools/xpack/xpack") + " " + Quote(dir) + " " +
+    ASSERT_EQ(Shell(Quote(Example() / "build.sh") + " " + Quote(BuildTree() / "tools/xpack/xpack") + " " + Quote(dir) + " " +
                   Quote(scripts) + " > " + Quote(log) + " 2>&1"),
               0)
         << testing_support::ReadFile(log);
@@ -50,7 +50,7 @@ void Build(const fs::path& dir, const fs::path& scripts) {
 
 // Runs the package; the frame budget only bounds a run that fails to end by itself.
 int Play(const fs::path& dir, const std::string& options) {
-    return Run(Quote(BuildTree() / "app/xclient/xclient") + " --package " + Quote(dir / "package") + " --data " +
+    return Shell(Quote(BuildTree() / "app/xclient/xclient") + " --package " + Quote(dir / "package") + " --data " +
                Quote(dir / "data") + " --quiet --fps 120 --frames 6000 " + options + " > " + Quote(dir / "out.txt") + " 2> " +
                Quote(dir / "err.txt"));
 }
@@ -117,6 +117,27 @@ TEST(MinimalPackage, ABrokenMainEndsTheRunWithTheCodeOfItsCause) {
         for (const char* text : c.stderrHas) EXPECT_NE(err.find(text), std::string::npos) << text << "\n" << err;
         EXPECT_NE(testing_support::ReadFile(dir.path() / "out.txt").find("ended by an error"), std::string::npos);
     }
+}
+
+// The xpack program checks templates against the client's own component types.
+TEST(MinimalPackage, ATemplateNamingAnUnknownComponentTypeIsRefusedWithItsFileAndObject) {
+    testing_support::TempDir dir;
+    const fs::path ui = dir.path() / "ui";
+    fs::copy(Example() / "ui", ui, fs::copy_options::recursive);
+    std::string view = testing_support::ReadFile(ui / "main_view.json");
+    const std::size_t at = view.find("\"UILib.Button\"");
+    ASSERT_NE(at, std::string::npos);
+    view.replace(at, 14, "\"UILib.Buton\"");
+    testing_support::WriteFile(ui / "main_view.json", view);
+    const fs::path err = dir.path() / "err.txt";
+    EXPECT_EQ(Shell(Quote(BuildTree() / "tools/xpack/xpack") + " bundle --source " + Quote(ui) + " --description " +
+                  Quote(ui / "main.json") + " --out " + Quote(dir.path() / "main") + " 2> " + Quote(err)),
+              2);
+    EXPECT_NE(testing_support::ReadFile(err).find("template \"" + (ui / "main_view.json").string() +
+                                                  "\": object \"main/ui/button\": unknown component type \"UILib.Buton\""),
+              std::string::npos)
+        << testing_support::ReadFile(err);
+    EXPECT_FALSE(fs::exists(dir.path() / "main"));
 }
 
 }  // namespace

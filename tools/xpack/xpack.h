@@ -151,6 +151,11 @@ RemoteReport BuildRemoteVersion(const RemoteOptions& options);
 
 // The command line without the program name; what the tool prints and its exit code.
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// On: `bundle` refuses a template that names a component type the registry does not know, with
+// the template's file and the object's path. The xpack program registers the client's types and
+// turns it on; a caller of Run without them leaves it off.
+void SetComponentTypeCheck(bool on);
 // A command's body under the tool's exit rules: its answer, 2 (told on err) for a UsageError,
 // 1 for any other failure.
 int RunCommand(std::ostream& err, const std::function<int()>& body);
