@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Packs the minimal game: build.sh XPACK OUT [SCRIPTS]. OUT/src is the package source, OUT/package
-# the package folder xclient runs. SCRIPTS (default: scripts/ here) holds the script packs.
+# the package folder xclient runs. SCRIPTS (default: scripts/ here) holds the script packs; xpack
+# refuses a script that does not compile.
 set -euo pipefail
 xpack=$1
 out=$2

@@ -9,12 +9,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/math.h"
 #include "tests/support/images.h"
 #include "tests/support/temp_dir.h"
+#include "tools/xpack/xpack.h"
 
 namespace {
 
@@ -39,13 +41,32 @@ int Shell(const std::string& command) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Packs the example (with `scripts` as its script packs) into dir/package.
-void Build(const fs::path& dir, const fs::path& scripts) {
+// Packs the example into dir/package.
+void Build(const fs::path& dir) {
     const fs::path log = dir / "build.txt";
-    ASSERT_EQ(Shell(Quote(Example() / "build.sh") + " " + Quote(BuildTree() / "tools/xpack/xpack") + " " + Quote(dir) + " " +
-                  Quote(scripts) + " > " + Quote(log) + " 2>&1"),
+    ASSERT_EQ(Shell(Quote(Example() / "build.sh") + " " + Quote(BuildTree() / "tools/xpack/xpack") + " " + Quote(dir) + " > " +
+                  Quote(log) + " 2>&1"),
               0)
         << testing_support::ReadFile(log);
+}
+
+// The example with `scripts` as its script packs, written without the compile check that xpack
+// scripts makes, and packed again as build.sh packs it.
+void BuildWith(const fs::path& dir, const fs::path& scripts) {
+    Build(dir);
+    xpack::ScriptPackOptions packs;
+    packs.source = scripts;
+    packs.out = dir / "src";
+    packs.compileCheck = false;
+    xpack::BuildScriptPacks(packs);
+    fs::remove_all(dir / "package");
+    std::ostringstream out, err;
+    ASSERT_EQ(xpack::Run({"package", "--source", (dir / "src").string(), "--out", (dir / "package").string(), "--text",
+                          "platform/platform.lua", "--text", "scriptspak/*.lua", "--text", "pack/rawpack/local_res.json",
+                          "--text", "misc/loading.lua"},
+                         out, err),
+              0)
+        << err.str();
 }
 
 // Runs the package; the frame budget only bounds a run that fails to end by itself.
@@ -57,7 +78,7 @@ int Play(const fs::path& dir, const std::string& options) {
 
 TEST(MinimalPackage, StartsShowsItsViewAndEndsOnTheTappedButton) {
     testing_support::TempDir dir;
-    Build(dir.path(), Example() / "scripts");
+    Build(dir.path());
     const fs::path picture = dir.path() / "ui.png";
     ASSERT_EQ(Play(dir.path(), "--exit-on-lua-error --input " + Quote(Example() / "input.txt") + " --snapshot-ui " +
                                    Quote(picture)),
@@ -111,7 +132,7 @@ TEST(MinimalPackage, ABrokenMainEndsTheRunWithTheCodeOfItsCause) {
         const fs::path scripts = dir.path() / "scripts";
         fs::copy(Example() / "scripts", scripts, fs::copy_options::recursive);
         testing_support::WriteFile(scripts / "game.pak/main.lua", c.main);
-        Build(dir.path(), scripts);
+        BuildWith(dir.path(), scripts);
         EXPECT_EQ(Play(dir.path(), c.options), c.code);
         const std::string err = testing_support::ReadFile(dir.path() / "err.txt");
         for (const char* text : c.stderrHas) EXPECT_NE(err.find(text), std::string::npos) << text << "\n" << err;

@@ -79,6 +79,9 @@ struct ScriptPackOptions {
     std::vector<std::string> packs;
     // When set, a plain packaged version list that gets one entry (version 1) per written file.
     std::filesystem::path versionList;
+    // Every script must compile (nothing is written otherwise); off only for tests that need a
+    // broken script in a package.
+    bool compileCheck = true;
 };
 
 struct ShaderBundleOptions {
