@@ -5,6 +5,7 @@
 #include <charconv>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <span>
 
@@ -110,6 +111,9 @@ const char kHelp[] =
     "printed).\n";
 
 namespace {
+
+// As deep as the bundle writer reads its own JSON files.
+constexpr int kMaxDescriptionDepth = 256;
 
 bool& ComponentTypeCheck() {
     static bool on = false;
@@ -330,10 +334,12 @@ int RunSmall(const std::vector<std::string>& args, std::ostream& out) {
             assetPath = "/" + rel.generic_string();
             need("--version-list");
         }
-        std::ifstream in(need("--description"));
+        std::ifstream in(need("--description"), std::ios::binary);
         if (!in) throw std::runtime_error("cannot read " + need("--description"));
-        const nlohmann::json description = nlohmann::json::parse(in, nullptr, false);
-        if (description.is_discarded()) throw UsageError("the description is not JSON");
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        nlohmann::json description;
+        if (std::string why; !engine::bundle_format::ParseJson(text, kMaxDescriptionDepth, description, why))
+            throw UsageError("the description " + need("--description") + " is " + why);
         std::string error;
         std::optional<engine::BundleWriter> writer = engine::BuildBundleFromFolder(need("--source"), description, &error);
         if (!writer) throw UsageError(error);
