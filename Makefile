@@ -21,7 +21,11 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-demo: build
+# Only the programs the demo runs: the test tree is built by `make test`.
+DEMO_TARGETS := xclient xpack updateserver gameserver
+
+demo: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target $(DEMO_TARGETS)
 	@scripts/run-demo $(BUILD)
 
 # Every test, then the same tests under AddressSanitizer and UndefinedBehaviorSanitizer.

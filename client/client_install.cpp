@@ -217,11 +217,13 @@ void InstallLuaStart(ClientSteps& s) {
     s.shaders = [] { ShaderManager::Instance()->ReadAllShader(); };
     s.packsLoaded = [] { return LuaLoader::Instance()->CheckDependencyLoadComplete(); };
     s.packsFailure = [] { return LuaLoader::Instance()->FailureText(); };
+    s.packsMissing = [] { return "the script packs " + LuaLoader::Instance()->MissingPacks(); };
     s.luaStartFailed = [](const std::string&) {
         UpdateControllerEx::Instance()->ToUpdateError(LoadingError::LS_SCRIPT_LOAD_ERROR);
     };
     s.luaStartWaits = {
-        {"ShaderManager", [] { return ShaderManager::Instance()->CheckDependencyLoadComplete(); }, nullptr},
+        {"ShaderManager", [] { return ShaderManager::Instance()->CheckDependencyLoadComplete(); }, nullptr,
+         [] { return "the shader bundles " + ShaderManager::Instance()->MissingBundles(); }},
         {"UIResManager", &UIPreloadDone, nullptr},
         {"ModelObjectManager", [] { return ModelObjectManager::Instance()->CheckDependencyLoadComplete(); },
          [] { ModelObjectManager::Instance()->InitCircleShadowTemplate(); }},
@@ -416,6 +418,8 @@ void RegisterComponents() {
 }
 
 }  // namespace
+
+void RegisterComponentTypes() { RegisterComponents(); }
 
 void Install() {
     ClientSteps& steps = xClientProxy::Steps();

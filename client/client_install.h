@@ -13,6 +13,9 @@ void Install();
 // Names the game project's layers and the UI's sorting layers, as its project settings do. The
 // player executable calls it before Install.
 void ApplyProjectLayers();
+// Only the component types templates may name (Install does this too): for tools that check
+// templates as the client will read them.
+void RegisterComponentTypes();
 
 // After the client's start-up (once its third update has run the start-up steps), shows the
 // template `asset` of the bundle `bundle` under UI layer 2 (UI::UIPreview). For looking at a

@@ -7,6 +7,7 @@
 #include <exception>
 #include <limits>
 #include <optional>
+#include <set>
 #include <stdexcept>
 
 #include "core/asset_bundle_config.h"
@@ -116,13 +117,27 @@ LuaTable FetchTable(const std::string& name) {
     return t;
 }
 
+// The sub-tables of ConfigTable already told missing; a configuration run anew tells them again.
+std::set<std::string>& ToldMissing() {
+    static std::set<std::string> told;
+    return told;
+}
+
 // Runs `apply` on the entry the key names; a failure is logged with `errorFormat` (key, error).
+// A sub-table of ConfigTable may be left out: its keys keep their defaults, told once per table.
 template <class F>
 void ReadEntry(const char* errorFormat, std::string key, F&& apply) {
     const std::string table = ClientInfo::GetTableName(key);
     GuardCall(
         [&] {
-            LuaTable t = FetchTable(table);
+            // Without ConfigTable itself the configuration is broken: that stays an error.
+            const bool optional = table != "ConfigTable" && Host()->FindLuaTable("ConfigTable").IsAlive();
+            LuaTable t = optional ? Host()->FindLuaTable(table) : FetchTable(table);
+            if (!t.IsAlive()) {
+                if (ToldMissing().insert(table).second)
+                    QLog::Log("{0} is not in the configuration: its settings keep their defaults", table);
+                return;
+            }
             apply(t.Get(key));
         },
         errorFormat, key);
@@ -150,6 +165,7 @@ void RunScript(const std::optional<std::vector<std::uint8_t>>& bytes, const std:
     if (!bytes) throw ConfigError("cannot read " + name);
     std::vector<std::uint8_t> data = *bytes;
     std::string text = AssetBundleConfig::DecryptData(data);
+    ToldMissing().clear();
     Host()->DoFile(std::optional<std::string_view>(text), name);
 }
 

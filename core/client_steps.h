@@ -25,6 +25,14 @@ struct ClientWait {
     const char* name;
     bool (*ready)();
     void (*then)();
+    // What is still missing, for the line of a long wait (may be null).
+    std::string (*missing)() = nullptr;
+};
+
+// Why the Lua game cannot start.
+enum class GameStartFailure {
+    MainLua,  // "main.lua" is missing, does not compile or fails while it runs
+    Start,    // "start" is missing or fails
 };
 
 struct ClientSteps {
@@ -61,6 +69,8 @@ struct ClientSteps {
     // would keep the start waiting for good: the failure ends the start, and `luaStartFailed`
     // shows it to the user.
     std::string (*packsFailure)() = nullptr;
+    // The script packs still missing, for the line of a long wait (may be null).
+    std::string (*packsMissing)() = nullptr;
     void (*luaStartFailed)(const std::string& why) = nullptr;
     // The Lua start's waits, in order (the script packs are the host's own, last).
     std::vector<ClientWait> luaStartWaits;
@@ -69,6 +79,9 @@ struct ClientSteps {
     std::vector<ClientWait> afterMainLua;
     // After "start" and the per-frame functions are installed.
     std::vector<ClientStep> afterLuaStart;
+    // Told (may be null) when the game cannot start: the cause and the error line's text. The
+    // start itself goes on as before; whoever runs the client decides whether to stop.
+    void (*gameStartFailed)(GameStartFailure cause, const std::string& why) = nullptr;
 
     // The immediate cache clear under memory pressure, before the cache times are halved.
     std::vector<ClientStep> memoryClear;

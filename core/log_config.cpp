@@ -16,6 +16,11 @@ void PresetOff(const char* key, std::atomic<bool>& target) {
     ClientInfo::ReadConfigBool(key, target);
 }
 
+// Told while the file still takes lines: after the switch nothing would say why the log stops.
+void TellFileLoggingOff(const char* why) {
+    QLog::LogWarning("file logging is off from here on: {0}", why);
+}
+
 }  // namespace
 
 void LogConfig::ReadConsole() { PresetOff("PrintModule.out_to_console", QLog::m_out_to_console); }
@@ -23,8 +28,13 @@ void LogConfig::ReadConsole() { PresetOff("PrintModule.out_to_console", QLog::m_
 void LogConfig::ReadLogServer() { PresetOff("out_log_to_server", QLog::m_out_to_log_server); }
 
 void LogConfig::ReadWriters() {
-    PresetOff("log_by_stream_write", QLog::m_log_by_stream_write);
-    PresetOff("log_by_agent_write", QLog::m_log_by_agent);
+    bool stream = false, agent = false;
+    ClientInfo::ReadConfigBool("log_by_stream_write", stream);
+    ClientInfo::ReadConfigBool("log_by_agent_write", agent);
+    if (!stream && !agent && (QLog::m_log_by_stream_write.load() || QLog::m_log_by_agent.load()))
+        TellFileLoggingOff("neither log_by_agent_write nor log_by_stream_write is 1");
+    QLog::m_log_by_stream_write.store(stream);
+    QLog::m_log_by_agent.store(agent);
 }
 
 void LogConfig::StartRemoteLog() {
@@ -52,6 +62,9 @@ void LogConfig::ReadPerformance() {
 }
 
 void LogConfig::ReadFile() {
-    PresetOff("PrintModule.out_to_file", QLog::m_out_to_file);
+    bool on = false;
+    ClientInfo::ReadConfigBool("PrintModule.out_to_file", on);
+    if (!on && QLog::m_out_to_file.load()) TellFileLoggingOff("PrintModule.out_to_file is not 1");
+    QLog::m_out_to_file.store(on);
     QLog::Log("QLog.m_out_to_file {0}", QLog::m_out_to_file.load());
 }

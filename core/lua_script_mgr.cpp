@@ -167,11 +167,11 @@ std::optional<std::string> LuaScriptMgr::Loader(const std::string& name) {
     return bytes;
 }
 
-void LuaScriptMgr::DoFile(const std::string& fileName) {
+bool LuaScriptMgr::DoFile(const std::string& fileName) {
     EnsureState();
     // The loader records the normalised name, which is also what require delivers.
-    if (fileList.count(fileName) != 0 || fileList.count(LuaState::NormalizeScriptName(fileName)) != 0) return;
-    lua->DoFile(fileName);
+    if (fileList.count(fileName) != 0 || fileList.count(LuaState::NormalizeScriptName(fileName)) != 0) return true;
+    return lua->DoFile(fileName);
 }
 
 void LuaScriptMgr::DoFile(std::optional<std::string_view> text, const std::string& fileName) {
@@ -311,6 +311,16 @@ bool LuaScriptMgr::IsFuncExists(std::string_view name) {
 LuaScriptMgr::LuaTable LuaScriptMgr::GetLuaTable(std::string_view tableName) {
     EnsureState();
     return lua->GetTable(tableName);
+}
+
+LuaScriptMgr::LuaTable LuaScriptMgr::FindLuaTable(std::string_view tableName) {
+    EnsureState();
+    lua_State* L = lua->L();
+    lua->PushPath(tableName);
+    LuaTable t;
+    if (lua_istable(L, -1)) t = LuaTable::FromStack(L, -1);
+    lua_pop(L, 1);
+    return t;
 }
 
 void LuaScriptMgr::ClearTable(std::string_view tableName) {

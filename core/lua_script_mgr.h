@@ -85,7 +85,8 @@ public:
 
     // ---- script loading ----
     std::optional<std::string> Loader(const std::string& name);
-    void DoFile(const std::string& fileName);
+    // False when the loader has no such script (one already run counts as loaded).
+    bool DoFile(const std::string& fileName);
     void DoFile(std::optional<std::string_view> text, const std::string& fileName);
     void DoString(std::string_view str);
     void Require(const std::string& fileName);
@@ -122,6 +123,8 @@ public:
     LuaFunction GetLuaFunction(std::string_view name);
     bool IsFuncExists(std::string_view name);
     LuaTable GetLuaTable(std::string_view tableName);
+    // Nothing logged when the table is missing.
+    LuaTable FindLuaTable(std::string_view tableName);
     void ClearTable(std::string_view tableName);
     bool PushGlobalIndexToLua(std::string_view name, bool val);
 

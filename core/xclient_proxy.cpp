@@ -11,6 +11,7 @@
 #include "core/util.h"
 #include "core/version.h"
 #include "engine/application.h"
+#include "engine/debug.h"
 #include "engine/time.h"
 #include "foundation/guard.h"
 #include "foundation/qlog.h"
@@ -246,6 +247,7 @@ void xClientProxy::HandleLog(const std::string& logString, const std::string& st
                   {engine::LogTypeName(type), text, stackTrace});
     std::string line = buf;
     buf.clear();
+    const QLog::ConsoleEchoed echoed(engine::Debug::consoleOutput());
     if (text.find("LuaScriptException") != std::string::npos || text.find("LuaLog") != std::string::npos)
         QLog::LuaLog(1, line);
     else

@@ -102,7 +102,8 @@ public:
     // Logs a dependency wait, once until another one was reported.
     static void _CheckDependencyComplete(std::string& wait, const std::string& expect);
     // Runs "main.lua" once per process.
-    static void LoadMainLua();
+    // False when "main.lua" is not in the script packs (a Lua error throws).
+    static bool LoadMainLua();
     // "start", the per-frame functions and the game-server receiver.
     static void StartLua();
     // The flag that tells the scripts which generation of the binding layer they run on.

@@ -16,6 +16,37 @@ float Now() { return static_cast<float>(engine::Time::realtimeSinceStartup()); }
 
 constexpr const char* kStepFailed = "xClientProxy {0} failed: {1}";
 
+void ReportStartFailure(GameStartFailure cause, const std::string& why) {
+    if (auto* told = xClientProxy::Steps().gameStartFailed) GuardCall([&] { told(cause, why); }, kStepFailed, "gameStartFailed");
+}
+
+// A wait of the Lua start that has lasted kQuietWait seconds is told once a second from then on,
+// with what it still misses: a missing bundle would otherwise keep the start waiting silently.
+constexpr double kQuietWait = 3.0;
+
+class WaitReport {
+public:
+    void Check(const char* name, std::string (*missing)()) {
+        const double now = engine::Time::realtimeSinceStartup();
+        if (name_ != name) {
+            name_ = name;
+            since_ = now;
+            told_ = 0;
+        }
+        const double waited = now - since_;
+        if (waited < kQuietWait + told_) return;
+        ++told_;
+        const std::string what = missing != nullptr ? missing() : std::string();
+        QLog::LogAttention("the Lua start has waited {0} s for {1}{2}", static_cast<int>(waited), name_,
+                           what.empty() ? std::string() : ", which still misses " + what);
+    }
+
+private:
+    std::string name_;
+    double since_ = 0.0;
+    int told_ = 0;
+};
+
 bool PacksLoaded() {
     const ClientSteps& s = xClientProxy::Steps();
     return s.packsLoaded == nullptr || s.packsLoaded();
@@ -27,6 +58,7 @@ bool PackFailed() {
     const std::string why = s.packsFailure ? s.packsFailure() : std::string();
     if (why.empty()) return false;
     QLog::LogError("[keypath] xClientProxy can't start lua: a script pack cannot be loaded, {0}", why);
+    // Not a failure of the start: the user may retry the pack from the loading panel.
     if (s.luaStartFailed) GuardCall([&] { s.luaStartFailed(why); }, kStepFailed, "luaStartFailed");
     return true;
 }
@@ -81,11 +113,13 @@ engine::Task xClientProxy::Reload(bool hasUpdate) {
 engine::Task xClientProxy::StartLuaAfterDependencyComplete() {
     const ClientSteps& steps = Steps();
     std::string wait;
+    WaitReport report;
     // A pack that fails while an earlier dependency is still awaited ends the start as well.
     for (const ClientWait& w : steps.luaStartWaits) {
         while (!w.ready()) {
             if (!mLoadMainLua && PackFailed()) co_return;
             _CheckDependencyComplete(wait, w.name);
+            report.Check(w.name, w.missing);
             co_await engine::NextFrame{};
         }
         if (w.then) w.then();
@@ -93,20 +127,25 @@ engine::Task xClientProxy::StartLuaAfterDependencyComplete() {
     while (!mLoadMainLua && !PacksLoaded()) {
         if (PackFailed()) co_return;
         _CheckDependencyComplete(wait, "LuaLoader");
+        report.Check("LuaLoader", steps.packsMissing);
         co_await engine::NextFrame{};
     }
 
     QLog::Log("[keypath] xClientProxy LoadMainLua {0}", Now());
-    GuardCall([] { LoadMainLua(); }, kStepFailed, "LoadMainLua");
+    const bool mainLoaded = Guard(
+        false, [&] { return LoadMainLua(); }, kStepFailed, "LoadMainLua");
+    if (!mainLoaded) ReportStartFailure(GameStartFailure::MainLua, "main.lua cannot be loaded");
     for (const ClientWait& w : steps.afterMainLua) {
         if (w.then) w.then();
         while (!w.ready()) {
             _CheckDependencyComplete(wait, w.name);
+            report.Check(w.name, w.missing);
             co_await engine::NextFrame{};
         }
     }
     QLog::Log("[keypath] xClientProxy StartLua {0}", Now());
-    GuardCall([] { StartLua(); }, kStepFailed, "StartLua");
+    if (!GuardCall([] { StartLua(); }, kStepFailed, "StartLua") && mainLoaded)
+        ReportStartFailure(GameStartFailure::Start, "the Lua function \"start\" failed");
 }
 
 void xClientProxy::_CheckDependencyComplete(std::string& wait, const std::string& expect) {
@@ -115,8 +154,8 @@ void xClientProxy::_CheckDependencyComplete(std::string& wait, const std::string
     QLog::Log("{0} dependency not loaded yet, can't start lua!!!", expect);
 }
 
-void xClientProxy::LoadMainLua() {
-    if (mLoadMainLua) return;
+bool xClientProxy::LoadMainLua() {
+    if (mLoadMainLua) return true;
     mLoadMainLua = true;
     LuaScriptMgr* lua = LuaScriptMgr::GetInstance();
     lua->PushGlobalIndexToLua(kBindingGenerationFlag, true);
@@ -125,13 +164,19 @@ void xClientProxy::LoadMainLua() {
     lua->PushGlobalIndexToLua("OPEN_JUDGE_FUNCTION_EXIST", true);
     for (const ClientStep& s : Steps().beforeMainLua) s.run();
     QLog::Log("[keypath] xClientProxy_Reload LoadMainLua Begin: {0}", Now());
-    lua->DoFile("main.lua");
+    // The loader gives nothing for a missing file, and nothing else would say so.
+    const bool found = lua->DoFile("main.lua");
+    if (!found) QLog::LogError("[keypath] xClientProxy can't start lua: main.lua is not in the script packs");
     QLog::Log("[keypath] xClientProxy_Reload LoadMainLua End: {0}", Now());
+    return found;
 }
 
 void xClientProxy::StartLua() {
     LuaScriptMgr* lua = LuaScriptMgr::GetInstance();
-    lua->CallLuaFunction("start");
+    if (!lua->CallLuaFunction("start")) {
+        QLog::LogError("[keypath] xClientProxy can't start lua: main.lua defines no function \"start\"");
+        ReportStartFailure(GameStartFailure::Start, "main.lua defines no function \"start\"");
+    }
     lua->SetLuaUpdateFun("update");
     lua->SetLuaLateUpdateFun("OnLateUpdate");
     for (const ClientStep& s : Steps().afterLuaStart) s.run();

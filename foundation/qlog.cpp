@@ -148,7 +148,17 @@ bool MayNeedEscape(unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7
 // The remote stream takes type 0 for errors, 2 for warnings and 3 for the rest.
 int RemoteType(int level) { return level == 1 ? 0 : level == 3 ? 2 : 3; }
 
+thread_local bool tConsoleEchoed = false;
+
 }  // namespace
+
+QLog::ConsoleEchoed::ConsoleEchoed(bool echoed) : previous_(tConsoleEchoed) { tConsoleEchoed = tConsoleEchoed || echoed; }
+QLog::ConsoleEchoed::~ConsoleEchoed() { tConsoleEchoed = previous_; }
+
+void QLog::ToConsole(int level, bool lua, const std::string& text) {
+    if (tConsoleEchoed) return;
+    if (ConsoleSink sink = m_console_sink.load()) sink(level, lua, text);
+}
 
 std::string QLog::EscapeControls(std::string_view text) {
     std::size_t i = 0;
@@ -259,12 +269,24 @@ void QLog::Log(std::string_view content, const Args& args) { EngineLog(4, conten
 void QLog::LogWarning(std::string_view content, const Args& args) { EngineLog(3, content, args); }
 void QLog::LogError(std::string_view content, const Args& args) { EngineLog(1, content, args); }
 
+void QLog::LogAttention(std::string_view content, const Args& args) {
+    try {
+        const std::string text = args.empty() ? std::string(content) : Format(content, args);
+        ToConsole(3, false, text);
+        EngineLog(3, text, Args{});
+    } catch (...) {
+    }
+}
+
 void QLog::EngineLog(int level, std::string_view content, const Args& args) {
     try {
         if (ReviewPreCheck()) return;
         std::string text = args.empty() ? std::string(content) : Format(content, args);
         // Outside the log lock: the alert window has its own lock and may log.
-        if (level == 1) AlertWindow("c#", text, true);
+        if (level == 1) {
+            ToConsole(1, false, text);
+            AlertWindow("c#", text, true);
+        }
         if (m_out_to_log_server.load()) ForwardToLogServer(RemoteType(level), text);
         Lock lock(QLogLock());
         if (m_log_by_stream_write.load()) text = StreamPrefix(level) + text;
@@ -277,7 +299,11 @@ void QLog::LuaLog(int level, std::string_view content) {
     try {
         if (ReviewPreCheck()) return;
         if (m_out_to_log_server.load()) ForwardToLogServer(RemoteType(level), content);
-        if (level == 1) AlertWindow("lua", std::string(content), true);
+        if (level == 1) {
+            const std::string text(content);
+            ToConsole(1, true, text);
+            AlertWindow("lua", text, true);
+        }
         Lock lock(QLogLock());
         // Scripts log while the game runs: the line is not copied on its way to the file.
         if (m_log_by_stream_write.load())

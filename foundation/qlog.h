@@ -41,6 +41,24 @@ public:
         if (ErrorSink sink = m_error_sink.load()) sink(type, content, isUpload);
     }
 
+    // Where every error line (level 1) and every line for the person running the client
+    // (LogAttention, level 3) also goes, whatever the file switches say (may be null): the player
+    // prints them on its terminal. `lua` tells a Lua error from the client's own. Called outside
+    // the log lock, from the thread that logged.
+    using ConsoleSink = void (*)(int level, bool lua, const std::string& text);
+    static void SetConsoleErrorSink(ConsoleSink sink) { m_console_sink.store(sink); }
+    // While one lives on this thread, error lines skip the console sink: the engine's log has
+    // already printed the line it forwards here.
+    struct ConsoleEchoed {
+        explicit ConsoleEchoed(bool echoed);
+        ~ConsoleEchoed();
+        ConsoleEchoed(const ConsoleEchoed&) = delete;
+        ConsoleEchoed& operator=(const ConsoleEchoed&) = delete;
+
+    private:
+        bool previous_;
+    };
+
     // Opens the log files in the writable folder. The argument is not used.
     static void OpenLog(int record_level = 0);
     // Closes the log files and forgets the categories.
@@ -49,6 +67,8 @@ public:
     static void Log(std::string_view content, const Args& args);
     static void LogWarning(std::string_view content, const Args& args);
     static void LogError(std::string_view content, const Args& args);
+    // A warning whoever runs the client must see: also handed to the console sink.
+    static void LogAttention(std::string_view content, const Args& args);
     static void EngineLog(int level, std::string_view content, const Args& args);
     static void LuaLog(int level, std::string_view content);
     static void LogDebug(std::string_view content, const Args& args);
@@ -79,6 +99,10 @@ public:
     template <class... A>
     static void LogError(std::string_view content, const A&... args) {
         Call([&] { LogError(content, Args{ToText(args)...}); });
+    }
+    template <class... A>
+    static void LogAttention(std::string_view content, const A&... args) {
+        Call([&] { LogAttention(content, Args{ToText(args)...}); });
     }
     template <class... A>
     static void EngineLog(int level, std::string_view content, const A&... args) {
@@ -116,5 +140,7 @@ private:
         }
     }
     static void ForwardToLogServer(int type, std::string_view text);
+    static void ToConsole(int level, bool lua, const std::string& text);
     static inline std::atomic<ErrorSink> m_error_sink{nullptr};
+    static inline std::atomic<ConsoleSink> m_console_sink{nullptr};
 };

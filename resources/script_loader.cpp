@@ -70,6 +70,13 @@ std::string LuaLoader::GetPakPath(std::string_view name) const {
     return path;
 }
 
+std::string LuaLoader::MissingPacks() const {
+    std::string out;
+    for (const std::string& name : luaPakFiles())
+        if (mLoadedBundles.count(GetPakPath(name)) == 0) out += (out.empty() ? "" : ", ") + name;
+    return out;
+}
+
 bool LuaLoader::ReloadPak() {
     QLog::Log("LuaLoader:ReloadPak");
     if (BundleCacheManager::ABCacheManager* cache = AbCache())

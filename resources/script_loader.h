@@ -56,6 +56,8 @@ public:
     std::string FailureText() const;
     void InitLuaBundlesMap();
     bool CheckDependencyLoadComplete() const { return mLoadedBundles.size() == luaPakFiles().size(); }
+    // The packs of the current list not loaded yet, comma-separated.
+    std::string MissingPacks() const;
 
     // "64bit" or "32bit", by the device facade's answer (installed from above the resource layer;
     // unset, by this build's pointer width).

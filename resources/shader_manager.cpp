@@ -78,6 +78,16 @@ void ShaderManager::ReadAllShader() {
             AssetPRI::DownloadPRI_Necessary);
 }
 
+std::string ShaderManager::MissingBundles() const {
+    const std::pair<const char*, const BundlePtr*> bundles[] = {
+        {kShaderExRes, &mShaderExAB}, {kShaderModelRes, &mShaderModelAB},
+        {kShaderEffectRes, &mShaderEffectAB}, {kShaderSceneRes, &mShaderSceneAB}};
+    std::string out;
+    for (const auto& [name, bundle] : bundles)
+        if (!*bundle) out += (out.empty() ? "" : ", ") + std::string(name);
+    return out;
+}
+
 void ShaderManager::UnloadShaderAB(const std::string& path, const BundlePtr& ab) {
     if (!ab) return;
     if (BundleCacheManager::ABCacheManager* cache = BundleCacheManager::Instance()->ABCache()) cache->RemoveCache(path);

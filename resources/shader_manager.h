@@ -65,6 +65,8 @@ public:
     bool CheckDependencyLoadComplete() const {
         return mShaderExAB && mShaderModelAB && mShaderEffectAB && mShaderSceneAB;
     }
+    // The resource names of the bundles not loaded yet, comma-separated.
+    std::string MissingBundles() const;
     bool IsAllShadersLoaded() const { return mLoadingShaders.empty() && CheckDependencyLoadComplete(); }
     void RegisterAllShadersLoadedCallback(engine::lua::LuaFunction callback);
     void TryCallAllShadersLoadCompleteCallback();

@@ -241,6 +241,11 @@ void PlatformMsgHandler::WebLog() {
         QLog::Log("PlatformMsgHandler WebLog log before");
         return;
     }
+    // Without an address the request could only fail; the beacon waits for a start that has one.
+    if (ClientInfo::StaticUrl.empty()) {
+        QLog::Log("PlatformMsgHandler WebLog: the platform script names no plat_url_device_static, nothing is sent");
+        return;
+    }
     // Sent for its effect: nobody reads the answer.
     HttpManager http;  // with the automatic "sdk_version", first
     http.SetUrl(ClientInfo::StaticUrl);

@@ -477,13 +477,14 @@ void UIResManager::RequestSprite(IUIResourceUser* user, std::string_view atlasNa
         [callback = std::move(callback), atlas = std::string(atlasName), sprite = std::string(spriteName)](
             bool ok, std::shared_ptr<UIAtlasHolder> holder) {
             if (!ok || !holder) {
-                QLog::LogWarning("fail to get atlas, atlas: {0}", atlas);
+                // A view that draws nothing where it should: told where the developer looks too.
+                QLog::LogAttention("fail to get atlas, atlas: {0}", atlas);
                 callback(false, nullptr);
                 return;
             }
             std::shared_ptr<engine::Sprite> s = holder->GetSprite(sprite);
             if (!s) {
-                QLog::LogWarning("fail to get sprite in atlas, atlas name: {0} sprite name: {1}", atlas, sprite);
+                QLog::LogAttention("fail to get sprite in atlas, atlas name: {0} sprite name: {1}", atlas, sprite);
                 callback(false, nullptr);
                 return;
             }

@@ -43,6 +43,12 @@ void UpdateErrorState::Enter() {
     UILoadPanel& panel = Panel();
     panel.ShowLoadCircle(false);
     panel.ShowTips(ErrorTips(m_update_error));
+    // The panel is not on a terminal: whoever runs the client reads the code there.
+    const auto code = static_cast<std::int32_t>(m_update_error);
+    std::string key = "unknown";
+    for (const ErrorRow& row : mErrorList)
+        if (row.code == code) key = row.key;
+    QLog::LogAttention("the start-up update stopped with error code {0} ({1})", code, key);
     ResService::Instance()->StopDownloadOrWriteFile();
     if (m_update_error != LoadingError::LS_SCRIPT_LOAD_ERROR) return;
     const std::uint64_t entry = ++mEntry;

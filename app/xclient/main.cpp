@@ -1,6 +1,8 @@
 // xclient: the headless player. It lays out the application's storage roots, makes the first
 // scene (the main camera with the client's entry component) and runs frames until the client
 // quits or the frame budget is spent.
+#include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -32,6 +34,7 @@
 #include "engine/time.h"
 #include "engine/ui_snapshot.h"
 #include "engine/web/web_settings.h"
+#include "foundation/qlog.h"
 #include "foundation/sha256.h"
 #include "update/ui_load_panel.h"
 
@@ -59,7 +62,8 @@ const char kUsage[] =
     "  --preview-ui BUNDLE:ASSET  after start-up, show the template ASSET of the package's bundle\n"
     "                 BUNDLE (a resource name such as ui/probe) under UI layer 2\n"
     "  --debug        run as a debug build\n"
-    "  --quiet        no engine log lines on stderr\n"
+    "  --quiet        on stderr only the error lines (engine, client and Lua)\n"
+    "  --exit-on-lua-error  end the run at the first Lua error (exit code 6)\n"
     "  --show-loading-panel  print the loading panel's tip line and bar whenever the tip changes\n"
     "  --progress     the loading panel's percentage and tip on stderr: one line kept up to date\n"
     "                 on a terminal, a whole line whenever either changes otherwise\n"
@@ -67,7 +71,58 @@ const char kUsage[] =
     "                           script and reports the game window to Lua\n"
     "  --platform-lua NAME      the platform script the shell asks for (default platform.lua)\n"
     "  --platform-sha256 HEX    SHA-256 a fetched platform script must have (none: never accepted)\n"
-    "  --help         this text\n";
+    "  --help         this text\n"
+    "The client's log is DATA/client.log (the previous run's: DATA/last_client.log); every error\n"
+    "line of it and every Lua error is also printed on stderr.\n"
+    "Exit codes:\n"
+    "  0  the client quit or the frame budget was spent\n"
+    "  1  a UI picture (--snapshot-ui) could not be written\n"
+    "  2  a usage error\n"
+    "  3  main.lua cannot be loaded: it is missing, does not compile or fails while it runs\n"
+    "  4  the game cannot start: main.lua defines no function \"start\", or it fails\n"
+    "  6  a Lua error with --exit-on-lua-error\n";
+
+// What ends a run early, as its exit code.
+enum ExitCode : int {
+    kExitPicture = 1,
+    kExitUsage = 2,
+    kExitMainLua = 3,
+    kExitStart = 4,
+    kExitLuaError = 6,
+};
+
+// The first cause that ended the run (0: none). Set from any thread that logs.
+std::atomic<int>& EarlyExit() {
+    static std::atomic<int> code{0};
+    return code;
+}
+
+void EndRun(int code) {
+    int none = 0;
+    if (EarlyExit().compare_exchange_strong(none, code)) engine::Application::Quit();
+}
+
+std::atomic<bool>& ExitOnLuaError() {
+    static std::atomic<bool> on{false};
+    return on;
+}
+
+// A line of the log as the terminal shows it: its own line breaks kept, no other control
+// character reaching the terminal.
+void PrintError(int level, bool lua, const std::string& text) {
+    std::string out = level != 1 ? "xclient: " : lua ? "xclient: Lua error: " : "xclient: error: ";
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        if (start > 0) out += "\n  ";
+        out += QLog::EscapeControls(std::string_view(text).substr(start, end - start));
+        start = end + 1;
+    }
+    out += "\n";
+    std::fwrite(out.data(), 1, out.size(), stderr);
+    std::fflush(stderr);
+    if (level == 1 && lua && ExitOnLuaError().load()) EndRun(kExitLuaError);
+}
 
 bool ParsePositive(std::string_view text, int& out) {
     int v = 0;
@@ -79,7 +134,7 @@ bool ParsePositive(std::string_view text, int& out) {
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "xclient: %s\n%s", message.c_str(), kUsage);
-    return 2;
+    return kExitUsage;
 }
 
 // The stand-in microphone hears the file, its channels mixed to one.
@@ -204,6 +259,10 @@ int main(int argc, char** argv) {
             quiet = true;
             continue;
         }
+        if (arg == "--exit-on-lua-error") {
+            ExitOnLuaError() = true;
+            continue;
+        }
         if (arg == "--show-loading-panel") {
             showPanel = true;
             continue;
@@ -310,6 +369,8 @@ int main(int argc, char** argv) {
     engine::Application::SetDebugBuild(debug);
     engine::Application::SetTargetFrameRate(fps);
     engine::Debug::SetConsoleOutput(!quiet);
+    QLog::SetConsoleErrorSink(&PrintError);
+    std::fprintf(stderr, "xclient: the client log is %s\n", (fs::path(root(data)) / "client.log").c_str());
     // Certificates are always verified; this only chooses whom to trust.
     if (!caFile.empty()) engine::web::Settings::SetCaFile(absolute(caFile));
     client::ApplyProjectLayers();
@@ -318,6 +379,10 @@ int main(int argc, char** argv) {
     if (!preview.empty()) client::PreviewUIAfterStartUp(previewBundle, previewAsset);
     if (snapshotFrame > 0) engine::UISnapshot::WriteAtFrame(absolute(frameSnapshot), snapshotFrame);
 
+    xClientProxy::Steps().gameStartFailed = [](GameStartFailure cause, const std::string& why) {
+        std::fprintf(stderr, "xclient: the game cannot start: %s\n", why.c_str());
+        EndRun(cause == GameStartFailure::MainLua ? kExitMainLua : kExitStart);
+    };
     if (script && !inputFromStart) {
         PendingInput() = std::move(script);
         xClientProxy::Steps().afterLuaStart.push_back({"InputScript", [] {
@@ -352,14 +417,18 @@ int main(int argc, char** argv) {
         if (engine::UISnapshot::Write(absolute(snapshot)))
             std::printf("xclient: the UI picture is in %s\n", snapshot.c_str());
         else
-            status = 1;
+            status = kExitPicture;
     }
     if (snapshotFrame > 0 && engine::Time::frameCount() < snapshotFrame) {
         std::fprintf(stderr, "xclient: --snapshot-ui: the run ended before frame %d\n", snapshotFrame);
-        status = 1;
+        status = kExitPicture;
     }
+    const int early = EarlyExit().load();
+    const bool quitRequested = engine::Application::isQuitRequested();
+    // What the teardown logs is still printed, but no longer decides the exit code.
+    ExitOnLuaError() = false;
     player.Shutdown();
     std::printf("xclient: %d frames, %s\n", stepped,
-                engine::Application::isQuitRequested() ? "quit by the client" : "frame budget spent");
-    return status;
+                early != 0 ? "ended by an error" : quitRequested ? "quit by the client" : "frame budget spent");
+    return early != 0 ? early : status;
 }

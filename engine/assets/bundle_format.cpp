@@ -599,6 +599,27 @@ bool Decode(ByteSpan in, std::vector<TemplateNode>& nodes, std::string& error) {
     return Finish(r, error);
 }
 
+namespace {
+
+std::string JsonErrorPlace(std::string_view text) {
+    try {
+        // Reached only after a parse within the depth bound failed: this one fails at the same place.
+        const nlohmann::json again = nlohmann::json::parse(text.begin(), text.end());
+        static_cast<void>(again);
+    } catch (const nlohmann::json::parse_error& e) {
+        // "[json.exception.parse_error.101] parse error at line 2, column 5: ..." without its tag.
+        std::string what = e.what();
+        if (const std::size_t tag = what.find("] "); what.starts_with("[json.exception.") && tag != std::string::npos)
+            what.erase(0, tag + 2);
+        return what;
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "parse error";
+}
+
+}  // namespace
+
 bool ParseJson(std::string_view text, int maxDepth, nlohmann::json& out, std::string& error) {
     bool tooDeep = false;
     nlohmann::json::parser_callback_t limit = [&tooDeep, maxDepth](int depth, nlohmann::json::parse_event_t event,
@@ -617,7 +638,7 @@ bool ParseJson(std::string_view text, int maxDepth, nlohmann::json& out, std::st
     }
     if (out.is_discarded()) {
         out = nlohmann::json();
-        error = "not valid JSON";
+        error = "not valid JSON: " + JsonErrorPlace(text);
         return false;
     }
     return true;

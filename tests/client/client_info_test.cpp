@@ -199,7 +199,13 @@ TEST_F(ClientConfig, KeysAreReadInTheirOrderWithTheStepsBetween) {
         read_out_res_first = {}, check_md5 = {}, res_download_timeout_second = {},
         is_check_protocol_align = {}, thread_stack_size = {}, effect_load_mode = {},
         resource_update_notice_mode = {}, loading_background_images = {},
-        loading_background_switch_interval = {}, open_crc = {} })";
+        loading_background_switch_interval = {}, open_crc = {},
+        DisplayModule = { display_stats = {}, display_stats_detail = {}, display_stats_performance = {},
+            display_stats_fps_only = {}, display_stats_mem_only = {} },
+        EngineModule = { debug_ui_camera = {}, gc_time = {}, open_debug_module = {} },
+        StatisticModule = { lua_object_statistic = {} },
+        PerformancePrintModule = { print_stats_spf = {}, print_performance_log = {}, print_fps_static = {},
+            print_mem_static = {}, time_interval_print = {} } })";
     ASSERT_TRUE(Read(engine));
     std::vector<std::string> seen;
     bool inDebug = false;
@@ -235,8 +241,11 @@ TEST_F(ClientConfig, MissingConfigTableKeepsThePresetsAndLogsOneLinePerKey) {
     EXPECT_EQ(ClientInfo::threadStackSize, 8192000);
     EXPECT_TRUE(ClientInfo::open_debug_module);
     EXPECT_EQ(xClientProxy::mGCDelayTime, 3600.0);
-    // The log switches are preset off too, so the client log stops after that reader.
+    // The log switches are preset off too, so the client log stops after that reader, and its
+    // last line says so.
     EXPECT_FALSE(QLog::m_log_by_agent);
+    ASSERT_FALSE(Lines().empty());
+    EXPECT_EQ(Lines().back(), "file logging is off from here on: neither log_by_agent_write nor log_by_stream_write is 1");
     EXPECT_EQ(CountLines("ReadConfigBool pop_window, Error: table ConfigTable not exists"), 1);
     EXPECT_EQ(CountLines("ReadConfigBool error_printer, Error: table ConfigTable.PrintModule not exists"), 1);
     EXPECT_EQ(CountPrefix("ReadConfigBool open_vtcrash, Error:"), 1);
@@ -366,11 +375,13 @@ TEST_F(ClientConfig, TypedReadersConvertEntriesAndLogTheKeyAfterSplitting) {
     EXPECT_EQ(CountLines("ReadConfigNumber word, Error: text 'abc' is not a 32-bit integer"), 1);
     EXPECT_EQ(CountLines("ReadConfigNumber big, Error: value 1000000000000 is out of the 32-bit integer range"), 1);
 
-    // A key with two dots names only its last part when the sub-table is missing.
+    // A sub-table left out keeps its keys' defaults and is told once, as information.
     int v = 3;
     ClientInfo::ReadConfigNumber("A.X.c", v);
+    ClientInfo::ReadConfigNumber("A.X.d", v);
     EXPECT_EQ(v, 3);
-    EXPECT_EQ(CountLines("ReadConfigNumber c, Error: table ConfigTable.A.X not exists"), 1);
+    EXPECT_EQ(CountLines("ConfigTable.A.X is not in the configuration: its settings keep their defaults"), 1);
+    EXPECT_EQ(CountPrefix("ReadConfigNumber c, Error:"), 0);
 
     double d = 7.0;
     ClientInfo::ReadConfigDouble("real", d);

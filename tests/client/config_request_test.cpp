@@ -225,6 +225,7 @@ TEST_F(ConfigRequest, TheEntryTestsStorageAndNetworkFirst) {
     StartScripted(Answer(kNoDiff, "MobileTable = { remote_version = 1000 }"));
     ASSERT_TRUE(TickUntilState("UpdateError"));
     EXPECT_EQ(ShownError(), "sd卡加载失败   错误码(300)");
+    EXPECT_TRUE(Logged("the start-up update stopped with error code 300 (sd_card_unmount)"));
     EXPECT_EQ(scripted.RequestCount(), 0u);
 
     // No network: a test every 3 s, 301 after the sixtieth.

@@ -253,6 +253,14 @@ TEST_F(LuaStart, AShaderRegistryStillLoadingIsLoggedOnceWhileTheStartWaits) {
     EXPECT_FALSE(Started());
     const std::string wait = "ShaderManager dependency not loaded yet, can't start lua!!!";
     EXPECT_EQ(Count(Log(), wait), 1);
+    // Quiet for its first seconds, then told once a second with the bundle it misses.
+    const std::string still = "the Lua start has waited ";
+    EXPECT_EQ(Count(Log(), still), 0);
+    Tick(static_cast<int>(5.5 / kFrame));
+    EXPECT_FALSE(Started());
+    EXPECT_EQ(Count(Log(), still), 3);
+    EXPECT_NE(Log().find("the Lua start has waited 3 s for ShaderManager, which still misses the shader bundles map/sceneshader"),
+              std::string::npos);
 
     // The last bundle arrives: the start goes on.
     engine::BundleWriter w("late_scene_shaders");

@@ -484,3 +484,43 @@ TEST_F(QLogTest, ErrorLinesRaiseTheAlertOutsideTheLogLock) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the console sink was handed: level, Lua or not, text.
+std::vector<std::string>& Console() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+void RecordConsole(int level, bool lua, const std::string& text) {
+    Console().push_back(std::to_string(level) + (lua ? " lua " : " c ") + text);
+}
+
+TEST_F(QLogTest, ErrorsAndAttentionLinesReachTheConsoleSinkWhateverTheFileSwitchesSay) {
+    Console().clear();
+    QLog::SetConsoleErrorSink(&RecordConsole);
+    QLog::OpenLog(5);
+    QLog::m_out_to_file = false;  // the terminal still hears errors with the file off
+    QLog::LogError("bad {0}", 1);
+    QLog::LuaLog(1, "main.lua:3: boom");
+    QLog::LogAttention("waited {0} s", 3);
+    QLog::LogWarning("only the file");
+    QLog::Log("only the file");
+    {
+        // Already printed by the engine's own echo: not again.
+        const QLog::ConsoleEchoed echoed(true);
+        QLog::LogError("echoed");
+    }
+    QLog::LogError("after");
+    QLog::SetConsoleErrorSink(nullptr);
+    QLog::LogError("no sink");
+    EXPECT_EQ(Console(), (std::vector<std::string>{"1 c bad 1", "1 lua main.lua:3: boom", "3 c waited 3 s", "1 c after"}));
+    // Attention lines are warnings in the file.
+    QLog::m_out_to_file = true;
+    QLog::LogAttention("told");
+    QLog::QuitGame();
+    EXPECT_NE(ReadFile(Client()).find("told"), std::string::npos);
+}
+
+}  // namespace

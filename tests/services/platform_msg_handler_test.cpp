@@ -92,6 +92,16 @@ TEST_F(MsgHandlerTest, AFailingBeaconIsRetriedThreeTimesAndStaysMarkedAsSent) {
     EXPECT_TRUE(ResService::Instance()->HasWebLogInitLoading());
 }
 
+TEST_F(MsgHandlerTest, WithoutAnAddressNoBeaconIsSentAndAStartWithOneStillSendsIt) {
+    PlatformMsgHandler::privacyConfirm = true;
+    host->facts.deviceId = "dev-3";
+    ClientInfo::StaticUrl.clear();
+    PlatformMsgHandler::WebLog();
+    EXPECT_EQ(LogCount("PlatformMsgHandler WebLog: the platform script names no plat_url_device_static, nothing is sent"), 1u);
+    EXPECT_EQ(HttpRequest::GetInstance()->requestingCount, 0);
+    EXPECT_FALSE(ResService::Instance()->HasWebLogInitLoading());
+}
+
 TEST_F(MsgHandlerTest, TheBeaconMarkOutlivesTheProcess) {
     PlatformMsgHandler::privacyConfirm = true;
     ResService::Instance()->SetHasWebLogInitLoading(true);

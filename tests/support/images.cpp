@@ -7,7 +7,9 @@
 
 #include <jpeglib.h>
 
+#include "engine/image_decode.h"
 #include "engine/image_encode.h"
+#include "tests/support/temp_dir.h"
 
 namespace testing_support {
 
@@ -52,6 +54,15 @@ Bytes EncodeJpeg(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     jpeg_destroy_compress(&info);
     std::free(mem);
     return out;
+}
+
+std::optional<Picture> ReadPicture(const std::filesystem::path& file, std::string* why) {
+    const std::string bytes = ReadFile(file);
+    Picture p;
+    if (!engine::ImageDecoder::DecodeRgba(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), p.w,
+                                          p.h, p.rgba, why))
+        return std::nullopt;
+    return p;
 }
 
 }  // namespace testing_support

@@ -176,26 +176,46 @@ TEST(UpdateServerVersions, AReloadOffersAVersionAddedSinceTheStart) {
         xpack::BuildRemoteVersion(r);
     };
     build(1, "one");
+    std::mutex m;
+    std::vector<std::string> notices;
     updateserver::Options o;
     o.versions = (dir / "served").string();
+    o.notice = [&](const std::string& line) {
+        std::lock_guard<std::mutex> lock(m);
+        notices.push_back(line);
+    };
     updateserver::UpdateServer server(o);
     std::string error;
     ASSERT_TRUE(server.Start(&error)) << error;
     EXPECT_EQ(server.NewestVersion(), 1);
-    EXPECT_NE(server.ConfigAnswer("1", "http://h").find("remote_version = 1,"), std::string::npos);
+    httplib::Client client("127.0.0.1", server.port());
+    auto config = [&] {
+        httplib::Result r = client.Get("/config?local_res_version=1");
+        return r ? r->body : std::string();
+    };
+    EXPECT_NE(config().find("remote_version = 1,"), std::string::npos);
 
+    // The configuration request itself reads the folder again.
     build(2, "two");
     EXPECT_EQ(server.NewestVersion(), 1);
-    ASSERT_TRUE(server.ReloadVersions(&error)) << error;
-    EXPECT_EQ(server.NewestVersion(), 2);
-    const std::string answer = server.ConfigAnswer("1", "http://h");
+    const std::string answer = config();
     EXPECT_NE(answer.find("remote_version = 2,"), std::string::npos);
     EXPECT_NE(answer.find("\"/assetbundle/android/a\""), std::string::npos);
+    EXPECT_EQ(server.NewestVersion(), 2);
+    config();
 
     fs::remove(dir / "served/2" / "version/remote/android_remote_file.json");
     EXPECT_FALSE(server.ReloadVersions(&error));
     EXPECT_EQ(error, "version 2 has no remote list");
     EXPECT_EQ(server.NewestVersion(), 2);
+    EXPECT_NE(config().find("remote_version = 2,"), std::string::npos);
+    // Each change told once.
+    std::lock_guard<std::mutex> lock(m);
+    const std::string folder = (dir / "served").string();
+    EXPECT_EQ(notices, (std::vector<std::string>{
+                           "serving versions 1 (newest 1) from " + folder,
+                           "serving versions 1 2 (newest 2) from " + folder,
+                           "cannot read the versions again, serving what was read before: version 2 has no remote list"}));
 }
 
 TEST(UpdateServerCommandLine, OptionsAreReadAndMistakesNamed) {

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "engine/assets/bundle_writer.h"
-#include "engine/image_decode.h"
 #include "engine/math.h"
 #include "tests/support/images.h"
 #include "tests/support/temp_dir.h"
@@ -125,20 +124,16 @@ TEST(XclientUISnapshot, TheWrittenPictureShowsTheTemplateItPreviews) {
     ASSERT_EQ(std::system(command.c_str()), 0) << testing_support::ReadFile(dir.path() / "out.txt");
     ASSERT_TRUE(fs::exists(picture)) << testing_support::ReadFile(dir.path() / "out.txt");
 
-    const std::string bytes = testing_support::ReadFile(picture);
-    int w = 0, h = 0;
-    std::vector<std::uint8_t> rgba;
     std::string why;
-    ASSERT_TRUE(engine::ImageDecoder::DecodeRgba(
-        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), w, h, rgba, &why))
-        << why;
+    const std::optional<testing_support::Picture> shot = testing_support::ReadPicture(picture, &why);
+    ASSERT_TRUE(shot) << why;
+    const int w = shot->w, h = shot->h;
     ASSERT_EQ(w, 1280);
     ASSERT_EQ(h, 720);
     // Design units to the file's pixels: 1280 / 1440 per unit, the file's first row at the top.
     auto at = [&](float ux, float uy) {
         const int x = static_cast<int>(ux * 1280.0f / 1440.0f), y = static_cast<int>(uy * 1280.0f / 1440.0f);
-        const std::size_t i = (static_cast<std::size_t>(h - 1 - y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 4;
-        return Color32{rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
+        return shot->At(x, h - 1 - y);
     };
     EXPECT_EQ(at(100, 700), (Color32{255, 0, 0, 255}));  // the raw image
     EXPECT_EQ(at(720, 405), (Color32{0, 0, 255, 255}));  // the sliced image in the middle

@@ -73,8 +73,10 @@ TEST(XpackScripts, TurnsDownInputTheClientCouldNotLoad) {
         {"script outside a pack", {{"loose.lua", "x"}}, {}, "is not a pack folder"},
         {"unknown pack folder", {{"other.pak/a.lua", "x"}}, {}, "is not one of the packs written"},
         {"not a Lua file", {{"game.pak/a.txt", "x"}}, {}, "is not a .lua file"},
-        {"one script in two packs", {{"game.pak/a.lua", "x"}, {"ui.pak/A.lua", "y"}}, {"--pack", "game.pak", "--pack", "ui.pak"},
-         "is in two packs"},
+        {"one script in two packs", {{"game.pak/a.lua", "x = 1"}, {"ui.pak/A.lua", "y = 1"}},
+         {"--pack", "game.pak", "--pack", "ui.pak"}, "is in two packs"},
+        {"script that does not compile", {{"game.pak/ok.lua", "x = 1"}, {"game.pak/game/bad.lua", "x = 1\nif x then\n"}}, {},
+         "script does not compile: game.pak/game/bad.lua:3: 'end' expected"},
         {"pack name with a folder", {{"game.pak/a.lua", "x"}}, {"--pack", "../game.pak"}, "not a plain file name"},
         {"bad bitness", {{"game.pak/a.lua", "x"}}, {"--bits", "16bit"}, "--bits must be"},
     };
@@ -89,6 +91,14 @@ TEST(XpackScripts, TurnsDownInputTheClientCouldNotLoad) {
         EXPECT_EQ(RunTool(args, &err), 2) << c.what;
         EXPECT_NE(err.find(c.message), std::string::npos) << c.what << ": " << err;
     }
+    // A script that does not compile is found before any pack is written.
+    TempDir dir;
+    WriteFile(dir.path() / "src/config.pak/a.lua", "a = 1");
+    WriteFile(dir.path() / "src/game.pak/main.lua", "function start(");
+    std::string err;
+    EXPECT_EQ(RunTool({"scripts", "--source", (dir.path() / "src").string(), "--out", (dir.path() / "out").string()}, &err), 2);
+    EXPECT_NE(err.find("script does not compile: game.pak/main.lua:1:"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(dir.path() / "out/scriptspak"));
 }
 
 TEST(XpackShaders, WritesOneBundleOfShadersPerResourceName) {

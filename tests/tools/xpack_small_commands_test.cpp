@@ -53,6 +53,22 @@ TEST(XpackBundle, WritesABundleFromAFolderThatTheEngineLoads) {
               2);
     EXPECT_FALSE(std::filesystem::exists(dir / "bad.bundle"));
 
+    // JSON mistakes are told with their line and column, in the description and in its files.
+    testing_support::WriteFile(dir / "broken.json", "{\"name\": \"x\",\n  \"assets\": [}\n");
+    std::string why;
+    EXPECT_EQ(RunXpack({"bundle", "--source", (dir / "src").string(), "--description", (dir / "broken.json").string(), "--out",
+                        (dir / "bad.bundle").string()},
+                       &why),
+              2);
+    EXPECT_NE(why.find("is not valid JSON: parse error at line 2, column 14"), std::string::npos) << why;
+    testing_support::WriteFile(dir / "src/view.json", "{\"name\": \"v\",\n\n \"components\": [1,]}");
+    testing_support::WriteFile(dir / "tpl.json", R"({"name": "x", "assets": [{"type": "template", "file": "view.json"}]})");
+    EXPECT_EQ(RunXpack({"bundle", "--source", (dir / "src").string(), "--description", (dir / "tpl.json").string(), "--out",
+                        (dir / "bad.bundle").string()},
+                       &why),
+              2);
+    EXPECT_NE(why.find("file \"view.json\": not valid JSON: parse error at line 3, column 19"), std::string::npos) << why;
+
     // Into a package source, listed in its version list under its path there.
     std::filesystem::create_directories(dir / "pkg/assetbundle/android/demo");
     const std::string list = (dir / "pkg/pack/rawpack/local_res.json").string();

@@ -23,13 +23,18 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
     updateserver::Options options = cl.options;
+    // One lock for both kinds of line, so none is cut by another.
+    static std::mutex out;
     if (cl.logRequests) {
-        static std::mutex out;
         options.log = [](const std::string& line) {
             std::lock_guard<std::mutex> lock(out);
             std::cout << line << std::endl;
         };
     }
+    options.notice = [](const std::string& line) {
+        std::lock_guard<std::mutex> lock(out);
+        std::cout << "updateserver: " << line << std::endl;
+    };
     updateserver::UpdateServer server(options);
     std::string error;
     if (!server.Start(&error)) {

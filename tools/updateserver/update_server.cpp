@@ -308,15 +308,29 @@ int UpdateServer::NewestVersion() const {
 }
 
 bool UpdateServer::ReloadVersions(std::string* error) {
+    std::string line;
+    bool ok = true;
+    std::shared_ptr<const Versions> loaded;
     try {
-        std::shared_ptr<const Versions> loaded = LoadVersions(options_.versions);
-        std::lock_guard<std::mutex> lock(versionsMutex_);
-        versions_ = std::move(loaded);
-        return true;
+        loaded = LoadVersions(options_.versions);
+        line = "serving versions";
+        for (const auto& [number, list] : loaded->lists) line += " " + std::to_string(number);
+        line += " (newest " + std::to_string(loaded->newest) + ") from " + options_.versions;
     } catch (const std::exception& e) {
         if (error) *error = e.what();
-        return false;
+        ok = false;
+        line = std::string("cannot read the versions again, serving what was read before: ") + e.what();
     }
+    bool tell = false;
+    {
+        std::lock_guard<std::mutex> lock(versionsMutex_);
+        if (loaded) versions_ = std::move(loaded);
+        tell = line != lastNotice_;
+        lastNotice_ = line;
+    }
+    // Told once per change, not once per request.
+    if (tell && options_.notice) options_.notice(line);
+    return ok;
 }
 
 std::string UpdateServer::ConfigAnswer(const std::string& localVersion, const std::string& root) const {
@@ -397,10 +411,12 @@ const char* Usage() {
            "  --ca-file PATH where the certificate goes (the CA file of the clients)\n"
            "  --platform-files DIR  folder of the platform scripts the platform API serves\n"
            "  --versions DIR folder of the served versions (xpack remote), one folder per number;\n"
-           "                 /config answers the update configuration from them\n"
+           "                 /config reads it again and answers the update configuration from\n"
+           "                 them, so a version added while the server runs is served\n"
            "  --max-upload N most bytes of one upload request (default 64 MiB); beyond: 413\n"
            "  --log          one line per request on the standard output\n"
-           "Prints \"listening 127.0.0.1:PORT\" once it serves; stops on SIGINT or SIGTERM.\n";
+           "Prints \"listening 127.0.0.1:PORT\" once it serves, and \"updateserver: serving versions ...\"\n"
+           "at the start and whenever they change; stops on SIGINT or SIGTERM.\n";
 }
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
@@ -484,13 +500,10 @@ bool UpdateServer::Start(std::string* error) {
         http.Get("/api/customize_platform/get_platform_file.php",
                  [platformFiles](const httplib::Request& req, httplib::Response& res) { PlatformFile(platformFiles, req, res); });
         if (!options_.versions.empty()) {
-            {
-                std::shared_ptr<const Versions> loaded = LoadVersions(options_.versions);
-                std::lock_guard<std::mutex> lock(versionsMutex_);
-                versions_ = std::move(loaded);
-            }
+            if (std::string why; !ReloadVersions(&why)) throw std::runtime_error(why);
             const bool https = options_.https;
             http.Get("/config", [this, https](const httplib::Request& req, httplib::Response& res) {
+                ReloadVersions(nullptr);
                 const std::string host = req.get_header_value("Host");
                 const std::string local = req.has_param("local_res_version") ? req.get_param_value("local_res_version") : "";
                 res.set_content(ConfigAnswer(local, (https ? "https://" : "http://") + host), "text/plain");

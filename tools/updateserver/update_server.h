@@ -11,7 +11,8 @@
 //   GET  /api/customize_platform/get_platform_file.php?file=<name>
 //                  the platform script <name> of the platform-files folder (plain names only; 404
 //                  when refused or missing)
-//   GET  /config   the update configuration (when --versions is given): the difference list from
+//   GET  /config   the update configuration (when --versions is given; the folder is read again
+//                  first, so a version added while the server runs is served): the difference list from
 //                  the client's local_res_version to the newest version, a MobileTable naming the
 //                  newest version and this server as its download root, and the script packs of the
 //                  newest version ("scriptspak/android/bytes/64bitv2/"); when the newest version
@@ -44,6 +45,9 @@ struct Options {
     std::string versions;
     // Receives the line of each request (on the server's threads); none: nothing is logged.
     std::function<void(const std::string& line)> log;
+    // Receives what the server tells whoever runs it: the versions it serves, at the start and
+    // whenever they change (on the server's threads); none: nothing is told.
+    std::function<void(const std::string& line)> notice;
 };
 
 struct CommandLine {
@@ -73,7 +77,8 @@ public:
     // The newest version served; 0 without versions.
     int NewestVersion() const;
     // Reads the versions folder again, so that a version added since the start is offered from
-    // now on; false, keeping what was served before, with the reason in *error.
+    // now on; false, keeping what was served before, with the reason in *error. Every
+    // configuration request does this first.
     bool ReloadVersions(std::string* error);
 
     struct Versions;
@@ -81,6 +86,7 @@ public:
 private:
     Options options_;
     std::shared_ptr<const Versions> CurrentVersions() const;
+    std::string lastNotice_;  // under versionsMutex_
 
     std::unique_ptr<httpserve::LoopbackServer> server_;
     mutable std::mutex versionsMutex_;  // the answers read the versions on the server's threads

@@ -5,12 +5,15 @@
 #include <charconv>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <span>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/assets/bundle_writer.h"
+#include "engine/assets/component_registry.h"
+#include "engine/safe_path.h"
 #include "resources/file_helper_ex.h"
 #include "resources/version_list.h"
 #include "tools/xpack/xpack.h"
@@ -108,6 +111,46 @@ const char kHelp[] =
     "printed).\n";
 
 namespace {
+
+// As deep as the bundle writer reads its own JSON files.
+constexpr int kMaxDescriptionDepth = 256;
+
+bool& ComponentTypeCheck() {
+    static bool on = false;
+    return on;
+}
+
+// The template's objects by path ("main/ui/button"); the build has already bounded its depth.
+void CheckObjectTypes(const nlohmann::json& node, const std::string& parent, const std::string& file) {
+    const std::string name = node.is_object() && node.contains("name") && node["name"].is_string()
+                                 ? node["name"].get<std::string>()
+                                 : std::string("New Object");
+    const std::string path = parent.empty() ? name : parent + "/" + name;
+    if (node.contains("components") && node["components"].is_array())
+        for (const nlohmann::json& c : node["components"]) {
+            const std::string type = c.is_object() && c.contains("type") && c["type"].is_string() ? c["type"].get<std::string>() : "";
+            if (!engine::ComponentRegistry::IsRegistered(type))
+                throw UsageError("template \"" + file + "\": object \"" + path + "\": unknown component type \"" + type + "\"");
+        }
+    if (node.contains("children") && node["children"].is_array())
+        for (const nlohmann::json& child : node["children"]) CheckObjectTypes(child, path, file);
+}
+
+void CheckTemplateTypes(const std::filesystem::path& folder, const nlohmann::json& description) {
+    if (!description.contains("assets") || !description["assets"].is_array()) return;
+    for (const nlohmann::json& entry : description["assets"]) {
+        if (!entry.is_object() || entry.value("type", std::string()) != "template") continue;
+        const std::string file = entry.value("file", std::string());
+        // The build has joined and read it already: the file is below the folder.
+        const std::optional<std::string> path = engine::SafePath::Join(folder.string(), file);
+        if (!path) continue;
+        std::ifstream in(*path);
+        nlohmann::json root = nlohmann::json::parse(in, nullptr, false);
+        if (root.is_discarded()) continue;  // the build has read it already
+        if (!root.contains("name")) root["name"] = entry.value("name", std::filesystem::path(file).stem().string());
+        CheckObjectTypes(root, "", (folder / file).string());
+    }
+}
 
 std::uint64_t Number(const std::string& option, const std::string& value, std::uint64_t max) {
     std::optional<std::uint64_t> v = PackageSettings::ParseNumber(value, max);
@@ -291,13 +334,16 @@ int RunSmall(const std::vector<std::string>& args, std::ostream& out) {
             assetPath = "/" + rel.generic_string();
             need("--version-list");
         }
-        std::ifstream in(need("--description"));
+        std::ifstream in(need("--description"), std::ios::binary);
         if (!in) throw std::runtime_error("cannot read " + need("--description"));
-        const nlohmann::json description = nlohmann::json::parse(in, nullptr, false);
-        if (description.is_discarded()) throw UsageError("the description is not JSON");
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        nlohmann::json description;
+        if (std::string why; !engine::bundle_format::ParseJson(text, kMaxDescriptionDepth, description, why))
+            throw UsageError("the description " + need("--description") + " is " + why);
         std::string error;
         std::optional<engine::BundleWriter> writer = engine::BuildBundleFromFolder(need("--source"), description, &error);
         if (!writer) throw UsageError(error);
+        if (ComponentTypeCheck()) CheckTemplateTypes(need("--source"), description);
         if (!writer->WriteToFile(need("--out"))) throw std::runtime_error(writer->error());
         if (!assetPath.empty()) AddToVersionList(need("--version-list"), need("--root"), {assetPath});
         out << "xpack: bundle written to " << need("--out") << "\n";
@@ -342,6 +388,8 @@ int RunCommand(std::ostream& err, const std::function<int()>& body) {
         return 1;
     }
 }
+
+void SetComponentTypeCheck(bool on) { ComponentTypeCheck() = on; }
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     return RunCommand(err, [&] {

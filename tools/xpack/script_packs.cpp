@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <set>
 #include <system_error>
@@ -13,6 +14,7 @@
 #include "core/util.h"
 #include "engine/assets/bundle_writer.h"
 #include "engine/audio/wav_codec.h"
+#include "engine/lua/lua_api.h"
 #include "engine/safe_path.h"
 #include "foundation/md5.h"
 #include "resources/file_helper_ex.h"
@@ -27,6 +29,17 @@ const std::vector<std::string> kDefaultScriptPacks = {"config.pak",           "c
                                                       "gameplay.pak",         "gameplay1.pak"};
 
 namespace {
+
+// The compiler's message ("game.pak/main.lua:3: ')' expected near 'end'") when the script does not
+// compile; empty when it does. Compiled only, never run.
+std::string CompileError(const std::vector<std::uint8_t>& bytes, const std::string& name) {
+    std::unique_ptr<lua_State, void (*)(lua_State*)> L(luaL_newstate(), &lua_close);
+    if (!L) throw IoError("cannot make a Lua state to compile " + name);
+    const std::string chunk = "@" + name;
+    if (luaL_loadbuffer(L.get(), reinterpret_cast<const char*>(bytes.data()), bytes.size(), chunk.c_str()) == 0) return {};
+    const char* message = lua_tostring(L.get(), -1);
+    return message != nullptr ? message : "does not compile";
+}
 
 std::vector<std::uint8_t> ReadAll(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -83,8 +96,13 @@ BundleReport BuildScriptPacks(const ScriptPackOptions& o) {
         if (!fs::is_directory(dir, ec)) continue;
         for (fs::recursive_directory_iterator it(dir, ec), end; it != end; it.increment(ec)) {
             if (ec || !it->is_regular_file()) continue;
-            const std::string asset = ScriptAssetName(o.bits, "/" + it->path().lexically_relative(dir).generic_string());
+            const std::string rel = it->path().lexically_relative(dir).generic_string();
+            const std::string asset = ScriptAssetName(o.bits, "/" + rel);
             if (!seen.insert(asset).second) throw UsageError("script " + asset + " is in two packs");
+            // Before any pack is written: a script that does not compile would fail only on the phone.
+            if (o.compileCheck && it->path().extension() == ".lua")
+                if (const std::string why = CompileError(ReadAll(it->path()), pack + "/" + rel); !why.empty())
+                    throw UsageError("script does not compile: " + why);
         }
     }
     BundleReport report;

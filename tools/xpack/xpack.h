@@ -79,6 +79,9 @@ struct ScriptPackOptions {
     std::vector<std::string> packs;
     // When set, a plain packaged version list that gets one entry (version 1) per written file.
     std::filesystem::path versionList;
+    // Every script must compile (nothing is written otherwise); off only for tests that need a
+    // broken script in a package.
+    bool compileCheck = true;
 };
 
 struct ShaderBundleOptions {
@@ -151,6 +154,11 @@ RemoteReport BuildRemoteVersion(const RemoteOptions& options);
 
 // The command line without the program name; what the tool prints and its exit code.
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// On: `bundle` refuses a template that names a component type the registry does not know, with
+// the template's file and the object's path. The xpack program registers the client's types and
+// turns it on; a caller of Run without them leaves it off.
+void SetComponentTypeCheck(bool on);
 // A command's body under the tool's exit rules: its answer, 2 (told on err) for a UsageError,
 // 1 for any other failure.
 int RunCommand(std::ostream& err, const std::function<int()>& body);
