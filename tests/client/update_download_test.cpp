@@ -113,7 +113,6 @@ protected:
         web = std::make_unique<HttpServer>();
         ClientInfo::IsOpenDllUpdate = false;
         headerTimeout = WWWDownloader::headerTimeoutMs.load();
-        WWWDownloader::headerTimeoutMs = 300;
     }
     void TearDown() override {
         web->ReleaseStalls();
@@ -359,8 +358,12 @@ TEST_F(UpdateDownload, AFailedDownloadStopsWithItsCodeAndLeavesNoHalfFile) {
         {"a server that closes early",
          [&](UpdateDownload& s) { s.Serve(b, HttpRoute::Body("ui b, version 1001").WithCloseAfter(4)); }, "test_ditch",
          "文件下载失败   错误码(100)"},
+        // Only here is the wait for headers short: the answer never comes, however long it is.
         {"a server that never answers",
-         [&](UpdateDownload& s) { s.Serve(b, HttpRoute::Body("x").WithHeaderDelay(testing_support::kUntilReleased)); },
+         [&](UpdateDownload& s) {
+             WWWDownloader::headerTimeoutMs = 300;
+             s.Serve(b, HttpRoute::Body("x").WithHeaderDelay(testing_support::kUntilReleased));
+         },
          "test_ditch", "文件下载超时   错误码(700)"},
         {"a spoiled file on channel 88", [&](UpdateDownload& s) { s.Serve(b, HttpRoute::Body("ui b, version 100X")); }, "88",
          "88正在更新，请骚等片刻再进入游戏   错误码(201)"},
@@ -383,11 +386,10 @@ TEST_F(UpdateDownload, AFailedDownloadStopsWithItsCodeAndLeavesNoHalfFile) {
         EXPECT_FALSE(fs::exists(data() / "assetbundle/android/ui/b"));
         EXPECT_EQ(DownloadManager::Instance()->PendingCount(), 0);
         EXPECT_FALSE(DownloadManager::Instance()->IsDownloading());
-        // Writes of files that had arrived before the failure end whole or not at all.
-        for (int i = 0; i < 30; ++i) {
-            Tick();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        // Writes of files that had arrived before the failure end whole or not at all: once the
+        // service has stopped its transfers and put what they received into place, no part of a
+        // file is left.
+        ResService::Instance()->OnDestroy();
         ExpectWritableHolds({});
     }
 }

@@ -30,6 +30,7 @@
 #include "tests/engine/engine_test_util.h"
 #include "tests/support/http_server.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/player_loop.h"
 #include "tools/xpack/xpack.h"
 #include "update/update_controller_ex.h"
 
@@ -151,13 +152,10 @@ protected:
     }
     // The start-up's counted frames have begun: its configuration waits are over.
     static bool Counting() { return xClientProxy::instance != nullptr && xClientProxy::instance->mFrameCount > 0; }
-    // Frames until the counted ones begin (the fetch runs on a thread: each frame gives it a moment).
+    // Frames at a standing clock until the counted ones begin: the fetch runs on a thread, and
+    // no time-out of the start-up may fire while it does. A minute of real time at most.
     bool TickUntilCounting() {
-        for (int i = 0; i < 20000 && !Counting(); ++i) {
-            Tick();
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-        }
-        return Counting();
+        return testing_support::FramesUntilInRealTime(Counting, [&] { player->Tick(0.0); });
     }
     std::string Log() { return testing_support::ReadFile(dir.path() / "client.log"); }
     bool Logged(const std::string& s) { return Log().find(s) != std::string::npos; }

@@ -156,10 +156,7 @@ TEST_P(BatchCommitKillTest, EveryRowPointsAtAWholeFileAndWhatLostItsRowIsFetched
     DownloadManager* m = DownloadManager::Instance();
     m->SetMaxReqNumPerSecond(0);
     m->AddBatchDownload(diff, [&](DownloadResult r) { outcomes.push_back(r); });
-    for (int frame = 0; frame < 80 && outcomes.empty(); ++frame) {
-        env.Frame();
-        env.desk->SucceedAll();
-    }
+    env.StillUntil([&] { return !outcomes.empty(); }, [&] { env.desk->SucceedAll(); });
     EXPECT_EQ(outcomes, (std::vector<DownloadResult>{DownloadResult::SUCCESS}));
     const std::vector<std::string> fetched = env.desk->takenPaths();
     EXPECT_EQ(std::set<std::string>(fetched.begin(), fetched.end()), needed);

@@ -35,6 +35,7 @@
 #include "resources/version_list.h"
 #include "resources/www_loader.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/player_loop.h"
 
 namespace res_test {
 
@@ -322,12 +323,20 @@ public:
     }
 
     // One frame: tasks run, then the batch downloader and the service, as the main loop orders them.
-    void Frame(int n = 1) {
+    void Frame(int n = 1, double seconds = kFrame) {
         for (int i = 0; i < n; ++i) {
-            player->Tick(kFrame);
+            player->Tick(seconds);
             if (DownloadManager* m = DownloadManager::GetInstance(0)) m->Update();
             if (ResService* s = ResService::GetInstance(0)) s->Update();
         }
+    }
+    // Frames at a standing clock until `done`, for at most a minute of real time: the committer
+    // and the desk work on threads of their own, and what they do takes none of the clock's time.
+    bool StillUntil(const std::function<bool()>& done, const std::function<void()>& eachFrame = {}) {
+        return testing_support::FramesUntilInRealTime(done, [&] {
+            Frame(1, 0.0);
+            if (eachFrame) eachFrame();
+        });
     }
 
     // ---- package and writable files ----
