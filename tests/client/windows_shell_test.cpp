@@ -266,8 +266,14 @@ TEST_F(WindowsShellClient, APlatformServerThatTricklesDelaysTheStartByItsTimeOut
     // The first frame is back while the server still trickles.
     EXPECT_FALSE(Logged("DownloadPlatform failed"));
     EXPECT_FALSE(Counting());
-    ASSERT_TRUE(TickUntilCounting());
-    EXPECT_LE(engine::Time::realtimeSinceStartup() - started, 2.0 + 3 * kFrame);
+    // Its request seen, the clock moves: just short of the time-out the counted frames still
+    // wait, just past it they begin.
+    auto since = [&] { return engine::Time::realtimeSinceStartup() - started; };
+    while (since() < 2.0 - 2 * kFrame) Tick();
+    EXPECT_FALSE(Counting());
+    while (since() < 2.0 + 3 * kFrame && !Counting()) Tick();
+    EXPECT_TRUE(Counting());
+    EXPECT_TRUE(Logged("PlatformWin Init: the platform configuration did not arrive in 2000 ms"));
     EXPECT_TRUE(Logged("DownloadPlatform failed, use default platform.lua"));
     EXPECT_EQ(ClientInfo::PlatName, "packaged");
     EXPECT_FALSE(fs::exists(dir.path() / "platform"));

@@ -104,9 +104,11 @@ protected:
 
 TEST_P(BatchCommitKillTest, EveryRowPointsAtAWholeFileAndWhatLostItsRowIsFetchedAgain) {
     const Stage stage = GetParam();
+    std::unique_ptr<TransferDesk::Parked> parked = env.desk->Park();
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) FirstRunKilledAt(stage);
+    parked.reset();
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;

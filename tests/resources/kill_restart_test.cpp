@@ -174,7 +174,9 @@ protected:
 
     // One start of the client's download side: the start-up sweep, the service, the files the
     // list says are missing or old, fetched as one batch. Reports the count of finished files.
-    int DownloadRun(int fd) {
+    // A run the test kills once enough files are reported waits for that kill before it quits,
+    // so that the kill lands in the run however late it comes on a busy machine.
+    int DownloadRun(int fd, bool awaitsKill = false) {
         FileHelperEx::RemoveOrphanTempFiles();
         ResService* s = env.Service();
         s->SetProviderFactory(&CreateFileDownloadProvider);
@@ -203,6 +205,10 @@ protected:
             for (; reported < m->ActualDownloadCount(); ++reported) Report(fd, reported + 1);
             std::this_thread::sleep_for(std::chrono::microseconds(300));
         }
+        if (awaitsKill) {
+            std::this_thread::sleep_for(std::chrono::minutes(2));
+            return 4;  // the kill never came
+        }
         // The client's quit: workers joined, the committer drained, before the process ends.
         s->OnDestroy();
         return result == DownloadResult::SUCCESS ? 0 : 3;
@@ -228,7 +234,7 @@ protected:
     void Pass(const std::string& what, int afterFiles, int killAt) {
         SCOPED_TRACE(what);
         FreshStorage();
-        Child c = Spawn([this](int fd) { return DownloadRun(fd); }, killAt);
+        Child c = Spawn([this, afterFiles](int fd) { return DownloadRun(fd, afterFiles >= 0); }, killAt);
         ASSERT_GT(c.pid, 0);
         if (afterFiles >= 0) {
             for (int seen = 0; seen < afterFiles;) {

@@ -177,6 +177,48 @@ public:
     // The thread that reported the last completion.
     std::thread::id reporter() const { return worker_.get_id(); }
 
+    // Holds the desk's thread in a wait of its own for as long as the returned guard lives. A
+    // fork made meanwhile cannot catch that thread inside the allocator, whose lock the child
+    // would then never get (the sanitizers' allocator takes no care of forks).
+    class Parked {
+    public:
+        Parked() = default;
+        Parked(const Parked&) = delete;
+        Parked& operator=(const Parked&) = delete;
+        ~Parked() {
+            std::lock_guard<std::mutex> lock(gate->mutex);
+            gate->released = true;
+            gate->cv.notify_all();
+        }
+
+    private:
+        friend class TransferDesk;
+        struct Gate {
+            std::mutex mutex;
+            std::condition_variable cv;
+            bool parked = false, released = false;
+        };
+        std::shared_ptr<Gate> gate = std::make_shared<Gate>();
+    };
+    std::unique_ptr<Parked> Park() {
+        auto parked = std::make_unique<Parked>();
+        std::shared_ptr<Parked::Gate> gate = parked->gate;
+        {
+            std::lock_guard<std::mutex> lock(jobsMutex_);
+            jobs_.push_back([gate] {
+                std::unique_lock<std::mutex> lock(gate->mutex);
+                gate->parked = true;
+                gate->cv.notify_all();
+                gate->cv.wait(lock, [&] { return gate->released; });
+            });
+        }
+        jobsCv_.notify_all();
+        // Seen parked under the gate's lock: the thread has let go of it inside its wait.
+        std::unique_lock<std::mutex> lock(gate->mutex);
+        gate->cv.wait(lock, [&] { return gate->parked; });
+        return parked;
+    }
+
 private:
     struct Open {
         RequestPtr request;
