@@ -41,6 +41,7 @@
 #include "tests/engine/engine_test_util.h"
 #include "tests/support/atomic_temps.h"
 #include "tests/support/http_server.h"
+#include "tests/support/player_loop.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
 #include "tools/updateserver/update_server.h"
@@ -386,10 +387,11 @@ TEST_F(UpdateDownload, AFailedDownloadStopsWithItsCodeAndLeavesNoHalfFile) {
         EXPECT_FALSE(fs::exists(data() / "assetbundle/android/ui/b"));
         EXPECT_EQ(DownloadManager::Instance()->PendingCount(), 0);
         EXPECT_FALSE(DownloadManager::Instance()->IsDownloading());
-        // Writes of files that had arrived before the failure end whole or not at all: once the
-        // service has stopped its transfers and put what they received into place, no part of a
-        // file is left.
-        ResService::Instance()->OnDestroy();
+        // Writes of files that had arrived before the failure end whole or not at all: the
+        // transfers still under way finish on their threads, at a standing clock, and leave no
+        // part of a file.
+        EXPECT_TRUE(testing_support::FramesUntilInRealTime([&] { return testing_support::AtomicTempsIn(data()).empty(); },
+                                                           [&] { player->Tick(0.0); }));
         ExpectWritableHolds({});
     }
 }

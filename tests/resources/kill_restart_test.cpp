@@ -301,8 +301,10 @@ void StartLua(std::unique_ptr<LuaScriptMgr>& mgr) {
     CookieManager::Instance();
 }
 
-// Saves `count` generations from `first` on, reporting each one that returned.
-int SaveRun(int fd, int first, int count) {
+// Saves `count` generations from `first` on, reporting each one that returned. With `holdAfter`,
+// the run stops after that many saves and waits for the test's kill, so that a kill sent after
+// the save before lands in the last save or after it, however late it comes.
+int SaveRun(int fd, int first, int count, int holdAfter = 0) {
     FileHelperEx::RemoveOrphanTempFiles();
     std::unique_ptr<LuaScriptMgr> mgr;
     StartLua(mgr);
@@ -311,6 +313,11 @@ int SaveRun(int fd, int first, int count) {
         mgr->DoString("Cookies.c.gen = " + std::to_string(g) + " Cookies.c.blob = '" + BlobOf(g) + "'");
         if (!CookieManager::Instance()->WriteSingleCookie("c", "c")) return 4;
         Report(fd, g);
+        if (holdAfter > 0 && g - first + 1 == holdAfter) {
+            std::this_thread::sleep_for(std::chrono::minutes(2));
+            (void)mgr.release();
+            return 5;  // the kill never came
+        }
     }
     // The child ends as a killed one would, without tearing the host down: a forked child has
     // only this thread, and a teardown that waits on a thread forked away would never end.
@@ -363,7 +370,7 @@ TEST_F(KillRestartCookieTest, ACookieSaveKilledAnywhereLeavesTheOldOrTheNewCooki
     auto pass = [&](const std::string& what, int afterSaves, int killAt) {
         SCOPED_TRACE(what);
         fresh();
-        Child c = Spawn([](int fd) { return SaveRun(fd, 2, kSaves); }, killAt);
+        Child c = Spawn([afterSaves](int fd) { return SaveRun(fd, 2, kSaves, afterSaves >= 0 ? afterSaves + 1 : 0); }, killAt);
         ASSERT_GT(c.pid, 0);
         int acked = 1;
         while (afterSaves < 0 || acked < 1 + afterSaves) {
