@@ -36,6 +36,7 @@
 #include "tests/engine/engine_test_util.h"
 #include "tests/support/http_server.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/player_loop.h"
 #include "tools/updateserver/update_server.h"
 #include "tools/xpack/xpack.h"
 #include "update/config_request_state.h"
@@ -151,6 +152,21 @@ protected:
     bool TickUntilState(const std::string& name, int max = 3000) {
         return TickUntil([&] { return State() == name; }, max);
     }
+    // Frames at a standing clock until `done`, for at most `limit` of real time: what travels over
+    // the sockets takes none of the client's time, so no time-out or resend fires while waiting.
+    bool StillUntil(const std::function<bool()>& done) {
+        return testing_support::FramesUntilInRealTime(done, [&] { player->Tick(0.0); });
+    }
+    // The configuration request is sent, then its answer leads the flow to `name`.
+    bool AnsweredInto(const std::string& name) {
+        return TickUntilState("ConfigRequest") && StillUntil([&] { return State() == name; });
+    }
+    // The configuration requests the client has sent, resends included (retries of one send are not).
+    int Sends() const { return Count(Log(), "send_url "); }
+    // Frames on the clock until the client has sent `n` configuration requests.
+    bool TickUntilSends(int n) {
+        return TickUntil([&] { return Sends() >= n; });
+    }
     std::string Log() const { return testing_support::ReadFile(dir.path() / "data/client.log"); }
     bool Logged(const std::string& line) const { return Log().find(line) != std::string::npos; }
     static std::string LuaText(const std::string& expr) {
@@ -187,7 +203,13 @@ TEST_F(ConfigRequest, SilenceSendsFiveRequestsFifteenSecondsApartThenStopsWith10
     ASSERT_TRUE(TickUntilState("ConfigRequest"));
     // The time-out counts from the state's entry, however long the first request takes to arrive.
     const double entered = engine::Time::time();
-    ASSERT_TRUE(TickUntil([&] { return scripted.RequestCount() >= 1; }, 200));
+    // The server saw the n-th request and the client read its empty answer, at a standing clock.
+    auto answered = [&](std::size_t n) {
+        return StillUntil([&] {
+            return scripted.RequestCount() >= n && Count(Log(), "key-path>> MobileConfigCallBack empry response") >= static_cast<int>(n);
+        });
+    };
+    ASSERT_TRUE(answered(1));
     const testing_support::RecordedRequest first = scripted.Requests()[0];
     EXPECT_EQ(first.target,
               "/a?ditch_name=test%20ditch&os_type=android&local_res_version=1000&level=3&sdk_version=9.1"
@@ -198,18 +220,19 @@ TEST_F(ConfigRequest, SilenceSendsFiveRequestsFifteenSecondsApartThenStopsWith10
     EXPECT_FALSE(Logged("client_uid=xc-device"));
     EXPECT_TRUE(Logged("is plain http"));
 
-    // When the server saw each request, counted from the state's entry.
-    std::vector<double> seenAt = {engine::Time::time() - entered};
+    // When the client sent each request, counted from the state's entry. Each answer is waited
+    // for at a standing clock before the clock moves on.
+    std::vector<double> sentAt = {0.0};
     while (State() == "ConfigRequest" && engine::Time::time() - entered < 100) {
-        const std::size_t before = scripted.RequestCount();
         Tick();
-        if (scripted.WaitForRequests(before + 1, std::chrono::milliseconds(0))) seenAt.push_back(engine::Time::time() - entered);
+        if (Sends() > static_cast<int>(sentAt.size())) {
+            sentAt.push_back(engine::Time::time() - entered);
+            ASSERT_TRUE(answered(sentAt.size())) << "request " << sentAt.size();
+        }
     }
-    ASSERT_TRUE(scripted.WaitForRequests(5, std::chrono::seconds(2)));
-    // Resends go out 15 s apart; the manual clock runs far faster than the sockets, so the server
-    // may see one some frames late on a busy machine.
-    ASSERT_GE(seenAt.size(), 5u);
-    for (std::size_t i = 1; i < 5; ++i) EXPECT_NEAR(seenAt[i], 15.0 * static_cast<double>(i), 2.0) << "request " << i;
+    ASSERT_EQ(sentAt.size(), 5u);
+    for (std::size_t i = 1; i < 5; ++i) EXPECT_NEAR(sentAt[i], 15.0 * static_cast<double>(i), 0.35) << "request " << i;
+    EXPECT_EQ(scripted.RequestCount(), 5u);
     std::vector<std::string> paths;
     for (const auto& r : scripted.Requests()) paths.push_back(r.path);
     EXPECT_EQ(paths, (std::vector<std::string>{"/a", "/a", "/a", "/b", "/b"}));
@@ -265,14 +288,15 @@ TEST_F(ConfigRequest, AnswersThatStopTheUpdateShowTheirCode) {
     bool first = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (!first) Restart();
-        first = false;
-        Serve(c.body);
-        if (!player) {
+        Serve(c.body);  // before the client starts, so that its first request gets this answer
+        if (first) {
             Package(scripted.Url("/a"), scripted.Url("/b"));
             StartClient();
+        } else {
+            Restart();
         }
-        ASSERT_TRUE(TickUntilState("UpdateError"));
+        first = false;
+        ASSERT_TRUE(AnsweredInto("UpdateError"));
         EXPECT_EQ(ShownError(), c.tip);
     }
 }
@@ -317,18 +341,19 @@ TEST_F(ConfigRequest, AnUnreadableAnswerChangesNothingAndTheNextResendFollows) {
     bool first = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (!first) Restart();
-        first = false;
-        Serve(c.body);
-        if (!player) {
+        Serve(c.body);  // before the client starts, so that its first request gets this answer
+        if (first) {
             Package(scripted.Url("/a"), scripted.Url("/b"));
             StartClient();
+        } else {
+            Restart();
         }
+        first = false;
         ASSERT_TRUE(TickUntilState("ConfigRequest"));
         LuaLoader::Instance()->SetLuaPaks({"old.pak"});
         LuaScriptMgr::Current()->DoString("MobileTable = { remote_version = 7 }");
+        ASSERT_TRUE(StillUntil([&] { return Logged("key-path>>>>>>>>http请求更新失败:"); }));
         const std::size_t before = scripted.RequestCount();
-        ASSERT_TRUE(TickUntil([&] { return Logged("key-path>>>>>>>>http请求更新失败:"); }, 100));
         EXPECT_TRUE(Logged(c.reason));
         // Server text reaches the log cut, whatever the answer holds.
         EXPECT_LT(LongestLine(Log()), 1024u);
@@ -350,7 +375,7 @@ TEST_F(ConfigRequest, AValidAnswerSetsMobileTableAloneAndTakesTheSettings) {
         " error_url = '', android_update_url = 'https://store.test/app', force_update = 1, open_urlrewrite = 1,"
         " nested = { list = { 1, 2, 'x' } } }";
     StartScripted(Answer(json, lua, R"({"lua_paks":["game.pak","gameplay.pak"]})"), /*skipUpdate=*/true);
-    ASSERT_TRUE(TickUntilState("UpdateFinish"));
+    ASSERT_TRUE(AnsweredInto("UpdateFinish"));
     // 1000.5 rounds to the even 1000.
     EXPECT_EQ(ClientInfo::remoteResVersion, 1000);
     EXPECT_EQ(LuaText("MobileTable.res_root"), "https://res.test/r");
@@ -387,10 +412,11 @@ TEST_F(ConfigRequest, ALateAnswerAppliesItsSettingsButNotItsLua) {
                                                 "MobileTable = { remote_version = 1111 }")));
     Package(scripted.Url("/a"), scripted.Url("/b"), /*skipUpdate=*/true);
     StartClient();
-    ASSERT_TRUE(TickUntilState("UpdateFinish", 1000));
+    ASSERT_TRUE(TickUntilSends(4));
+    ASSERT_TRUE(StillUntil([] { return State() == "UpdateFinish"; }));
     EXPECT_EQ(ClientInfo::requestExpectedSpeedInKB, 11);
     scripted.ReleaseStalls();
-    ASSERT_TRUE(TickUntil([&] { return Logged("[KeyPath] mobile config already success, ignore the second config"); }));
+    ASSERT_TRUE(StillUntil([&] { return Logged("[KeyPath] mobile config already success, ignore the second config"); }));
     EXPECT_EQ(ClientInfo::requestExpectedSpeedInKB, 99);
     EXPECT_EQ(LuaText("MobileTable.remote_version"), "1111");
     EXPECT_EQ(ClientInfo::remoteResVersion, 1111);
@@ -404,12 +430,14 @@ TEST_F(ConfigRequest, ALateErrorAnswerStopsADownloadButNotAnUpdateThatEnded) {
         bool skipUpdate;          // the good answer ends the update at once
         const char* lateStatus;
         const char* afterGood;    // where the good answer leads
-        const char* afterLate;    // and where the late one leaves the flow
+        const char* afterLate;    // and where the late one leaves the flow; "": where it goes on its own
         const char* shown;        // the panel's error text, when it shows one
     };
     const Case cases[] = {
         {"during the download", false, "1", "FileDownload", "UpdateError", "请求配置文件失败，请检查网络   错误码(103)"},
-        {"after the finish", true, "2", "UpdateFinish", "UpdateFinish", ""},
+        // The test package has no script packs, so the hand-over after the finish fails on its
+        // own (800) some frames later, whether or not the late answers have come by then.
+        {"after the finish", true, "2", "UpdateFinish", "", ""},
     };
     bool first = true;
     for (const Case& c : cases) {
@@ -427,21 +455,25 @@ TEST_F(ConfigRequest, ALateErrorAnswerStopsADownloadButNotAnUpdateThatEnded) {
                                "MobileTable = { remote_version = 1001, res_root = '" + res.Url("/res") + "' }")));
         Package(config.Url("/a"), config.Url("/b"), c.skipUpdate);
         StartClient();
-        ASSERT_TRUE(TickUntilState(c.afterGood, 1000));
+        ASSERT_TRUE(TickUntilSends(4));
+        ASSERT_TRUE(StillUntil([&] { return State() == c.afterGood; }));
         if (!c.skipUpdate) {
-            ASSERT_TRUE(TickUntil([&] { return res.RequestCount() > 0; })) << "the download is under way";
+            ASSERT_TRUE(StillUntil([&] { return res.RequestCount() > 0; })) << "the download is under way";
         }
         config.ReleaseStalls();
         // Every early send still waiting is answered now, and whatever the answers start ends.
-        ASSERT_TRUE(TickUntil([&] { return Count(Log(), "key-path>> MobileConfigCallBack nCode: 200") >= 2; }));
+        ASSERT_TRUE(StillUntil([&] { return Count(Log(), "key-path>> MobileConfigCallBack nCode: 200") >= 2; }));
         HttpRequest* http = HttpRequest::GetInstance();
-        ASSERT_TRUE(TickUntil([&] { return http->requestingCount == 0 && http->requestQueue.empty(); }));
-        EXPECT_EQ(State(), c.afterLate);
+        ASSERT_TRUE(StillUntil([&] { return http->requestingCount == 0 && http->requestQueue.empty(); }));
+        if (*c.afterLate) {
+            EXPECT_EQ(State(), c.afterLate);
+        }
         if (*c.shown) {
             EXPECT_EQ(ShownError(), c.shown);
         }
         if (c.skipUpdate) {
             EXPECT_TRUE(Logged("key-path>> MobileConfigCallBack status 2 after the update ended, ignored"));
+            EXPECT_FALSE(Logged("UpdateControllerEx ToUpdateError 101")) << "the late error answer stops nothing";
         } else {
             EXPECT_EQ(HostCalls("CallPlatformFunc", "update_error"), 1) << "one error, whatever answers come after it";
         }
@@ -469,7 +501,7 @@ protected:
 TEST_F(DownloadDecision, TheVersionsAndTheListDecideWhereTheFlowGoes) {
     // tmp equal to remote, nothing listed: the check finishes at once.
     StartWith(1005, 1005, kNoDiff);
-    ASSERT_TRUE(TickUntilState("UpdateFinish"));
+    ASSERT_TRUE(AnsweredInto("UpdateFinish"));
     EXPECT_TRUE(Logged("[KeyPath] ResourceCheck remote_version:1005 tmp_version:1005"));
     EXPECT_FALSE(Logged("GoToDownload"));
 
@@ -479,7 +511,7 @@ TEST_F(DownloadDecision, TheVersionsAndTheListDecideWhereTheFlowGoes) {
     SetUp();
     client::Install();
     StartWith(1000, 1001, R"({"status":0,"zip_mode":0,"diff_file_list":{},"remote_file_md5":"abc","remote_file_size":321})");
-    ASSERT_TRUE(TickUntilState("FileDownload"));
+    ASSERT_TRUE(AnsweredInto("FileDownload"));
     ASSERT_EQ(DownloadList().list.size(), 1u);
     const DataInfo& zip = DownloadList().list.at("/version/remote/android_remote_file.zip");
     EXPECT_EQ(zip.md5, "abc");
@@ -529,8 +561,9 @@ TEST_F(DownloadDecision, FreeSpaceIsTestedInSixtyFourBitsAndMobileDataAsksFirst)
         engine::Application::SetInternetReachability(c.net);
         ClientInfo::resourceUpdateNoticeMode = c.noticeMode;
         const bool asks = c.net == engine::NetworkReachability::ReachableViaCarrierDataNetwork || c.noticeMode == 2;
+        ASSERT_TRUE(TickUntilState("ConfigRequest"));
         if (asks) {
-            ASSERT_TRUE(TickUntil([] { return UILoadPanel::Existing() && UILoadPanel::Existing()->IsConfirmPanelShown(); }));
+            ASSERT_TRUE(StillUntil([] { return UILoadPanel::Existing() && UILoadPanel::Existing()->IsConfirmPanelShown(); }));
             EXPECT_EQ(State(), "ConfigRequest");
             EXPECT_EQ(UILoadPanel::Existing()->ConfirmUpdateSize(), total);
             if (c.answer)
@@ -538,7 +571,7 @@ TEST_F(DownloadDecision, FreeSpaceIsTestedInSixtyFourBitsAndMobileDataAsksFirst)
             else
                 UILoadPanel::Existing()->OnCancelClicked();
         }
-        ASSERT_TRUE(TickUntilState(c.end));
+        ASSERT_TRUE(StillUntil([&] { return State() == c.end; }));
         if (std::string(c.end) == "UpdateError")
             EXPECT_EQ(ShownError(), asks ? "您取消了更新" : "内存空间不足   错误码(302)");
         else
@@ -590,7 +623,7 @@ TEST_F(ConfigRequest, TheUpdateServerAnswersTheDifferenceFromTheClientsVersion) 
     }
     testing_support::WriteFile(pkg() / std::string(VersionList::kPackagedList), VersionList::WritePackagedList(list));
     StartClient();
-    ASSERT_TRUE(TickUntilState("FileDownload"));
+    ASSERT_TRUE(AnsweredInto("FileDownload"));
 
     const DiffFileList& download = UpdateControllerEx::Instance()->m_file_download->DownloadList;
     std::vector<std::string> paths;

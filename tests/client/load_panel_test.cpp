@@ -477,10 +477,8 @@ TEST_F(LoadPanel, TheUploadEntryPostsBothLogsOverHttpsOnlyAndMovesItsNotice) {
 
     ClientInfo::PlatUrl = platformServer.Url("");
     Tap(panel->uploadLogTxt->sceneObject());
-    for (int i = 0; i < 4000 && platformServer.RequestCount() < 2; ++i) {
-        Frame();
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
+    // At a standing clock: the uploads travel real sockets, and no time-out fires meanwhile.
+    testing_support::FramesUntilInRealTime([&] { return platformServer.RequestCount() >= 2; }, [&] { Frame(0.0); });
     const auto requests = platformServer.Requests();
     ASSERT_EQ(requests.size(), 2u);
     std::vector<std::string> files;

@@ -41,6 +41,7 @@
 #include "tests/engine/engine_test_util.h"
 #include "tests/support/atomic_temps.h"
 #include "tests/support/http_server.h"
+#include "tests/support/player_loop.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
 #include "tools/updateserver/update_server.h"
@@ -113,7 +114,6 @@ protected:
         web = std::make_unique<HttpServer>();
         ClientInfo::IsOpenDllUpdate = false;
         headerTimeout = WWWDownloader::headerTimeoutMs.load();
-        WWWDownloader::headerTimeoutMs = 300;
     }
     void TearDown() override {
         web->ReleaseStalls();
@@ -359,8 +359,12 @@ TEST_F(UpdateDownload, AFailedDownloadStopsWithItsCodeAndLeavesNoHalfFile) {
         {"a server that closes early",
          [&](UpdateDownload& s) { s.Serve(b, HttpRoute::Body("ui b, version 1001").WithCloseAfter(4)); }, "test_ditch",
          "文件下载失败   错误码(100)"},
+        // Only here is the wait for headers short: the answer never comes, however long it is.
         {"a server that never answers",
-         [&](UpdateDownload& s) { s.Serve(b, HttpRoute::Body("x").WithHeaderDelay(testing_support::kUntilReleased)); },
+         [&](UpdateDownload& s) {
+             WWWDownloader::headerTimeoutMs = 300;
+             s.Serve(b, HttpRoute::Body("x").WithHeaderDelay(testing_support::kUntilReleased));
+         },
          "test_ditch", "文件下载超时   错误码(700)"},
         {"a spoiled file on channel 88", [&](UpdateDownload& s) { s.Serve(b, HttpRoute::Body("ui b, version 100X")); }, "88",
          "88正在更新，请骚等片刻再进入游戏   错误码(201)"},
@@ -383,11 +387,11 @@ TEST_F(UpdateDownload, AFailedDownloadStopsWithItsCodeAndLeavesNoHalfFile) {
         EXPECT_FALSE(fs::exists(data() / "assetbundle/android/ui/b"));
         EXPECT_EQ(DownloadManager::Instance()->PendingCount(), 0);
         EXPECT_FALSE(DownloadManager::Instance()->IsDownloading());
-        // Writes of files that had arrived before the failure end whole or not at all.
-        for (int i = 0; i < 30; ++i) {
-            Tick();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        // Writes of files that had arrived before the failure end whole or not at all: the
+        // transfers still under way finish on their threads, at a standing clock, and leave no
+        // part of a file.
+        EXPECT_TRUE(testing_support::FramesUntilInRealTime([&] { return testing_support::AtomicTempsIn(data()).empty(); },
+                                                           [&] { player->Tick(0.0); }));
         ExpectWritableHolds({});
     }
 }

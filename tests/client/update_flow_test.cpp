@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -36,6 +37,7 @@
 #include "tests/support/http_server.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/player_loop.h"
 #include "tools/xpack/xpack.h"
 #include "update/export_file_state.h"
 #include "update/ui_load_panel.h"
@@ -173,21 +175,18 @@ protected:
         for (int i = 0; i < max && State() != name; ++i) Tick();
         return State() == name;
     }
-    // Frames until the platform has received n requests; the transfers run on real sockets.
+    // Frames at a standing clock until `done`, for at most a minute of real time: the transfers
+    // run on real sockets, and no time-out of theirs may fire while they do.
+    bool StillUntil(const std::function<bool()>& done) {
+        return testing_support::FramesUntilInRealTime(done, [&] { player->Tick(0.0); });
+    }
+    // Until the platform has received n requests.
     bool TickUntilRequests(std::size_t n) {
-        for (int i = 0; i < 4000 && platformServer.RequestCount() < n; ++i) {
-            Tick();
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-        }
-        return platformServer.RequestCount() >= n;
+        return StillUntil([&] { return platformServer.RequestCount() >= n; });
     }
     // Other requests (the start-up beacon) may reach the server in any order with the uploads.
     bool TickUntilUploads(std::size_t n) {
-        for (int i = 0; i < 4000 && Uploads().size() < n; ++i) {
-            Tick();
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-        }
-        return Uploads().size() >= n;
+        return StillUntil([&] { return Uploads().size() >= n; });
     }
     std::vector<testing_support::RecordedRequest> Uploads() const {
         std::vector<testing_support::RecordedRequest> out;

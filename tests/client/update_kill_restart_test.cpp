@@ -1,7 +1,9 @@
 // The start-up update survives being killed anywhere. A real xclient child runs an update of a few
 // MB (loose files and two zip packages) from the update server over loopback, is killed with
 // SIGKILL at one of twenty points spread over the update, and is started again on the same
-// storage until the update has finished. After the kill, every version row names a whole file
+// storage until the update has finished. The points are lines of the client's own log, spread over
+// the update as an uninterrupted run writes it, so a busy machine moves no kill out of the update.
+// After the kill, every version row names a whole file
 // with that md5 and no version is recorded ahead of its files; after the restart the newest
 // version is committed, every file matches its md5 and no temporary is left.
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -128,7 +131,6 @@ protected:
 
     struct Run {
         pid_t pid = -1;
-        Clock::time_point started;
     };
     Run Start(const fs::path& data) const {
         const std::string exe = Xclient().string();
@@ -142,7 +144,6 @@ protected:
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         Run r;
-        r.started = Clock::now();
         if (posix_spawn(&r.pid, exe.c_str(), &actions, nullptr, argv.data(), environ) != 0) r.pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         return r;
@@ -154,30 +155,46 @@ protected:
         ::waitpid(r.pid, &status, 0);
         r.pid = -1;
     }
-    static bool LogHas(const fs::path& data, const std::string& line) {
+    static std::string Log(const fs::path& data) {
         std::error_code ec;
-        if (!fs::exists(data / "client.log", ec)) return false;
-        return testing_support::ReadFile(data / "client.log").find(line) != std::string::npos;
+        if (!fs::exists(data / "client.log", ec)) return {};
+        return testing_support::ReadFile(data / "client.log");
+    }
+    static bool LogHas(const fs::path& data, const std::string& line) { return Log(data).find(line) != std::string::npos; }
+    // The whole lines of the log before `at`.
+    static std::size_t LinesBefore(const std::string& log, std::size_t at) {
+        return static_cast<std::size_t>(std::count(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(std::min(at, log.size())), '\n'));
+    }
+    static bool Exited(const Run& r) {
+        int status = 0;
+        return ::waitpid(r.pid, &status, WNOHANG) == r.pid;
+    }
+    // Waits until `done` holds for the client's data folder or the client has ended; a bound
+    // far above any run keeps a hung client from hanging the suite.
+    template <class Done>
+    static bool WaitFor(Run& r, Done&& done) {
+        const auto limit = Clock::now() + std::chrono::minutes(5);
+        while (Clock::now() < limit) {
+            if (done()) return true;
+            if (Exited(r)) {
+                r.pid = -1;
+                return done();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
     }
     // Runs a client on data until its update has committed and handed over (then kills it, as
-    // the game would run on); the seconds from the start to the configuration request and to
+    // the game would run on); the lines of its log before the configuration request and before
     // the finish, or nothing when it never finishes.
-    std::optional<std::pair<double, double>> RunToFinish(const fs::path& data) const {
+    std::optional<std::pair<std::size_t, std::size_t>> RunToFinish(const fs::path& data) const {
         Run r = Start(data);
-        double request = -1;
-        std::optional<std::pair<double, double>> out;
-        const auto limit = Clock::now() + std::chrono::seconds(60);
-        while (Clock::now() < limit) {
-            const double t = std::chrono::duration<double>(Clock::now() - r.started).count();
-            if (request < 0 && LogHas(data, "Enter State: ConfigRequest")) request = t;
-            if (LogHas(data, "UpdateFinishState Reload, ClearUrlCache")) {
-                out = std::make_pair(request, t);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        const bool finished = WaitFor(r, [&] { return LogHas(data, "UpdateFinishState Reload, ClearUrlCache"); });
         Kill(r);
-        return out;
+        if (!finished) return std::nullopt;
+        const std::string log = Log(data);
+        return std::make_pair(LinesBefore(log, log.find("Enter State: ConfigRequest")),
+                              LinesBefore(log, log.find("UpdateFinishState Reload, ClearUrlCache")));
     }
 
     // The copy the client reads: the writable one when there is one, else the packaged one.
@@ -229,11 +246,12 @@ protected:
 };
 
 TEST_F(UpdateKillRestart, AClientKilledAnywhereInItsUpdateFinishesItWholeWhenStartedAgain) {
-    // An uninterrupted run tells where the update lies in a client's life on this machine.
-    const std::optional<std::pair<double, double>> clean = RunToFinish(dir.path() / "clean");
+    // An uninterrupted run tells where the update lies in a client's log.
+    const std::optional<std::pair<std::size_t, std::size_t>> clean = RunToFinish(dir.path() / "clean");
     ASSERT_TRUE(clean) << "an update that nothing interrupts does not finish";
     EXPECT_EQ(CheckFinished(dir.path() / "clean"), "");
-    const double from = std::max(0.0, clean->first), to = clean->second;
+    const double from = static_cast<double>(clean->first), to = static_cast<double>(clean->second);
+    ASSERT_LT(from, to);
 
     // Twenty passes, four at a time: killed at its point, then started again until finished.
     constexpr int kPoints = 20;
@@ -244,17 +262,18 @@ TEST_F(UpdateKillRestart, AClientKilledAnywhereInItsUpdateFinishesItWholeWhenSta
         for (int i = first; i < std::min(kPoints, first + 4); ++i) {
             passes.push_back(std::async(std::launch::async, [&, i] {
                 const fs::path data = dir.path() / ("pass" + std::to_string(i));
-                const double at = from + (to - from) * (i + 0.5) / kPoints;
+                const auto at = static_cast<std::size_t>(from + (to - from) * (i + 0.5) / kPoints);
                 Run r = Start(data);
-                std::this_thread::sleep_until(r.started + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(at)));
-                killedInUpdate[i] = LogHas(data, "Enter State: ConfigRequest") && !LogHas(data, "UpdateFinishState Reload");
+                WaitFor(r, [&] { return LinesBefore(Log(data), std::string::npos) >= at; });
                 Kill(r);
+                // Where the kill landed, as the killed client's log tells it.
+                killedInUpdate[i] = LogHas(data, "Enter State: ConfigRequest") && !LogHas(data, "UpdateFinishState Reload");
                 if (std::string e = CheckAfterKill(data); !e.empty()) {
-                    failures[i] = "after the kill at " + std::to_string(at) + " s: " + e;
+                    failures[i] = "after the kill at log line " + std::to_string(at) + ": " + e;
                     return;
                 }
                 if (!RunToFinish(data)) {
-                    failures[i] = "the restart after the kill at " + std::to_string(at) + " s never finishes";
+                    failures[i] = "the restart after the kill at log line " + std::to_string(at) + " never finishes";
                     return;
                 }
                 if (std::string e = CheckFinished(data); !e.empty()) failures[i] = "after the restart: " + e;

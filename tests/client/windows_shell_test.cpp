@@ -30,6 +30,7 @@
 #include "tests/engine/engine_test_util.h"
 #include "tests/support/http_server.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/player_loop.h"
 #include "tools/xpack/xpack.h"
 #include "update/update_controller_ex.h"
 
@@ -151,13 +152,10 @@ protected:
     }
     // The start-up's counted frames have begun: its configuration waits are over.
     static bool Counting() { return xClientProxy::instance != nullptr && xClientProxy::instance->mFrameCount > 0; }
-    // Frames until the counted ones begin (the fetch runs on a thread: each frame gives it a moment).
+    // Frames at a standing clock until the counted ones begin: the fetch runs on a thread, and
+    // no time-out of the start-up may fire while it does. A minute of real time at most.
     bool TickUntilCounting() {
-        for (int i = 0; i < 20000 && !Counting(); ++i) {
-            Tick();
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-        }
-        return Counting();
+        return testing_support::FramesUntilInRealTime(Counting, [&] { player->Tick(0.0); });
     }
     std::string Log() { return testing_support::ReadFile(dir.path() / "client.log"); }
     bool Logged(const std::string& s) { return Log().find(s) != std::string::npos; }
@@ -268,8 +266,14 @@ TEST_F(WindowsShellClient, APlatformServerThatTricklesDelaysTheStartByItsTimeOut
     // The first frame is back while the server still trickles.
     EXPECT_FALSE(Logged("DownloadPlatform failed"));
     EXPECT_FALSE(Counting());
-    ASSERT_TRUE(TickUntilCounting());
-    EXPECT_LE(engine::Time::realtimeSinceStartup() - started, 2.0 + 3 * kFrame);
+    // Its request seen, the clock moves: just short of the time-out the counted frames still
+    // wait, just past it they begin.
+    auto since = [&] { return engine::Time::realtimeSinceStartup() - started; };
+    while (since() < 2.0 - 2 * kFrame) Tick();
+    EXPECT_FALSE(Counting());
+    while (since() < 2.0 + 3 * kFrame && !Counting()) Tick();
+    EXPECT_TRUE(Counting());
+    EXPECT_TRUE(Logged("PlatformWin Init: the platform configuration did not arrive in 2000 ms"));
     EXPECT_TRUE(Logged("DownloadPlatform failed, use default platform.lua"));
     EXPECT_EQ(ClientInfo::PlatName, "packaged");
     EXPECT_FALSE(fs::exists(dir.path() / "platform"));

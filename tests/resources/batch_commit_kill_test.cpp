@@ -104,9 +104,11 @@ protected:
 
 TEST_P(BatchCommitKillTest, EveryRowPointsAtAWholeFileAndWhatLostItsRowIsFetchedAgain) {
     const Stage stage = GetParam();
+    std::unique_ptr<TransferDesk::Parked> parked = env.desk->Park();
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) FirstRunKilledAt(stage);
+    parked.reset();
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
@@ -156,10 +158,7 @@ TEST_P(BatchCommitKillTest, EveryRowPointsAtAWholeFileAndWhatLostItsRowIsFetched
     DownloadManager* m = DownloadManager::Instance();
     m->SetMaxReqNumPerSecond(0);
     m->AddBatchDownload(diff, [&](DownloadResult r) { outcomes.push_back(r); });
-    for (int frame = 0; frame < 80 && outcomes.empty(); ++frame) {
-        env.Frame();
-        env.desk->SucceedAll();
-    }
+    env.StillUntil([&] { return !outcomes.empty(); }, [&] { env.desk->SucceedAll(); });
     EXPECT_EQ(outcomes, (std::vector<DownloadResult>{DownloadResult::SUCCESS}));
     const std::vector<std::string> fetched = env.desk->takenPaths();
     EXPECT_EQ(std::set<std::string>(fetched.begin(), fetched.end()), needed);

@@ -494,8 +494,10 @@ TEST_F(DownloadProviderTest, AHeaderStallIsOneTimeOutAndNothingAfterIt) {
     ASSERT_TRUE(Delivered(slow));
     EXPECT_EQ(slow->result, DownloadResult::TIME_OUT);
 
-    // The stalled answer now arrives, and the one downloader takes the next file.
+    // The stalled answer now arrives, and the one downloader takes the next file, with the
+    // ordinary wait for headers (a busy machine may take longer than the short one).
     server.ReleaseStalls();
+    WWWDownloader::headerTimeoutMs = WWWDownloader::MAX_TIME_OUT;
     auto next = Queue(s, "/res/next", Md5::OfText("next"), 1);
     ASSERT_TRUE(Delivered(next));
     EXPECT_EQ(next->result, DownloadResult::SUCCESS);

@@ -174,7 +174,9 @@ protected:
 
     // One start of the client's download side: the start-up sweep, the service, the files the
     // list says are missing or old, fetched as one batch. Reports the count of finished files.
-    int DownloadRun(int fd) {
+    // A run the test kills once enough files are reported waits for that kill before it quits,
+    // so that the kill lands in the run however late it comes on a busy machine.
+    int DownloadRun(int fd, bool awaitsKill = false) {
         FileHelperEx::RemoveOrphanTempFiles();
         ResService* s = env.Service();
         s->SetProviderFactory(&CreateFileDownloadProvider);
@@ -203,6 +205,10 @@ protected:
             for (; reported < m->ActualDownloadCount(); ++reported) Report(fd, reported + 1);
             std::this_thread::sleep_for(std::chrono::microseconds(300));
         }
+        if (awaitsKill) {
+            std::this_thread::sleep_for(std::chrono::minutes(2));
+            return 4;  // the kill never came
+        }
         // The client's quit: workers joined, the committer drained, before the process ends.
         s->OnDestroy();
         return result == DownloadResult::SUCCESS ? 0 : 3;
@@ -228,7 +234,7 @@ protected:
     void Pass(const std::string& what, int afterFiles, int killAt) {
         SCOPED_TRACE(what);
         FreshStorage();
-        Child c = Spawn([this](int fd) { return DownloadRun(fd); }, killAt);
+        Child c = Spawn([this, afterFiles](int fd) { return DownloadRun(fd, afterFiles >= 0); }, killAt);
         ASSERT_GT(c.pid, 0);
         if (afterFiles >= 0) {
             for (int seen = 0; seen < afterFiles;) {
@@ -295,8 +301,10 @@ void StartLua(std::unique_ptr<LuaScriptMgr>& mgr) {
     CookieManager::Instance();
 }
 
-// Saves `count` generations from `first` on, reporting each one that returned.
-int SaveRun(int fd, int first, int count) {
+// Saves `count` generations from `first` on, reporting each one that returned. With `holdAfter`,
+// the run stops after that many saves and waits for the test's kill, so that a kill sent after
+// the save before lands in the last save or after it, however late it comes.
+int SaveRun(int fd, int first, int count, int holdAfter = 0) {
     FileHelperEx::RemoveOrphanTempFiles();
     std::unique_ptr<LuaScriptMgr> mgr;
     StartLua(mgr);
@@ -305,6 +313,11 @@ int SaveRun(int fd, int first, int count) {
         mgr->DoString("Cookies.c.gen = " + std::to_string(g) + " Cookies.c.blob = '" + BlobOf(g) + "'");
         if (!CookieManager::Instance()->WriteSingleCookie("c", "c")) return 4;
         Report(fd, g);
+        if (holdAfter > 0 && g - first + 1 == holdAfter) {
+            std::this_thread::sleep_for(std::chrono::minutes(2));
+            (void)mgr.release();
+            return 5;  // the kill never came
+        }
     }
     // The child ends as a killed one would, without tearing the host down: a forked child has
     // only this thread, and a teardown that waits on a thread forked away would never end.
@@ -357,7 +370,7 @@ TEST_F(KillRestartCookieTest, ACookieSaveKilledAnywhereLeavesTheOldOrTheNewCooki
     auto pass = [&](const std::string& what, int afterSaves, int killAt) {
         SCOPED_TRACE(what);
         fresh();
-        Child c = Spawn([](int fd) { return SaveRun(fd, 2, kSaves); }, killAt);
+        Child c = Spawn([afterSaves](int fd) { return SaveRun(fd, 2, kSaves, afterSaves >= 0 ? afterSaves + 1 : 0); }, killAt);
         ASSERT_GT(c.pid, 0);
         int acked = 1;
         while (afterSaves < 0 || acked < 1 + afterSaves) {

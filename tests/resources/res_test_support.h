@@ -35,6 +35,7 @@
 #include "resources/version_list.h"
 #include "resources/www_loader.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/player_loop.h"
 
 namespace res_test {
 
@@ -175,6 +176,48 @@ public:
     }
     // The thread that reported the last completion.
     std::thread::id reporter() const { return worker_.get_id(); }
+
+    // Holds the desk's thread in a wait of its own for as long as the returned guard lives. A
+    // fork made meanwhile cannot catch that thread inside the allocator, whose lock the child
+    // would then never get (the sanitizers' allocator takes no care of forks).
+    class Parked {
+    public:
+        Parked() = default;
+        Parked(const Parked&) = delete;
+        Parked& operator=(const Parked&) = delete;
+        ~Parked() {
+            std::lock_guard<std::mutex> lock(gate->mutex);
+            gate->released = true;
+            gate->cv.notify_all();
+        }
+
+    private:
+        friend class TransferDesk;
+        struct Gate {
+            std::mutex mutex;
+            std::condition_variable cv;
+            bool parked = false, released = false;
+        };
+        std::shared_ptr<Gate> gate = std::make_shared<Gate>();
+    };
+    std::unique_ptr<Parked> Park() {
+        auto parked = std::make_unique<Parked>();
+        std::shared_ptr<Parked::Gate> gate = parked->gate;
+        {
+            std::lock_guard<std::mutex> lock(jobsMutex_);
+            jobs_.push_back([gate] {
+                std::unique_lock<std::mutex> lock(gate->mutex);
+                gate->parked = true;
+                gate->cv.notify_all();
+                gate->cv.wait(lock, [&] { return gate->released; });
+            });
+        }
+        jobsCv_.notify_all();
+        // Seen parked under the gate's lock: the thread has let go of it inside its wait.
+        std::unique_lock<std::mutex> lock(gate->mutex);
+        gate->cv.wait(lock, [&] { return gate->parked; });
+        return parked;
+    }
 
 private:
     struct Open {
@@ -322,12 +365,20 @@ public:
     }
 
     // One frame: tasks run, then the batch downloader and the service, as the main loop orders them.
-    void Frame(int n = 1) {
+    void Frame(int n = 1, double seconds = kFrame) {
         for (int i = 0; i < n; ++i) {
-            player->Tick(kFrame);
+            player->Tick(seconds);
             if (DownloadManager* m = DownloadManager::GetInstance(0)) m->Update();
             if (ResService* s = ResService::GetInstance(0)) s->Update();
         }
+    }
+    // Frames at a standing clock until `done`, for at most a minute of real time: the committer
+    // and the desk work on threads of their own, and what they do takes none of the clock's time.
+    bool StillUntil(const std::function<bool()>& done, const std::function<void()>& eachFrame = {}) {
+        return testing_support::FramesUntilInRealTime(done, [&] {
+            Frame(1, 0.0);
+            if (eachFrame) eachFrame();
+        });
     }
 
     // ---- package and writable files ----

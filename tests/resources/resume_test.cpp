@@ -86,8 +86,7 @@ TEST_F(ResumeTest, AnInterruptedBatchResumesWithOnlyWhatIsMissingOrWrong) {
             if (!done.count(Path(i)) && env.desk->Succeed(Path(i))) done.insert(Path(i));
     }
     ASSERT_EQ(done.size(), 4u);
-    env.Frame(2);
-    EXPECT_EQ(m->ActualDownloadCount(), 4);
+    EXPECT_TRUE(env.StillUntil([&] { return m->ActualDownloadCount() == 4; }));
     // File 4 lands on disk and in the database on the worker; the process dies before the main
     // thread hears of it. File 5 dies in the middle of its write.
     ASSERT_TRUE(FrameUntilTaken(Path(4)));
@@ -103,10 +102,7 @@ TEST_F(ResumeTest, AnInterruptedBatchResumesWithOnlyWhatIsMissingOrWrong) {
     EXPECT_EQ(Keys(diff), (std::set<std::string>{Path(5), Path(6), Path(7), Path(8), Path(9)}));
     m = DownloadManager::Instance();
     m->AddBatchDownload(diff, [&](DownloadResult r) { outcomes.push_back(r); });
-    for (int frame = 0; frame < 80 && outcomes.empty(); ++frame) {
-        env.Frame();
-        env.desk->SucceedAll();
-    }
+    env.StillUntil([&] { return !outcomes.empty(); }, [&] { env.desk->SucceedAll(); });
     EXPECT_EQ(outcomes, (std::vector<DownloadResult>{DownloadResult::SUCCESS}));
     const std::vector<std::string> fetched = env.desk->takenPaths();
     EXPECT_EQ(std::set<std::string>(fetched.begin(), fetched.end()), Keys(diff));

@@ -376,7 +376,6 @@ TEST_F(PlatformConfigTest, EveryUnvouchedAnswerFallsBackToThePackagedScriptAndWr
                 HttpRoute::Body(kServed).WithHeaderDelay(testing_support::kUntilReleased));
     other.Route("/big/api/customize_platform/get_platform_file.php", HttpRoute::Body(big));
     other.Route("/tampered/api/customize_platform/get_platform_file.php", HttpRoute::Body(std::string(kServed) + "x"));
-    PlatformWinVirtual::platformConfigTimeoutMs = 300;
     struct Case {
         const char* name;
         std::string url;
@@ -401,6 +400,8 @@ TEST_F(PlatformConfigTest, EveryUnvouchedAnswerFallsBackToThePackagedScriptAndWr
     for (const Case& c : cases) {
         shell.url = c.url;
         PlatformWinVirtual::platformConfigSha256 = c.digest;
+        // Only the stalled answer gets the short time-out: any other may be slow on a busy machine.
+        PlatformWinVirtual::platformConfigTimeoutMs = c.url == other.Url("/slow") ? 300 : 10000;
         const std::size_t before = LogCount("DownloadPlatform failed, use default platform.lua");
         const std::size_t failures = LogCount("GetPlatformConfigFromUrl failed:");
         EXPECT_EQ(Text(shell.GetPlatformConfig()), kPackaged) << c.name;
