@@ -81,6 +81,8 @@ PAIRS = [
      "resource check and download decision of a 50,000-entry list vs plain hash-map lookups of the same MD5s"),
     ("text_effects_rebuild_200", "bench_text_effects", "BM_RebuildSpacedGradientOutlinedText", "BM_CopyTriangleStream", 3.0,
      "200-character text rebuilt with spacing, gradient and outline vs copying its triangle stream"),
+    ("text_effects_rebuild_vs_outlined_copy_200", "bench_text_effects", "BM_RebuildSpacedGradientOutlinedText",
+     "BM_CopyOutlinedTriangleStream", None, "the same rebuild vs copying the finished, outlined triangle stream"),
     ("virtual_list_scroll_10000", "bench_virtual_list", "VirtualListScroll600", "StaticLiveCountScroll600", 2.0,
      "10,000-item virtual list scrolled for 600 frames vs the same scroll of as many static items as it keeps live"),
     ("virtual_list_scroll_vs_all_static_10000", "bench_virtual_list", "VirtualListScroll600", "StaticContentScroll600", None,
