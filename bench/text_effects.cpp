@@ -5,7 +5,10 @@
 //                                      gradient, the outline's copies and the empty-quad drop,
 //                                      handed to its renderer (allocations per rebuild counted);
 //   CopyTriangleStream                 the plain text's triangle stream copied into a list of
-//                                      its size every frame: the least a rebuild could cost.
+//                                      its size every frame: the least a rebuild could cost;
+//   CopyOutlinedTriangleStream         the same copy of the finished mesh (the outline's copies
+//                                      without its empty quads): what writing its vertices once
+//                                      costs.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -50,8 +53,9 @@ void BM_RebuildSpacedGradientOutlinedText(benchmark::State& state) {
 }
 BENCHMARK(BM_RebuildSpacedGradientOutlinedText)->Unit(benchmark::kMicrosecond);
 
-void BM_CopyTriangleStream(benchmark::State& state) {
-    Scene scene(false);
+// The triangle stream of a renderer copied into a list of its size every frame.
+void CopyStream(benchmark::State& state, bool effects) {
+    Scene scene(effects);
     const auto& v = scene.text->canvasRenderer()->vertices();
     const auto& idx = scene.text->canvasRenderer()->indices();
     std::vector<engine::UIVertex> stream(idx.size());
@@ -62,7 +66,12 @@ void BM_CopyTriangleStream(benchmark::State& state) {
     }
     state.counters["vertices"] = static_cast<double>(stream.size());
 }
+
+void BM_CopyTriangleStream(benchmark::State& state) { CopyStream(state, false); }
 BENCHMARK(BM_CopyTriangleStream)->Unit(benchmark::kMicrosecond);
+
+void BM_CopyOutlinedTriangleStream(benchmark::State& state) { CopyStream(state, true); }
+BENCHMARK(BM_CopyOutlinedTriangleStream)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

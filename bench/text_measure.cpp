@@ -5,8 +5,8 @@
 //                           metrics cached after the first pass, as in a running client);
 //   FreeTypeAdvancesDirect  the advances of the same strings summed straight from FreeType, each
 //                           character's glyph loaded (hinted, as the measurer does on a miss);
-//   CachedAdvanceTable      the same sums from a table of advances filled beforehand: the least
-//                           any measurer could do.
+//   CachedAdvanceTable      the same sums from a table of advances filled beforehand, a byte
+//                           to a character: the least any measurer could do.
 #include <benchmark/benchmark.h>
 
 #include <ft2build.h>
@@ -100,8 +100,12 @@ void BM_CachedAdvanceTable(benchmark::State& state) {
     for (char32_t cp = 0; cp < 128; ++cp) table[cp] = cp >= 0x20 ? f.Advance(cp) : 0;
     for (auto _ : state) {
         float sum = 0;
+        // The strings are ASCII: each byte is a character.
         for (const std::string& t : Strings())
-            for (engine::utf::Utf8Char c : engine::utf::CodePoints(t)) sum += c.codePoint < 128 ? table[c.codePoint] : 0;
+            for (const char ch : t) {
+                const auto b = static_cast<unsigned char>(ch);
+                sum += b < 128 ? table[b] : 0;
+            }
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(Strings().size()));

@@ -4,6 +4,9 @@
 //   VirtualListScroll600       the items are a virtual list's: seven live items, recycled as the
 //                              window moves, placed on every scroll change (allocations per frame
 //                              after warm-up counted);
+//   StaticLiveCountScroll600   the same content, as tall, holding only as many plain objects as
+//                              the list keeps live (seven) that never change: the same scroll with
+//                              nothing to recycle or place;
 //   StaticContentScroll600     the same content holding all 10,000 items as plain objects that
 //                              never change: what moving the content costs with nothing to do.
 #include <benchmark/benchmark.h>
@@ -26,6 +29,8 @@ namespace {
 constexpr int kItems = 10000;
 constexpr int kFrames = 600;
 constexpr float kStep = 37.0f;
+// What the list below keeps live: its six display lines and one more.
+constexpr int kLiveItems = 7;
 
 struct Scene {
     engine::Player player;
@@ -34,7 +39,8 @@ struct Scene {
     float y = 0;
     float dir = 1;
 
-    explicit Scene(bool virtualList) {
+    // staticItems: without a list, the plain objects the content holds.
+    explicit Scene(bool virtualList, int staticItems = kItems) {
         engine::Screen::SetSize(1440, 720);
         engine::RegisterCanvasComponents();
         RegisterUIComponents();
@@ -78,7 +84,7 @@ struct Scene {
             list->Init(kItems);
         } else {
             content->SetSizeDelta({400, 50.0f * kItems});
-            for (int i = 0; i < kItems; ++i) {
+            for (int i = 0; i < staticItems; ++i) {
                 engine::SceneObject* item = engine::SceneObject::Create("item", co);
                 auto* r = item->AddComponent<engine::RectTransform>();
                 r->SetSizeDelta({100, 50});
@@ -122,6 +128,16 @@ void StaticContentScroll600(benchmark::State& state) {
     }
 }
 BENCHMARK(StaticContentScroll600)->Unit(benchmark::kMillisecond);
+
+void StaticLiveCountScroll600(benchmark::State& state) {
+    Scene scene(false, kLiveItems);
+    for (int i = 0; i < kFrames; ++i) scene.Frame();
+    for (auto _ : state) {
+        for (int i = 0; i < kFrames; ++i) scene.Frame();
+        benchmark::DoNotOptimize(scene.content->anchoredPosition());
+    }
+}
+BENCHMARK(StaticLiveCountScroll600)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

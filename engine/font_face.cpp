@@ -123,6 +123,17 @@ GlyphInfo& FontFace::Glyph(char32_t cp, int pixelSize, FontStyle style) {
     return glyphs_.emplace(key, g).first->second;
 }
 
+const float* FontFace::AsciiAdvances(int pixelSize, FontStyle style) {
+    const std::uint64_t key = Key(0, pixelSize, style);
+    if (key == lastAsciiKey_) return lastAscii_;
+    auto [it, added] = asciiAdvances_.try_emplace(key);
+    if (added)
+        for (char32_t cp = 0; cp < 128; ++cp) it->second[cp] = Glyph(cp, pixelSize, style).advance;
+    lastAsciiKey_ = key;
+    lastAscii_ = it->second.data();
+    return lastAscii_;
+}
+
 bool FontFace::Place(GlyphInfo& g, char32_t cp, int pixelSize, FontStyle style) {
     if (face_ == nullptr || cp < 0x20 || cp == 0x7F || cp == U'\t') return false;
     EnsureAtlas();

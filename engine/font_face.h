@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <array>
 #include <unordered_map>
 #include <vector>
 
@@ -47,6 +48,9 @@ public:
     const SizeMetrics& Metrics(int pixelSize);
     // The metrics of a character; the reference stays valid until the next call.
     GlyphInfo& Glyph(char32_t cp, int pixelSize, FontStyle style);
+    // The advances of characters 0..127 at a size and style (as Glyph gives them); the table
+    // stays valid as long as the face.
+    const float* AsciiAdvances(int pixelSize, FontStyle style);
     // Puts the glyph's bitmap into the atlas (renders it first); false when it has no ink.
     bool Place(GlyphInfo& g, char32_t cp, int pixelSize, FontStyle style);
     // Copies the atlas into its texture when glyphs were added since the last upload.
@@ -74,6 +78,10 @@ private:
     int selected_ = -1;
     std::unordered_map<std::uint64_t, GlyphInfo> glyphs_;
     std::unordered_map<int, SizeMetrics> sizes_;
+    // Measuring looks up a table per text: the last one asked for is kept at hand.
+    std::unordered_map<std::uint64_t, std::array<float, 128>> asciiAdvances_;
+    std::uint64_t lastAsciiKey_ = ~0ull;
+    const float* lastAscii_ = nullptr;
     std::shared_ptr<Texture2D> texture_;
     std::vector<std::uint8_t> pixels_;  // width_ * height_, rows from the top
     std::vector<Shelf> shelves_;

@@ -38,6 +38,23 @@ bool BreaksAnywhere(char32_t cp) {
 
 bool IsSpace(char32_t cp) { return cp == U' ' || cp == U'\t' || cp == 0x3000; }
 
+// Adds the advances of the ASCII characters from `at` on to the pen, a line break closing a line
+// into `width`; stops at the end or at the first byte of a longer character. Kept free of calls
+// so the pen stays in a register.
+inline float AsciiRun(const char*& at, const char* end, const float* ascii, float& width, float pen) {
+    for (; at != end; ++at) {
+        const auto byte = static_cast<unsigned char>(*at);
+        if (byte >= 0x80) break;
+        if (byte == '\n') {
+            width = std::max(width, pen);
+            pen = 0;
+            continue;
+        }
+        pen += ascii[byte];
+    }
+    return pen;
+}
+
 FontStyle With(FontStyle s, bool bold, bool italic) {
     const int v = static_cast<int>(s) | (bold ? 1 : 0) | (italic ? 2 : 0);
     return static_cast<FontStyle>(v);
@@ -195,6 +212,30 @@ TextGenerator::TextGenerator() : impl_(std::make_unique<Impl>()) {}
 TextGenerator::~TextGenerator() = default;
 
 float TextGenerator::GetPreferredWidth(std::string_view text, const TextGenerationSettings& settings) {
+    // Unwrapped text without markup: the widest line is the sum of its advances, read without
+    // laying the characters out (the same sums in the same order as the layout's).
+    const bool wrap = settings.horizontalOverflow == HorizontalWrapMode::Wrap && settings.generationExtents.x > 0;
+    if (!wrap && (!settings.richText || text.find('<') == std::string_view::npos)) {
+        if (!IsAlive(settings.font) || settings.fontSize <= 0) return 0;
+        detail::FontFace& face = settings.font->face();
+        if (!face.ok()) return 0;
+        const float scale = settings.scaleFactor > 0 ? settings.scaleFactor : 1.0f;
+        const int px = scale == 1.0f ? std::max(1, settings.fontSize)
+                                     : std::max(1, static_cast<int>(std::lround(static_cast<float>(settings.fontSize) * scale)));
+        const float* ascii = face.AsciiAdvances(px, settings.fontStyle);
+        float width = 0, pen = 0;
+        const char* at = text.data();
+        const char* const end = at + text.size();
+        while (true) {
+            pen = AsciiRun(at, end, ascii, width, pen);
+            if (at == end) break;
+            const utf::Utf8Char u = utf::DecodeUtf8(text, static_cast<std::size_t>(at - text.data()));
+            at += u.length;
+            pen += face.Glyph(u.codePoint, px, settings.fontStyle).advance;
+        }
+        width = std::max(width, pen);
+        return scale == 1.0f ? width : width / scale;
+    }
     if (!impl_->Layout(text, settings, settings.fontSize)) return 0;
     const float scale = settings.scaleFactor > 0 ? settings.scaleFactor : 1.0f;
     return impl_->width / scale;

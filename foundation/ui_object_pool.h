@@ -11,7 +11,6 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -35,11 +34,11 @@ public:
         if (!m_Stack.empty()) {
             element = m_Stack.back();
             m_Stack.pop_back();
-            m_Free.erase(element);
+            m_Owned.find(element)->second.free = false;
         } else {
             auto made = std::make_unique<T>();
             element = made.get();
-            m_Owned.emplace(element, std::move(made));
+            m_Owned.emplace(element, Entry{std::move(made), false});
         }
         if (m_OnGet) m_OnGet(*element);
         return element;
@@ -50,18 +49,20 @@ public:
     // release of the element handed out last always has).
     void Release(T* element) {
         if (element == nullptr) return;
-        if (m_Free.count(element) != 0) {
+        // The free mark lives with the element, so that a release allocates nothing.
+        const auto it = m_Owned.find(element);
+        if (it != m_Owned.end() && it->second.free) {
             engine::Debug::LogError("ObjectPool Error: Trying to destroy object that is already released to pool.");
             if (m_OnRelease) m_OnRelease(*element);
             return;
         }
-        if (m_Owned.count(element) == 0) {
+        if (it == m_Owned.end()) {
             engine::Debug::LogError("ObjectPool Error: Trying to release an object that this pool did not make.");
             return;
         }
         if (m_OnRelease) m_OnRelease(*element);
         m_Stack.push_back(element);
-        m_Free.insert(element);
+        it->second.free = true;
     }
 
     // Elements made so far (never decreases), handed out and not given back, and free.
@@ -71,8 +72,11 @@ public:
 
 private:
     std::vector<T*> m_Stack;
-    std::unordered_set<const T*> m_Free;
-    std::unordered_map<const T*, std::unique_ptr<T>> m_Owned;
+    struct Entry {
+        std::unique_ptr<T> element;
+        bool free;
+    };
+    std::unordered_map<const T*, Entry> m_Owned;
     Action m_OnGet;
     Action m_OnRelease;
 };

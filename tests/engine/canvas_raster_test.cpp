@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,10 +25,12 @@
 #include "engine/image.h"
 #include "engine/image_decode.h"
 #include "engine/mask.h"
+#include "engine/mesh_effects.h"
 #include "engine/physics2d.h"
 #include "engine/player.h"
 #include "engine/rasterizer.h"
 #include "engine/rect_transform.h"
+#include "engine/text.h"
 #include "engine/ui_snapshot.h"
 #include "tests/engine/engine_test_util.h"
 #include "tests/support/images.h"
@@ -525,6 +529,105 @@ TEST_F(CanvasPicture, TemplatesNameTheAssetsOfTheirBundle) {
     EXPECT_EQ(At(10, 10), kRed32);
     // Outside an instantiation there is nothing to look in.
     EXPECT_EQ(TemplateAssets::Find<Sprite>("frame"), nullptr);
+}
+
+// A fixed scene of every kind of thing the canvas draws (image types on textures bilinear and
+// point sampled, plain colours, half-transparent and rotated quads, nested masks, a soft clip,
+// texts with an outline) holds its picture: a tile-by-tile digest of the pixels, so that a
+// faster way of drawing is seen to draw the same.
+TEST_F(CanvasPicture, AFixedSceneDrawsTheSamePicture) {
+    Screen::SetSize(320, 160);
+    auto checker = std::make_shared<Texture2D>("checker", 8, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            checker->SetPixel(x, y, (x / 2 + y / 2) % 2 ? Color{1, 0.8f, 0.2f, 1} : Color{0.1f, 0.3f, 0.9f, 0.6f});
+    checker->Apply();
+    auto nearest = std::make_shared<Texture2D>("nearest", 4, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) nearest->SetPixel(x, y, {x / 3.0f, y / 3.0f, 0.5f, 1});
+    nearest->SetFilterMode(FilterMode::Point);
+    nearest->SetWrapMode(TextureWrapMode::Clamp);
+    nearest->Apply();
+    auto plain = std::make_shared<Sprite>("plain", checker, Rect{0, 0, 8, 8});
+    auto framed = std::make_shared<Sprite>("framed", checker, Rect{0, 0, 8, 8}, Vector2{0.5f, 0.5f}, Vector4{2, 2, 2, 2});
+    auto small = std::make_shared<Sprite>("small", checker, Rect{0, 0, 4, 4});
+    std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", std::ios::binary);
+    auto font = std::make_shared<Font>("mono", nullptr, Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+
+    RawImage* back = Box<RawImage>("back", 160, 80, 320, 160, {1, 1, 1, 1});
+    back->SetTexture(checker);
+    back->SetUVRect({0.1f, 0.2f, 6.5f, 3.25f});
+    checker->SetWrapMode(TextureWrapMode::Repeat);
+    Box<RawImage>("point", 30, 130, 50, 50, {1, 1, 1, 1})->SetTexture(nearest);
+    Box("simple", 80, 130, 37.3f, 41.6f, {1, 0.5f, 0.5f, 0.7f})->SetSprite(plain);
+    Image* sliced = Box("sliced", 130, 130, 44, 30, {1, 1, 1, 1});
+    sliced->SetSprite(framed);
+    sliced->SetType(Image::Type::Sliced);
+    Image* tiled = Box("tiled", 180, 130, 45, 33, {0.8f, 1, 0.8f, 1});
+    tiled->SetSprite(small);
+    tiled->SetType(Image::Type::Tiled);
+    Image* bar = Box("bar", 235, 130, 50, 20, {1, 1, 1, 1});
+    bar->SetSprite(plain);
+    bar->SetType(Image::Type::Filled);
+    bar->SetFillMethod(Image::FillMethod::Horizontal);
+    bar->SetFillAmount(0.63f);
+    Image* dial = Box("dial", 290, 130, 40, 40, {1, 1, 0.6f, 0.9f});
+    dial->SetSprite(plain);
+    dial->SetType(Image::Type::Filled);
+    dial->SetFillMethod(Image::FillMethod::Radial360);
+    dial->SetFillAmount(0.58f);
+    Image* turned = Box("turned", 40, 60, 40, 25, {0.2f, 1, 0.4f, 0.8f});
+    turned->sceneObject()->SetLocalEulerAngles({0, 0, 27});
+    Image* turnedTexture = Box("turned texture", 95, 60, 36, 36, {1, 1, 1, 1});
+    turnedTexture->SetSprite(plain);
+    turnedTexture->sceneObject()->SetLocalEulerAngles({0, 0, -14});
+
+    // Nested masks, the inner one hiding its own graphic.
+    Image* frame = Box("frame", 160, 60, 60, 50, {0.9f, 0.9f, 0.9f, 1});
+    frame->SetSprite(framed);
+    frame->SetType(Image::Type::Sliced);
+    frame->sceneObject()->AddComponent<Mask>();
+    Image* inner = Box("inner", 175, 55, 50, 30, {1, 0, 0, 1}, frame->sceneObject());
+    inner->sceneObject()->AddComponent<Mask>()->SetShowMaskGraphic(false);
+    Box("deep", 170, 50, 70, 70, {0, 0.5f, 1, 0.75f}, inner->sceneObject())->SetSprite(plain);
+    Box("shallow", 140, 80, 30, 30, {1, 0.3f, 0, 1}, frame->sceneObject());
+
+    // A soft clip over a texture, a plain colour and a text.
+    SceneObject* panel = Box<RectTransform>("panel", 250, 55, 90, 60, {})->sceneObject();
+    panel->AddComponent<RectMask2D>()->SetSoftness({6, 4});
+    Box("under clip", 240, 55, 80, 80, {1, 1, 1, 1}, panel)->SetSprite(plain);
+    Box("over clip", 290, 40, 40, 20, {0.3f, 0.2f, 0.9f, 0.85f}, panel);
+    Text* clipped = Box<Text>("clipped", 250, 60, 100, 30, {1, 1, 1, 1}, panel);
+    clipped->SetFont(font);
+    clipped->SetFontSize(18);
+    clipped->SetText("clip me");
+    Text* label = Box<Text>("label", 90, 15, 170, 26, {1, 0.9f, 0.3f, 1});
+    label->SetFont(font);
+    label->SetFontSize(15);
+    label->SetText("Gold 1234 / quest!");
+    Outline* outline = label->sceneObject()->AddComponent<Outline>();
+    outline->SetEffectColor({0, 0, 0, 0.8f});
+    Frame();
+    CanvasRasterizer::Render(picture);
+    ASSERT_EQ(picture.width(), 320);
+    ASSERT_EQ(picture.height(), 160);
+    EXPECT_EQ(CanvasRasterizer::lastDrawCount(), 17);
+
+    // FNV-1a of each 80 x 80 tile, bottom row first.
+    std::vector<std::uint64_t> tiles;
+    for (int ty = 0; ty < 2; ++ty)
+        for (int tx = 0; tx < 4; ++tx) {
+            std::uint64_t h = 1469598103934665603ull;
+            for (int y = ty * 80; y < ty * 80 + 80; ++y) {
+                const std::uint8_t* row = picture.Row(y) + tx * 80 * 4;
+                for (int i = 0; i < 80 * 4; ++i) h = (h ^ row[i]) * 1099511628211ull;
+            }
+            tiles.push_back(h);
+        }
+    const std::vector<std::uint64_t> want = {12623014441856474877ull, 16281778229932439973ull, 2036785748774853366ull,
+                                             11968463513400308539ull, 15762590442595772893ull, 8667412439090008270ull,
+                                             6669714380250696862ull,  15267443276690824799ull};
+    for (std::size_t i = 0; i < tiles.size(); ++i) EXPECT_EQ(tiles[i], want[i]) << "tile " << i;
 }
 
 }  // namespace

@@ -104,6 +104,42 @@ protected:
     TextGenerator gen;
 };
 
+// Unwrapped text is measured without a layout: the width must be the layout's, which a wrap
+// wider than any line still runs.
+TEST_F(TextMeasure, UnwrappedWidthsMatchTheLaidOutWidths) {
+    struct Case {
+        const char* text;
+        std::shared_ptr<Font> font;
+        float scale;
+        FontStyle style;
+        bool rich;
+    };
+    const Case cases[] = {
+        {"sword 1234 shield!", mono, 1, FontStyle::Normal, true},
+        {"tab\there\nand a much longer second line\n", mono, 1, FontStyle::Normal, true},
+        {"Bold at twice the scale", mono, 2, FontStyle::Bold, false},
+        {"<b>markup</b> read as text", mono, 1, FontStyle::Italic, false},
+        {"中文 mixed with Latin\n第二行", chinese, 1.5f, FontStyle::Normal, true},
+        {"bad \xff\xfe bytes \x01 and controls", mono, 1, FontStyle::Normal, true},
+        {"", mono, 1, FontStyle::Normal, true},
+    };
+    for (const Case& c : cases) {
+        TextGenerationSettings s = Settings(c.font, 17);
+        s.scaleFactor = c.scale;
+        s.fontStyle = c.style;
+        s.richText = c.rich;
+        TextGenerationSettings laid = s;
+        laid.horizontalOverflow = HorizontalWrapMode::Wrap;
+        laid.generationExtents = {1e7f, 0};
+        // Twice: the first fills the tables the second reads.
+        for (int pass = 0; pass < 2; ++pass) EXPECT_EQ(gen.GetPreferredWidth(c.text, s), gen.GetPreferredWidth(c.text, laid)) << c.text;
+    }
+    TextGenerationSettings none = Settings(nullptr, 17);
+    EXPECT_EQ(gen.GetPreferredWidth("abc", none), 0);
+    TextGenerationSettings zero = Settings(mono, 0);
+    EXPECT_EQ(gen.GetPreferredWidth("abc", zero), 0);
+}
+
 TEST_F(TextMeasure, WidthsAreAdvancesAndEachLineAddsTheLineHeight) {
     const Direct d = Measure(kMono, 20, U'a');
     ASSERT_GT(d.advance, 0);

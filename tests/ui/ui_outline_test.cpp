@@ -82,4 +82,37 @@ TEST_F(UIScene, TheLibraryOutlineDropsEmptyQuadsFromEveryCopy) {
     EXPECT_EQ(plain.currentVertCount(), 18);
 }
 
+// Written in one pass, the library outline's mesh is still the engine outline's with its empty
+// quads dropped, vertex for vertex (colours, alpha under the graphic's), whole quads or not.
+TEST_F(UIScene, TheLibraryOutlineMakesTheEngineOutlineWithoutItsEmptyQuads) {
+    auto* lib = Widget<UILib::Image>("library", 0, 0, 10, 10)->sceneObject()->AddComponent<UILib::Outline>();
+    auto* plain = Widget<UILib::Image>("engine", 0, 0, 10, 10)->sceneObject()->AddComponent<engine::Outline>();
+    for (auto* o : {static_cast<engine::Shadow*>(lib), static_cast<engine::Shadow*>(plain)}) {
+        o->SetEffectDistance({1.5f, -2.25f});
+        o->SetEffectColor({0.2f, 0.4f, 0.6f, 0.7f});
+    }
+    for (int tail : {0, 3}) {
+        std::vector<UIVertex> stream;
+        int k = 0;
+        for (auto [x, empty] : {std::pair{0.0f, true}, {10.0f, false}, {20.0f, true}, {30.0f, false}})
+            for (UIVertex v : Quad(x, empty)) {
+                v.color = {static_cast<unsigned char>(k * 9), 200, 30, static_cast<unsigned char>(255 - k * 7)};
+                v.uv0 = {static_cast<float>(k++), 0.5f, 0, 0};
+                stream.push_back(v);
+            }
+        for (int i = 0; i < tail; ++i) stream.push_back(At(40.0f + static_cast<float>(i), 10.0f * static_cast<float>(i % 2)));
+        engine::VertexHelper a, b;
+        a.AddUIVertexTriangleStream(stream);
+        b.AddUIVertexTriangleStream(stream);
+        lib->ModifyMesh(a);
+        plain->ModifyMesh(b);
+        std::vector<UIVertex> got, want;
+        a.GetUIVertexStream(got);
+        b.GetUIVertexStream(want);
+        UILib::Outline::DropEmptyQuads(want);
+        ASSERT_FALSE(want.empty());
+        EXPECT_EQ(got, want) << "tail " << tail;
+    }
+}
+
 }  // namespace
