@@ -136,6 +136,28 @@ protected:
         b.out = pkg();
         b.versionList = list;
         xpack::BuildShaderBundles(b);
+
+        // The model registry's start-up bundles: auxiliary textures, the circle shadow's
+        // template and the manifest of the model tree.
+        const std::filesystem::path models = pkg() / "assetbundle/android/model_and_effect";
+        engine::BundleWriter aux("model_and_effect/model/model_auxtex");
+        aux.AddText("aux", {});
+        ASSERT_TRUE(aux.WriteToFile(models / "model/model_auxtex"));
+        engine::BundleWriter shadow("model_and_effect/model/other/circleshadow");
+        engine::TemplateNode root;
+        root.name = "circleshadow";
+        shadow.AddTemplate("circleshadow", {root});
+        std::filesystem::create_directories(models / "model/other");
+        ASSERT_TRUE(shadow.WriteToFile(models / "model/other/circleshadow"));
+        xpack::ManifestOptions m;
+        m.root = models;
+        m.name = "model_and_effect/model_and_effect";
+        m.out = models / "model_and_effect";
+        xpack::BuildManifest(m);
+        xpack::AddToVersionList(list, pkg(),
+                                {"/assetbundle/android/model_and_effect/model/model_auxtex",
+                                 "/assetbundle/android/model_and_effect/model/other/circleshadow",
+                                 "/assetbundle/android/model_and_effect/model_and_effect"});
     }
 
     void StartClient() {
