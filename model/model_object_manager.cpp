@@ -81,12 +81,20 @@ bool ModelObjectManager::ReadModelManifest() {
     QLog::Log("ModelObjectManager ReadModelManifest");
     BatchManager* manager = BatchManager::Instance();
     auto complete = [](WWWLoaderBatchHandle b) { ModelObjectManager::Instance()->LoadModelNecessaryComplete(b); };
-    manager->AddWWWLoaderQueueToBatch(manifestPath, complete, AssetPRI::DownloadPRI_Necessary);
-    manager->AddWWWLoaderQueueToBatch(auxTexPath, complete, AssetPRI::DownloadPRI_Necessary);
-    TemplateFactoryManager* factories = TemplateFactoryManager::GetInstance();
-    if (factories->GetTemplateFactory(ModelObjectSpawn::CircleShadowResPath) == nullptr)
-        manager->AddWWWLoaderQueueToBatch(Util::GetAssetPath(ModelObjectSpawn::CircleShadowResPath), complete,
-                                          AssetPRI::DownloadPRI_Necessary);
+    // A bundle that cannot be loaded keeps the start waiting; the log says which and why.
+    auto failed = [](WWWLoaderBatchHandle, const std::string& url, const std::string& why) {
+        QLog::LogError("ModelObjectManager cannot load {0}: {1}", url, why);
+    };
+    std::vector<std::string> paths{manifestPath, auxTexPath};
+    if (TemplateFactoryManager::GetInstance()->GetTemplateFactory(ModelObjectSpawn::CircleShadowResPath) == nullptr)
+        paths.push_back(Util::GetAssetPath(ModelObjectSpawn::CircleShadowResPath));
+    for (const std::string& path : paths) {
+        const WWWLoaderBatchHandle batch =
+            manager->AddWWWLoaderQueueToBatch(path, complete, AssetPRI::DownloadPRI_Necessary, failed);
+        // The main loop's late step, which delivers queued callbacks, waits for the Lua start
+        // that waits for these: they call back as soon as their loads are done.
+        if (!batch.IsNull() && batch.Peek() != nullptr) batch.SetImmediateCallBack(true);
+    }
     return true;
 }
 
@@ -125,12 +133,19 @@ void ModelObjectManager::LoadModelNecessaryComplete(const WWWLoaderBatchHandle& 
 }
 
 bool ModelObjectManager::CheckDependencyLoadComplete() const {
-    return mMainfest && engine::IsAlive(mMainfest) && mModelAuxTexAB && mCircleShadowAB;
+    // The shadow bundle is only wanted to make the shadow's factory: a factory kept from an
+    // earlier start (this registry made again, the factories kept) stands for it, since no
+    // bundle is queued then.
+    const bool shadow = mCircleShadowAB || ModelObjectSpawn::CheckDependencyLoadComplete();
+    return mMainfest && engine::IsAlive(mMainfest) && mModelAuxTexAB && shadow;
 }
 
 void ModelObjectManager::InitCircleShadowTemplate() {
     if (!mCircleShadowAB || mCircleShadowAB->isUnloaded()) return;
     const std::string& path = ModelObjectSpawn::CircleShadowResPath;
+    if (TemplateFactory* f = TemplateFactoryManager::GetInstance()->GetTemplateFactory(path);
+        f != nullptr && f->GetTemplateSceneObject() != nullptr)
+        return;
     auto tpl = mCircleShadowAB->LoadAsset<engine::GameObjectTemplate>(ModelObjectSpawn::AssetNameOf(path));
     if (!tpl) {
         QLog::LogError("ModelObjectManager InitCircleShadowTemplate: no template {0} in {1}", ModelObjectSpawn::AssetNameOf(path), path);
