@@ -3,4 +3,5 @@
 void BindModelLua(lua_State* L) {
     BindPropertyManagerLua(L);
     BindPoolManagerLua(L);
+    BindModelObjectManagerLua(L);
 }

@@ -15,6 +15,9 @@
 
 class ModelObject {
 public:
+    // The x rotation of a 2D-view model; nothing changes it yet, so its rotations are zero.
+    static inline float AdjustAngleFor2D = 0.0f;
+
     int mId = -1;
     std::string mResName;
     // The loader of the current request; none once the model was released.

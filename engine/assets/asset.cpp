@@ -43,13 +43,15 @@ const char* AssetTypeName(AssetType type) {
         case AssetType::AudioMixer: return "AudioMixer";
         case AssetType::RenderTexture: return "RenderTexture";
         case AssetType::Mesh: return "Mesh";
+        case AssetType::AssetBundleManifest: return "AssetBundleManifest";
     }
     return "Unknown";
 }
 
 bool IsKnownAssetType(std::uint8_t value) {
-    return value >= static_cast<std::uint8_t>(AssetType::Text) &&
-           value <= static_cast<std::uint8_t>(AssetType::AudioClip);
+    return (value >= static_cast<std::uint8_t>(AssetType::Text) &&
+            value <= static_cast<std::uint8_t>(AssetType::AudioClip)) ||
+           value == static_cast<std::uint8_t>(AssetType::AssetBundleManifest);
 }
 
 void DestroyAsset(Asset* asset) {

@@ -36,6 +36,8 @@ enum class AssetType : std::uint8_t {
     RenderTexture = 13,
     // Made at run time only, never in a bundle.
     Mesh = 14,
+    // Which bundles of a packaged tree there are and which each needs.
+    AssetBundleManifest = 15,
 };
 
 // "Text", "Texture2D", ...; "Unknown" for other values.

@@ -422,6 +422,11 @@ std::shared_ptr<Asset> AssetBundle::Decode(std::size_t index, const std::uint8_t
             if (!bf::Decode(in, d, error)) return nullptr;
             return std::make_shared<AudioClip>(n, d.samples, d.channels, d.frequency, std::move(d.wav));
         }
+        case AssetType::AssetBundleManifest: {
+            bf::ManifestData d;
+            if (!bf::Decode(in, d, error)) return nullptr;
+            return std::make_shared<AssetBundleManifest>(n, std::move(d.bundles));
+        }
         case AssetType::AudioMixer:
         case AssetType::RenderTexture:
         case AssetType::Mesh: break;  // not storable (IsKnownAssetType)

@@ -515,4 +515,44 @@ void SpriteAtlasHolder::ReleaseContent() {
     atlas_.reset();
 }
 
+AssetBundleManifest::AssetBundleManifest(std::string name, Entries entries)
+    : Asset(kType, std::move(name)), entries_(std::move(entries)) {
+    for (std::size_t i = 0; i < entries_.size(); ++i) index_.emplace(entries_[i].first, i);
+}
+
+std::vector<std::string> AssetBundleManifest::GetAllAssetBundles() const {
+    std::vector<std::string> out;
+    out.reserve(entries_.size());
+    for (const auto& e : entries_) out.push_back(e.first);
+    return out;
+}
+
+std::vector<std::string> AssetBundleManifest::GetDirectDependencies(std::string_view bundle) const {
+    auto it = index_.find(bundle);
+    return it == index_.end() ? std::vector<std::string>{} : entries_[it->second].second;
+}
+
+std::vector<std::string> AssetBundleManifest::GetAllDependencies(std::string_view bundle) const {
+    std::vector<std::string> out;
+    auto start = index_.find(bundle);
+    if (start == index_.end()) return out;
+    // Breadth first over indices; seen marks every bundle listed (and the start), so each comes
+    // once and a cycle ends where it closes.
+    std::vector<bool> seen(entries_.size(), false);
+    seen[start->second] = true;
+    std::deque<std::size_t> queue{start->second};
+    while (!queue.empty()) {
+        const std::size_t at = queue.front();
+        queue.pop_front();
+        for (const auto& dep : entries_[at].second) {
+            auto it = index_.find(dep);
+            if (it == index_.end() || seen[it->second]) continue;
+            seen[it->second] = true;
+            out.push_back(dep);
+            queue.push_back(it->second);
+        }
+    }
+    return out;
+}
+
 }  // namespace engine

@@ -421,4 +421,31 @@ private:
     std::vector<std::shared_ptr<AnimationClip>> clips_;
 };
 
+// The dependency graph of a tree of bundles, by bundle name. Names are as the packaging tool
+// wrote them: relative to the tree, "/" separated.
+class AssetBundleManifest : public Asset {
+public:
+    static constexpr AssetType kType = AssetType::AssetBundleManifest;
+    // Each bundle with its direct dependencies, in stored order.
+    using Entries = std::vector<std::pair<std::string, std::vector<std::string>>>;
+    AssetBundleManifest(std::string name, Entries entries);
+
+    std::vector<std::string> GetAllAssetBundles() const;
+    // Empty for a bundle the manifest does not list.
+    std::vector<std::string> GetDirectDependencies(std::string_view bundle) const;
+    // Direct dependencies first, then theirs, each bundle once; a cycle is cut where it closes and
+    // never lists the bundle itself.
+    std::vector<std::string> GetAllDependencies(std::string_view bundle) const;
+
+protected:
+    void ReleaseContent() override {
+        entries_.clear();
+        index_.clear();
+    }
+
+private:
+    Entries entries_;
+    std::map<std::string, std::size_t, std::less<>> index_;
+};
+
 }  // namespace engine

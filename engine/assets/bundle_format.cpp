@@ -551,6 +551,54 @@ bool Decode(ByteSpan in, AudioData& d, std::string& error) {
     return Finish(r, error);
 }
 
+Bytes Encode(const ManifestData& d) {
+    ByteWriter w;
+    w.U32(static_cast<std::uint32_t>(d.bundles.size()));
+    for (const auto& [name, deps] : d.bundles) {
+        w.Str(name);
+        w.U32(static_cast<std::uint32_t>(deps.size()));
+        for (const auto& dep : deps) w.Str(dep);
+    }
+    return std::move(w.bytes());
+}
+
+bool Decode(ByteSpan in, ManifestData& d, std::string& error) {
+    ByteReader r(in);
+    std::uint32_t n = 0;
+    std::set<std::string, std::less<>> names;
+    if (r.Count(n, kStrMin + 4)) {
+        d.bundles.reserve(n);
+        for (std::uint32_t i = 0; i < n && r.ok(); ++i) {
+            std::string name;
+            std::uint32_t m = 0;
+            if (!r.Str(name) || !r.Count(m, kStrMin)) break;
+            if (!PlainName(name)) {
+                r.Fail("manifest bundle " + std::to_string(i) + " has no name");
+                break;
+            }
+            if (!names.insert(name).second) {
+                r.Fail("manifest lists the bundle '" + name + "' twice");
+                break;
+            }
+            std::vector<std::string> deps;
+            deps.reserve(m);
+            for (std::uint32_t j = 0; j < m && r.ok(); ++j) {
+                std::string dep;
+                if (r.Str(dep)) deps.push_back(std::move(dep));
+            }
+            d.bundles.emplace_back(std::move(name), std::move(deps));
+        }
+    }
+    // Every dependency must be a bundle of the manifest: a reader walks the graph by name.
+    for (const auto& [name, deps] : d.bundles) {
+        for (const auto& dep : deps) {
+            if (!r.ok()) break;
+            if (!names.count(dep)) r.Fail("manifest bundle '" + name + "' needs '" + dep + "', which it does not list");
+        }
+    }
+    return Finish(r, error);
+}
+
 Bytes Encode(const std::vector<TemplateNode>& nodes) {
     ByteWriter w;
     w.U32(static_cast<std::uint32_t>(nodes.size()));

@@ -169,6 +169,11 @@ struct ClipData {
     float frameRate = 30;
 };
 
+struct ManifestData {
+    // Each bundle once, with the names of the bundles it needs (each listed as a bundle too).
+    std::vector<std::pair<std::string, std::vector<std::string>>> bundles;
+};
+
 struct AudioData {
     int samples = 0;
     int channels = 0;
@@ -185,6 +190,7 @@ Bytes Encode(const AtlasData& d);
 Bytes Encode(const ControllerData& d);
 Bytes Encode(const ClipData& d);
 Bytes Encode(const AudioData& d);
+Bytes Encode(const ManifestData& d);
 Bytes Encode(const std::vector<TemplateNode>& nodes);
 
 bool Decode(ByteSpan in, TextureData& d, std::string& error);
@@ -196,6 +202,7 @@ bool Decode(ByteSpan in, AtlasData& d, std::string& error);
 bool Decode(ByteSpan in, ControllerData& d, std::string& error);
 bool Decode(ByteSpan in, ClipData& d, std::string& error);
 bool Decode(ByteSpan in, AudioData& d, std::string& error);
+bool Decode(ByteSpan in, ManifestData& d, std::string& error);
 bool Decode(ByteSpan in, std::vector<TemplateNode>& nodes, std::string& error);
 
 // Parses JSON text nested at most maxDepth deep (deeper input is refused, not walked).

@@ -104,6 +104,10 @@ bool BundleWriter::AddAnimatorController(const std::string& name, const std::vec
     return Add(name, AssetType::AnimatorController, bf::Encode(bf::ControllerData{clipAssets}));
 }
 
+bool BundleWriter::AddManifest(const std::string& name, const bf::ManifestData& manifest) {
+    return Add(name, AssetType::AssetBundleManifest, bf::Encode(manifest));
+}
+
 bool BundleWriter::AddAnimationClip(const std::string& name, float length, float frameRate) {
     return Add(name, AssetType::AnimationClip, bf::Encode(bf::ClipData{length, frameRate}));
 }

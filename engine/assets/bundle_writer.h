@@ -45,6 +45,8 @@ public:
     bool AddAnimationClip(const std::string& name, float length, float frameRate = 30.0f);
     bool AddAudioClip(const std::string& name, int samples, int channels, int frequency, Bytes wavBytes = {});
 
+    bool AddManifest(const std::string& name, const bundle_format::ManifestData& manifest);
+
     std::size_t assetCount() const { return directory_.assets.size(); }
 
     // The whole bundle, or nullopt (error() says why) when it is not consistent: no name, a main

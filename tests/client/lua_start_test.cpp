@@ -24,6 +24,7 @@
 #include "resources/bundle_cache_manager.h"
 #include "resources/shader_manager.h"
 #include "tests/client/config_scripts.h"
+#include "tests/client/package_parts.h"
 #include "tests/engine/engine_test_util.h"
 #include "tests/support/http_server.h"
 #include "tests/client/served_versions.h"
@@ -136,6 +137,8 @@ protected:
         b.out = pkg();
         b.versionList = list;
         xpack::BuildShaderBundles(b);
+
+        package_parts::BuildModelStartBundles(pkg(), list);
     }
 
     void StartClient() {
@@ -180,7 +183,7 @@ protected:
     std::unique_ptr<engine::Player> player;
 };
 
-TEST_F(LuaStart, WithEveryDependencyReadyStartRunsThreeFramesAfterReloadBegan) {
+TEST_F(LuaStart, WithEveryDependencyReadyStartRunsFourFramesAfterReloadBegan) {
     // The update server holds its answer until the test lets it go.
     testing_support::HttpServer server;
     server.Route("/a", testing_support::HttpRoute::Body(
@@ -204,14 +207,17 @@ TEST_F(LuaStart, WithEveryDependencyReadyStartRunsThreeFramesAfterReloadBegan) {
     ASSERT_TRUE(TickUntilHandOver());
     EXPECT_NE(Log().find("[keypath] xClientProxy_Reload_begin at Time: "), std::string::npos);
     std::vector<bool> started;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 5; ++i) {
         started.push_back(Started());
         Tick();
     }
     started.push_back(Started());
-    EXPECT_EQ(started, (std::vector<bool>{false, false, false, true, true}));  // F+3
+    // The model registry's bundles are queued by the reload itself and come in a frame later.
+    EXPECT_EQ(started, (std::vector<bool>{false, false, false, false, true, true}));  // F+4
     const std::string log = Log();
-    EXPECT_EQ(log.find("dependency not loaded yet"), std::string::npos);
+    EXPECT_EQ(Count(log, "dependency not loaded yet"), 1);
+    EXPECT_EQ(Count(log, "ModelObjectManager dependency not loaded yet, can't start lua!!!"), 1);
+    EXPECT_LT(log.find("ModelObjectManager LoadModelNecessaryComplete model_auxtex"), log.find("[keypath] xClientProxy StartLua "));
     EXPECT_EQ(Count(log, "[keypath] xClientProxy_Reload_end at Time: "), 1);
     for (const char* line : {"[keypath] UIResManager Preload Begin, Time: ", "[keypath] UIResManager Preload End, Time: ",
                              "[keypath] xClientProxy LoadMainLua ", "[keypath] xClientProxy_Reload LoadMainLua Begin: ",

@@ -1,6 +1,6 @@
 #pragma once
 // Parts of a package built by xpack for the tests that run the client: the loading panel's view
-// and the shader bundles the Lua start waits for.
+// and the shader and model bundles the Lua start waits for.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,6 +8,7 @@
 #include <sstream>
 #include <utility>
 
+#include "engine/assets/bundle_writer.h"
 #include "resources/version_list.h"
 #include "tests/support/temp_dir.h"
 #include "tools/xpack/xpack.h"
@@ -40,6 +41,30 @@ inline void BuildPanelBundle(const std::filesystem::path& package, const std::fi
     }
 }
 
+// The model registry's start-up bundles: auxiliary textures, the circle shadow's template and the
+// manifest of the model tree, named in `versionList`.
+inline void BuildModelStartBundles(const std::filesystem::path& package, const std::filesystem::path& versionList) {
+    const std::filesystem::path models = package / "assetbundle/android/model_and_effect";
+    std::filesystem::create_directories(models / "model/other");
+    engine::BundleWriter aux("model_and_effect/model/model_auxtex");
+    aux.AddText("aux", {});
+    ASSERT_TRUE(aux.WriteToFile(models / "model/model_auxtex"));
+    engine::BundleWriter shadow("model_and_effect/model/other/circleshadow");
+    engine::TemplateNode root;
+    root.name = "circleshadow";
+    shadow.AddTemplate("circleshadow", {root});
+    ASSERT_TRUE(shadow.WriteToFile(models / "model/other/circleshadow"));
+    xpack::ManifestOptions m;
+    m.root = models;
+    m.name = "model_and_effect/model_and_effect";
+    m.out = models / "model_and_effect";
+    xpack::BuildManifest(m);
+    xpack::AddToVersionList(versionList, package,
+                            {"/assetbundle/android/model_and_effect/model/model_auxtex",
+                             "/assetbundle/android/model_and_effect/model/other/circleshadow",
+                             "/assetbundle/android/model_and_effect/model_and_effect"});
+}
+
 // The four shader bundles of the registry, one shader each, named in `versionList`; `scratch` is
 // a folder for the list.
 inline void BuildShaderBundles(const std::filesystem::path& package, const std::filesystem::path& versionList,
@@ -52,6 +77,7 @@ inline void BuildShaderBundles(const std::filesystem::path& package, const std::
     b.out = package;
     b.versionList = versionList;
     xpack::BuildShaderBundles(b);
+    BuildModelStartBundles(package, versionList);
 }
 
 }  // namespace package_parts

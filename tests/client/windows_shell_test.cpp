@@ -24,6 +24,7 @@
 #include "foundation/sha256.h"
 #include "platform/win32/win32.h"
 #include "resources/bundle_cache_manager.h"
+#include "tests/client/package_parts.h"
 #include "resources/script_loader.h"
 #include "resources/shader_manager.h"
 #include "tests/client/config_scripts.h"
@@ -124,6 +125,7 @@ protected:
         b.out = pkg();
         b.versionList = list;
         xpack::BuildShaderBundles(b);
+        package_parts::BuildModelStartBundles(pkg(), list);
     }
 
     void StartClient() {

@@ -27,6 +27,7 @@ const char kHelp[] =
     "       xpack shaders --list FILE --out DIR [--version-list FILE]\n"
     "       xpack sounds --source DIR --out DIR [--version-list FILE]\n"
     "       xpack bundle --source DIR --description FILE --out FILE [--version-list FILE --root DIR]\n"
+    "       xpack manifest --root DIR --name NAME --out FILE [--version-list FILE --package DIR]\n"
     "       xpack versions --out DIR --version N --level N\n"
     "       xpack remote --source DIR --out DIR --version N [--previous DIR] [--include PATTERN]...\n"
     "                    [--zip-package PATH=PATTERN]...\n"
@@ -89,6 +90,10 @@ const char kHelp[] =
     "(templates, materials, images kept encoded, WAV sounds, text files; docs/bundle-format.md).\n"
     "With --version-list it is added to that version list too, under its path below --root (the\n"
     "package source it is written into).\n"
+    "xpack manifest writes the manifest bundle NAME of the bundles below --root: each bundle by its\n"
+    "path below DIR with the bundles its header names (by stored name or path). A dependency\n"
+    "outside DIR or a file below it that is no bundle is refused. The manifest itself may lie\n"
+    "below DIR. With --version-list it is added to that list under its path below --package.\n"
     "xpack versions writes the packaged version files \"version/version.txt\" and\n"
     "\"version/rtype.txt\" below --out. The client reads them plain: pack them without --text.\n"
     "\n"
@@ -411,6 +416,22 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             return 0;
         }
         if (args[0] == "bundle" || args[0] == "versions") return RunSmall(args, out);
+        if (args[0] == "manifest") {
+            ManifestOptions o;
+            for (std::size_t i = 1; i < args.size(); i += 2) {
+                if (i + 1 >= args.size()) throw UsageError(args[i] + " needs a value");
+                if (args[i] == "--root") o.root = args[i + 1];
+                else if (args[i] == "--name") o.name = args[i + 1];
+                else if (args[i] == "--out") o.out = args[i + 1];
+                else if (args[i] == "--version-list") o.versionList = args[i + 1];
+                else if (args[i] == "--package") o.package = args[i + 1];
+                else throw UsageError("unknown option \"" + args[i] + "\"");
+            }
+            const ManifestReport report = BuildManifest(o);
+            out << "xpack: manifest of " << report.bundles << " bundles (" << report.dependencies
+                << " dependencies) written to " << o.out.string() << "\n";
+            return 0;
+        }
         if (args[0] == "remote") {
             const RemoteOptions options = ParseRemote(args);
             const RemoteReport report = BuildRemoteVersion(options);

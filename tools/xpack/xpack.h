@@ -116,6 +116,24 @@ BundleReport BuildSoundBundles(const SoundBundleOptions& options);
 void AddToVersionList(const std::filesystem::path& file, const std::filesystem::path& root,
                       const std::vector<std::string>& assetPaths);
 
+// ---- the bundle manifest ----
+
+struct ManifestOptions {
+    std::filesystem::path root;  // the tree of bundles; manifest names are paths below it
+    std::string name;            // the manifest bundle's own name
+    std::filesystem::path out;   // may lie below root: it is then left out of the tree
+    // Both or neither: the packaged version list gets the manifest under its path below package.
+    std::filesystem::path versionList, package;
+};
+
+struct ManifestReport {
+    std::size_t bundles = 0;
+    std::size_t dependencies = 0;  // direct ones, summed
+};
+
+// A dependency outside the tree or a file below root that is no bundle is a UsageError.
+ManifestReport BuildManifest(const ManifestOptions& options);
+
 // ---- the update server's copy of a version ----
 
 struct RemoteOptions {
