@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/common_const.h"
 #include "engine/camera.h"
 #include "engine/mesh.h"
 #include "engine/rendering.h"
@@ -13,6 +14,7 @@
 #include "screenfx/ray_examine.h"
 #include "screenfx/screen_effect_base.h"
 #include "tests/client/ui_lua_host_test.h"
+#include "ui/ui_image.h"
 
 namespace {
 
@@ -132,7 +134,7 @@ TEST_F(ScriptEffectsLua, UtilTakesSavesAndDeletesAPhoto) {
     EXPECT_EQ(name.rfind("1280_720_", 0), 0u) << name;
     const std::filesystem::path file = dir / "Photography" / name;
     EXPECT_TRUE(std::filesystem::exists(file));
-    Run("Util.DeletePhotography(out) Util.AfterPhotography()");
+    Run("Util.DeletePhotography('" + name + "') Util.AfterPhotography()");
     EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_EQ(Photography::Instance()->screenShot(), nullptr);
 
