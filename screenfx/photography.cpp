@@ -76,7 +76,8 @@ void Photography::DoPhotography(engine::RawImage* rawImage, engine::Camera* main
     if (!mScreenShot) return;
 
     std::shared_ptr<engine::RenderTexture> source;
-    if (PostRenderEffect* chain = ChainOf(camera)) source = chain->GetPostRenderTexture();
+    PostRenderEffect* chain = ChainOf(camera);
+    if (chain != nullptr) source = chain->GetPostRenderTexture();
     std::shared_ptr<engine::RenderTexture> temporary;
     if (!source) {
         const engine::RenderTextureFormat format = engine::RenderTexture::DefaultFormat();
@@ -89,7 +90,8 @@ void Photography::DoPhotography(engine::RawImage* rawImage, engine::Camera* main
         camera->SetTargetTexture(temporary);
         camera->Render();
         camera->SetTargetTexture(std::move(target));
-        source = temporary;
+        // A chain on the camera draws into targets of its own and keeps that frame while keeping is on.
+        source = chain != nullptr && chain->GetPostRenderTexture() ? chain->GetPostRenderTexture() : temporary;
     }
 
     const std::shared_ptr<engine::RenderTexture> previous = engine::RenderTexture::active();
