@@ -48,6 +48,7 @@
 #include "resources/sync_res_loader.h"
 #include "resources/zip_loader.h"
 #include "screenfx/image_effect_manager.h"
+#include "screenfx/screenfx_lua.h"
 #include "services/heartbeat_thread.h"
 #include "services/http_request.h"
 #include "services/platform_msg_handler.h"
@@ -402,6 +403,7 @@ void InstallHooks() {
 
 void RegisterComponents() {
     RegisterMaterialPropertyComponents();
+    RegisterScreenFxComponents();
     RegisterObjectEventRelayComponents();
     engine::RegisterModelComponents();
     engine::RegisterEffectComponents();

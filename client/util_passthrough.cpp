@@ -17,6 +17,7 @@
 #include "resources/file_helper_ex.h"
 #include "resources/res_service.h"
 #include "resources/sync_res_loader.h"
+#include "screenfx/photography.h"
 #include "screenfx/post_render_effect.h"
 #include "services/video_behaviour.h"
 
@@ -161,6 +162,13 @@ void UtilPassThrough::SetBloomScale(bool bloomScale) {
     if (camera == nullptr) return;
     if (auto* chain = camera->sceneObject()->GetComponent<PostRenderEffect>()) chain->SetBloomScale(bloomScale);
 }
+void UtilPassThrough::BeforePhotography(engine::Camera* mainCamera) { Photography::Instance()->BeforePhotography(mainCamera); }
+void UtilPassThrough::AfterPhotography(engine::Camera* mainCamera) { Photography::Instance()->AfterPhotography(mainCamera); }
+void UtilPassThrough::DoPhotography(engine::RawImage* rawImage, engine::Camera* mainCamera, int width, int height) {
+    Photography::Instance()->DoPhotography(rawImage, mainCamera, width, height);
+}
+std::string UtilPassThrough::SavePhotography() { return Photography::Instance()->SavePhotography(); }
+void UtilPassThrough::DeletePhotography(const std::string& name) { Photography::Instance()->DeletePhotography(name); }
 void UtilPassThrough::OpenPlaneReflection(bool, int, const std::string&) {}
 void UtilPassThrough::SetSceneWaterReflectionOffset(float) {}
 void UtilPassThrough::SetSceneWaterReflectionLayers(int) {}

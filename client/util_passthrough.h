@@ -9,6 +9,8 @@
 #include "engine/lua/reference.h"
 
 namespace engine {
+class Camera;
+class RawImage;
 class SceneObject;
 class Texture2D;
 }  // namespace engine
@@ -55,6 +57,13 @@ public:
     static void SetShadowMapFormat(bool halfRes, bool useMipMap);
     static void SetShadowMapTargetFPS(int fps);
     static void SetBloomScale(bool bloomScale);
+    // Photos of the view (Photography); without a camera the main camera, without a size the
+    // screen's.
+    static void BeforePhotography(engine::Camera* mainCamera);
+    static void AfterPhotography(engine::Camera* mainCamera);
+    static void DoPhotography(engine::RawImage* rawImage, engine::Camera* mainCamera, int width, int height);
+    static std::string SavePhotography();
+    static void DeletePhotography(const std::string& name);
     static void OpenPlaneReflection(bool is_open, int textureSize, const std::string& scene_model_name);
     static void SetSceneWaterReflectionOffset(float offset);
     static void SetSceneWaterReflectionLayers(int layerMask);

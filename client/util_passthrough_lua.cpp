@@ -5,7 +5,10 @@
 #include "client/client_lua.h"
 #include "client/util_passthrough.h"
 #include "core/util.h"
+#include "engine/application.h"
 #include "engine/assets/asset_types.h"
+#include "engine/camera.h"
+#include "engine/image.h"
 #include "engine/lua/lua.h"
 #include "engine/lua/object_handles.h"
 
@@ -54,6 +57,17 @@ void BindUtilPassThroughLua(lua_State* L) {
         .StaticFunction("SetShadowMapFormat", [](bool h, bool m) { UtilPassThrough::SetShadowMapFormat(h, m); })
         .StaticFunction("SetShadowMapTargetFPS", [](int f) { UtilPassThrough::SetShadowMapTargetFPS(f); })
         .StaticFunction("SetBloomScale", [](bool b) { UtilPassThrough::SetBloomScale(b); })
+        .StaticFunction("BeforePhotography", [](engine::Camera* c) { UtilPassThrough::BeforePhotography(c); })
+        .StaticFunction("AfterPhotography", [](engine::Camera* c) { UtilPassThrough::AfterPhotography(c); })
+        .StaticFunction("DoPhotography",
+                        [](engine::RawImage* image, std::optional<engine::Camera*> camera, std::optional<int> width,
+                           std::optional<int> height) {
+                            UtilPassThrough::DoPhotography(image, camera.value_or(nullptr),
+                                                           width.value_or(engine::Screen::width()),
+                                                           height.value_or(engine::Screen::height()));
+                        })
+        .StaticFunction("SavePhotography", &UtilPassThrough::SavePhotography)
+        .StaticFunction("DeletePhotography", [](const std::string& n) { UtilPassThrough::DeletePhotography(n); })
         .StaticFunction("OpenPlaneReflection",
                         [](bool o, int s, const std::string& n) { UtilPassThrough::OpenPlaneReflection(o, s, n); })
         .StaticFunction("SetSceneWaterReflectionOffset", [](float f) { UtilPassThrough::SetSceneWaterReflectionOffset(f); })

@@ -18,4 +18,5 @@ void BindEngineLua(lua_State* L) {
     BindWidgetsLua(L);
     BindAnimationCurveLua(L);
     BindParticleSystemLua(L);
+    BindRenderingLua(L);
 }

@@ -29,5 +29,8 @@ void BindAnimationCurveLua(lua_State* L);
 // ParticleSystem (play, stop, pause, clear, state and live count).
 void BindParticleSystemLua(lua_State* L);
 
+// Renderer (its materials and switch), MeshRenderer, SkinnedMeshRenderer and Mesh.
+void BindRenderingLua(lua_State* L);
+
 // Every engine class above, in order.
 void BindEngineLua(lua_State* L);

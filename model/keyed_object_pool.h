@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/object.h"
+#include "model/string_key_map.h"
 #include "foundation/object_pool.h"
 
 class KeyedObjectPool {
@@ -111,12 +112,8 @@ public:
     const std::vector<std::string>& GetPoolKeyList() const { return poolKeyArray; }
 
 private:
-    struct KeyHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
     template <class V>
-    using KeyMap = std::unordered_map<std::string, V, KeyHash, std::equal_to<>>;
+    using KeyMap = StringKeyMap<V>;
 
     void RemoveKey(std::string_view key);
 

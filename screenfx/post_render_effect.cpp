@@ -190,6 +190,13 @@ void PostRenderEffect::OnPreRender() {
     }
 }
 
+void PostRenderEffect::KeepPostRenderTexture(bool keep) {
+    mKeepLastPostRT = keep;
+    if (keep || !mLastPostRT) return;
+    ReleaseTemporary(mLastPostRT);
+    mLastPostRT.reset();
+}
+
 void PostRenderEffect::OnPostRender() {
     engine::Camera* camera = myCamera.Get();
     if (camera == nullptr) return;

@@ -58,7 +58,8 @@ public:
     // or depth textures; otherwise logs the two formats.
     void CheckSupport();
 
-    void KeepPostRenderTexture(bool keep) { mKeepLastPostRT = keep; }
+    // Keeping off gives a kept frame back at once, so none stays out after the photo is taken.
+    void KeepPostRenderTexture(bool keep);
     // The frame kept after the last run, or null.
     const RT& GetPostRenderTexture() const { return mLastPostRT; }
     // Screen size, no depth; the name has no effect.

@@ -115,6 +115,8 @@ PAIRS = [
      "one frame of both model caches, 1,000 idle factories and 2,000 held entries, vs a plain loop of the same expiry checks"),
     ("post_chain_bloom_fog", "bench_post_chain", "BM_PostChainBloomFogMixer", "BM_HandIssuedBlits", 1.3,
      "main camera frame at 1280x720 through the post-render chain with bloom, fog and mixer vs the same blits and temporaries by hand"),
+    ("photo_save_1280x720", "bench_photo_save", "BM_PhotoSave", "BM_EncodeAndWriteByHand", 1.1,
+     "one 1280x720 photo saved by Photography vs ImageEncoder::EncodePng and the atomic write by hand on the same pixels"),
     ("particle_systems_1000", "bench_particles", "ParticleSystems_1000", "PlainArray_1000", 1.5,
      "1,000 playing particle systems, the engine's frame and every live count, vs a plain array loop"),
 ]

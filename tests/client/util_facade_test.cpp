@@ -131,7 +131,8 @@ TEST_F(UtilFacadeTest, FeatureListMatchesTheSharedVocabulary) {
         {"Protocal.EncodeSupported", true, true},  // Class.Member
         {"NetManagerSetPaused", true, true},       // a word shown by another member
         {"TweenDoPath", true, true},
-        {"DoPhotography", true, false},            // listed, its subsystem not built
+        {"DoPhotography", true, true},
+        {"Photography.BeforePhotography", true, true},
         {"getOAId", true, false},
         {"PlayVideo", true, true},
         {"SetVideoStand", true, true},
