@@ -32,6 +32,7 @@
 #include "foundation/qlog.h"
 #include "fx/fx_manager.h"
 #include "model/material_property.h"
+#include "model/model_bloom.h"
 #include "model/model_object_manager.h"
 #include "model/model_object_spawn.h"
 #include "model/model_resource_manager.h"
@@ -48,6 +49,7 @@
 #include "resources/sync_res_loader.h"
 #include "resources/zip_loader.h"
 #include "screenfx/image_effect_manager.h"
+#include "screenfx/image_effects.h"
 #include "services/heartbeat_thread.h"
 #include "services/http_request.h"
 #include "services/platform_msg_handler.h"
@@ -391,6 +393,9 @@ void InstallHooks() {
     };
     StatHelper::InstallLogSink();
     PoolMonitor::InstallRegistryListener();
+    model_bloom::Slot() = [](engine::Camera& camera, float threshold) {
+        if (auto* bloom = camera.sceneObject()->GetOrAddExactComponent<BloomEffectSec>()) bloom->SetThreshold(threshold);
+    };
     LuaScriptMgr::mBindClasses = &BindAllLua;
     // A closing view first lets its inactive list items go, then its inactive lists.
     UI::UIView::CloseSteps() = {&DestroyInactiveVirtualListItems, &DestroyInactiveVirtualLists};
@@ -409,6 +414,7 @@ void RegisterComponents() {
     RegisterUIViewComponents();
     RegisterHudComponents();
     RegisterWorldComponents();
+    RegisterScreenFxComponents();
 }
 
 }  // namespace

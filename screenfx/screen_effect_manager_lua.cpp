@@ -15,4 +15,5 @@ void BindScreenFxLua(lua_State* L) {
         .StaticFunction("CheckFastScene", &M::CheckFastScene)
         .StaticFunction("OpenChannelMixer", [](bool open, std::vector<float> mixerColor) { M::OpenChannelMixer(open, mixerColor); })
         .StaticFunction("OpenAntiAliasing", &M::OpenAntiAliasing);
+    BindImageEffectManagerLua(L);
 }

@@ -106,6 +106,8 @@ PAIRS = [
      "one frame of both model caches, 1,000 idle factories and 2,000 held entries, vs a plain loop of the same expiry checks"),
     ("post_chain_bloom_fog", "bench_post_chain", "BM_PostChainBloomFogMixer", "BM_HandIssuedBlits", 1.3,
      "main camera frame at 1280x720 through the post-render chain with bloom, fog and mixer vs the same blits and temporaries by hand"),
+    ("bloom_sec_frame", "bench_bloom_sec", "BM_BloomEffectSec", "BM_HandIssuedBloom", 1.2,
+     "main camera frame at 1280x720 with the second bloom (six levels) vs the same blits and temporaries by hand"),
 ]
 
 # (figure, binary, benchmark, counter, goal): a counter that must stay at or below its goal.
@@ -121,6 +123,7 @@ COUNTERS = [
     ("aoi_5000_markers_allocs", "bench_aoi", "AoiPass_5000", "allocs_per_pass", 0.0),
     ("post_chain_bloom_fog_allocs", "bench_post_chain", "BM_PostChainBloomFogMixer", "allocs/frame", 0.0),
     ("post_chain_bloom_fog_outstanding", "bench_post_chain", "BM_PostChainBloomFogMixer", "outstanding/frame", 0.0),
+    ("bloom_sec_allocs", "bench_bloom_sec", "BM_BloomEffectSec", "allocs/frame", 0.0),
 ]
 
 
