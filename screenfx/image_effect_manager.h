@@ -38,7 +38,8 @@ public:
     static void SetSquareMesh(const std::shared_ptr<engine::Mesh>& mesh);
     static std::shared_ptr<engine::Mesh> CreateMesh(int width, int height);
 
-    // Once a frame, from the main loop: counts down the delayed effects.
+    // Once a frame, from the main loop. None of the effects here starts late, so there is
+    // nothing to count down.
     static void Update() {}
 
 private:

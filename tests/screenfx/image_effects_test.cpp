@@ -76,7 +76,7 @@ public:
     int width() const override { return 0; }
 };
 
-class ImageEffects : public ::testing::Test {
+class CameraEffects : public ::testing::Test {
 protected:
     void SetUp() override {
         Util::Initpath();
@@ -104,7 +104,7 @@ protected:
     engine::Camera* camera = nullptr;
 };
 
-TEST_F(ImageEffects, SecondBloomBuildsItsPyramidAndGivesEveryLevelBack) {
+TEST_F(CameraEffects, SecondBloomBuildsItsPyramidAndGivesEveryLevelBack) {
     Cam()->AddComponent<BloomEffectSec>();
     Frame();
     const auto blits = Blits("Hidden/Bloom");
@@ -136,7 +136,7 @@ TEST_F(ImageEffects, SecondBloomBuildsItsPyramidAndGivesEveryLevelBack) {
     for (const auto& t : Cam()->GetComponent<BloomEffectSec>()->textures) EXPECT_EQ(t, nullptr);
 }
 
-TEST_F(ImageEffects, SecondBloomSettings) {
+TEST_F(CameraEffects, SecondBloomSettings) {
     auto* bloom = Cam()->AddComponent<BloomEffectSec>();
     bloom->anamorphicRatio = -1;
     Frame();
@@ -170,7 +170,7 @@ TEST_F(ImageEffects, SecondBloomSettings) {
     EXPECT_NEAR(f.w, 0.49999f, 1e-5);
 }
 
-TEST_F(ImageEffects, TargetsOfNoSizeAreSkippedWithAWarning) {
+TEST_F(CameraEffects, TargetsOfNoSizeAreSkippedWithAWarning) {
     auto* bloom = Cam()->AddComponent<BloomEffectSec>();
     auto* grey = Cam()->AddComponent<GrayScreenEffect>();
     Frame();
@@ -185,7 +185,7 @@ TEST_F(ImageEffects, TargetsOfNoSizeAreSkippedWithAWarning) {
     EXPECT_NE(log.find("GrayScreenEffect OnRenderImage destination width or height <= 0"), std::string::npos);
 }
 
-TEST_F(ImageEffects, BloomDrawsFourPassesAtAQuarterAndNothingWithoutItsShader) {
+TEST_F(CameraEffects, BloomDrawsFourPassesAtAQuarterAndNothingWithoutItsShader) {
     auto* bloom = Cam()->AddComponent<BloomEffect>();
     bloom->SetArgs({1, 2, 3, 4}, {0.5f, 0, 0, 0}, 2, 0.3f, 1);
     Frame();
@@ -210,7 +210,7 @@ TEST_F(ImageEffects, BloomDrawsFourPassesAtAQuarterAndNothingWithoutItsShader) {
     EXPECT_TRUE(Blits("Z9/ScreenEffect/Bloom_Effect_Shader").empty());
 }
 
-TEST_F(ImageEffects, TheStartCheckTurnsOffWhatTheDeviceOrShaderCannotDo) {
+TEST_F(CameraEffects, TheStartCheckTurnsOffWhatTheDeviceOrShaderCannotDo) {
     HardWareQuality::supportImageEffects = false;
     auto* unsupportedDevice = Cam()->AddComponent<BloomEffect>();
     Frame();
@@ -226,7 +226,7 @@ TEST_F(ImageEffects, TheStartCheckTurnsOffWhatTheDeviceOrShaderCannotDo) {
     EXPECT_FALSE(unsupportedShader->enabled());
 }
 
-TEST_F(ImageEffects, GreyFadeRisesFallsAndEndsSoAPlainOpenStaysOn) {
+TEST_F(CameraEffects, GreyFadeRisesFallsAndEndsSoAPlainOpenStaysOn) {
     M::FadeInGrayScreenEffect(2, 0.7f);
     auto* grey = Cam()->GetExactComponent<GrayScreenEffect>();
     ASSERT_NE(grey, nullptr);
@@ -253,7 +253,7 @@ TEST_F(ImageEffects, GreyFadeRisesFallsAndEndsSoAPlainOpenStaysOn) {
     EXPECT_EQ(Blits("Z9/ScreenEffect/GrayScreen_Effect_Shader").size(), 1u);
 }
 
-TEST_F(ImageEffects, RedScreenPulsesThenFadesAndEverySecondOpenSplashesAgain) {
+TEST_F(CameraEffects, RedScreenPulsesThenFadesAndEverySecondOpenSplashesAgain) {
     for (int round = 0; round < 2; ++round) {
         M::RedScreenEffect(true);
         auto* red = Cam()->GetExactComponent<RedScreenEffect>();
@@ -292,7 +292,7 @@ TEST_F(ImageEffects, RedScreenPulsesThenFadesAndEverySecondOpenSplashesAgain) {
     }
 }
 
-TEST_F(ImageEffects, FadeOutReachesBlackAtItsSpeedAndHolds) {
+TEST_F(CameraEffects, FadeOutReachesBlackAtItsSpeedAndHolds) {
     M::ScreenCameraFadeOut(true, 0.5f);
     for (int frame = 1; frame <= 180; ++frame) {
         Frame();
@@ -311,7 +311,7 @@ TEST_F(ImageEffects, FadeOutReachesBlackAtItsSpeedAndHolds) {
     EXPECT_TRUE(Blits("Z9/FX/ScreenFadeOut").empty());
 }
 
-TEST_F(ImageEffects, ColourAdjustmentRedirectsTheCameraAndDrawsItsTargetToTheScreen) {
+TEST_F(CameraEffects, ColourAdjustmentRedirectsTheCameraAndDrawsItsTargetToTheScreen) {
     auto* colour = Cam()->AddComponent<ColourScreenEffect>();
     colour->saturation = 0.5f;
     colour->contrast = 1.2f;
@@ -338,7 +338,7 @@ TEST_F(ImageEffects, ColourAdjustmentRedirectsTheCameraAndDrawsItsTargetToTheScr
     EXPECT_EQ(Graphics::record().outstandingAtFrameEnd(), 0);
 }
 
-TEST_F(ImageEffects, AReEnabledEffectStartsFromAFreshMaterial) {
+TEST_F(CameraEffects, AReEnabledEffectStartsFromAFreshMaterial) {
     M::BlurScreenEffect(true);
     auto* blur = Cam()->GetExactComponent<BlurScreenEffect>();
     Frame();
@@ -352,7 +352,7 @@ TEST_F(ImageEffects, AReEnabledEffectStartsFromAFreshMaterial) {
     EXPECT_FALSE(blur->material()->HasProperty("_Spread"));
 }
 
-TEST_F(ImageEffects, EffectsOnOneCameraDrawInComponentOrderThroughOneIntermediate) {
+TEST_F(CameraEffects, EffectsOnOneCameraDrawInComponentOrderThroughOneIntermediate) {
     M::GrayScreenEffect(true);
     M::ScreenCameraFadeOut(true, 0.5f);
     Frame();
@@ -366,7 +366,7 @@ TEST_F(ImageEffects, EffectsOnOneCameraDrawInComponentOrderThroughOneIntermediat
     EXPECT_EQ(fade[0]->target, nullptr);
 }
 
-TEST_F(ImageEffects, ClearRemovesOnlyTheImageEffectFamily) {
+TEST_F(CameraEffects, ClearRemovesOnlyTheImageEffectFamily) {
     M::GrayScreenEffect(true);
     M::RedScreenEffect(true);
     M::BlurScreenEffect(true);
@@ -394,7 +394,7 @@ TEST_F(ImageEffects, ClearRemovesOnlyTheImageEffectFamily) {
     EXPECT_EQ(errors, std::vector<std::string>{"You must attach this script to a camera!"});
 }
 
-TEST_F(ImageEffects, TheMainCameraIsLookedUpAgainOnceDestroyedAndWithoutOneNothingHappens) {
+TEST_F(CameraEffects, TheMainCameraIsLookedUpAgainOnceDestroyedAndWithoutOneNothingHappens) {
     EXPECT_EQ(M::GetMainCamera(), camera);
     EXPECT_EQ(M::GetMainCameraObject(), Cam());
     engine::DestroyImmediate(Cam());
@@ -418,7 +418,7 @@ TEST_F(ImageEffects, TheMainCameraIsLookedUpAgainOnceDestroyedAndWithoutOneNothi
     EXPECT_EQ(M::GetMainCamera(), next);
 }
 
-TEST_F(ImageEffects, TheSharedGridsAcceptOnlyNull) {
+TEST_F(CameraEffects, TheSharedGridsAcceptOnlyNull) {
     const auto polygon = M::PolygonMesh();
     ASSERT_NE(polygon, nullptr);
     EXPECT_EQ(polygon->name(), "PolygonMesh");
