@@ -32,6 +32,7 @@
 #include "foundation/qlog.h"
 #include "fx/fx_manager.h"
 #include "model/material_property.h"
+#include "model/model_bloom.h"
 #include "model/model_object_manager.h"
 #include "model/model_object_spawn.h"
 #include "model/model_resource_manager.h"
@@ -49,6 +50,7 @@
 #include "resources/zip_loader.h"
 #include "screenfx/image_effect_manager.h"
 #include "screenfx/screenfx_lua.h"
+#include "screenfx/image_effects.h"
 #include "services/heartbeat_thread.h"
 #include "services/http_request.h"
 #include "services/platform_msg_handler.h"
@@ -396,6 +398,9 @@ void InstallHooks() {
     };
     StatHelper::InstallLogSink();
     PoolMonitor::InstallRegistryListener();
+    model_bloom::Slot() = [](engine::Camera& camera, float threshold) {
+        if (auto* bloom = camera.sceneObject()->GetOrAddExactComponent<BloomEffectSec>()) bloom->SetThreshold(threshold);
+    };
     LuaScriptMgr::mBindClasses = &BindAllLua;
     // A closing view first lets its inactive list items go, then its inactive lists.
     UI::UIView::CloseSteps() = {&DestroyInactiveVirtualListItems, &DestroyInactiveVirtualLists};
@@ -403,7 +408,7 @@ void InstallHooks() {
 
 void RegisterComponents() {
     RegisterMaterialPropertyComponents();
-    RegisterScreenFxComponents();
+    RegisterImageEffectComponents();
     RegisterObjectEventRelayComponents();
     engine::RegisterModelComponents();
     engine::RegisterEffectComponents();
@@ -417,6 +422,7 @@ void RegisterComponents() {
     RegisterUIViewComponents();
     RegisterHudComponents();
     RegisterWorldComponents();
+    RegisterScreenFxComponents();
 }
 
 }  // namespace

@@ -161,6 +161,8 @@ std::optional<std::string> PresencePath(std::string_view name) {
         {"ClearPostEffect", "ScreenEffectManager.ClearPostEffect"},
         {"Photography.BeforePhotography", "Util.BeforePhotography"},
         {"Photography.AfterPhotography", "Util.AfterPhotography"},
+        {"ScreenCameraFadeOut", "ImageEffectManager.ScreenCameraFadeOut"},
+        {"CameraAddBloom", "ModelObject.AddBloom"},
     };
     // Operations scripts may call safely, whose service this build does not have yet: the call
     // does nothing (or answers failure), so the feature is not offered. Take a name out of here

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -361,6 +362,22 @@ public:
             if (T* t = dynamic_cast<T*>(c.get())) out.push_back(t);
         return out;
     }
+    // The first component of exactly class T (not of a class derived from it).
+    template <class T>
+    T* GetExactComponent() const {
+        for (const auto& c : components_)
+            if (typeid(*c) == typeid(T)) return static_cast<T*>(c.get());
+        return nullptr;
+    }
+    template <class T>
+    T* GetOrAddExactComponent() {
+        T* t = GetExactComponent<T>();
+        return t != nullptr ? t : AddComponent<T>();
+    }
+    // Destroys now every component that is a Base (their callbacks run before the call returns).
+    // Answers how many went.
+    template <class Base>
+    int DestroyComponentsOf();
     // This object first, then its descendants depth first; inactive objects are skipped
     // unless includeInactive.
     template <class T>
@@ -538,6 +555,20 @@ void BumpHierarchy();
 void Destroy(Object* obj);
 // Destroys now: callbacks run and handles read as null before the call returns.
 void DestroyImmediate(Object* obj);
+
+template <class Base>
+int SceneObject::DestroyComponentsOf() {
+    // Held by handle: one component's tear-down may take another with it.
+    std::vector<Ref<Base>> found;
+    for (Base* c : GetComponents<Base>()) found.emplace_back(c);
+    int destroyed = 0;
+    for (const Ref<Base>& c : found) {
+        if (!c) continue;
+        DestroyImmediate(static_cast<Object*>(c.Get()));
+        ++destroyed;
+    }
+    return destroyed;
+}
 // Keeps a root scene object (or the object of a component) across scene changes.
 void DontDestroyOnLoad(Object* obj);
 

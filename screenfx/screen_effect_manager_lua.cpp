@@ -16,4 +16,5 @@ void BindScreenFxLua(lua_State* L) {
         .StaticFunction("OpenChannelMixer", [](bool open, std::vector<float> mixerColor) { M::OpenChannelMixer(open, mixerColor); })
         .StaticFunction("OpenAntiAliasing", &M::OpenAntiAliasing);
     BindScriptEffectsLua(L);
+    BindImageEffectManagerLua(L);
 }

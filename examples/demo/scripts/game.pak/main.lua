@@ -17,6 +17,7 @@ local list = require("game.list")
 local post = require("game.post")
 local photo = require("game.photo")
 local fx = require("game.fx")
+local camfx = require("game.camfx")
 require("game.walk")
 local aoi = require("game.aoi")
 
@@ -46,6 +47,7 @@ function start()
     list.Open()
     post.Open()
     photo.Start()
+    camfx.Start()
     require("game.transform").Show()
     fx.Start()
 end
@@ -64,6 +66,7 @@ function update(dt)
     loading.Step()
     fx.Step()
     photo.Step()
+    camfx.Step(dt)
     if elapsed >= nextReport then
         print(string.format("demo: update frame %d, %.2f s, %s", frames, elapsed, world.Describe()))
         nextReport = nextReport + settings.reportEvery
