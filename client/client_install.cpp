@@ -26,6 +26,7 @@
 #include "core/xclient_proxy.h"
 #include "diagnostics/pool_monitor.h"
 #include "engine/application.h"
+#include "engine/light.h"
 #include "engine/player.h"
 #include "diagnostics/stat_helper.h"
 #include "foundation/qkeyboard.h"
@@ -48,6 +49,7 @@
 #include "resources/sync_res_loader.h"
 #include "resources/zip_loader.h"
 #include "screenfx/image_effect_manager.h"
+#include "screenfx/pbr_controller.h"
 #include "services/heartbeat_thread.h"
 #include "services/http_request.h"
 #include "services/platform_msg_handler.h"
@@ -409,6 +411,8 @@ void RegisterComponents() {
     RegisterUIViewComponents();
     RegisterHudComponents();
     RegisterWorldComponents();
+    engine::RegisterLightComponents();
+    RegisterLightingComponents();
 }
 
 }  // namespace

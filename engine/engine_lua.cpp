@@ -17,4 +17,5 @@ void BindEngineLua(lua_State* L) {
     BindTextLua(L);
     BindWidgetsLua(L);
     BindAnimationCurveLua(L);
+    BindLightLua(L);
 }

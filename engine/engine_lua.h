@@ -25,6 +25,8 @@ void BindTextLua(lua_State* L);
 void BindWidgetsLua(lua_State* L);
 // AnimationCurve (keyframed float curves).
 void BindAnimationCurveLua(lua_State* L);
+// Light (a scene light's intensity and colour).
+void BindLightLua(lua_State* L);
 
 // Every engine class above, in order.
 void BindEngineLua(lua_State* L);

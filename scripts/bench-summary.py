@@ -106,6 +106,8 @@ PAIRS = [
      "one frame of both model caches, 1,000 idle factories and 2,000 held entries, vs a plain loop of the same expiry checks"),
     ("post_chain_bloom_fog", "bench_post_chain", "BM_PostChainBloomFogMixer", "BM_HandIssuedBlits", 1.3,
      "main camera frame at 1280x720 through the post-render chain with bloom, fog and mixer vs the same blits and temporaries by hand"),
+    ("sh_trilight_frame", "bench_sh_trilight", "BM_PbrControllerTrilightFrame", "BM_PlainTrilightLoop", 1.5,
+     "one frame of the lighting globals in Trilight mode (24-sample projection, blend, seven vectors) vs the same as a plain loop over fixed arrays"),
 ]
 
 # (figure, binary, benchmark, counter, goal): a counter that must stay at or below its goal.
@@ -121,6 +123,7 @@ COUNTERS = [
     ("aoi_5000_markers_allocs", "bench_aoi", "AoiPass_5000", "allocs_per_pass", 0.0),
     ("post_chain_bloom_fog_allocs", "bench_post_chain", "BM_PostChainBloomFogMixer", "allocs/frame", 0.0),
     ("post_chain_bloom_fog_outstanding", "bench_post_chain", "BM_PostChainBloomFogMixer", "outstanding/frame", 0.0),
+    ("sh_trilight_allocs", "bench_sh_trilight", "BM_PbrControllerTrilightFrame", "allocs/frame", 0.0),
 ]
 
 

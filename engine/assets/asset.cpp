@@ -43,6 +43,7 @@ const char* AssetTypeName(AssetType type) {
         case AssetType::AudioMixer: return "AudioMixer";
         case AssetType::RenderTexture: return "RenderTexture";
         case AssetType::Mesh: return "Mesh";
+        case AssetType::Cubemap: return "Cubemap";
     }
     return "Unknown";
 }

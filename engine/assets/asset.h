@@ -36,6 +36,8 @@ enum class AssetType : std::uint8_t {
     RenderTexture = 13,
     // Made at run time only, never in a bundle.
     Mesh = 14,
+    // Made at run time only, never in a bundle.
+    Cubemap = 15,
 };
 
 // "Text", "Texture2D", ...; "Unknown" for other values.

@@ -15,6 +15,7 @@ local views = require("game.views")
 local hud = require("game.hud")
 local list = require("game.list")
 local post = require("game.post")
+local weather = require("game.weather")
 require("game.walk")
 local aoi = require("game.aoi")
 
@@ -43,6 +44,7 @@ function start()
     hud.Start()
     list.Open()
     post.Open()
+    weather.Start()
     require("game.transform").Show()
 end
 
@@ -58,6 +60,7 @@ function update(dt)
     media.Step()
     scroll.Step()
     loading.Step()
+    weather.Step(dt)
     if elapsed >= nextReport then
         print(string.format("demo: update frame %d, %.2f s, %s", frames, elapsed, world.Describe()))
         nextReport = nextReport + settings.reportEvery
