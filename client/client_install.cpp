@@ -26,6 +26,7 @@
 #include "core/xclient_proxy.h"
 #include "diagnostics/pool_monitor.h"
 #include "engine/application.h"
+#include "engine/light.h"
 #include "engine/player.h"
 #include "diagnostics/stat_helper.h"
 #include "foundation/qkeyboard.h"
@@ -51,6 +52,7 @@
 #include "screenfx/image_effect_manager.h"
 #include "screenfx/screenfx_lua.h"
 #include "screenfx/image_effects.h"
+#include "screenfx/pbr_controller.h"
 #include "services/heartbeat_thread.h"
 #include "services/http_request.h"
 #include "services/platform_msg_handler.h"
@@ -423,6 +425,8 @@ void RegisterComponents() {
     RegisterHudComponents();
     RegisterWorldComponents();
     RegisterScreenFxComponents();
+    engine::RegisterLightComponents();
+    RegisterLightingComponents();
 }
 
 }  // namespace

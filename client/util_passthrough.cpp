@@ -18,7 +18,9 @@
 #include "resources/res_service.h"
 #include "resources/sync_res_loader.h"
 #include "screenfx/photography.h"
+#include "screenfx/global_settings.h"
 #include "screenfx/post_render_effect.h"
+#include "screenfx/wet_effect_setting.h"
 #include "services/video_behaviour.h"
 
 namespace {
@@ -145,16 +147,28 @@ bool UtilPassThrough::SetVideoStand(engine::SceneObject* obj, const std::string&
 }
 
 // ---- screen effects and reflections ----
-// The wet-weather effects, the shadow map, the plane reflection and the water reflection are not
-// part of this build; with their service absent each call does nothing (Util.IsFunExist offers
-// none of them).
-void UtilPassThrough::SetWetSetting(bool) {}
-void UtilPassThrough::SetWetEffectIndex(int) {}
-void UtilPassThrough::OpenWetEffect() {}
-void UtilPassThrough::CloseWetEffect() {}
-void UtilPassThrough::OpenRippleEffect() {}
-void UtilPassThrough::CloseRippleEffect() {}
-void UtilPassThrough::ForceSetWeatherState(bool, bool) {}
+// The wanted weather is kept whether or not a scene shows it; the other wet calls go to the scene's
+// live wet-weather component and do nothing without one. The shadow map, the plane reflection and
+// the water reflection are not part of this build: their calls do nothing.
+void UtilPassThrough::SetWetSetting(bool flag) { GlobalSettings::instance().WetSetting = flag; }
+void UtilPassThrough::SetWetEffectIndex(int index) {
+    if (auto* w = WetEffectSetting::Instance()) w->SetWetEffectIndex(index);
+}
+void UtilPassThrough::OpenWetEffect() {
+    if (auto* w = WetEffectSetting::Instance()) w->OpenWetEffect();
+}
+void UtilPassThrough::CloseWetEffect() {
+    if (auto* w = WetEffectSetting::Instance()) w->CloseWeteffect();
+}
+void UtilPassThrough::OpenRippleEffect() {
+    if (auto* w = WetEffectSetting::Instance()) w->OpenRippleEffectState();
+}
+void UtilPassThrough::CloseRippleEffect() {
+    if (auto* w = WetEffectSetting::Instance()) w->CloseRippleEffectState();
+}
+void UtilPassThrough::ForceSetWeatherState(bool isRainy, bool immediate) {
+    if (auto* w = WetEffectSetting::Instance()) w->ForceSetWeatherState(isRainy, immediate);
+}
 void UtilPassThrough::SetShadowMapFormat(bool, bool) {}
 void UtilPassThrough::SetShadowMapTargetFPS(int) {}
 void UtilPassThrough::SetBloomScale(bool bloomScale) {

@@ -168,8 +168,8 @@ std::optional<std::string> PresencePath(std::string_view name) {
     // does nothing (or answers failure), so the feature is not offered. Take a name out of here
     // when its service lands.
     static constexpr std::string_view kServiceMissing[] = {
-        "SetWetSetting",    "SetWetEffectIndex", "OpenWetEffect",                 "CloseWetEffect",
-        "OpenRippleEffect", "CloseRippleEffect", "SetSceneWaterReflectionOffset", "SetSceneWaterReflectionLayers",
+        "SetSceneWaterReflectionOffset",
+        "SetSceneWaterReflectionLayers",
     };
     if (name == "funcName") return std::string();  // the list's own word: always there
     for (std::string_view missing : kServiceMissing)

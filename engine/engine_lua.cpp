@@ -19,4 +19,5 @@ void BindEngineLua(lua_State* L) {
     BindAnimationCurveLua(L);
     BindParticleSystemLua(L);
     BindRenderingLua(L);
+    BindLightLua(L);
 }

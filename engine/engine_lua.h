@@ -25,6 +25,8 @@ void BindTextLua(lua_State* L);
 void BindWidgetsLua(lua_State* L);
 // AnimationCurve (keyframed float curves).
 void BindAnimationCurveLua(lua_State* L);
+// Light (a scene light's intensity and colour).
+void BindLightLua(lua_State* L);
 
 // ParticleSystem (play, stop, pause, clear, state and live count).
 void BindParticleSystemLua(lua_State* L);

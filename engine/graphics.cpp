@@ -250,7 +250,7 @@ void Shader::SetGlobalFloat(int id, float value) { TheGlobals().floats[id] = val
 float Shader::GetGlobalFloat(std::string_view name) { return FindGlobal(TheGlobals().floats, name); }
 void Shader::SetGlobalVector(int id, Vector4 value) { TheGlobals().vectors[id] = value; }
 Vector4 Shader::GetGlobalVector(std::string_view name) { return FindGlobal(TheGlobals().vectors, name); }
-void Shader::SetGlobalColor(std::string_view name, Color value) { TheGlobals().colors[PropertyToID(name)] = value; }
+void Shader::SetGlobalColor(int id, Color value) { TheGlobals().colors[id] = value; }
 Color Shader::GetGlobalColor(std::string_view name) { return FindGlobal(TheGlobals().colors, name); }
 void Shader::SetGlobalTexture(int id, std::shared_ptr<Texture> texture) { TheGlobals().textures[id] = std::move(texture); }
 std::shared_ptr<Texture> Shader::GetGlobalTexture(std::string_view name) { return FindGlobal(TheGlobals().textures, name); }

@@ -121,6 +121,8 @@ PAIRS = [
      "1,000 playing particle systems, the engine's frame and every live count, vs a plain array loop"),
     ("bloom_sec_frame", "bench_bloom_sec", "BM_BloomEffectSec", "BM_HandIssuedBloom", 1.2,
      "main camera frame at 1280x720 with the second bloom (six levels) vs the same blits and temporaries by hand"),
+    ("sh_trilight_frame", "bench_sh_trilight", "BM_PbrControllerTrilightFrame", "BM_PlainTrilightLoop", 1.5,
+     "one frame of the lighting globals in Trilight mode (24-sample projection, blend, seven vectors) vs the same as a plain loop over fixed arrays"),
 ]
 
 # (figure, binary, benchmark, counter, goal): a counter that must stay at or below its goal.
@@ -142,6 +144,7 @@ COUNTERS = [
     ("post_chain_bloom_fog_outstanding", "bench_post_chain", "BM_PostChainBloomFogMixer", "outstanding/frame", 0.0),
     ("particle_systems_allocs", "bench_particles", "ParticleSystems_1000", "allocs_per_frame", 0.0),
     ("bloom_sec_allocs", "bench_bloom_sec", "BM_BloomEffectSec", "allocs/frame", 0.0),
+    ("sh_trilight_allocs", "bench_sh_trilight", "BM_PbrControllerTrilightFrame", "allocs/frame", 0.0),
 ]
 
 

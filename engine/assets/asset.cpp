@@ -44,6 +44,7 @@ const char* AssetTypeName(AssetType type) {
         case AssetType::RenderTexture: return "RenderTexture";
         case AssetType::Mesh: return "Mesh";
         case AssetType::AssetBundleManifest: return "AssetBundleManifest";
+        case AssetType::Cubemap: return "Cubemap";
     }
     return "Unknown";
 }

@@ -38,6 +38,8 @@ enum class AssetType : std::uint8_t {
     Mesh = 14,
     // Which bundles of a packaged tree there are and which each needs.
     AssetBundleManifest = 15,
+    // Made at run time only, never in a bundle.
+    Cubemap = 16,
 };
 
 // "Text", "Texture2D", ...; "Unknown" for other values.

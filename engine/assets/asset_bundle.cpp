@@ -429,7 +429,8 @@ std::shared_ptr<Asset> AssetBundle::Decode(std::size_t index, const std::uint8_t
         }
         case AssetType::AudioMixer:
         case AssetType::RenderTexture:
-        case AssetType::Mesh: break;  // not storable (IsKnownAssetType)
+        case AssetType::Mesh:
+        case AssetType::Cubemap: break;  // not storable (IsKnownAssetType)
     }
     error = "unknown asset type";
     return nullptr;

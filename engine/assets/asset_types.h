@@ -186,7 +186,8 @@ public:
     static void SetGlobalVector(int id, Vector4 value);
     static void SetGlobalVector(std::string_view name, Vector4 value) { SetGlobalVector(PropertyToID(name), value); }
     static Vector4 GetGlobalVector(std::string_view name);
-    static void SetGlobalColor(std::string_view name, Color value);
+    static void SetGlobalColor(int id, Color value);
+    static void SetGlobalColor(std::string_view name, Color value) { SetGlobalColor(PropertyToID(name), value); }
     static Color GetGlobalColor(std::string_view name);
     static void SetGlobalTexture(int id, std::shared_ptr<Texture> texture);
     static void SetGlobalTexture(std::string_view name, std::shared_ptr<Texture> texture) {

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/animation_curve.h"
 #include "engine/debug.h"
 #include "engine/math.h"
 
@@ -34,6 +35,38 @@ inline engine::Vector3 Vector3Of(const json& f, const char* key, engine::Vector3
         return fallback;
     }
     return {(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>()};
+}
+
+inline engine::Vector4 Vector4Of(const json& f, const char* key, engine::Vector4 fallback) {
+    auto it = f.find(key);
+    if (it == f.end()) return fallback;
+    if (!it->is_array() || it->size() != 4 || !(*it)[0].is_number() || !(*it)[1].is_number() || !(*it)[2].is_number() ||
+        !(*it)[3].is_number()) {
+        engine::Debug::LogWarning(std::string("Template field \"") + key + "\" needs [x, y, z, w]; ignored");
+        return fallback;
+    }
+    return {(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>(), (*it)[3].get<float>()};
+}
+
+// A list of keys, each [time, value] or [time, value, inTangent, outTangent].
+inline engine::AnimationCurve CurveOf(const json& f, const char* key, const engine::AnimationCurve& fallback) {
+    auto it = f.find(key);
+    if (it == f.end()) return fallback;
+    engine::AnimationCurve curve;
+    bool ok = it->is_array();
+    for (std::size_t i = 0; ok && i < it->size(); ++i) {
+        const json& k = (*it)[i];
+        ok = k.is_array() && (k.size() == 2 || k.size() == 4);
+        for (std::size_t j = 0; ok && j < k.size(); ++j) ok = k[j].is_number();
+        if (ok)
+            curve.AddKey({k[0].get<float>(), k[1].get<float>(), k.size() == 4 ? k[2].get<float>() : 0.0f,
+                          k.size() == 4 ? k[3].get<float>() : 0.0f});
+    }
+    if (!ok) {
+        engine::Debug::LogWarning(std::string("Template field \"") + key + "\" needs a list of [time, value(, in, out)] keys; ignored");
+        return fallback;
+    }
+    return curve;
 }
 
 inline float FloatOf(const json& f, const char* key, float fallback) {

@@ -136,7 +136,7 @@ TEST_F(UtilFacadeTest, FeatureListMatchesTheSharedVocabulary) {
         {"getOAId", true, false},
         {"PlayVideo", true, true},
         {"SetVideoStand", true, true},
-        {"SetWetSetting", true, false},
+        {"SetWetSetting", true, true},
         {"DoPath", false, false},                  // present, but not a listed word
         {"GETOAID", false, false},
         {"FuncName", false, false},

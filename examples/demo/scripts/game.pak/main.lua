@@ -18,6 +18,7 @@ local post = require("game.post")
 local photo = require("game.photo")
 local fx = require("game.fx")
 local camfx = require("game.camfx")
+local weather = require("game.weather")
 require("game.walk")
 local aoi = require("game.aoi")
 
@@ -48,6 +49,7 @@ function start()
     post.Open()
     photo.Start()
     camfx.Start()
+    weather.Start()
     require("game.transform").Show()
     fx.Start()
 end
@@ -67,6 +69,7 @@ function update(dt)
     fx.Step()
     photo.Step()
     camfx.Step(dt)
+    weather.Step(dt)
     if elapsed >= nextReport then
         print(string.format("demo: update frame %d, %.2f s, %s", frames, elapsed, world.Describe()))
         nextReport = nextReport + settings.reportEvery
