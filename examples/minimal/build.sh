@@ -21,6 +21,16 @@ mkdir -p "$ugui/uiatlas" "$ugui/uiprefab/minimal"
   --version-list "$list" --root "$src"
 "$xpack" bundle --source "$here/ui" --description "$here/ui/main.json" --out "$ugui/uiprefab/minimal/main" \
   --version-list "$list" --root "$src"
+# The model bundles the Lua start waits for (the model textures and the circle shadow), then the
+# manifest of the model and effect tree.
+models="$src/assetbundle/android/model_and_effect"
+mkdir -p "$models/model/other"
+for m in model_auxtex:model/model_auxtex circleshadow:model/other/circleshadow; do
+  "$xpack" bundle --source "$here/models/${m%%:*}" --description "$here/models/${m%%:*}/${m%%:*}.json" \
+    --out "$models/${m#*:}" --version-list "$list" --root "$src"
+done
+"$xpack" manifest --root "$models" --name "model_and_effect/model_and_effect" \
+  --out "$models/model_and_effect" --version-list "$list" --package "$src"
 # The packaged resource version (1000) and level the first start stores.
 "$xpack" versions --out "$src" --version 1000 --level 1
 # The package: the configuration scripts and the version list are stored scrambled under the pack
