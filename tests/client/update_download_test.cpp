@@ -436,6 +436,10 @@ TEST_F(UpdateDownload, AFullDiskStopsTheUpdateWith302AndTheNextStartFinishesIt) 
         EXPECT_EQ(State(), "UpdateError");
         EXPECT_EQ(Shown(), "内存空间不足   错误码(302)");
         EXPECT_TRUE(Logged(c.cause));
+        // Transfers still under way when the disk ran out end on their threads, at a standing
+        // clock, each taking its temporary away: no part of a file may outlive them.
+        EXPECT_TRUE(testing_support::FramesUntilInRealTime([&] { return testing_support::AtomicTempsIn(data()).empty(); },
+                                                           [&] { player->Tick(0.0); }));
         disk.reset();
 
         // Every file is version 1000's or whole in 1001's, every record names the bytes of its
