@@ -27,6 +27,7 @@
 #include "tests/client/config_scripts.h"
 #include "tests/client/package_parts.h"
 #include "tests/engine/engine_test_util.h"
+#include "tests/support/player_loop.h"
 #include "tests/support/temp_dir.h"
 #include "tools/xpack/xpack.h"
 #include "update/update_controller_ex.h"
@@ -142,9 +143,11 @@ protected:
             std::this_thread::sleep_for(std::chrono::microseconds(300));
         }
     }
+    // The start waits for bundle loads and the configuration answer on other threads: frames
+    // until the game says it started, however long a busy machine takes to get there.
     bool StartLua() {
-        for (int i = 0; i < 60 && !Get("started").AsBool(); ++i) Tick();
-        return Get("started").AsBool();
+        return testing_support::FramesUntilInRealTime([&] { return Get("started").AsBool(); },
+                                                      [&] { player->Tick(kFrame); });
     }
     engine::lua::LuaValue Get(const char* name, int i = 0) {
         LuaScriptMgr* lua = LuaScriptMgr::Current();
