@@ -204,6 +204,7 @@ std::shared_ptr<RenderTexture> RenderTexture::GetTemporary(int width, int height
         p.released.erase(it);
         t->SetWrapMode(TextureWrapMode::Clamp);
         t->SetFilterMode(FilterMode::Bilinear);
+        t->SetFlipped(false);
     } else {
         t = std::make_shared<RenderTexture>(w, h, d, format);
         t->temporary_ = true;

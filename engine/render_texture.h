@@ -67,6 +67,14 @@ public:
 
     bool isTemporary() const { return temporary_; }
 
+    // Some devices keep a target upside down (rows from the top): its texel height is then
+    // negative, and a pass that places something on the screen by texture coordinates mirrors
+    // its y. A temporary handed out again starts upright.
+    bool flipped() const { return flipped_; }
+    void SetFlipped(bool flipped) { flipped_ = flipped; }
+    // 1 / height, negative on a flipped target.
+    float texelHeight() const { return (flipped_ ? -1.0f : 1.0f) / static_cast<float>(height()); }
+
     static std::shared_ptr<RenderTexture> GetTemporary(int width, int height, int depth = 0,
                                                        RenderTextureFormat format = RenderTextureFormat::ARGB32);
     // Null, a texture that is no temporary or one released already is refused with a warning.
@@ -96,6 +104,7 @@ private:
     int depth_;
     RenderTextureFormat format_;
     bool temporary_ = false;
+    bool flipped_ = false;
     bool created_ = false;
     mutable bool hasPixels_ = false;
     Color32 fill_{0, 0, 0, 0};

@@ -76,16 +76,23 @@ const Ids& PropertyIds() {
 
 }  // namespace
 
-bool screenfx::CheckTargets(const char* className, const RT& source, const RT& destination) {
+bool screenfx::CheckTargets(const char* className, const RT& source, const RT& destination, const char* sourceWord,
+                            const char* destinationWord) {
     if (source && (source->width() <= 0 || source->height() <= 0)) {
-        QLog::LogWarning(std::string(className) + " OnRenderImage source width or height <= 0");
+        QLog::LogWarning(std::string(className) + " OnRenderImage " + sourceWord + " width or height <= 0");
         return false;
     }
     if (destination && (destination->width() <= 0 || destination->height() <= 0)) {
-        QLog::LogWarning(std::string(className) + " OnRenderImage destination width or height <= 0");
+        QLog::LogWarning(std::string(className) + " OnRenderImage " + destinationWord + " width or height <= 0");
         return false;
     }
     return true;
+}
+
+bool screenfx::CheckTargetSize(const char* className, int width, int height) {
+    if (width > 0 && height > 0) return true;
+    QLog::LogWarning(std::string(className) + " OnRenderImage source width or height <= 0");
+    return false;
 }
 
 // ---- ImageEffectBase ----
@@ -403,6 +410,21 @@ void ImageEffects::RenderRedScreen(Material& material, const RT& source, const R
 
 void ImageEffects::RenderFlashScreen(Material& material, const RT& source, const RT& dest) {
     Graphics::Blit(source, dest, material, -1);
+}
+
+void ImageEffects::RenderDistortion(Material& material, const RT& source, const RT& destination, float angle,
+                                    engine::Vector2 center, engine::Vector2 radius) {
+    static const int rotationId = Shader::PropertyToID("_RotationMatrix");
+    static const int centerRadiusId = Shader::PropertyToID("_CenterRadius");
+    static const int angleId = Shader::PropertyToID("_Angle");
+    if (source && source->texelHeight() < 0) {
+        center.y = 1 - center.y;
+        angle = -angle;
+    }
+    material.SetMatrix(rotationId, engine::Matrix4x4::TRS({}, engine::Quaternion::Euler(0, 0, angle), engine::Vector3::one()));
+    material.SetVector(centerRadiusId, Vector4(center.x, center.y, radius.x, radius.y));
+    material.SetFloat(angleId, angle * std::numbers::pi_v<float> / 180);
+    Graphics::Blit(source, destination, material, -1);
 }
 
 // ---- templates ----

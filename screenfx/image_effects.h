@@ -22,8 +22,12 @@ namespace screenfx {
 using RT = std::shared_ptr<engine::RenderTexture>;
 
 // Skips a frame whose source or destination is a texture of no size (the screen passes): logs
-// "<name> OnRenderImage source width or height <= 0" (or destination) and answers false.
-bool CheckTargets(const char* className, const RT& source, const RT& destination);
+// "<name> OnRenderImage source width or height <= 0" (or destination; an effect may name the
+// two its own way) and answers false.
+bool CheckTargets(const char* className, const RT& source, const RT& destination, const char* sourceWord = "source",
+                  const char* destinationWord = "destination");
+// The same for a target an effect is about to take of that size: none of no size.
+bool CheckTargetSize(const char* className, int width, int height);
 }  // namespace screenfx
 
 class ImageEffectBase : public engine::Component, public engine::CameraHooks {
@@ -209,6 +213,11 @@ public:
     static void RenderRedScreen(engine::Material& material, const screenfx::RT& source, const screenfx::RT& destination,
                                 float speed);
     static void RenderFlashScreen(engine::Material& material, const screenfx::RT& source, const screenfx::RT& dest);
+    // Source into destination with every pass, twisted by `angle` degrees around `center` (0..1
+    // across the picture) within `radius`. A flipped source mirrors the centre and the angle.
+    static void RenderDistortion(engine::Material& material, const screenfx::RT& source,
+                                 const screenfx::RT& destination, float angle, engine::Vector2 center,
+                                 engine::Vector2 radius);
 };
 
 // Lets templates carry the camera effects placed on their cameras, with their saved fields.

@@ -398,6 +398,18 @@ bool Material::HasProperty(const std::string& property) const {
            textures_.count(property) || matrices_.count(property);
 }
 
+void Material::SetTextureOffset(const std::string& property, Vector2 offset) {
+    const std::string key = property + "_ST";
+    const auto it = vectors_.find(key);
+    const Vector4 st = it != vectors_.end() ? it->second : Vector4(1, 1, 0, 0);
+    vectors_[key] = Vector4(st.x, st.y, offset.x, offset.y);
+}
+
+Vector2 Material::GetTextureOffset(const std::string& property) const {
+    const auto it = vectors_.find(property + "_ST");
+    return it != vectors_.end() ? Vector2{it->second.z, it->second.w} : Vector2{0, 0};
+}
+
 void Material::SetFloat(int id, float value) {
     const std::string& name = Shader::PropertyName(id);
     if (!name.empty()) SetFloat(name, value);

@@ -239,6 +239,10 @@ public:
     Matrix4x4 GetMatrix(const std::string& property) const;
     // True when the material has a value of any kind under that name.
     bool HasProperty(const std::string& property) const;
+    // Where a texture's coordinates start, kept as shaders read tiling and offset: the vector
+    // "<property>_ST" (scale in x and y, offset in z and w; scale 1 until set otherwise).
+    void SetTextureOffset(const std::string& property, Vector2 offset);
+    Vector2 GetTextureOffset(const std::string& property) const;
 
     // The same by property id (Shader::PropertyToID); an unknown id changes nothing and reads zero.
     void SetFloat(int id, float value);
