@@ -163,6 +163,13 @@ std::optional<std::string> PresencePath(std::string_view name) {
         {"Photography.AfterPhotography", "Util.AfterPhotography"},
         {"ScreenCameraFadeOut", "ImageEffectManager.ScreenCameraFadeOut"},
         {"CameraAddBloom", "ModelObject.AddBloom"},
+        {"ScreenDistortion", "ImageEffectManager.ScreenDistortionEffect"},
+        {"ScreenDistortionEffect4", "ImageEffectManager.ScreenDistortionEffect4"},
+        {"ScreenWaterWaveEffect", "ImageEffectManager.ScreenWaterWaveEffect"},
+        {"CloseScreenWaterWaveEffect", "ImageEffectManager.CloseScreenWaterWaveEffect"},
+        {"OtherCameraMotionBlur", "ImageEffectManager.OtherCameraMotionBlur"},
+        {"MotionBlurScreenEffectSec", "ImageEffectManager.MotionBlurScreenEffectSec"},
+        {"RapidBlurEffect", "ImageEffectManager.RapidBlurEffect"},
     };
     // Operations scripts may call safely, whose service this build does not have yet: the call
     // does nothing (or answers failure), so the feature is not offered. Take a name out of here
