@@ -121,6 +121,8 @@ PAIRS = [
      "1,000 playing particle systems, the engine's frame and every live count, vs a plain array loop"),
     ("bloom_sec_frame", "bench_bloom_sec", "BM_BloomEffectSec", "BM_HandIssuedBloom", 1.2,
      "main camera frame at 1280x720 with the second bloom (six levels) vs the same blits and temporaries by hand"),
+    ("camera_effects_frame", "bench_camera_effects", "BM_CameraEffectsFrame", "BM_PlainCameraFrame", None,
+     "main camera frame at 1280x720 with distortions 1-4, the screen wave and a motion blur vs the bare camera frame"),
     ("sh_trilight_frame", "bench_sh_trilight", "BM_PbrControllerTrilightFrame", "BM_PlainTrilightLoop", 1.5,
      "one frame of the lighting globals in Trilight mode (24-sample projection, blend, seven vectors) vs the same as a plain loop over fixed arrays"),
 ]
@@ -144,6 +146,8 @@ COUNTERS = [
     ("post_chain_bloom_fog_outstanding", "bench_post_chain", "BM_PostChainBloomFogMixer", "outstanding/frame", 0.0),
     ("particle_systems_allocs", "bench_particles", "ParticleSystems_1000", "allocs_per_frame", 0.0),
     ("bloom_sec_allocs", "bench_bloom_sec", "BM_BloomEffectSec", "allocs/frame", 0.0),
+    ("camera_effects_allocs", "bench_camera_effects", "BM_CameraEffectsFrame", "allocs/frame", 0.0),
+    ("camera_effects_rt_outstanding", "bench_camera_effects", "BM_CameraEffectsFrame", "outstanding/frame", 0.0),
     ("sh_trilight_allocs", "bench_sh_trilight", "BM_PbrControllerTrilightFrame", "allocs/frame", 0.0),
 ]
 
