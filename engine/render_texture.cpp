@@ -22,6 +22,9 @@ struct Pool {
     std::vector<std::shared_ptr<RenderTexture>> inUse;
     std::vector<Released> released;
     std::shared_ptr<RenderTexture> active;
+    // Handed out before the last reset: a player's teardown resets the pool before its objects
+    // go, and what they still hold comes back to a pool that no longer has it.
+    std::vector<std::weak_ptr<RenderTexture>> orphaned;
 };
 
 Pool& ThePool() {
@@ -34,6 +37,8 @@ void ResetPool() {
     Pool& p = ThePool();
     for (auto& r : p.released) DestroyAsset(r.texture.get());
     p.released.clear();
+    std::erase_if(p.orphaned, [](const std::weak_ptr<RenderTexture>& w) { return w.expired(); });
+    for (auto& t : p.inUse) p.orphaned.push_back(t);
     p.inUse.clear();
     p.active.reset();
 }
@@ -220,6 +225,13 @@ void RenderTexture::ReleaseTemporary(const std::shared_ptr<RenderTexture>& textu
     Pool& p = ThePool();
     auto it = texture ? std::find(p.inUse.begin(), p.inUse.end(), texture) : p.inUse.end();
     if (it == p.inUse.end()) {
+        const auto orphan = std::find_if(p.orphaned.begin(), p.orphaned.end(), [&](const std::weak_ptr<RenderTexture>& w) {
+            return texture && w.lock() == texture;
+        });
+        if (orphan != p.orphaned.end()) {
+            p.orphaned.erase(orphan);
+            return;
+        }
         Debug::LogWarning("RenderTexture.ReleaseTemporary: '" + (texture ? texture->name() : std::string("null")) +
                           "' is no temporary texture in use");
         return;

@@ -230,6 +230,36 @@ TEST(RenderTexturePool, KeepsReleasedTargetsAFewFramesAndCountsWhatIsOut) {
                                                      RenderCommandType::TargetDestroyed}));
 }
 
+// Holds a temporary for as long as it lives, as an effect that keeps its target across frames.
+class HoldsTarget : public Component {
+public:
+    RT held = RenderTexture::GetTemporary(16, 16);
+
+protected:
+    void OnDestroy() override { RenderTexture::ReleaseTemporary(held); }
+};
+
+TEST(RenderTexturePool, ATargetHeldUntilThePlayerGoesIsGivenBackQuietly) {
+    std::vector<std::string> warnings;
+    const int id = Application::logMessageReceived.Subscribe(
+        [&](const std::string& text, const std::string&, LogType type) {
+            if (type == LogType::Warning) warnings.push_back(text);
+        });
+    {
+        Player player(ClockKind::Manual);
+        SceneObject::Create("holder")->AddComponent<HoldsTarget>();
+        player.Tick(0.016);
+    }
+    // A texture given back twice is still refused.
+    Player player(ClockKind::Manual);
+    RT t = RenderTexture::GetTemporary(8, 8);
+    RenderTexture::ReleaseTemporary(t);
+    RenderTexture::ReleaseTemporary(t);
+    Application::logMessageReceived.Unsubscribe(id);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("is no temporary texture in use"), std::string::npos);
+}
+
 TEST(RenderTextureFormats, DefaultIsPackedFloatWhereSupported) {
     EXPECT_EQ(RenderTexture::DefaultFormat(), RenderTextureFormat::RGB111110Float);
     EXPECT_EQ(RenderTexture::DefaultHDRFormat(), RenderTextureFormat::ARGBHalf);

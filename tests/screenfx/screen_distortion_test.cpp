@@ -528,4 +528,21 @@ TEST_F(ScreenDistortions, LightningFlashFollowsItsCurveAndShowsTheSprite) {
     EXPECT_GT(Cam()->GetExactComponent<RainLightScreenEffect>()->intensity, 1);
 }
 
+TEST_F(ScreenDistortions, EffectsSharingOneCameraGiveBackEveryTargetButTheWaves) {
+    const Vector2 c{0.5f, 0.5f};
+    M::ScreenDistortionEffect(true, c, 0.01f, 1e9f, 0.2f, 0, {});
+    M::ScreenDistortionEffect2(true, c, 0.1f, 0.01f, 1e9f, 0.5f, 0, 2, {});
+    M::ScreenDistortionEffect3(true, c, 0.1f, 0.01f, 1e9f, 0.5f, 0, 1, 1.5f, 2, {});
+    M::ScreenDistortionEffect4(true, c, 0.1f, 0.01f, 1e9f, 0.5f, 0, 1, 1.5f, 1, {});
+    M::ScreenWaveEffect(true, 2, c, 1, 2, 3, 0.4f);
+    M::MotionBlurScreenEffect(true, 4, 0.26f, 2.94f, 1e9f, 0, {});
+    for (int i = 0; i < 5; ++i) {
+        Frame();
+        EXPECT_EQ(Graphics::record().outstandingAtFrameEnd(), 1) << i;
+        // Each redirect draws its own target, and the last one's is what the camera drew into.
+        EXPECT_EQ(Commands(RenderCommandType::DrawMesh).size(), 3u);
+    }
+    EXPECT_EQ(camera->targetTexture(), nullptr);
+}
+
 }  // namespace
