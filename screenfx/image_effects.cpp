@@ -95,6 +95,17 @@ bool screenfx::CheckTargetSize(const char* className, int width, int height) {
     return false;
 }
 
+void screenfx::TargetName::Apply(RenderTexture& target, int width, int height, int depth) {
+    if (width != width_ || height != height_ || depth != depth_) {
+        name_ = std::string(prefix_) + " " + std::to_string(width) + "x" + std::to_string(height) + "_" +
+                std::to_string(depth);
+        width_ = width;
+        height_ = height;
+        depth_ = depth;
+    }
+    if (target.name() != name_) target.SetName(name_);
+}
+
 // ---- ImageEffectBase ----
 
 const std::shared_ptr<Material>& ImageEffectBase::material() {
@@ -231,7 +242,8 @@ void ColourScreenEffect::OnPreRender() {
     const int w = engine::Screen::width(), h = engine::Screen::height();
     if (renderTexture) RenderTexture::ReleaseTemporary(renderTexture);
     renderTexture = RenderTexture::GetTemporary(w, h, 16);
-    renderTexture->SetName("colourScreenEffectRT " + std::to_string(w) + "x" + std::to_string(h) + "_16");
+    static screenfx::TargetName name("colourScreenEffectRT");
+    name.Apply(*renderTexture, w, h, 16);
     c->SetTargetTexture(renderTexture);
 }
 

@@ -11,6 +11,7 @@
 // a disable.
 #include <array>
 #include <memory>
+#include <string>
 
 #include "engine/assets/asset_types.h"
 #include "engine/camera.h"
@@ -28,6 +29,20 @@ bool CheckTargets(const char* className, const RT& source, const RT& destination
                   const char* destinationWord = "destination");
 // The same for a target an effect is about to take of that size: none of no size.
 bool CheckTargetSize(const char* className, int width, int height);
+
+// The name "<prefix> <width>x<height>_<depth>" an effect gives the pooled target it takes every
+// frame: formatted again only when the size changes and not set again on a texture that has it,
+// so a steady frame allocates nothing.
+class TargetName {
+public:
+    explicit TargetName(const char* prefix) : prefix_(prefix) {}
+    void Apply(engine::RenderTexture& target, int width, int height, int depth);
+
+private:
+    const char* prefix_;
+    std::string name_;
+    int width_ = -1, height_ = -1, depth_ = -1;
+};
 }  // namespace screenfx
 
 class ImageEffectBase : public engine::Component, public engine::CameraHooks {

@@ -260,14 +260,8 @@ void RainLightScreenEffect::OnPreRender() {
     // Without a material nothing could draw the target to the screen: the camera stays on it.
     if (!screenfx::CheckTargetSize("RainLightScreenEffect", w, h) || !material()) return;
     mainRT = RenderTexture::GetTemporary(w, h, 16);
-    thread_local std::string name;
-    thread_local int namedW = -1, namedH = -1;
-    if (namedW != w || namedH != h) {
-        name = "rainLightScreenEffectRT " + std::to_string(w) + "x" + std::to_string(h) + "_16";
-        namedW = w;
-        namedH = h;
-    }
-    if (mainRT->name() != name) mainRT->SetName(name);
+    static screenfx::TargetName name("rainLightScreenEffectRT");
+    name.Apply(*mainRT, w, h, 16);
     c->SetTargetTexture(mainRT);
 }
 

@@ -68,23 +68,6 @@ void ScaledScreen(float divisor, int& width, int& height) {
     height = static_cast<int>(static_cast<float>(engine::Screen::height()) / divisor);
 }
 
-// A name set on a pooled target every frame: formatted again only when the size changes, and
-// not set again on a texture that has it, so a steady frame allocates nothing.
-void NameTarget(RenderTexture& target, const char* prefix, int width, int height, int depth) {
-    thread_local std::string name;
-    thread_local int namedW = -1, namedH = -1, namedDepth = -1;
-    thread_local const char* namedPrefix = nullptr;
-    if (namedPrefix != prefix || namedW != width || namedH != height || namedDepth != depth) {
-        name = std::string(prefix) + " " + std::to_string(width) + "x" + std::to_string(height) + "_" +
-               std::to_string(depth);
-        namedPrefix = prefix;
-        namedW = width;
-        namedH = height;
-        namedDepth = depth;
-    }
-    if (target.name() != name) target.SetName(name);
-}
-
 // The camera drew into `target` this frame: back to the screen, and the target drawn there with
 // `material`'s pass through `mesh` (nothing drawn without a mesh or pass).
 void DrawTargetToScreen(engine::Camera* camera, const RT& target, const std::shared_ptr<Material>& material,
@@ -286,7 +269,8 @@ void ScreenDistortionEffect2::OnPreRender() {
     int w = 0, h = 0;
     ScaledScreen(mDownSampleCount, w, h);
     Redirect("ScreenDistortionEffect2", w, h, 16, mDownSampleCount <= 1.01f);
-    if (mMainRT) NameTarget(*mMainRT, "screenDistortionEffect2RT", w, h, 16);
+    static screenfx::TargetName name("screenDistortionEffect2RT");
+    if (mMainRT) name.Apply(*mMainRT, w, h, 16);
 }
 
 void ScreenDistortionEffect2::OnPostRender() { DrawRedirected(mPassNum); }
