@@ -343,8 +343,14 @@ TEST_F(ScreenDistortions, ScreenWaveHoldsItsTargetAndHandsItToThePlaneShadow) {
     EXPECT_EQ(RenderTexture::temporariesInUse(), 0);
     EXPECT_TRUE(shadow->enabled());
 
-    // No shader: logged, and it stays off.
+    // Without the plane shadow a 16-bit depth buffer does.
     CharacterPlaneShadow::EnabledShadow = false;
+    M::ScreenWaveEffect(true, 2, {0.5f, 0.5f}, 1, 2, 3, 0.4f);
+    ASSERT_TRUE(wave->mMainRT);
+    EXPECT_EQ(wave->mMainRT->depth(), 16);
+    M::ScreenWaveEffect(false, 2, {}, 0, 0, 0, 0);
+
+    // No shader: logged, and it stays off.
     ShaderManager::Instance()->mShaderList.erase(kWave);
     M::ScreenWaveEffect(true, 2, {0.5f, 0.5f}, 1, 2, 3, 0.4f);
     EXPECT_FALSE(wave->enabled());
