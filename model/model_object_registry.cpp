@@ -83,7 +83,8 @@ ModelObject* ModelObjectManager::_CreateModelObject(int id, int sceneKey, Entity
                                                     const LuaFunction& sucCallBack, bool rapidCreate,
                                                     const std::string& animName,
                                                     ModelObject::LoadCompleteCallBack sucCallBack2, int rootId) {
-    const std::string res = "model/" + resName;
+    // An empty name stays empty, so the model refuses it instead of asking for the folder.
+    const std::string res = resName.empty() ? std::string() : "model/" + resName;
     const std::string anim = animName.empty() ? std::string() : "model/" + animName;
     if (mModelMap.count(id) != 0) {
         QLog::LogWarning("A same id model already exist, please check it!!!, id={0},scenekey={1}, eType={2}, resName:{3}",

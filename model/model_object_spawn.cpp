@@ -80,6 +80,7 @@ void ModelObjectSpawn::Reset() {
     mRapidCreate = false;
     mHaveCreatedRes = false;
     mSceneObject = nullptr;
+    mReplacedDummy = nullptr;
     mAlreadyDestroyed = false;
     mResName.clear();
     mAnimName.clear();
@@ -359,7 +360,13 @@ void ModelObjectSpawn::_LoadRoot(const std::shared_ptr<engine::Asset>& asset, co
     if (!mIsChangedElement) {
         if (TemplateFactory* f = Factory()) taken = f->SetTemplateSceneObject(copy);
     }
-    if (engine::SceneObject* held = mSceneObject.Get()) engine::DestroyImmediate(held);
+    // The dummy the model shows stays until the model has taken the look and moved over what
+    // was hung on it; the completion (or the release) destroys it then.
+    if (engine::SceneObject* held = mSceneObject.Get()) {
+        if (engine::SceneObject* older = mReplacedDummy.Get(); older != nullptr && older != held)
+            engine::Destroy(older);
+        mReplacedDummy = held;
+    }
     mSceneObject = copy;
     if (!taken) copy->SetName(rootName + "_" + std::to_string(mSceneKey));
     if (!mAnimName.empty()) {
@@ -566,7 +573,12 @@ void ModelObjectSpawn::CallLoadCompleteEvent() {
         QLog::LogWarning("{0}", e.what());
         return;
     }
-    if (!alive.expired() && !mIsUsingDummy) mLoadCompleteHandle = nullptr;
+    if (alive.expired()) return;
+    if (!mIsUsingDummy) {
+        mLoadCompleteHandle = nullptr;
+        if (engine::SceneObject* replaced = mReplacedDummy.Get()) engine::Destroy(replaced);
+        mReplacedDummy = nullptr;
+    }
 }
 
 // ---- objects for the model ----
@@ -642,4 +654,6 @@ void ModelObjectSpawn::Destroy() {
     mDependResKeyList.clear();
     if (engine::SceneObject* held = mSceneObject.Get()) engine::Destroy(held);
     mSceneObject = nullptr;
+    if (engine::SceneObject* replaced = mReplacedDummy.Get()) engine::Destroy(replaced);
+    mReplacedDummy = nullptr;
 }
