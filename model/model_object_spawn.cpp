@@ -143,10 +143,12 @@ void ModelObjectSpawn::CreateWithConfig() {
     if (batch.IsNull()) return;
     // A bundle that fails to load fails the whole batch, which then never completes: the look
     // goes back to EMPTY so the next request loads it again.
-    batch.SetBatchFailedEvent([key = mTemplateKey](WWWLoaderBatchHandle, const std::string& url, const std::string& why) {
+    // The model that asked, still there, stands on the dummy meanwhile: its look cannot be had.
+    batch.SetBatchFailedEvent([job](WWWLoaderBatchHandle b, const std::string& url, const std::string& why) {
         QLog::LogError("ModelObjectSpawn load failed {0}: {1}", url, why);
-        if (TemplateFactory* f = FactoryOf(key); f != nullptr && f->IsLoading())
+        if (TemplateFactory* f = FactoryOf(job.templateKey); f != nullptr && f->IsLoading())
             f->SetFactoryStatus(TemplateFactory::FactoryStatus::EMPTY);
+        if (ModelObjectSpawn* s = job.Taker(); s != nullptr && !s->mIsUsingDummy) s->_AssetNotFoundHandle(b, url);
     });
     batch.SetBatchName("ModelObjectSpawn");
     batch.batchParams().clear();

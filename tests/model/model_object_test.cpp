@@ -58,6 +58,7 @@ protected:
             for (const char* name : {"wolf", "claw", "tail"})
                 ASSERT_TRUE(w.AddTemplate(name, {Node(-1, name), Node(0, std::string(name) + "_fx")})) << w.error();
         });
+        files[BundlePath("model/characters/broken")] = ToBytes("not a bundle at all");
         bf::ManifestData m;
         m.bundles = {{kHero, {}}, {"model/monster", {}}};
         Manifest(m);
@@ -264,6 +265,24 @@ TEST_F(ModelObjectTest, AModelOnADummyTakesTheLookWhenItArrivesAndIsCalledBackOn
     EXPECT_EQ(real->FindByPath("BIP_Pelvis"), nullptr);
     EXPECT_EQ(real->layer(), CommonConst::MonsterLayer);
     EXPECT_EQ(badge->layer(), CommonConst::MonsterLayer);
+}
+
+TEST_F(ModelObjectTest, AMissingOrCorruptLookLeavesTheModelOnTheDummyUntilItGoesBackToARealOne) {
+    Run("nobody = mgr:CreateModelObject(9, EntityType.Monster, 'characters/nobody', cb('nobody'))\n"
+        "broken = mgr:CreateModelObject(10, EntityType.Monster, 'characters/broken', cb('broken'))");
+    ASSERT_TRUE(ModelFramesUntil([&] { return ByKey(9)->IsUsingDummy() && ByKey(10)->IsUsingDummy(); }));
+    for (int i = 0; i < 3; ++i) ModelFrame();
+    EXPECT_EQ(LuaLog(), "");
+    EXPECT_EQ(Run("out = tostring(nobody:IsUsingDummy()) .. ' ' .. tostring(nobody:GetInstanceObj())"), "true nil");
+    // Lua takes it back to a look the package has.
+    Run("nobody:UseBackNormalRes(9, EntityType.Monster, 'monster/wolf', cb('wolf'), true)");
+    ASSERT_TRUE(ModelFramesUntil([&] { return !LuaLog().empty(); }));
+    ModelFrame();
+    EXPECT_EQ(LuaLog(), "wolf=9;");
+    EXPECT_FALSE(ByKey(9)->IsUsingDummy());
+    EXPECT_EQ(ByKey(9)->GetResName(), "model/monster/wolf");
+    EXPECT_NE(ClientLog().find("ModelObjectSpawn load failed /assetbundle/android/model_and_effect/model/characters/broken"),
+              std::string::npos);
 }
 
 TEST_F(ModelObjectTest, ADummyColliderFollowsTheHalfHeightOfItsPlainMesh) {

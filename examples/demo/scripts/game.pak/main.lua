@@ -21,6 +21,7 @@ local camfx = require("game.camfx")
 local weather = require("game.weather")
 require("game.walk")
 local aoi = require("game.aoi")
+local models = require("game.models")
 
 local elapsed, frames, nextReport = 0, 0, 0
 
@@ -52,6 +53,7 @@ function start()
     weather.Start()
     require("game.transform").Show()
     fx.Start()
+    models.Start()
 end
 
 function update(dt)
@@ -67,6 +69,7 @@ function update(dt)
     scroll.Step()
     loading.Step()
     fx.Step()
+    models.Step()
     photo.Step()
     camfx.Step(dt)
     weather.Step(dt)
