@@ -54,13 +54,13 @@ ModelObject::~ModelObject() = default;
 
 // ---- creation ----
 
-std::string ModelObject::_GetTemplateKey() const {
+std::string ModelObject::TemplateKeyOf(const std::string& resName, const std::string& animName) {
     int hash = HashUtil::cHash;
-    HashUtil::HashCode(hash, mResName);
-    HashUtil::HashCode(hash, mAnimName);
+    HashUtil::HashCode(hash, resName);
+    HashUtil::HashCode(hash, animName);
     std::string& sb = CommonConst::StringBuffer;
     sb.clear();
-    sb += mResName;
+    sb += resName;
     sb += '_';
     sb += std::to_string(hash);
     return sb;
@@ -82,9 +82,9 @@ void ModelObject::SetInitData(int id, int sceneKey, EntityType eType, const std:
         QLog::LogWarning("Create _CreateModelObject failed:invalid partElement sceneKey = {0}", mSceneKey);
         return;
     }
-    // The names become bundle paths below the model tree; one that could leave it gets no loader.
-    const std::string rel = "model_and_effect/" + mResName;
-    if (const auto p = engine::SafePath::Check(rel); p != engine::SafePath::Problem::None) {
+    // The names become bundle paths below the model tree ("model_and_effect/" + name); one that
+    // could leave it gets no loader.
+    if (const auto p = engine::SafePath::Check(mResName); p != engine::SafePath::Problem::None) {
         QLog::LogWarning("ModelObject refused the resource name {0}: {1}, sceneKey = {2}", mResName,
                          engine::SafePath::Describe(p), mSceneKey);
         return;

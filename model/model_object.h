@@ -65,6 +65,8 @@ public:
     ModelObject& operator=(const ModelObject&) = delete;
 
     // ---- creation ----
+    // The key of a look: the resource name and a hash of both names, "{0}_{1}".
+    static std::string TemplateKeyOf(const std::string& resName, const std::string& animName);
     // Starts a model of the look (resName and animName already carry "model/"; an empty animName
     // is the registry's default for the resource).
     void SetInitData(int id, int sceneKey, EntityType eType, const std::string& resName, const LuaFunction& sucCallBack,
@@ -217,7 +219,7 @@ private:
     void _OnDummyCreated();
     // False (warned) when the spawner hands no object.
     bool _SetInstanceObject(bool notFromTemplate);
-    std::string _GetTemplateKey() const;
+    std::string _GetTemplateKey() const { return TemplateKeyOf(mResName, mAnimName); }
     void _AddBoxColliderComponent();
     void _UpdateLayer();
     void _AttachVisibilityReporter();
