@@ -285,6 +285,55 @@ TEST_F(ModelObjectTest, AMissingOrCorruptLookLeavesTheModelOnTheDummyUntilItGoes
               std::string::npos);
 }
 
+TEST_F(ModelObjectTest, EachKindTakesItsLayerAndMountsAndWingsLeaveTheirEffectsAlone) {
+    struct Case {
+        EntityType type;
+        int layer;
+        bool glowKept;  // the child on "AttachEffect"
+        bool fxKept;    // the placeholder effect child
+    };
+    const Case cases[] = {
+        {EntityType::MainRole, CommonConst::UserLayer, false, false},
+        {EntityType::OtherRole, CommonConst::PlayerLayer, false, false},
+        {EntityType::Pet, CommonConst::PlayerLayer, false, false},
+        {EntityType::Sprite, CommonConst::PlayerLayer, false, false},
+        {EntityType::Monster, CommonConst::MonsterLayer, false, false},
+        {EntityType::Mount, CommonConst::MonsterLayer, false, true},
+        {EntityType::Wing, CommonConst::PlayerLayer, true, false},
+        {EntityType::NPC, CommonConst::NpcLayer, false, false},
+        {EntityType::Soldier, CommonConst::ItemLayer, false, false},
+    };
+    // Each stands on a dummy first, where the effects are hung; the look takes them along.
+    std::vector<std::pair<engine::Ref<SceneObject>, engine::Ref<SceneObject>>> hung;
+    std::vector<ModelObject*> models;
+    int key = 30;
+    for (const Case& c : cases) {
+        ModelObject* m = Mgr()->CreateModelObject(key++, c.type, "monster/wolf", {}, false, "", {}, {}, {});
+        m->GetSpawner()->_AssetNotFoundHandle({}, BundlePath("model/monster"));
+        ASSERT_TRUE(m->IsUsingDummy());
+        SceneObject* glow = SceneObject::Create("glow", m->GetTransform());
+        glow->SetLayer(CommonConst::AttachEffectLayer);
+        SceneObject* fx = SceneObject::Create("_tempFxObj", m->GetTransform());
+        hung.emplace_back(glow, fx);
+        models.push_back(m);
+    }
+    ASSERT_TRUE(ModelFramesUntil([&] {
+        for (ModelObject* m : models)
+            if (!m->IsCompleteCreateRealObject()) return false;
+        return true;
+    }));
+    for (std::size_t i = 0; i < models.size(); ++i) {
+        const Case& c = cases[i];
+        const int type = static_cast<int>(c.type);
+        EXPECT_EQ(models[i]->GetInstanceObj()->layer(), c.layer) << type;
+        EXPECT_EQ(models[i]->GetInstanceObj()->GetChild(0)->layer(), c.layer) << type;
+        ASSERT_TRUE(hung[i].first && hung[i].second) << type;
+        EXPECT_EQ(hung[i].first->parent(), models[i]->GetInstanceObj()) << type;
+        EXPECT_EQ(hung[i].first->layer(), c.glowKept ? CommonConst::AttachEffectLayer : c.layer) << type;
+        EXPECT_EQ(hung[i].second->layer(), c.fxKept ? 0 : c.layer) << type;
+    }
+}
+
 TEST_F(ModelObjectTest, ADummyColliderFollowsTheHalfHeightOfItsPlainMesh) {
     // The dummy's template gets a plain mesh; each case a box of the given half-height.
     SceneObject* shadow = TemplateFactoryManager::GetInstance()->GetTemplateSceneObject(ModelObjectSpawn::CircleShadowResPath);
