@@ -1,12 +1,14 @@
 // deps: model
-// 1,000 entity models of 20 warm looks (each look's template factory ready, 50 models a look),
-// one iteration a round of the client's model life:
-//   ModelCreateRelease_1000   the registry creates the 1,000 models, the factories' tick hands
-//                             each its object (a pooled copy once warm), the late update runs
-//                             their ready step, then each is released with caching and one frame
-//                             ends; allocations per model after a warm-up round are counted;
+// 1,000 entity models of 20 warm looks (each look's template factory ready), as monsters come and
+// go: 20 waves of 50 models (each look in turn), a frame each. One iteration is the 20 waves:
+//   ModelCreateRelease_1000   per wave the registry creates the 50 models, the factories' tick
+//                             hands each its object (a pooled copy once warm), the late update
+//                             runs their ready step, then each is released with caching and the
+//                             frame ends; allocations per model after a warm-up round are counted;
 //   InstantiateDestroy_1000   the same 1,000 objects cloned from their templates and destroyed,
-//                             with the same frame end.
+//                             in the same waves with the same frame ends.
+// A wave of 50 fits what the look pool keeps (60 objects over all looks) and the record pool's
+// shrink point (50), so released models are reused as the client reuses them.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -29,6 +31,7 @@ namespace {
 
 constexpr int kLooks = 20;
 constexpr int kModels = 1000;
+constexpr int kWave = 50;
 
 // A small character: a root with a skeleton node, a body mesh and a weapon mesh.
 engine::SceneObject* MakeTemplate(const std::string& name) {
@@ -65,14 +68,17 @@ void ModelCreateRelease_1000(benchmark::State& state) {
     std::vector<ModelObject*> models;
     models.reserve(kModels);
     auto round = [&] {
-        for (int i = 0; i < kModels; ++i)
-            models.push_back(registry->CreateModelObject(i, EntityType::Monster, looks.names[static_cast<std::size_t>(i % kLooks)], {},
-                                                         false, "", {}, {}, {}));
-        factories->OnUpdate();
-        registry->OnLateUpdate();
-        for (ModelObject* m : models) m->Destroy();
-        models.clear();
-        player.Tick(1.0 / 60.0);
+        for (int wave = 0; wave < kModels / kWave; ++wave) {
+            for (int i = wave * kWave; i < (wave + 1) * kWave; ++i)
+                models.push_back(registry->CreateModelObject(i, EntityType::Monster,
+                                                             looks.names[static_cast<std::size_t>(i % kLooks)], {}, false,
+                                                             "", {}, {}, {}));
+            factories->OnUpdate();
+            registry->OnLateUpdate();
+            for (ModelObject* m : models) m->Destroy();
+            models.clear();
+            player.Tick(1.0 / 60.0);
+        }
     };
     round();
     const long long before = bench_support::Allocations();
@@ -90,10 +96,13 @@ void InstantiateDestroy_1000(benchmark::State& state) {
     std::vector<engine::SceneObject*> objects;
     objects.reserve(kModels);
     for (auto _ : state) {
-        for (int i = 0; i < kModels; ++i) objects.push_back(engine::Instantiate(looks.templates[static_cast<std::size_t>(i % kLooks)]));
-        for (engine::SceneObject* o : objects) engine::Destroy(o);
-        objects.clear();
-        player.Tick(1.0 / 60.0);
+        for (int wave = 0; wave < kModels / kWave; ++wave) {
+            for (int i = wave * kWave; i < (wave + 1) * kWave; ++i)
+                objects.push_back(engine::Instantiate(looks.templates[static_cast<std::size_t>(i % kLooks)]));
+            for (engine::SceneObject* o : objects) engine::Destroy(o);
+            objects.clear();
+            player.Tick(1.0 / 60.0);
+        }
     }
 }
 BENCHMARK(InstantiateDestroy_1000)->Unit(benchmark::kMillisecond);
