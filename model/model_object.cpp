@@ -159,7 +159,8 @@ bool ModelObject::_SetInstanceObject(bool notFromTemplate) {
         if (mCompleteCreateRealObject) _RemoveBindModel();
         mInstance.UnCast();
     }
-    mInstance.Cast(object, true);
+    // The old object was taken out above (or is this very object, handed out again).
+    mInstance.Cast(object, false);
     ModelHierarchyManager::Instance()->AddToInstanceRoot(object);
     if (old != nullptr) {
         manager->UnLinkSceneObject2Model(old);

@@ -245,6 +245,9 @@ TEST_F(ModelObjectTest, AModelOnADummyTakesTheLookWhenItArrivesAndIsCalledBackOn
     SceneObject* dummy = m->GetTransform();
     ASSERT_NE(dummy, nullptr);
     EXPECT_EQ(Run("out = tostring(m:IsUsingDummy()) .. ' ' .. tostring(m:GetInstanceObj())"), "true nil");
+    // The completion may run again while the look is still loading: the same dummy comes back.
+    m->GetSpawner()->CallLoadCompleteEvent();
+    EXPECT_EQ(m->GetTransform(), dummy);
     // Lua hangs things on the dummy; its skeleton would not move.
     engine::Ref<SceneObject> badge(SceneObject::Create("badge", dummy));
     badge->SetLocalPosition({0, 2, 0});
