@@ -85,28 +85,6 @@ void ObjectEventRelay::OnBecameInvisible() {
     IsVisible = false;
 }
 
-// ---- VisibilityReporter ----
-
-void VisibilityReporter::RigisterBecameVisibleCall(const LuaFunction& f) {
-    if (f.IsAlive() && !VisibleCallBack.IsAlive()) VisibleCallBack = f;
-}
-
-void VisibilityReporter::RigisterBecameInVisibleCall(const LuaFunction& f) {
-    if (f.IsAlive() && !InVisibleCallBack.IsAlive()) InVisibleCallBack = f;
-}
-
-void VisibilityReporter::OnBecameVisible() {
-    if (!IsOpen || IsVisible) return;
-    if (VisibleCallBack.IsAlive() && mSceneKey >= 0) VisibleCallBack(mSceneKey);
-    IsVisible = true;
-}
-
-void VisibilityReporter::OnBecameInvisible() {
-    if (!IsOpen || !IsVisible) return;
-    if (InVisibleCallBack.IsAlive() && mSceneKey >= 0) InVisibleCallBack(mSceneKey);
-    IsVisible = false;
-}
-
 // Scripts add both components by name (SceneObject:AddComponent).
 void RegisterObjectEventRelayComponents() {
     engine::ComponentRegistry::Register<ObjectEventRelay>("ObjectEventRelay");

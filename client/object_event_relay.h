@@ -7,11 +7,11 @@
 // releases them all when it is destroyed, also those that never ran. The two hooks are set by
 // scripts as properties and are not owned by the relay.
 //
-// VisibilityReporter: a lean variant for many objects. All reporters share one pair of Lua
-// functions, which get the reporter's scene key when its object becomes visible or invisible.
+// VisibilityReporter (core/visibility_reporter.h) is the lean variant for many objects.
 #include <functional>
 #include <vector>
 
+#include "core/visibility_reporter.h"
 #include "engine/lua/reference.h"
 #include "engine/object.h"
 
@@ -69,29 +69,6 @@ private:
     Handlers visibleHandlers, invisibleHandlers;
     std::vector<LuaFunction> registered_;
     LuaFunction visibleHookLua_, invisibleHookLua_;
-};
-
-class VisibilityReporter : public engine::Component {
-public:
-    using LuaFunction = engine::lua::LuaFunction;
-
-    // Shared by every reporter; the first live registration wins until its function is released.
-    static inline LuaFunction VisibleCallBack;
-    static inline LuaFunction InVisibleCallBack;
-
-    static void RigisterBecameVisibleCall(const LuaFunction& f);
-    static void RigisterBecameInVisibleCall(const LuaFunction& f);
-
-    void SetSceneKey(int key) { mSceneKey = key; }
-    void ChangeState(bool open) { IsOpen = open; }
-
-    int mSceneKey = -1;
-    bool IsVisible = false;
-    bool IsOpen = true;
-
-protected:
-    void OnBecameVisible() override;
-    void OnBecameInvisible() override;
 };
 
 // Lets templates and scripts name both components; the composition root calls it at start-up.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <any>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -31,6 +32,51 @@ class IPooledObjSupporter {
 public:
     virtual ~IPooledObjSupporter() = default;
     virtual void Reset() = 0;
+};
+
+// A record that is handed out beyond its pool (to Lua, to components) and may be rented again by
+// someone else once it came back. Its serial rises at every rent, so a holder keeps (record,
+// serial) in a PooledRef and reads the record as gone from the moment it goes back to the pool,
+// never as its next user. A record made outside any pool is live for as long as it exists.
+template <class T>
+class PooledRecord : public std::enable_shared_from_this<T> {
+public:
+    std::uint32_t RentSerial() const { return mRentSerial; }
+    bool IsIdle() const { return mIdle; }
+    void OnPoolRented() {
+        ++mRentSerial;
+        mIdle = false;
+    }
+    void OnPoolIdle() { mIdle = true; }
+
+private:
+    std::uint32_t mRentSerial = 0;
+    bool mIdle = false;
+};
+
+// The weak form of a pooled record for C++ holders: null once the record went back to its pool,
+// was rented again or was freed.
+template <class T>
+class PooledRef {
+public:
+    PooledRef() = default;
+    // The record as it is rented now; empty for null or a record no shared pointer owns.
+    static PooledRef Of(T* record) {
+        PooledRef r;
+        if (record == nullptr) return r;
+        r.mRecord = record->weak_from_this();
+        r.mSerial = record->RentSerial();
+        return r;
+    }
+    std::shared_ptr<T> Lock() const {
+        std::shared_ptr<T> p = mRecord.lock();
+        return p && !p->IsIdle() && p->RentSerial() == mSerial ? p : nullptr;
+    }
+    std::uint32_t Serial() const { return mSerial; }
+
+private:
+    std::weak_ptr<T> mRecord;
+    std::uint32_t mSerial = 0;
 };
 
 // The pool contract. Handle is what renting gives (shared_ptr<T> for plain objects, a component
@@ -85,7 +131,10 @@ public:
         mShrinkPoint = std::max(shrinkPoint, 1);
         mSupportReset = std::is_base_of_v<IPooledObjSupporter, T>;
         for (int i = 0; i < mMinObjCount; ++i)
-            if (auto obj = CreateOneObject()) mIdleKeyStack.push_back(GetObjKey(obj.get()));
+            if (auto obj = CreateOneObject()) {
+                if constexpr (kCountsRents) obj->OnPoolIdle();
+                mIdleKeyStack.push_back(GetObjKey(obj.get()));
+            }
         return true;
     }
 
@@ -94,9 +143,9 @@ public:
         while (!mIdleKeyStack.empty()) {
             int key = mIdleKeyStack.back();
             mIdleKeyStack.pop_back();
-            if (auto it = mObjMap.find(key); it != mObjMap.end() && it->second) return it->second;
+            if (auto it = mObjMap.find(key); it != mObjMap.end() && it->second) return Rented(it->second);
         }
-        return CreateOneObject();
+        return Rented(CreateOneObject());
     }
 
     void GiveBackObject(int key) override {
@@ -110,6 +159,7 @@ public:
         auto it = mObjMap.find(key);
         if (it == mObjMap.end() || !it->second) return;
         mIdleKeyStack.push_back(key);
+        if constexpr (kCountsRents) it->second->OnPoolIdle();
         if constexpr (std::is_base_of_v<IPooledObjSupporter, T>) {
             if (mSupportReset) {
                 try {
@@ -192,6 +242,8 @@ protected:
         mObjMap.erase(it);
         if (!obj) return;
         mObjKeys.erase(obj.get());
+        // A holder outside the pool may keep the record's memory; it still reads as gone.
+        if constexpr (kCountsRents) obj->OnPoolIdle();
         if constexpr (requires(T& t) { t.Dispose(); }) {
             try {
                 obj->Dispose();
@@ -202,6 +254,17 @@ protected:
     }
 
 private:
+    static constexpr bool kCountsRents = requires(T& t) {
+        t.OnPoolRented();
+        t.OnPoolIdle();
+    };
+
+    static std::shared_ptr<T> Rented(std::shared_ptr<T> obj) {
+        if constexpr (kCountsRents)
+            if (obj) obj->OnPoolRented();
+        return obj;
+    }
+
     std::string TypeName() const { return mDestType ? TypeText(*mDestType) : TypeText(typeid(T)); }
 
     void Shrink() {

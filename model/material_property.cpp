@@ -83,7 +83,7 @@ void WaveFadeObject::SetArg(const std::shared_ptr<ModelObject>& model, float wav
         return;
     }
     if (mCallBack.IsAlive()) mCallBack.Dispose();
-    mModel = model;
+    mModel = Systool::PooledRef<ModelObject>::Of(model.get());
     mDuration = duration;
     mDeltaAlpha = 1.0f / duration;
     mCurAlpha = 1.0f;
@@ -103,7 +103,7 @@ void WaveFadeObject::SetArg(const std::shared_ptr<ModelObject>& model, float wav
 }
 
 void WaveFadeObject::Update() {
-    std::shared_ptr<ModelObject> model = mModel.lock();
+    std::shared_ptr<ModelObject> model = mModel.Lock();
     if (!model) {
         SetEnabled(false);
         mOpened = false;
@@ -139,7 +139,7 @@ void WaveFadeObject::Update() {
 
 void WaveFadeObject::Clear() {
     mOpened = false;
-    mModel.reset();
+    mModel = {};
     if (mCallBack.IsAlive()) mCallBack.Dispose();
     mCallBack = {};
 }

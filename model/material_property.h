@@ -14,6 +14,7 @@
 #include "engine/assets/asset_types.h"
 #include "engine/lua/reference.h"
 #include "engine/object.h"
+#include "foundation/object_pool.h"
 #include "foundation/singleton.h"
 
 class ModelObject;
@@ -54,7 +55,8 @@ public:
 
     // Starts (or restarts) the fade. A restart begins again at alpha 1 with the new duration and
     // callback, releasing the old callback uncalled; the wave values of the first start stay.
-    // The component holds the model weakly: a model that goes away ends the fade.
+    // The component holds the model weakly, with its rent serial: a model that is released (its
+    // record perhaps rented again by another entity) ends the fade.
     void SetArg(const std::shared_ptr<ModelObject>& model, float wavePower, float waveFreq, float duration,
                 const engine::lua::LuaFunction& callBack);
 
@@ -64,7 +66,7 @@ public:
     float mCurAlpha = 1.0f;
     float mCurDuration = 0.0f;
     bool mOpened = false;
-    std::weak_ptr<ModelObject> mModel;
+    Systool::PooledRef<ModelObject> mModel;
     std::shared_ptr<engine::Shader> sh;
 
 protected:

@@ -3,5 +3,6 @@
 void BindModelLua(lua_State* L) {
     BindPropertyManagerLua(L);
     BindPoolManagerLua(L);
+    BindModelObjectLua(L);
     BindModelObjectManagerLua(L);
 }

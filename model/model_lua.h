@@ -6,6 +6,7 @@ struct lua_State;
 void BindPropertyManagerLua(lua_State* L);
 void BindPoolManagerLua(lua_State* L);
 void BindModelObjectManagerLua(lua_State* L);
+void BindModelObjectLua(lua_State* L);
 
 // Every class above, in order.
 void BindModelLua(lua_State* L);

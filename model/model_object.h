@@ -1,31 +1,149 @@
 #pragma once
-// A game entity's model as other subsystems use it: its kept position and, for per-model
-// material effects, its one body renderer with the raw shared materials saved while per-model
-// copies are on it. Main thread only.
+// One game entity's model as the Lua game sees it: registry id, scene key, kind, resource and
+// animation names, the look's template key, the view of its bound object and its spawner. The
+// registry rents it from a pool, the spawner brings its object (a copy of the look's template, or
+// a dummy while the asset is missing), and the registry's late update hands it to Lua. The
+// families of placement, parts, animation, material effects and attachments hang on it.
+//
+// A record goes back to the pool on release and is rented again for another entity; whoever keeps
+// it past its release (Lua, a component) holds it through its rent serial (PooledRef,
+// LuaPooledRef) and reads it as gone. Main thread only.
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/assets/asset_types.h"
+#include "engine/lua/reference.h"
+#include "engine/animator.h"
+#include "engine/mesh.h"
 #include "engine/object.h"
+#include "engine/physics.h"
 #include "engine/rendering.h"
+#include "core/lua_pooled_ref.h"
+#include "foundation/object_pool.h"
 #include "foundation/qlog.h"
+#include "model/entity_type.h"
+#include "model/instance.h"
 #include "model/model_object_spawn.h"
 
-class ModelObject {
+class VisibilityReporter;
+class ModelObject;
+
+// Lua holds a model with its rent serial: a model released and rented again is not the one the
+// script kept.
+template <>
+struct LuaPooledHandle<ModelObject> : std::true_type {};
+
+class ModelObject : public Systool::IPooledObjSupporter, public Systool::PooledRecord<ModelObject> {
 public:
+    // The framework callback of a model that belongs to a group: (root id, own id).
+    using LoadCompleteCallBack = std::function<void(int rootId, int id)>;
+    using LuaFunction = engine::lua::LuaFunction;
+    using PartModelMap = std::map<EntityType, Systool::PooledRef<ModelObject>>;
+
+    // A small record of a spawned entity; nothing uses it yet.
+    struct EntitySpawnData {
+        int mId = 0;
+        unsigned short mMapID = 0;
+        void Reset() {
+            mId = 0;
+            mMapID = 0;
+        }
+    };
+
+    // Counter of the animation-callback keys.
+    static inline int AnimEventId = 0;
     // The x rotation of a 2D-view model; nothing changes it yet, so its rotations are zero.
     static inline float AdjustAngleFor2D = 0.0f;
 
-    int mId = -1;
-    std::string mResName;
-    // The loader of the current request; none once the model was released.
-    std::unique_ptr<ModelObjectSpawn> mObjectSpawn;
-    float mPosition_x = 0.0f;
-    float mPosition_y = 0.0f;
-    float mPosition_z = 0.0f;
+    ModelObject();
+    ~ModelObject() override;
+    ModelObject(const ModelObject&) = delete;
+    ModelObject& operator=(const ModelObject&) = delete;
 
+    // ---- creation ----
+    // The key of a look: the resource name and a hash of both names, "{0}_{1}".
+    static std::string TemplateKeyOf(const std::string& resName, const std::string& animName);
+    // Starts a model of the look (resName and animName already carry "model/"; an empty animName
+    // is the registry's default for the resource).
+    void SetInitData(int id, int sceneKey, EntityType eType, const std::string& resName, const LuaFunction& sucCallBack,
+                     bool rapidCreate, const std::string& animName, LoadCompleteCallBack sucCallBack2, int rootId);
+    // A model whose object is the dummy; the callback runs at once.
+    void CreateDummyObject(int id, const LuaFunction& sucCallBack);
+    // Back to the real look for a model on a dummy; nothing otherwise.
+    void UseBackNormalRes(int sceneKey, EntityType eType, const std::string& resName, const LuaFunction& sucCallBack,
+                          bool rapidCreate);
+    // The late-update step: the Lua callback with the model, then the framework callback.
+    void DoSucCallBack();
+
+    // ---- per frame and release ----
+    void Update();
+    void Destroy() { Destroy(true); }
+    // With caching (and no material change made the object unique) the object goes back to the
+    // look's pool; otherwise it is destroyed. The record then goes back to the registry's pool.
+    void Destroy(bool CacheInstance);
+    void Reset() override;
+
+    // ---- identity and simple members ----
+    int GetId() const { return mId; }
+    int GetSceneKey() const { return mSceneKey; }
+    EntityType GetEntityType() const { return mEntityType; }
+    bool HaveChangedFashion() const { return mHaveChangedFashion; }
+    VisibilityReporter* GetVisibilityReporter() const;
+    bool IsUsingDummy() const { return mObjectSpawn != nullptr && mObjectSpawn->IsUsingDummy(); }
+    bool IsCreateSucced() const { return mCreateSucced; }
+    bool IsCompleteCreateRealObject() const { return mCompleteCreateRealObject; }
+    const std::string& GetResName() const { return mResName; }
+    const std::string& GetAnimName() const { return mAnimName; }
+    const std::string& GetTemplateKey() const { return mTemplateKey; }
+    bool IsMainRole() const { return mEntityType == EntityType::MainRole; }
+    bool IsPlayer() const { return mEntityType == EntityType::MainRole || mEntityType == EntityType::OtherRole; }
+    bool IsPet() const { return mEntityType == EntityType::Pet; }
+    bool IsNpc() const { return mEntityType == EntityType::NPC; }
+    bool IsMonster() const { return mEntityType == EntityType::Monster; }
+    bool IsAnimItem() const { return mEntityType == EntityType::AnimItem; }
+    bool IsWing() const { return mEntityType == EntityType::Wing; }
+    bool IsItem() const { return mEntityType == EntityType::Item; }
+    bool IsMount() const { return mEntityType == EntityType::Mount; }
+    bool IsYujian() const { return mEntityType == EntityType::Yujian; }
+    bool IsWeapon() const { return mEntityType == EntityType::Weapon; }
+    bool IsSprite() const { return mEntityType == EntityType::Sprite; }
+    int RootId() const { return mRootId; }
+    void SetRootId(int id) { mRootId = id; }
+    const PartModelMap& GetPartModelMap() const { return mPartModelMap; }
+    const PartModelMap& GetNewPartModelMap() const { return mNewPartModelMap; }
+    // A part model waiting for its group, under its kind.
+    void AddNewPartModel(EntityType type, ModelObject* part) { mNewPartModelMap[type] = Systool::PooledRef<ModelObject>::Of(part); }
+
+    // ---- the bound object ----
+    Instance& GetInstance() { return mInstance; }
+    // The bound object only when it is the real one.
+    engine::SceneObject* GetInstanceObj() const;
+    // The view's transform, a dummy's too.
+    engine::SceneObject* GetTransform() const { return mInstance.GetTransform(); }
+    engine::SceneObject* GetRootObj() const;
+    engine::Renderer* GetSingleRender();
+    engine::SceneObject* GetCurrentSceneObjectCopy();
+    engine::SceneObject* GetRawSceneObjectCopy(bool& isRealRaw);
+    bool _IsInstanceObjValid() const;
+    bool _IsSkinRenderValid();
+
+    void SetLayer(int layer);
+    void SetLayerNoContainEffect(int layer);
+    void SetLayerExcludeSpecialLayer(int layer, int specLayer);
+    // The rigid body of the object falls (or is held again); nothing without one.
+    void ChangeToPhysicWorld();
+    void ChangeToNormalWorld();
+
+    // ---- parts (the group's attach is the parts family's) ----
+    // The pending parts become the model's parts.
+    void AttachAllPartModel();
+    void DestroyAllPartModel();
+
+    // ---- materials ----
     engine::Renderer* GetRenderer() const { return mRenderer.Get(); }
     void SetRenderer(engine::Renderer* renderer) { mRenderer = renderer; }
 
@@ -78,7 +196,65 @@ public:
     bool HasRawMaterials() const { return mRawSaved; }
     ModelObjectSpawn* GetSpawner() const { return mObjectSpawn.get(); }
 
+    int mId = -1;
+    std::string mResName;
+    // The loader of the current request; none while pooled.
+    std::unique_ptr<ModelObjectSpawn> mObjectSpawn;
+    float mPosition_x = 0.0f;
+    float mPosition_y = 0.0f;
+    float mPosition_z = 0.0f;
+    // The object may go back to the look's pool on release; cleared by a material change that
+    // made the object's own renderer materials unique.
+    bool mCanCacheInstance = true;
+    // Saved by the material effects: the body renderer's property block and colour before them.
+    std::optional<engine::MaterialPropertyBlock> mRawMatPropertyBlock;
+    engine::Color mRawMatPropertyBlockColor{1, 1, 1, 1};
+    std::string mBornAnimName;
+    bool mIsHided = false;
+    engine::Vector3 mOriginScale = engine::Vector3::one();
+    float mDynScale = 1.0f;
+
 private:
+    void _OnObjectCreated();
+    void _OnDummyCreated();
+    // False (warned) when the spawner hands no object.
+    bool _SetInstanceObject(bool notFromTemplate);
+    std::string _GetTemplateKey() const { return TemplateKeyOf(mResName, mAnimName); }
+    void _AddBoxColliderComponent();
+    void _UpdateLayer();
+    void _AttachVisibilityReporter();
+    void _RenderersFollowHidden();
+    // Steps of the other families, run where the object's life calls them.
+    void _RemoveBindModel();
+    void _ApplyFinalScale();
+    void _BindAnimation();
+    void _PlayBornAnimation();
+    void HideCircleShadowByScale();
+    void _UpdateAttachedFx();
+    void _UpdateTurning();
+    void _UpdateAnimation();
+    void _UpdateMaterialEffects();
+    void RemoveAllAttachedFX();
+    void _ForgetObjectComponents();
+    void _RestoreBodyBlock();
+    void _ReleaseCallBacks();
+
+    int mSceneKey = -1;
+    EntityType mEntityType = EntityType::Invalid;
+    std::string mAnimName;
+    bool mRapidCreate = false;
+    std::string mTemplateKey;
+    bool mCreateSucced = false;
+    bool mCompleteCreateRealObject = false;
+    Instance mInstance;
+    LuaFunction mSucCallBack;
+    LoadCompleteCallBack mSucCallBack2;
+    bool mHaveChangedFashion = false;
+    engine::Ref<VisibilityReporter> mVisibilityReporter;
+    int mRootId = -1;
+    PartModelMap mPartModelMap;
+    PartModelMap mNewPartModelMap;
+
     engine::Ref<engine::Renderer> mRenderer;
     bool mRawSaved = false;
     std::vector<std::shared_ptr<engine::Material>> mRawMaterials;

@@ -80,6 +80,7 @@ void ModelObjectSpawn::Reset() {
     mRapidCreate = false;
     mHaveCreatedRes = false;
     mSceneObject = nullptr;
+    mReplacedDummy = nullptr;
     mAlreadyDestroyed = false;
     mResName.clear();
     mAnimName.clear();
@@ -142,10 +143,12 @@ void ModelObjectSpawn::CreateWithConfig() {
     if (batch.IsNull()) return;
     // A bundle that fails to load fails the whole batch, which then never completes: the look
     // goes back to EMPTY so the next request loads it again.
-    batch.SetBatchFailedEvent([key = mTemplateKey](WWWLoaderBatchHandle, const std::string& url, const std::string& why) {
+    // The model that asked, still there, stands on the dummy meanwhile: its look cannot be had.
+    batch.SetBatchFailedEvent([job](WWWLoaderBatchHandle b, const std::string& url, const std::string& why) {
         QLog::LogError("ModelObjectSpawn load failed {0}: {1}", url, why);
-        if (TemplateFactory* f = FactoryOf(key); f != nullptr && f->IsLoading())
+        if (TemplateFactory* f = FactoryOf(job.templateKey); f != nullptr && f->IsLoading())
             f->SetFactoryStatus(TemplateFactory::FactoryStatus::EMPTY);
+        if (ModelObjectSpawn* s = job.Taker(); s != nullptr && !s->mIsUsingDummy) s->_AssetNotFoundHandle(b, url);
     });
     batch.SetBatchName("ModelObjectSpawn");
     batch.batchParams().clear();
@@ -359,7 +362,13 @@ void ModelObjectSpawn::_LoadRoot(const std::shared_ptr<engine::Asset>& asset, co
     if (!mIsChangedElement) {
         if (TemplateFactory* f = Factory()) taken = f->SetTemplateSceneObject(copy);
     }
-    if (engine::SceneObject* held = mSceneObject.Get()) engine::DestroyImmediate(held);
+    // The dummy the model shows stays until the model has taken the look and moved over what
+    // was hung on it; the completion (or the release) destroys it then.
+    if (engine::SceneObject* held = mSceneObject.Get()) {
+        if (engine::SceneObject* older = mReplacedDummy.Get(); older != nullptr && older != held)
+            engine::Destroy(older);
+        mReplacedDummy = held;
+    }
     mSceneObject = copy;
     if (!taken) copy->SetName(rootName + "_" + std::to_string(mSceneKey));
     if (!mAnimName.empty()) {
@@ -566,7 +575,12 @@ void ModelObjectSpawn::CallLoadCompleteEvent() {
         QLog::LogWarning("{0}", e.what());
         return;
     }
-    if (!alive.expired() && !mIsUsingDummy) mLoadCompleteHandle = nullptr;
+    if (alive.expired()) return;
+    if (!mIsUsingDummy) {
+        mLoadCompleteHandle = nullptr;
+        if (engine::SceneObject* replaced = mReplacedDummy.Get()) engine::Destroy(replaced);
+        mReplacedDummy = nullptr;
+    }
 }
 
 // ---- objects for the model ----
@@ -642,4 +656,6 @@ void ModelObjectSpawn::Destroy() {
     mDependResKeyList.clear();
     if (engine::SceneObject* held = mSceneObject.Get()) engine::Destroy(held);
     mSceneObject = nullptr;
+    if (engine::SceneObject* replaced = mReplacedDummy.Get()) engine::Destroy(replaced);
+    mReplacedDummy = nullptr;
 }

@@ -157,6 +157,8 @@ private:
     bool mRapidCreate = false;
     bool mHaveCreatedRes = false;
     engine::Ref<engine::SceneObject> mSceneObject;
+    // The dummy a newly loaded look replaced, kept while the model still shows it.
+    engine::Ref<engine::SceneObject> mReplacedDummy;
     bool mAlreadyDestroyed = false;
     std::string mResName;
     std::string mAnimName;

@@ -48,7 +48,9 @@ bool PushNamed(lua_State* L, const char* key, std::string_view name) {
 // LuaCollector:Collector(obj).
 int CollectorLua(lua_State* L) {
     engine::lua::Box* box = engine::lua::ToBox(L, 2);
-    if (box == nullptr || box->holder == nullptr) return 0;
+    // An object already gone (destroyed, or a pooled record that went back) has nothing to
+    // release: its handle must not reach whoever uses the record now.
+    if (box == nullptr || box->holder == nullptr || box->holder->Get() == nullptr) return 0;
     LuaCollector* collector = LuaCollector::GetInstance(0);
     if (collector == nullptr) return 0;
     const std::string method = collector->Lookup(box->cls->name);

@@ -116,6 +116,17 @@ const Surface kSurface[] = {
     {"CookieManager.GetInstance()", "CreateCookie WriteAllCookie WriteSingleCookie GetCookiePath"},
     {"ObjectEventRelay", "RigisterStartCall RigisterUpdateCall RigisterOnDestroy RigisterTriggerEnter "
                          "RigisterTriggerStay RigisterTriggerExit RigisterBecameVisibleCall RigisterBecameInVisibleCall"},
+    {"ModelObjectManager", "GetInstance New"},
+    {"ModelObjectManager.GetInstance()", "GetModelObject CreateModelObject RemoveModelData CreateDummy AddDelayCallBackModel "
+                                         "UnLinkSceneObject2Model LinkSceneObject2Model GetSceneKeyByObject "
+                                         "GetModelObjectByObject GetModelObjectCount GetHitEntitysByScreenPos "
+                                         "SetModelDefaultResPath GetModelMap"},
+    {"ModelObject", "New"},
+    {"ModelObject.New()", "Destroy GetId GetSceneKey GetEntityType IsUsingDummy UseBackNormalRes CreateDummyObject "
+                          "HaveChangedFashion GetInstanceObj GetTransform GetVisibilityReporter SetLayer "
+                          "SetLayerNoContainEffect ChangeToPhysicWorld ChangeToNormalWorld"},
+    {"EntityType", "Invalid MainRole OtherRole NPC Monster AnimItem Item FX Weapon Mount Pet Wing Sprite Soldier Yujian "
+                   "God Unknown AnimalSoul Body Face Hair"},
     {"VisibilityReporter", "RigisterBecameVisibleCall RigisterBecameInVisibleCall SetSceneKey ChangeState"},
     // paths, the facade and its pass-throughs
     {"Util", "m_data_path m_persistent_data_path m_streaming_assets_path m_temporary_cache_path m_lua_script_path "

@@ -29,6 +29,10 @@ struct Disposable {
     void Dispose() { disposed = true; }
 };
 
+struct Record : Systool::PooledRecord<Record> {
+    int value = 0;
+};
+
 struct Fragile {
     static inline bool fail = false;
     Fragile() {
@@ -190,6 +194,30 @@ TEST(ObjectPool, ForceShrinkMinEmptiesTheIdleStackBelowTheMinimum) {
     EXPECT_EQ(pool.TotalObjCount(), 1);
     EXPECT_TRUE(engineLog.Has(engine::LogType::Log, "ForceShrinkMin Systool::ObjectPool<"));
     EXPECT_TRUE(engineLog.Has(engine::LogType::Log, "Widget>"));
+}
+
+TEST(ObjectPool, AHolderOfAPooledRecordSeesItGoneOnceItIsGivenBackAndRentedAgain) {
+    Systool::ObjectPool<Record> pool;
+    ASSERT_TRUE(Init(pool, 1, 10));
+    std::shared_ptr<Record> first = pool.RentObject();
+    const auto held = Systool::PooledRef<Record>::Of(first.get());
+    EXPECT_EQ(held.Lock(), first);
+    pool.GiveBackObject(pool.GetObjKey(first.get()));
+    EXPECT_EQ(held.Lock(), nullptr);
+    std::shared_ptr<Record> second = pool.RentObject();
+    ASSERT_EQ(second, first);  // the same record, for someone else
+    EXPECT_GT(second->RentSerial(), held.Serial());
+    EXPECT_EQ(held.Lock(), nullptr);
+    EXPECT_EQ(Systool::PooledRef<Record>::Of(second.get()).Lock(), second);
+    // A record made outside any pool is live while it exists; dropped by its pool, it is gone.
+    auto loose = std::make_shared<Record>();
+    const auto looseRef = Systool::PooledRef<Record>::Of(loose.get());
+    EXPECT_EQ(looseRef.Lock(), loose);
+    loose.reset();
+    EXPECT_EQ(looseRef.Lock(), nullptr);
+    const auto secondRef = Systool::PooledRef<Record>::Of(second.get());
+    pool.Dispose();
+    EXPECT_EQ(secondRef.Lock(), nullptr);
 }
 
 TEST_F(PoolLog, ADoubleGiveBackWarnsOnceAndPushesOnce) {

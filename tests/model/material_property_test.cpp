@@ -207,6 +207,30 @@ TEST_F(WaveFade, EdgeCasesEndTheFadeCleanly) {
     EXPECT_EQ(Calls(), "zero;");
 }
 
+TEST_F(WaveFade, AFadeOfAReleasedModelNeverReachesTheRecordsNextUser) {
+    Systool::ObjectPool<ModelObject> pool;
+    ASSERT_TRUE(pool.Initialize(typeid(ModelObject), {}, 1, 50));
+    std::shared_ptr<ModelObject> first = pool.RentObject();
+    first->SetRenderer(renderer);
+    engine::lua::LuaFunction lost = Callback("lost");
+    fade->SetArg(first, 1.0f, 1.0f, 2.0f, lost);
+    player.Tick(0.25);
+    std::shared_ptr<Material> faded = renderer->sharedMaterial();
+    pool.GiveBackObject(pool.GetObjKey(first.get()));
+    // The same record, now someone else's, with a body of its own.
+    std::shared_ptr<ModelObject> next = pool.RentObject();
+    ASSERT_EQ(next, first);
+    auto* other = SceneObject::Create("other")->AddComponent<engine::SkinnedMeshRenderer>();
+    other->SetSharedMaterial(raw);
+    next->SetRenderer(other);
+    player.Tick(0.25);
+    EXPECT_FALSE(fade->enabled());
+    EXPECT_FALSE(lost.IsAlive());
+    EXPECT_EQ(other->sharedMaterial(), raw);
+    EXPECT_EQ(raw->color().a, 1.0f);
+    EXPECT_EQ(Calls(), "");
+}
+
 TEST_F(WaveFade, NormalMaterialsCannotComeBackWhenTheRawOneIsGone) {
     fade->SetArg(model, 1.0f, 1.0f, 0.5f, Callback("done"));
     engine::DestroyAsset(raw.get());

@@ -20,6 +20,7 @@
 #include "model/model_object_spawn.h"
 #include "model/template_factory.h"
 #include "resources/batch_manager.h"
+#include "tests/model/model_package.h"
 #include "tests/resources/res_test_support.h"
 
 using namespace res_test;
@@ -32,62 +33,10 @@ const std::string kHero = "model/characters/hero";
 const std::string kHeroAnim = "model/characters/hero_anim";
 const std::string kAltAnim = "model/characters/hero_alt_anim";
 
-std::string BundlePath(const std::string& bundle) { return "/assetbundle/android/model_and_effect/" + bundle; }
+using namespace model_test;
 
-engine::TemplateNode Node(int parent, std::string name, std::vector<engine::TemplateComponent> components = {}) {
-    engine::TemplateNode n;
-    n.parent = parent;
-    n.name = std::move(name);
-    n.components = std::move(components);
-    return n;
-}
-
-class ModelSpawnTest : public testing::Test {
+class ModelSpawnTest : public ModelPackageTest {
 protected:
-    ModelSpawnTest() {
-        engine::RegisterModelComponents();
-        env.RunBundleLoadsOnTheTaskHost();
-        QLog::OpenLog(0);
-        ModelObjectManager::DestroyInstance();
-        ModelObjectSpawn::CircleShadowResPath = "model_and_effect/model/other/circleshadow";
-        engine::Ref<TaskHost> host(env.host);
-        CommonProxy::GetAssetPathFun = [](const std::string& s) -> CommonProxy::Text { return Util::GetAssetPath(s); };
-        CommonProxy::StartCoroutineFuncFun = [host](engine::Task t) {
-            return host ? host->StartCoroutine(std::move(t)) : engine::TaskHandle{};
-        };
-        CommonProxy::StopCoroutineFuncFun = [host](const engine::TaskHandle& h) {
-            if (host) host->StopCoroutine(h);
-        };
-    }
-    ~ModelSpawnTest() override {
-        models.clear();
-        ModelObjectManager::DestroyInstance();
-        CommonProxy::ClearDelegates();
-        WWWLoader::SetTaskRunner({});
-        BundleCacheManager::DestroyInstance();
-    }
-
-    // ---- the package ----
-
-    void Bundle(const std::string& bundle, const std::function<void(engine::BundleWriter&)>& fill) {
-        engine::BundleWriter w(BundlePath(bundle));
-        fill(w);
-        const Bytes bytes = *w.ToBytes();
-        files[BundlePath(bundle)] = bytes;
-    }
-    void Template(const std::string& bundle, const std::string& name, std::vector<engine::TemplateNode> nodes) {
-        Bundle(bundle, [&](engine::BundleWriter& w) { ASSERT_TRUE(w.AddTemplate(name, nodes)) << w.error(); });
-    }
-    void Manifest(bf::ManifestData data) {
-        Bundle("model_and_effect", [&](engine::BundleWriter& w) { ASSERT_TRUE(w.AddManifest("AssetBundleManifest", data)); });
-    }
-    void AnimSet(const std::string& bundle, const std::string& controller) {
-        Bundle(bundle, [&](engine::BundleWriter& w) {
-            w.AddAnimationClip("idle", 1.0f);
-            w.AddAnimationClip("run", 0.8f);
-            w.AddAnimatorController(controller, {"idle", "run"});
-        });
-    }
     // The three start-up bundles, the hero with two dependencies and its animation sets, a
     // monster folder bundle.
     void StandardPackage(bool withShadow = true) {
@@ -108,34 +57,6 @@ protected:
                      {"model/monster", {"model/model_shader"}}};
         Manifest(m);
     }
-    void WritePackage() {
-        std::map<std::string, PathInfo> list;
-        for (const auto& [path, bytes] : files) {
-            list.emplace(path, PathInfo(1, Md5::OfText(std::string(bytes.begin(), bytes.end()))));
-            env.PackageBytes(Util::StripFirstSplash(path), bytes);
-        }
-        env.PackagedList(list);
-        env.Service()->Reset();
-    }
-
-    // ---- frames and the start ----
-
-    void Frame() {
-        env.Frame();
-        BatchManager::Instance()->OnLateUpdate();
-    }
-    // Frames until the condition holds (at most 200).
-    bool FramesUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < 200 && !done(); ++i) Frame();
-        return done();
-    }
-    void StartUp() {
-        ModelObjectManager::Instance()->ReadModelManifest();
-        ASSERT_TRUE(FramesUntil([] { return ModelObjectManager::Instance()->CheckDependencyLoadComplete(); }));
-        ModelObjectManager::Instance()->InitCircleShadowTemplate();
-        ASSERT_TRUE(ModelObjectSpawn::CheckDependencyLoadComplete());
-    }
-
     // ---- models ----
 
     struct Made {
@@ -183,8 +104,6 @@ protected:
         return l ? &l->assetParams() : nullptr;
     }
 
-    ResEnv env;
-    std::map<std::string, Bytes> files;
     std::map<int, Made> made_;
     std::vector<std::shared_ptr<ModelObject>> models;
 };

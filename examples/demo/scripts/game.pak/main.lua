@@ -22,6 +22,7 @@ local distort = require("game.distort")
 local weather = require("game.weather")
 require("game.walk")
 local aoi = require("game.aoi")
+local models = require("game.models")
 
 local elapsed, frames, nextReport = 0, 0, 0
 
@@ -54,6 +55,7 @@ function start()
     weather.Start()
     require("game.transform").Show()
     fx.Start()
+    models.Start()
 end
 
 function update(dt)
@@ -69,6 +71,7 @@ function update(dt)
     scroll.Step()
     loading.Step()
     fx.Step()
+    models.Step()
     photo.Step()
     camfx.Step(dt)
     weather.Step(dt)

@@ -1,0 +1,31 @@
+-- Entity models: the hero, a wolf with two parts that report as one group, and a character whose
+-- bundle the package lacks, which stands on the dummy while it waits for its look.
+local models = {}
+
+local mgr = ModelObjectManager.GetInstance()
+local layerNames = { [CommonConst.UserLayer] = "User", [CommonConst.PlayerLayer] = "Player",
+    [CommonConst.MonsterLayer] = "Monster" }
+local nobody
+local frames = 0
+
+function models.Start()
+    mgr:CreateModelObject(7, EntityType.MainRole, "characters/hero", function(model)
+        local layer = model:GetInstanceObj().layer
+        print("demo: model " .. model:GetSceneKey() .. " ready on layer " .. tostring(layerNames[layer] or layer))
+    end)
+    mgr:CreateModelObject(8, EntityType.Monster, "monster/wolf", function()
+        print("demo: model group ready")
+    end, false, "", { 81, 82 }, { EntityType.Weapon, EntityType.Wing }, { "monster/wolf_claw", "monster/wolf_tail" })
+    nobody = mgr:CreateModelObject(9, EntityType.Monster, "characters/nobody", function(model)
+        print("demo: model " .. model:GetSceneKey() .. " got its look")
+    end)
+end
+
+function models.Step()
+    frames = frames + 1
+    if nobody and frames == 30 then
+        print("demo: model 9 on dummy " .. tostring(nobody:IsUsingDummy()))
+    end
+end
+
+return models

@@ -1,0 +1,56 @@
+// Models from Lua with the client's own registrations: a script keeps a model past its release
+// while the record serves the next model, and the collector's release of the old handle leaves
+// the new model alone; wrong arguments are script errors.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "model/model_object_manager.h"
+#include "resources/script_loader.h"
+#include "tests/client/ui_lua_host_test.h"
+
+namespace {
+
+class ModelLua : public UILuaHostTest {
+protected:
+    void SetUp() override {
+        UILuaHostTest::SetUp();
+        ModelObjectManager::DestroyInstance();
+        LuaCollector::Instance()->Init();
+    }
+    void TearDown() override {
+        ModelObjectManager::DestroyInstance();
+        UILuaHostTest::TearDown();
+    }
+};
+
+TEST_F(ModelLua, AKeptHandleOfAReleasedModelReadsAsDestroyedAndItsCollectorLeavesTheNextModelAlone) {
+    EXPECT_EQ(Run("mgr = ModelObjectManager.GetInstance()\n"
+                  "a = mgr:CreateDummy(function(m) called = m:GetId() end)\n"
+                  "idA = a:GetId()\n"
+                  "out = tostring(called == idA) .. ' ' .. tostring(a:IsUsingDummy()) .. ' ' .. a:GetEntityType()"),
+              "true true -1");
+    ModelObject* recordA = ModelObjectManager::Instance()->GetModelObject(1);
+    ASSERT_NE(recordA, nullptr);
+    EXPECT_EQ(Run("a:Destroy()\n"
+                  "b = mgr:CreateDummy(nil)\n"
+                  "out = tostring(pcall(function() return a:GetId() end)) .. ' ' .. b:GetId()"),
+              "false 2");
+    // The second model took the first one's record.
+    EXPECT_EQ(ModelObjectManager::Instance()->GetModelObject(2), recordA);
+    EXPECT_EQ(Run("LuaCollector.GetInstance():Collector(a)\n"
+                  "out = tostring(mgr:GetModelObject(2) == b) .. ' ' .. mgr:GetModelObjectCount() .. ' ' .. "
+                  "tostring(mgr:GetModelObject(1))"),
+              "true 1 nil");
+    EXPECT_EQ(Run("LuaCollector.GetInstance():Collector(b) out = mgr:GetModelObjectCount()"), "0");
+
+    for (const char* bad : {"mgr:CreateModelObject('x', 0, 'monster/wolf')", "mgr:GetModelObject('one')",
+                            "mgr:CreateModelObject(1, 0, 'monster/wolf', 5)", "b:GetId()", "ModelObject.GetId(5)",
+                            "mgr:GetHitEntitysByScreenPos(3)"})
+        EXPECT_EQ(Run(std::string("out = tostring(pcall(function() return ") + bad + " end))"), "false") << bad;
+    EXPECT_EQ(Run("local m = ModelObject.New() out = m:GetId() .. ' ' .. tostring(m:GetInstanceObj()) .. ' ' .. "
+                  "tostring(mgr:GetSceneKeyByObject(nil)) .. ' ' .. select(2, mgr:GetSceneKeyByObject(nil))"),
+              "-1 nil false -100100000");
+}
+
+}  // namespace
