@@ -117,6 +117,8 @@ PAIRS = [
      "main camera frame at 1280x720 through the post-render chain with bloom, fog and mixer vs the same blits and temporaries by hand"),
     ("photo_save_1280x720", "bench_photo_save", "BM_PhotoSave", "BM_EncodeAndWriteByHand", 1.1,
      "one 1280x720 photo saved by Photography vs ImageEncoder::EncodePng and the atomic write by hand on the same pixels"),
+    ("model_look_load", "bench_model_spawn", "SpawnerLookToReady", "LoadFromFileBaseline", 1.5,
+     "one cold model look (a root, three dependencies, an animation set; bundle files) through the spawner to READY and its copy vs LoadFromFile + LoadAsset + Instantiate of the same bundles"),
     ("particle_systems_1000", "bench_particles", "ParticleSystems_1000", "PlainArray_1000", 1.5,
      "1,000 playing particle systems, the engine's frame and every live count, vs a plain array loop"),
     ("bloom_sec_frame", "bench_bloom_sec", "BM_BloomEffectSec", "BM_HandIssuedBloom", 1.2,
