@@ -1,6 +1,7 @@
 #include "engine/particle_system.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -96,20 +97,76 @@ void ParticleSystem::Advance(double dt) {
     if (state_ == State::Paused || (state_ == State::Stopped && !living_)) return;
     time_ += dt * Safe(simulationSpeed);
     if (state_ == State::Playing) {
-        if (!loop && time_ >= EmissionEnd() && particleCount() == 0) state_ = State::Stopped;
+        if (!loop && time_ >= Read().emissionEnd && particleCount() == 0) state_ = State::Stopped;
     } else if (particleCount() == 0) {
         living_ = false;
     }
 }
 
-double ParticleSystem::EmissionEnd() const { return loop ? kForever : Safe(startDelay) + Safe(duration); }
+namespace {
 
-ParticleSystem::Settings ParticleSystem::Read() const {
-    Settings k;
+bool Same(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+
+bool Same(const ParticleBurst& a, const ParticleBurst& b) { return Same(a.time, b.time) && a.count == b.count; }
+
+// How many of the times at + j * cycle, j >= 0, lie in (lo, hi]; once, at `at`, when the bursts
+// do not come round (perCycle 0).
+double BurstTimes(double at, double perCycle, double lo, double hi) {
+    if (perCycle > 0.0) {
+        const double jh = std::floor((hi - at) * perCycle + kEdge);
+        const double jl = std::floor((lo - at) * perCycle + kEdge);
+        return (jh < 0.0 ? 0.0 : jh + 1.0) - (jl < 0.0 ? 0.0 : jl + 1.0);
+    }
+    return (lo < at - kEdge && at <= hi + kEdge) ? 1.0 : 0.0;
+}
+
+}  // namespace
+
+bool ParticleSystem::SettingsChanged() const {
+    const Settings& k = settings_;
+    const std::size_t n = bursts.size();
+    if (k.loop != loop || !Same(k.duration, duration) || !Same(k.startDelay, startDelay) ||
+        !Same(k.startLifetime, startLifetime) || !Same(k.rateOverTime, rateOverTime) || k.maxParticles != maxParticles ||
+        k.burstCount != static_cast<int>(n))
+        return true;
+    if (n > static_cast<std::size_t>(kKeptBursts)) return false;  // read each time anyway
+    for (std::size_t i = 0; i < n; ++i)
+        if (!Same(k.bursts[i], bursts[i])) return true;
+    return false;
+}
+
+const ParticleSystem::Settings& ParticleSystem::Read() const {
+    if (!SettingsChanged()) return settings_;
+    Settings& k = settings_;
+    k.loop = loop;
+    k.duration = duration;
+    k.startDelay = startDelay;
+    k.startLifetime = startLifetime;
+    k.rateOverTime = rateOverTime;
+    k.maxParticles = maxParticles;
+    k.burstCount = static_cast<int>(bursts.size());
     k.delay = Safe(startDelay);
     k.rate = Safe(rateOverTime);
     k.cycle = Safe(duration);
     k.perCycle = loop && k.cycle > 0.0 ? 1.0 / k.cycle : 0.0;
+    k.life = Safe(startLifetime);
+    k.emissionEnd = loop ? kForever : k.delay + k.cycle;
+    k.cap = static_cast<double>(std::max(0, maxParticles));
+    if (k.burstCount > kKeptBursts) {
+        k.burstsDue = -1;
+        return k;
+    }
+    k.burstsDue = 0;
+    for (int i = 0; i < k.burstCount; ++i) {
+        const ParticleBurst& b = bursts[static_cast<std::size_t>(i)];
+        k.bursts[i] = b;
+        const double into = Safe(b.time);
+        // A burst past the end of the cycle never comes round.
+        if (b.count <= 0 || (k.perCycle > 0.0 && into >= k.cycle)) continue;
+        k.burstAt[k.burstsDue] = k.delay + into;
+        k.burstParticles[k.burstsDue] = static_cast<double>(b.count);
+        ++k.burstsDue;
+    }
     return k;
 }
 
@@ -117,27 +174,17 @@ double ParticleSystem::BirthsBetween(const Settings& k, double lo, double hi) co
     double n = 0.0;
     if (k.rate > 0.0) {
         // The n-th birth at delay + n / rate, n from 1.
-        auto upTo = [&](double x) { return std::max(0.0, std::floor((x - k.delay) * k.rate + kEdge)); };
-        n += upTo(hi) - upTo(lo);
+        n += std::max(0.0, std::floor((hi - k.delay) * k.rate + kEdge)) -
+             std::max(0.0, std::floor((lo - k.delay) * k.rate + kEdge));
+    }
+    if (k.burstsDue >= 0) {
+        for (int i = 0; i < k.burstsDue; ++i) n += BurstTimes(k.burstAt[i], k.perCycle, lo, hi) * k.burstParticles[i];
+        return n;
     }
     for (const ParticleBurst& b : bursts) {
-        if (b.count <= 0) continue;
         const double into = Safe(b.time);
-        const double at = k.delay + into;
-        double times;
-        if (k.perCycle > 0.0) {
-            // A burst past the end of the cycle never comes round.
-            if (into >= k.cycle) continue;
-            // How many of the times at + j * cycle, j >= 0, lie at or before x.
-            auto upTo = [&](double x) {
-                const double j = std::floor((x - at) * k.perCycle + kEdge);
-                return j < 0.0 ? 0.0 : j + 1.0;
-            };
-            times = upTo(hi) - upTo(lo);
-        } else {
-            times = (lo < at - kEdge && at <= hi + kEdge) ? 1.0 : 0.0;
-        }
-        n += times * b.count;
+        if (b.count <= 0 || (k.perCycle > 0.0 && into >= k.cycle)) continue;
+        n += BurstTimes(k.delay + into, k.perCycle, lo, hi) * b.count;
     }
     return n;
 }
@@ -145,12 +192,11 @@ double ParticleSystem::BirthsBetween(const Settings& k, double lo, double hi) co
 int ParticleSystem::particleCount() const {
     // What a start gives (a burst at time 0) is born in the first step, as the engine emits it.
     if ((state_ == State::Stopped && !living_) || time_ <= 0.0) return 0;
-    const double life = Safe(startLifetime);
-    if (life <= 0.0) return 0;
-    const Settings k = Read();
+    const Settings& k = Read();
+    if (k.life <= 0.0) return 0;
     // Alive now: born in (now - lifetime, now], after the last Clear, while emission was on.
-    const double lo = std::max(time_ - life, clearedAt_);
-    const double hi = loop ? time_ : std::min(time_, k.delay + k.cycle);
+    const double lo = std::max(time_ - k.life, clearedAt_);
+    const double hi = std::min(time_, k.emissionEnd);
     double n = 0.0;
     auto add = [&](const Window& w) {
         const double a = std::max(lo, w.from);
@@ -159,8 +205,7 @@ int ParticleSystem::particleCount() const {
     };
     for (const Window& w : earlier_) add(w);
     if (hasLast_) add(last_);
-    const double cap = static_cast<double>(std::max(0, maxParticles));
-    return static_cast<int>(std::min(n, cap));
+    return static_cast<int>(std::min(n, k.cap));
 }
 
 int ParticleSystem::GetBursts(std::vector<ParticleBurst>& out) const {

@@ -99,18 +99,34 @@ private:
     void StopSelf();
     // Before the first step nothing is born yet, so nothing is cleared.
     void ClearSelf() { clearedAt_ = time_ > 0.0 ? time_ : -1.0; }
-    // The settings the count reads, made safe once per count.
+    // What the count reads of the settings, made safe and worked out once and kept beside the
+    // values it was made from: every system is counted every frame, its settings seldom change.
+    static constexpr int kKeptBursts = 4;
     struct Settings {
-        double delay;
-        double rate;
-        double cycle;
-        double perCycle;  // 1 / cycle when bursts come round, else 0
+        // The fields as they were read (compared by their bits, so a NaN compares equal to itself).
+        bool loop = false;
+        float duration = 0, startDelay = 0, startLifetime = 0, rateOverTime = 0;
+        int maxParticles = 0;
+        int burstCount = -1;  // -1: nothing read yet
+        ParticleBurst bursts[kKeptBursts] = {};
+        // Worked out from them.
+        double delay = 0;
+        double rate = 0;
+        double cycle = 0;
+        double perCycle = 0;  // 1 / cycle when bursts come round, else 0
+        double life = 0;
+        double emissionEnd = 0;  // the clock reading after which no births happen
+        double cap = 0;
+        // The bursts that can happen: their first time on the clock and their count; -1 when there
+        // are more than are kept, which are then read from `bursts` each time.
+        int burstsDue = 0;
+        double burstAt[kKeptBursts] = {};
+        double burstParticles[kKeptBursts] = {};
     };
-    Settings Read() const;
+    const Settings& Read() const;
+    bool SettingsChanged() const;
     // Particles born in (lo, hi] by the rate and the bursts, emission windows ignored.
     double BirthsBetween(const Settings& k, double lo, double hi) const;
-    // The clock reading after which no more births happen (infinite while looping).
-    double EmissionEnd() const;
     void CloseWindow();
 
     State state_ = State::Stopped;
@@ -125,6 +141,7 @@ private:
     bool hasLast_ = false;
     std::vector<Window> earlier_;
     int stepIndex_ = -1;
+    mutable Settings settings_;
 };
 
 }  // namespace engine
