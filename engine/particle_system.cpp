@@ -1,7 +1,6 @@
 #include "engine/particle_system.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -105,10 +104,6 @@ void ParticleSystem::Advance(double dt) {
 
 namespace {
 
-bool Same(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
-
-bool Same(const ParticleBurst& a, const ParticleBurst& b) { return Same(a.time, b.time) && a.count == b.count; }
-
 // How many of the times at + j * cycle, j >= 0, lie in (lo, hi]; once, at `at`, when the bursts
 // do not come round (perCycle 0).
 double BurstTimes(double at, double perCycle, double lo, double hi) {
@@ -122,44 +117,23 @@ double BurstTimes(double at, double perCycle, double lo, double hi) {
 
 }  // namespace
 
-bool ParticleSystem::SettingsChanged() const {
-    const Settings& k = settings_;
-    const std::size_t n = bursts.size();
-    if (k.loop != loop || !Same(k.duration, duration) || !Same(k.startDelay, startDelay) ||
-        !Same(k.startLifetime, startLifetime) || !Same(k.rateOverTime, rateOverTime) || k.maxParticles != maxParticles ||
-        k.burstCount != static_cast<int>(n))
-        return true;
-    if (n > static_cast<std::size_t>(kKeptBursts)) return false;  // read each time anyway
-    for (std::size_t i = 0; i < n; ++i)
-        if (!Same(k.bursts[i], bursts[i])) return true;
-    return false;
-}
-
 const ParticleSystem::Settings& ParticleSystem::Read() const {
-    if (!SettingsChanged()) return settings_;
     Settings& k = settings_;
-    k.loop = loop;
-    k.duration = duration;
-    k.startDelay = startDelay;
-    k.startLifetime = startLifetime;
-    k.rateOverTime = rateOverTime;
-    k.maxParticles = maxParticles;
-    k.burstCount = static_cast<int>(bursts.size());
+    if (k.writes == detail::particleSettingWrites) return k;
+    k.writes = detail::particleSettingWrites;
     k.delay = Safe(startDelay);
     k.rate = Safe(rateOverTime);
     k.cycle = Safe(duration);
     k.perCycle = loop && k.cycle > 0.0 ? 1.0 / k.cycle : 0.0;
     k.life = Safe(startLifetime);
     k.emissionEnd = loop ? kForever : k.delay + k.cycle;
-    k.cap = static_cast<double>(std::max(0, maxParticles));
-    if (k.burstCount > kKeptBursts) {
+    k.cap = static_cast<double>(std::max(0, static_cast<int>(maxParticles)));
+    if (bursts.size() > static_cast<std::size_t>(kKeptBursts)) {
         k.burstsDue = -1;
         return k;
     }
     k.burstsDue = 0;
-    for (int i = 0; i < k.burstCount; ++i) {
-        const ParticleBurst& b = bursts[static_cast<std::size_t>(i)];
-        k.bursts[i] = b;
+    for (const ParticleBurst& b : bursts) {
         const double into = Safe(b.time);
         // A burst past the end of the cycle never comes round.
         if (b.count <= 0 || (k.perCycle > 0.0 && into >= k.cycle)) continue;

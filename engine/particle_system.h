@@ -32,6 +32,66 @@ struct ParticleBurst {
     int count = 0;
 };
 
+namespace detail {
+// Counts the writes of every setting a live count reads, in every system: a system keeps what
+// it worked out from its settings until the next write anywhere.
+inline std::uint64_t particleSettingWrites = 0;
+}  // namespace detail
+
+// A particle system setting that the live count reads; used like a plain T.
+template <class T>
+class ParticleSetting {
+public:
+    constexpr ParticleSetting(T value) : value_(value) {}  // NOLINT: stands in for a plain T
+    ParticleSetting(const ParticleSetting&) = default;
+    ParticleSetting& operator=(const ParticleSetting& o) { return *this = o.value_; }
+    ParticleSetting& operator=(T value) {
+        value_ = value;
+        ++detail::particleSettingWrites;
+        return *this;
+    }
+    operator T() const { return value_; }  // NOLINT: reads like the plain T
+
+private:
+    T value_;
+};
+
+// The bursts of a particle system, a list the live count reads; every change goes through here,
+// a burst handed out for writing included.
+class ParticleBursts {
+public:
+    ParticleBursts() = default;
+    ParticleBursts(const ParticleBursts&) = default;
+    ParticleBursts& operator=(const ParticleBursts& o) { return *this = o.list_; }
+    ParticleBursts& operator=(std::vector<ParticleBurst> list) {
+        list_ = std::move(list);
+        Written();
+        return *this;
+    }
+    std::size_t size() const { return list_.size(); }
+    bool empty() const { return list_.empty(); }
+    const ParticleBurst& operator[](std::size_t i) const { return list_[i]; }
+    ParticleBurst& operator[](std::size_t i) {
+        Written();
+        return list_[i];
+    }
+    void clear() {
+        list_.clear();
+        Written();
+    }
+    void push_back(const ParticleBurst& burst) {
+        list_.push_back(burst);
+        Written();
+    }
+    std::vector<ParticleBurst>::const_iterator begin() const { return list_.begin(); }
+    std::vector<ParticleBurst>::const_iterator end() const { return list_.end(); }
+    const std::vector<ParticleBurst>& list() const { return list_; }
+
+private:
+    static void Written() { ++detail::particleSettingWrites; }
+    std::vector<ParticleBurst> list_;
+};
+
 class ParticleSystem : public Component {
 public:
     ParticleSystem();
@@ -42,20 +102,20 @@ public:
     static void operator delete(void* p, std::size_t size) noexcept;
 
     // ---- main module ----
-    bool loop = true;
-    float duration = 5.0f;  // seconds of one cycle
-    float startDelay = 0.0f;
-    float startLifetime = 5.0f;
+    ParticleSetting<bool> loop = true;
+    ParticleSetting<float> duration = 5.0f;  // seconds of one cycle
+    ParticleSetting<float> startDelay = 0.0f;
+    ParticleSetting<float> startLifetime = 5.0f;
     float startSize = 1.0f;
     float simulationSpeed = 1.0f;
     bool playOnAwake = true;
-    int maxParticles = 1000;
+    ParticleSetting<int> maxParticles = 1000;
 
     // ---- emission ----
     bool emissionEnabled() const { return emitting_; }
     void SetEmissionEnabled(bool enabled);
-    float rateOverTime = 10.0f;  // particles per second
-    std::vector<ParticleBurst> bursts;
+    ParticleSetting<float> rateOverTime = 10.0f;  // particles per second
+    ParticleBursts bursts;
     int burstCount() const { return static_cast<int>(bursts.size()); }
     // Copies up to out.size() bursts; returns how many were copied.
     int GetBursts(std::vector<ParticleBurst>& out) const;
@@ -99,17 +159,11 @@ private:
     void StopSelf();
     // Before the first step nothing is born yet, so nothing is cleared.
     void ClearSelf() { clearedAt_ = time_ > 0.0 ? time_ : -1.0; }
-    // What the count reads of the settings, made safe and worked out once and kept beside the
-    // values it was made from: every system is counted every frame, its settings seldom change.
+    // What the count reads of the settings, made safe and worked out once and kept until a
+    // setting is written: every system is counted every frame, its settings seldom change.
     static constexpr int kKeptBursts = 4;
     struct Settings {
-        // The fields as they were read (compared by their bits, so a NaN compares equal to itself).
-        bool loop = false;
-        float duration = 0, startDelay = 0, startLifetime = 0, rateOverTime = 0;
-        int maxParticles = 0;
-        int burstCount = -1;  // -1: nothing read yet
-        ParticleBurst bursts[kKeptBursts] = {};
-        // Worked out from them.
+        std::uint64_t writes = ~std::uint64_t{0};  // detail::particleSettingWrites when worked out
         double delay = 0;
         double rate = 0;
         double cycle = 0;
@@ -124,7 +178,6 @@ private:
         double burstParticles[kKeptBursts] = {};
     };
     const Settings& Read() const;
-    bool SettingsChanged() const;
     // Particles born in (lo, hi] by the rate and the bursts, emission windows ignored.
     double BirthsBetween(const Settings& k, double lo, double hi) const;
     void CloseWindow();
