@@ -107,7 +107,7 @@ public:
     ParticleSetting<float> startDelay = 0.0f;
     ParticleSetting<float> startLifetime = 5.0f;
     float startSize = 1.0f;
-    float simulationSpeed = 1.0f;
+    ParticleSetting<float> simulationSpeed = 1.0f;
     bool playOnAwake = true;
     ParticleSetting<int> maxParticles = 1000;
 
@@ -127,12 +127,12 @@ public:
     void Clear(bool withChildren = true);
     void Pause(bool withChildren = true);
 
-    bool isPlaying() const { return state_ == State::Playing; }
-    bool isPaused() const { return state_ == State::Paused; }
+    bool isPlaying() const;
+    bool isPaused() const;
     // Stopped and without live particles.
-    bool isStopped() const { return state_ == State::Stopped && !living_; }
+    bool isStopped() const;
     // Seconds of the system's own clock since it last started.
-    double time() const { return time_; }
+    double time() const;
     int particleCount() const;
 
     // The step every system runs in, for the frame's game time; what the player's phase calls.
@@ -152,13 +152,6 @@ private:
         double from;
         double to;
     };
-
-    template <class F>
-    void ForSystems(bool withChildren, F&& f);
-    void PlaySelf();
-    void StopSelf();
-    // Before the first step nothing is born yet, so nothing is cleared.
-    void ClearSelf() { clearedAt_ = time_ > 0.0 ? time_ : -1.0; }
     // What the count reads of the settings, made safe and worked out once and kept until a
     // setting is written: every system is counted every frame, its settings seldom change.
     static constexpr int kKeptBursts = 4;
@@ -170,31 +163,50 @@ private:
         double perCycle = 0;  // 1 / cycle when bursts come round, else 0
         double life = 0;
         double emissionEnd = 0;  // the clock reading after which no births happen
+        double speed = 0;
         double cap = 0;
         // The bursts that can happen: their first time on the clock and their count; -1 when there
         // are more than are kept, which are then read from `bursts` each time.
         int burstsDue = 0;
+        float burstParticles[kKeptBursts] = {};
         double burstAt[kKeptBursts] = {};
-        double burstParticles[kKeptBursts] = {};
     };
-    const Settings& Read() const;
+    // Everything the step and the count read, in one array the step owns (one record a system,
+    // side by side), so a frame of a thousand systems walks one block of memory.
+    struct Record {
+        ParticleSystem* owner = nullptr;
+        double time = 0.0;
+        double clearedAt = -1.0;
+        // The latest window inline (a system seldom has another); the earlier ones that still
+        // hold live particles after it are the owner's `earlier_`.
+        Window last{0.0, 0.0};
+        State state = State::Stopped;
+        bool living = false;  // the clock runs for particles left after a Stop
+        bool shown = false;   // enabled on an active object, so the step moves it on
+        bool hasLast = false;
+        bool hasEarlier = false;
+        Settings settings;
+    };
+    static std::vector<Record>& Records();
+    Record& rec() { return Records()[static_cast<std::size_t>(stepIndex_)]; }
+    const Record& rec() const { return Records()[static_cast<std::size_t>(stepIndex_)]; }
+
+    template <class F>
+    void ForSystems(bool withChildren, F&& f);
+    void PlaySelf();
+    void StopSelf();
+    void ClearSelf();
+    static const Settings& Read(Record& r);
+    void Derive(Settings& k) const;
+    static void AdvanceRecord(Record& r, double dt);
+    static int Count(Record& r);
     // Particles born in (lo, hi] by the rate and the bursts, emission windows ignored.
-    double BirthsBetween(const Settings& k, double lo, double hi) const;
+    static double BirthsBetween(const Record& r, double lo, double hi);
     void CloseWindow();
 
-    State state_ = State::Stopped;
     bool emitting_ = true;
-    bool living_ = false;  // the clock runs for particles left after a Stop
-    bool shown_ = false;   // enabled on an active object, so the step moves it on
-    double time_ = 0.0;
-    double clearedAt_ = -1.0;
-    // The latest window inline (a system seldom has another), the earlier ones that still hold
-    // live particles after it.
-    Window last_{0.0, 0.0};
-    bool hasLast_ = false;
     std::vector<Window> earlier_;
     int stepIndex_ = -1;
-    mutable Settings settings_;
 };
 
 }  // namespace engine

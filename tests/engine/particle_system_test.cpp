@@ -146,6 +146,24 @@ TEST_F(Particles, SettingsChangedBetweenFramesCountAtOnce) {
     EXPECT_EQ(ps->particleCount(), 2);
 }
 
+TEST_F(Particles, SystemsGoingAndComingLeaveTheOthersTheirOwnClocks) {
+    ParticleSystem* a = Make(10.0f);
+    ParticleSystem* b = Make(20.0f);
+    ParticleSystem* c = Make(40.0f);
+    Run(0.25);
+    engine::DestroyImmediate(a->sceneObject());
+    ParticleSystem* d = Make(10.0f);
+    Run(0.25);
+    EXPECT_EQ(b->particleCount(), 10);
+    EXPECT_EQ(c->particleCount(), 20);
+    EXPECT_EQ(d->particleCount(), 2);
+    engine::DestroyImmediate(c->sceneObject());
+    Run(0.25);
+    EXPECT_EQ(b->particleCount(), 15);
+    EXPECT_EQ(d->particleCount(), 5);
+    EXPECT_DOUBLE_EQ(d->time(), 0.5);
+}
+
 TEST_F(Particles, NoBirthsWhileEmissionIsOffAndStopLetsTheParticlesLiveOut) {
     ParticleSystem* ps = Make();
     Run(0.5);
