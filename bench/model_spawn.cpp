@@ -202,34 +202,53 @@ World& TheWorld() {
     return *w;
 }
 
+// One look through the spawner for a new model; the copy its handler took, or null.
+engine::SceneObject* SpawnLook(World& w, int id, long& frames) {
+    auto model = std::make_shared<ModelObject>();
+    model->mId = id;
+    model->mObjectSpawn = std::make_unique<ModelObjectSpawn>(id, 100 + id, EntityType::OtherRole, true, kHero, kHeroAnim);
+    ModelObjectSpawn* spawn = model->mObjectSpawn.get();
+    spawn->SetTemplateKey(kHero);
+    engine::SceneObject* copy = nullptr;
+    spawn->RegisterLoadCompleteEvent([spawn, &copy] { copy = spawn->Generate(false); });
+    ModelObjectManager::Instance()->GetModelMap()[id] = model;
+
+    TemplateFactory* f = TemplateFactoryManager::GetInstance()->CreateTemplateFactory(kHero);
+    f->AddRefCount(id);
+    f->AddRequestEntityID(id);
+    f->SetFactoryStatus(Status::LOADING);
+    spawn->CreateWithConfig();
+    for (int i = 0; i < 20 && !f->IsReady(); ++i, ++frames) w.Frame();
+    TemplateFactoryManager::GetInstance()->OnUpdate();
+    return copy;
+}
+
+void ReleaseSpawned(World& w, int id) {
+    if (ModelObject* m = ModelObjectManager::Instance()->GetModelObject(id)) m->mObjectSpawn->Destroy();
+    w.ReleaseLook(id);
+}
+
+// Pools, caches and the heap settle over the first looks, and again after the other benchmark
+// ran in between (repetitions are interleaved): each run starts with some untimed.
+constexpr int kWarmLooks = 200;
+
 void SpawnerLookToReady(benchmark::State& state) {
     World& w = TheWorld();
     if (!w.error.empty()) return state.SkipWithError(w.error.c_str());
-    int id = 1;
+    static int id = 1;
     long frames = 0;
+    for (int i = 0; i < kWarmLooks; ++i) {
+        if (SpawnLook(w, ++id, frames) == nullptr) return state.SkipWithError("the look did not reach its model");
+        ReleaseSpawned(w, id);
+    }
+    frames = 0;
     for (auto _ : state) {
-        auto model = std::make_shared<ModelObject>();
-        model->mId = ++id;
-        model->mObjectSpawn = std::make_unique<ModelObjectSpawn>(id, 100 + id, EntityType::OtherRole, true, kHero, kHeroAnim);
-        ModelObjectSpawn* spawn = model->mObjectSpawn.get();
-        spawn->SetTemplateKey(kHero);
-        engine::SceneObject* copy = nullptr;
-        spawn->RegisterLoadCompleteEvent([spawn, &copy] { copy = spawn->Generate(false); });
-        ModelObjectManager::Instance()->GetModelMap()[id] = model;
-
-        TemplateFactory* f = TemplateFactoryManager::GetInstance()->CreateTemplateFactory(kHero);
-        f->AddRefCount(id);
-        f->AddRequestEntityID(id);
-        f->SetFactoryStatus(Status::LOADING);
-        spawn->CreateWithConfig();
-        for (int i = 0; i < 20 && !f->IsReady(); ++i, ++frames) w.Frame();
-        TemplateFactoryManager::GetInstance()->OnUpdate();
+        engine::SceneObject* copy = SpawnLook(w, ++id, frames);
         benchmark::DoNotOptimize(copy);
 
         state.PauseTiming();
         if (copy == nullptr) return state.SkipWithError("the look did not reach its model");
-        spawn->Destroy();
-        w.ReleaseLook(id);
+        ReleaseSpawned(w, id);
         if (w.LookCached()) return state.SkipWithError("the look stayed cached after its release");
         state.ResumeTiming();
     }
@@ -243,21 +262,34 @@ void LoadFromFileBaseline(benchmark::State& state) {
     std::vector<std::string> paths;
     for (const std::string& b : kLook) paths.push_back((w.package / Util::StripFirstSplash(BundlePath(b))).string());
     std::vector<std::shared_ptr<engine::AssetBundle>> bundles(paths.size());
-    for (auto _ : state) {
+    std::shared_ptr<engine::Asset> controller;
+    // The five files opened, the template and the controller loaded, one instance: the copy.
+    auto load = [&]() -> engine::SceneObject* {
         for (std::size_t i = 0; i < paths.size(); ++i) bundles[i] = engine::AssetBundle::LoadFromFile(paths[i]);
         auto tpl = bundles[0] ? bundles[0]->LoadAsset<engine::GameObjectTemplate>("hero") : nullptr;
-        auto controller = bundles[4] ? bundles[4]->LoadAsset("hero_anim", engine::AssetType::AnimatorController) : nullptr;
-        engine::SceneObject* copy = tpl ? engine::Instantiate(tpl) : nullptr;
-        benchmark::DoNotOptimize(controller);
-
-        state.PauseTiming();
+        controller = bundles[4] ? bundles[4]->LoadAsset("hero_anim", engine::AssetType::AnimatorController) : nullptr;
+        return tpl ? engine::Instantiate(tpl) : nullptr;
+    };
+    // False when something did not load; everything goes either way.
+    auto unload = [&](engine::SceneObject* copy) {
         const bool opened = std::all_of(bundles.begin(), bundles.end(), [](const auto& b) { return b != nullptr; });
-        if (!opened || copy == nullptr || controller == nullptr) return state.SkipWithError("the look did not load");
-        engine::DestroyImmediate(copy);
+        const bool ok = opened && copy != nullptr && controller != nullptr;
+        if (copy != nullptr) engine::DestroyImmediate(copy);
         for (auto& b : bundles) {
             if (b) b->Unload(true);
             b.reset();
         }
+        controller.reset();
+        return ok;
+    };
+    for (int i = 0; i < kWarmLooks; ++i)
+        if (!unload(load())) return state.SkipWithError("the look did not load");
+    for (auto _ : state) {
+        engine::SceneObject* copy = load();
+        benchmark::DoNotOptimize(copy);
+
+        state.PauseTiming();
+        if (!unload(copy)) return state.SkipWithError("the look did not load");
         state.ResumeTiming();
     }
 }
