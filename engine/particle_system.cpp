@@ -32,15 +32,26 @@ Slots& TheSlots() {
     return slots;
 }
 
-std::vector<ParticleSystem*>& Systems() {
-    static std::vector<ParticleSystem*> systems = [] {
-        detail::RegisterSystemStep(FramePhase::BeforeLateUpdate, system_order::kParticles, &ParticleSystem::StepAll);
-        return std::vector<ParticleSystem*>{};
-    }();
-    return systems;
+// How many of the times at + j * cycle, j >= 0, lie in (lo, hi]; once, at `at`, when the bursts
+// do not come round (perCycle 0).
+double BurstTimes(double at, double perCycle, double lo, double hi) {
+    if (perCycle > 0.0) {
+        const double jh = std::floor((hi - at) * perCycle + kEdge);
+        const double jl = std::floor((lo - at) * perCycle + kEdge);
+        return (jh < 0.0 ? 0.0 : jh + 1.0) - (jl < 0.0 ? 0.0 : jl + 1.0);
+    }
+    return (lo < at - kEdge && at <= hi + kEdge) ? 1.0 : 0.0;
 }
 
 }  // namespace
+
+std::vector<ParticleSystem::Record>& ParticleSystem::Records() {
+    static std::vector<Record> records = [] {
+        detail::RegisterSystemStep(FramePhase::BeforeLateUpdate, system_order::kParticles, &ParticleSystem::StepAll);
+        return std::vector<Record>{};
+    }();
+    return records;
+}
 
 void* ParticleSystem::operator new(std::size_t size) {
     // A type derived from this one is bigger than a slot: it goes to the heap.
@@ -69,98 +80,119 @@ void ParticleSystem::operator delete(void* p, std::size_t size) noexcept {
 }
 
 ParticleSystem::ParticleSystem() {
-    auto& all = Systems();
+    auto& all = Records();
     stepIndex_ = static_cast<int>(all.size());
-    all.push_back(this);
+    all.emplace_back().owner = this;
 }
 
 ParticleSystem::~ParticleSystem() {
-    auto& all = Systems();
-    if (stepIndex_ >= 0 && stepIndex_ < static_cast<int>(all.size()) && all[stepIndex_] == this) {
-        all[stepIndex_] = all.back();
-        all[stepIndex_]->stepIndex_ = stepIndex_;
+    auto& all = Records();
+    const auto i = static_cast<std::size_t>(stepIndex_);
+    if (stepIndex_ >= 0 && i < all.size() && all[i].owner == this) {
+        all[i] = all.back();
+        all[i].owner->stepIndex_ = stepIndex_;
         all.pop_back();
     }
 }
 
+bool ParticleSystem::isPlaying() const { return rec().state == State::Playing; }
+bool ParticleSystem::isPaused() const { return rec().state == State::Paused; }
+bool ParticleSystem::isStopped() const { return rec().state == State::Stopped && !rec().living; }
+double ParticleSystem::time() const { return rec().time; }
+
 void ParticleSystem::StepAll() {
     const double dt = Time::deltaTime();
     // Advancing runs no callbacks, so no system can come or go during the walk.
-    for (ParticleSystem* ps : Systems()) {
-        if (!ps->shown_ || ps->state_ == State::Paused || (ps->state_ == State::Stopped && !ps->living_)) continue;
-        ps->Advance(dt);
+    for (Record& r : Records()) {
+        if (!r.shown || r.state == State::Paused || (r.state == State::Stopped && !r.living)) continue;
+        AdvanceRecord(r, dt);
     }
 }
 
-void ParticleSystem::Advance(double dt) {
-    if (state_ == State::Paused || (state_ == State::Stopped && !living_)) return;
-    time_ += dt * Safe(simulationSpeed);
-    if (state_ == State::Playing) {
-        if (!loop && time_ >= EmissionEnd() && particleCount() == 0) state_ = State::Stopped;
-    } else if (particleCount() == 0) {
-        living_ = false;
+void ParticleSystem::Advance(double dt) { AdvanceRecord(rec(), dt); }
+
+void ParticleSystem::AdvanceRecord(Record& r, double dt) {
+    if (r.state == State::Paused || (r.state == State::Stopped && !r.living)) return;
+    const Settings& k = Read(r);
+    r.time += dt * k.speed;
+    if (r.state == State::Playing) {
+        if (r.time >= k.emissionEnd && Count(r) == 0) r.state = State::Stopped;
+    } else if (Count(r) == 0) {
+        r.living = false;
     }
 }
 
-double ParticleSystem::EmissionEnd() const { return loop ? kForever : Safe(startDelay) + Safe(duration); }
+const ParticleSystem::Settings& ParticleSystem::Read(Record& r) {
+    Settings& k = r.settings;
+    if (k.writes != detail::particleSettingWrites) r.owner->Derive(k);
+    return k;
+}
 
-ParticleSystem::Settings ParticleSystem::Read() const {
-    Settings k;
+void ParticleSystem::Derive(Settings& k) const {
+    k.writes = detail::particleSettingWrites;
     k.delay = Safe(startDelay);
     k.rate = Safe(rateOverTime);
     k.cycle = Safe(duration);
     k.perCycle = loop && k.cycle > 0.0 ? 1.0 / k.cycle : 0.0;
-    return k;
+    k.life = Safe(startLifetime);
+    k.emissionEnd = loop ? kForever : k.delay + k.cycle;
+    k.speed = Safe(simulationSpeed);
+    k.cap = static_cast<double>(std::max(0, static_cast<int>(maxParticles)));
+    if (bursts.size() > static_cast<std::size_t>(kKeptBursts)) {
+        k.burstsDue = -1;
+        return;
+    }
+    k.burstsDue = 0;
+    for (const ParticleBurst& b : bursts) {
+        const double into = Safe(b.time);
+        // A burst past the end of the cycle never comes round.
+        if (b.count <= 0 || (k.perCycle > 0.0 && into >= k.cycle)) continue;
+        k.burstAt[k.burstsDue] = k.delay + into;
+        k.burstParticles[k.burstsDue] = static_cast<float>(b.count);
+        ++k.burstsDue;
+    }
 }
 
-double ParticleSystem::BirthsBetween(const Settings& k, double lo, double hi) const {
+double ParticleSystem::BirthsBetween(const Record& r, double lo, double hi) {
+    const Settings& k = r.settings;
     double n = 0.0;
     if (k.rate > 0.0) {
         // The n-th birth at delay + n / rate, n from 1.
-        auto upTo = [&](double x) { return std::max(0.0, std::floor((x - k.delay) * k.rate + kEdge)); };
-        n += upTo(hi) - upTo(lo);
+        n += std::max(0.0, std::floor((hi - k.delay) * k.rate + kEdge)) -
+             std::max(0.0, std::floor((lo - k.delay) * k.rate + kEdge));
     }
-    for (const ParticleBurst& b : bursts) {
-        if (b.count <= 0) continue;
+    if (k.burstsDue >= 0) {
+        for (int i = 0; i < k.burstsDue; ++i) n += BurstTimes(k.burstAt[i], k.perCycle, lo, hi) * k.burstParticles[i];
+        return n;
+    }
+    for (const ParticleBurst& b : r.owner->bursts) {
         const double into = Safe(b.time);
-        const double at = k.delay + into;
-        double times;
-        if (k.perCycle > 0.0) {
-            // A burst past the end of the cycle never comes round.
-            if (into >= k.cycle) continue;
-            // How many of the times at + j * cycle, j >= 0, lie at or before x.
-            auto upTo = [&](double x) {
-                const double j = std::floor((x - at) * k.perCycle + kEdge);
-                return j < 0.0 ? 0.0 : j + 1.0;
-            };
-            times = upTo(hi) - upTo(lo);
-        } else {
-            times = (lo < at - kEdge && at <= hi + kEdge) ? 1.0 : 0.0;
-        }
-        n += times * b.count;
+        if (b.count <= 0 || (k.perCycle > 0.0 && into >= k.cycle)) continue;
+        n += BurstTimes(k.delay + into, k.perCycle, lo, hi) * b.count;
     }
     return n;
 }
 
-int ParticleSystem::particleCount() const {
+int ParticleSystem::particleCount() const { return Count(Records()[static_cast<std::size_t>(stepIndex_)]); }
+
+int ParticleSystem::Count(Record& r) {
     // What a start gives (a burst at time 0) is born in the first step, as the engine emits it.
-    if ((state_ == State::Stopped && !living_) || time_ <= 0.0) return 0;
-    const double life = Safe(startLifetime);
-    if (life <= 0.0) return 0;
-    const Settings k = Read();
+    if ((r.state == State::Stopped && !r.living) || r.time <= 0.0) return 0;
+    const Settings& k = Read(r);
+    if (k.life <= 0.0) return 0;
     // Alive now: born in (now - lifetime, now], after the last Clear, while emission was on.
-    const double lo = std::max(time_ - life, clearedAt_);
-    const double hi = loop ? time_ : std::min(time_, k.delay + k.cycle);
+    const double lo = std::max(r.time - k.life, r.clearedAt);
+    const double hi = std::min(r.time, k.emissionEnd);
     double n = 0.0;
     auto add = [&](const Window& w) {
         const double a = std::max(lo, w.from);
         const double b = std::min(hi, w.to);
-        if (b > a) n += BirthsBetween(k, a, b);
+        if (b > a) n += BirthsBetween(r, a, b);
     };
-    for (const Window& w : earlier_) add(w);
-    if (hasLast_) add(last_);
-    const double cap = static_cast<double>(std::max(0, maxParticles));
-    return static_cast<int>(std::min(n, cap));
+    if (r.hasEarlier)
+        for (const Window& w : r.owner->earlier_) add(w);
+    if (r.hasLast) add(r.last);
+    return static_cast<int>(std::min(n, k.cap));
 }
 
 int ParticleSystem::GetBursts(std::vector<ParticleBurst>& out) const {
@@ -172,28 +204,38 @@ int ParticleSystem::GetBursts(std::vector<ParticleBurst>& out) const {
 void ParticleSystem::SetEmissionEnabled(bool enabled) {
     if (enabled == emitting_) return;
     emitting_ = enabled;
-    if (state_ == State::Stopped) return;
+    Record& r = rec();
+    if (r.state == State::Stopped) return;
     if (!enabled) {
         CloseWindow();
         return;
     }
-    const bool had = hasLast_;
-    hasLast_ = true;
-    if (time_ <= 0.0) {
+    const bool had = r.hasLast;
+    r.hasLast = true;
+    if (r.time <= 0.0) {
         // Switched on before the first step: as if it had never been off.
         earlier_.clear();
-        last_ = {-1.0, kForever};
+        r.hasEarlier = false;
+        r.last = {-1.0, kForever};
         return;
     }
     // Windows every live particle is younger than can go.
-    const double oldest = std::max(time_ - Safe(startLifetime), clearedAt_);
+    const double oldest = std::max(r.time - Safe(startLifetime), r.clearedAt);
     std::erase_if(earlier_, [oldest](const Window& w) { return w.to <= oldest; });
-    if (had && last_.to > oldest) earlier_.push_back(last_);
-    last_ = {time_, kForever};
+    if (had && r.last.to > oldest) earlier_.push_back(r.last);
+    r.hasEarlier = !earlier_.empty();
+    r.last = {r.time, kForever};
 }
 
 void ParticleSystem::CloseWindow() {
-    if (hasLast_ && last_.to == kForever) last_.to = time_;
+    Record& r = rec();
+    if (r.hasLast && r.last.to == kForever) r.last.to = r.time;
+}
+
+// Before the first step nothing is born yet, so nothing is cleared.
+void ParticleSystem::ClearSelf() {
+    Record& r = rec();
+    r.clearedAt = r.time > 0.0 ? r.time : -1.0;
 }
 
 template <class F>
@@ -206,28 +248,31 @@ void ParticleSystem::ForSystems(bool withChildren, F&& f) {
 }
 
 void ParticleSystem::PlaySelf() {
-    if (state_ == State::Playing) return;
-    if (state_ == State::Paused) {
-        state_ = State::Playing;
+    Record& r = rec();
+    if (r.state == State::Playing) return;
+    if (r.state == State::Paused) {
+        r.state = State::Playing;
         return;
     }
-    state_ = State::Playing;
-    living_ = false;
-    time_ = 0.0;
+    r.state = State::Playing;
+    r.living = false;
+    r.time = 0.0;
     // A burst at time 0 is born at the start: the first window reaches back past it.
-    clearedAt_ = -1.0;
+    r.clearedAt = -1.0;
     earlier_.clear();
-    last_ = {-1.0, kForever};
-    hasLast_ = emitting_;
+    r.hasEarlier = false;
+    r.last = {-1.0, kForever};
+    r.hasLast = emitting_;
 }
 
 void ParticleSystem::StopSelf() {
-    if (state_ == State::Stopped) return;
+    Record& r = rec();
+    if (r.state == State::Stopped) return;
     CloseWindow();
-    state_ = State::Stopped;
+    r.state = State::Stopped;
     // The count reads a stopped system's particles only while it still runs for them.
-    living_ = true;
-    living_ = particleCount() > 0;
+    r.living = true;
+    r.living = Count(r) > 0;
 }
 
 void ParticleSystem::Play(bool withChildren) {
@@ -241,26 +286,28 @@ void ParticleSystem::Stop(bool withChildren) {
 void ParticleSystem::Clear(bool withChildren) {
     ForSystems(withChildren, [](ParticleSystem& ps) {
         ps.ClearSelf();
-        if (ps.state_ == State::Stopped) ps.living_ = false;
+        Record& r = ps.rec();
+        if (r.state == State::Stopped) r.living = false;
     });
 }
 
 void ParticleSystem::Pause(bool withChildren) {
     ForSystems(withChildren, [](ParticleSystem& ps) {
-        if (ps.state_ == State::Playing) ps.state_ = State::Paused;
+        Record& r = ps.rec();
+        if (r.state == State::Playing) r.state = State::Paused;
     });
 }
 
 void ParticleSystem::OnEnable() {
-    shown_ = true;
+    rec().shown = true;
     if (playOnAwake) PlaySelf();
 }
 
 void ParticleSystem::OnDisable() {
-    shown_ = false;
+    rec().shown = false;
     StopSelf();
     ClearSelf();
-    living_ = false;
+    rec().living = false;
 }
 
 void ParticleSystem::CopyFrom(const Component& original, const CloneMap& map) {

@@ -32,6 +32,66 @@ struct ParticleBurst {
     int count = 0;
 };
 
+namespace detail {
+// Counts the writes of every setting a live count reads, in every system: a system keeps what
+// it worked out from its settings until the next write anywhere.
+inline std::uint64_t particleSettingWrites = 0;
+}  // namespace detail
+
+// A particle system setting that the live count reads; used like a plain T.
+template <class T>
+class ParticleSetting {
+public:
+    constexpr ParticleSetting(T value) : value_(value) {}  // NOLINT: stands in for a plain T
+    ParticleSetting(const ParticleSetting&) = default;
+    ParticleSetting& operator=(const ParticleSetting& o) { return *this = o.value_; }
+    ParticleSetting& operator=(T value) {
+        value_ = value;
+        ++detail::particleSettingWrites;
+        return *this;
+    }
+    operator T() const { return value_; }  // NOLINT: reads like the plain T
+
+private:
+    T value_;
+};
+
+// The bursts of a particle system, a list the live count reads; every change goes through here,
+// a burst handed out for writing included.
+class ParticleBursts {
+public:
+    ParticleBursts() = default;
+    ParticleBursts(const ParticleBursts&) = default;
+    ParticleBursts& operator=(const ParticleBursts& o) { return *this = o.list_; }
+    ParticleBursts& operator=(std::vector<ParticleBurst> list) {
+        list_ = std::move(list);
+        Written();
+        return *this;
+    }
+    std::size_t size() const { return list_.size(); }
+    bool empty() const { return list_.empty(); }
+    const ParticleBurst& operator[](std::size_t i) const { return list_[i]; }
+    ParticleBurst& operator[](std::size_t i) {
+        Written();
+        return list_[i];
+    }
+    void clear() {
+        list_.clear();
+        Written();
+    }
+    void push_back(const ParticleBurst& burst) {
+        list_.push_back(burst);
+        Written();
+    }
+    std::vector<ParticleBurst>::const_iterator begin() const { return list_.begin(); }
+    std::vector<ParticleBurst>::const_iterator end() const { return list_.end(); }
+    const std::vector<ParticleBurst>& list() const { return list_; }
+
+private:
+    static void Written() { ++detail::particleSettingWrites; }
+    std::vector<ParticleBurst> list_;
+};
+
 class ParticleSystem : public Component {
 public:
     ParticleSystem();
@@ -42,20 +102,20 @@ public:
     static void operator delete(void* p, std::size_t size) noexcept;
 
     // ---- main module ----
-    bool loop = true;
-    float duration = 5.0f;  // seconds of one cycle
-    float startDelay = 0.0f;
-    float startLifetime = 5.0f;
+    ParticleSetting<bool> loop = true;
+    ParticleSetting<float> duration = 5.0f;  // seconds of one cycle
+    ParticleSetting<float> startDelay = 0.0f;
+    ParticleSetting<float> startLifetime = 5.0f;
     float startSize = 1.0f;
-    float simulationSpeed = 1.0f;
+    ParticleSetting<float> simulationSpeed = 1.0f;
     bool playOnAwake = true;
-    int maxParticles = 1000;
+    ParticleSetting<int> maxParticles = 1000;
 
     // ---- emission ----
     bool emissionEnabled() const { return emitting_; }
     void SetEmissionEnabled(bool enabled);
-    float rateOverTime = 10.0f;  // particles per second
-    std::vector<ParticleBurst> bursts;
+    ParticleSetting<float> rateOverTime = 10.0f;  // particles per second
+    ParticleBursts bursts;
     int burstCount() const { return static_cast<int>(bursts.size()); }
     // Copies up to out.size() bursts; returns how many were copied.
     int GetBursts(std::vector<ParticleBurst>& out) const;
@@ -67,12 +127,12 @@ public:
     void Clear(bool withChildren = true);
     void Pause(bool withChildren = true);
 
-    bool isPlaying() const { return state_ == State::Playing; }
-    bool isPaused() const { return state_ == State::Paused; }
+    bool isPlaying() const;
+    bool isPaused() const;
     // Stopped and without live particles.
-    bool isStopped() const { return state_ == State::Stopped && !living_; }
+    bool isStopped() const;
     // Seconds of the system's own clock since it last started.
-    double time() const { return time_; }
+    double time() const;
     int particleCount() const;
 
     // The step every system runs in, for the frame's game time; what the player's phase calls.
@@ -92,37 +152,59 @@ private:
         double from;
         double to;
     };
+    // What the count reads of the settings, made safe and worked out once and kept until a
+    // setting is written: every system is counted every frame, its settings seldom change.
+    static constexpr int kKeptBursts = 4;
+    struct Settings {
+        std::uint64_t writes = ~std::uint64_t{0};  // detail::particleSettingWrites when worked out
+        double delay = 0;
+        double rate = 0;
+        double cycle = 0;
+        double perCycle = 0;  // 1 / cycle when bursts come round, else 0
+        double life = 0;
+        double emissionEnd = 0;  // the clock reading after which no births happen
+        double speed = 0;
+        double cap = 0;
+        // The bursts that can happen: their first time on the clock and their count; -1 when there
+        // are more than are kept, which are then read from `bursts` each time.
+        int burstsDue = 0;
+        float burstParticles[kKeptBursts] = {};
+        double burstAt[kKeptBursts] = {};
+    };
+    // Everything the step and the count read, in one array the step owns (one record a system,
+    // side by side), so a frame of a thousand systems walks one block of memory.
+    struct Record {
+        ParticleSystem* owner = nullptr;
+        double time = 0.0;
+        double clearedAt = -1.0;
+        // The latest window inline (a system seldom has another); the earlier ones that still
+        // hold live particles after it are the owner's `earlier_`.
+        Window last{0.0, 0.0};
+        State state = State::Stopped;
+        bool living = false;  // the clock runs for particles left after a Stop
+        bool shown = false;   // enabled on an active object, so the step moves it on
+        bool hasLast = false;
+        bool hasEarlier = false;
+        Settings settings;
+    };
+    static std::vector<Record>& Records();
+    Record& rec() { return Records()[static_cast<std::size_t>(stepIndex_)]; }
+    const Record& rec() const { return Records()[static_cast<std::size_t>(stepIndex_)]; }
 
     template <class F>
     void ForSystems(bool withChildren, F&& f);
     void PlaySelf();
     void StopSelf();
-    // Before the first step nothing is born yet, so nothing is cleared.
-    void ClearSelf() { clearedAt_ = time_ > 0.0 ? time_ : -1.0; }
-    // The settings the count reads, made safe once per count.
-    struct Settings {
-        double delay;
-        double rate;
-        double cycle;
-        double perCycle;  // 1 / cycle when bursts come round, else 0
-    };
-    Settings Read() const;
+    void ClearSelf();
+    static const Settings& Read(Record& r);
+    void Derive(Settings& k) const;
+    static void AdvanceRecord(Record& r, double dt);
+    static int Count(Record& r);
     // Particles born in (lo, hi] by the rate and the bursts, emission windows ignored.
-    double BirthsBetween(const Settings& k, double lo, double hi) const;
-    // The clock reading after which no more births happen (infinite while looping).
-    double EmissionEnd() const;
+    static double BirthsBetween(const Record& r, double lo, double hi);
     void CloseWindow();
 
-    State state_ = State::Stopped;
     bool emitting_ = true;
-    bool living_ = false;  // the clock runs for particles left after a Stop
-    bool shown_ = false;   // enabled on an active object, so the step moves it on
-    double time_ = 0.0;
-    double clearedAt_ = -1.0;
-    // The latest window inline (a system seldom has another), the earlier ones that still hold
-    // live particles after it.
-    Window last_{0.0, 0.0};
-    bool hasLast_ = false;
     std::vector<Window> earlier_;
     int stepIndex_ = -1;
 };

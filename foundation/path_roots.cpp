@@ -2,28 +2,27 @@
 
 namespace {
 
-// One pass over non-overlapping pairs, so a run of three slashes leaves two.
+// Non-overlapping pairs, leftmost first, so a run of three slashes leaves two. Copied in runs:
+// every bundle load normalises its path several times.
 void AppendCollapsed(std::string& out, std::string_view s) {
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '/' && i + 1 < s.size() && s[i + 1] == '/') {
-            out.push_back('/');
-            ++i;
-        } else {
-            out.push_back(s[i]);
-        }
+    std::size_t from = 0;
+    for (std::size_t i = 0; i + 1 < s.size(); ++i) {
+        if (s[i] != '/' || s[i + 1] != '/') continue;
+        out.append(s.data() + from, i + 1 - from);
+        from = i + 2;
+        ++i;
     }
+    out.append(s.data() + from, s.size() - from);
 }
 
 }  // namespace
 
 std::string PathRoots::NormalizePath(std::string_view path) {
-    std::string prefixed;
-    prefixed.reserve(path.size() + 1);
-    if (path.empty() || path.front() != '/') prefixed.push_back('/');
-    prefixed.append(path);
     std::string out;
-    out.reserve(prefixed.size());
-    AppendCollapsed(out, prefixed);
+    out.reserve(path.size() + 1);
+    // The slash put in front never pairs with the path's first character, which is not one.
+    if (path.empty() || path.front() != '/') out.push_back('/');
+    AppendCollapsed(out, path);
     return out;
 }
 

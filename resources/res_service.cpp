@@ -501,8 +501,10 @@ bool ResService::NeedPackageExport() {
 }
 
 bool ResService::TryExportPackageResOnDemand(std::string_view path) {
+    // Asked on every bundle load: the common answer (no export needed) costs no path copy.
+    if (!NeedPackageExport()) return false;
     const std::string n = Util::NormalizePath(path);
-    if (!NeedPackageExport() || !ExportFileRules::CanExportOnDemand(n)) return false;
+    if (!ExportFileRules::CanExportOnDemand(n)) return false;
     std::int32_t version = 0;
     std::string md5;
     // Exporting a file the packaged list does not know would leave it on disk unrecorded.

@@ -118,6 +118,52 @@ TEST_F(Particles, BurstsComeAtTheirTimesInEveryCycleWhenLooping) {
     EXPECT_EQ(ps->particleCount(), 10);
 }
 
+TEST_F(Particles, SettingsChangedBetweenFramesCountAtOnce) {
+    ParticleSystem* ps = Make();
+    Run(0.5);
+    EXPECT_EQ(ps->particleCount(), 5);
+    ps->rateOverTime = 20.0f;
+    EXPECT_EQ(ps->particleCount(), 10);
+    ps->startLifetime = 0.25f;
+    EXPECT_EQ(ps->particleCount(), 5);
+    ps->rateOverTime = 0.0f;
+    ps->startLifetime = 1.0f;
+    ps->duration = 1.0f;
+    ps->bursts = {{0.1f, 2}};
+    EXPECT_EQ(ps->particleCount(), 2);
+    ps->bursts[0].count = 6;
+    EXPECT_EQ(ps->particleCount(), 6);
+    // A longer list than the count keeps worked out is read as it stands each time.
+    ps->bursts = {{0.05f, 1}, {0.1f, 1}, {0.15f, 1}, {0.2f, 1}, {0.25f, 1}, {0.9f, 50}};
+    EXPECT_EQ(ps->particleCount(), 5);
+    ps->bursts[4].count = 11;
+    EXPECT_EQ(ps->particleCount(), 15);
+    ps->maxParticles = 3;
+    EXPECT_EQ(ps->particleCount(), 3);
+    ps->loop = false;
+    ps->maxParticles = 1000;
+    ps->duration = 0.12f;  // a one-shot system's emission ends at its duration
+    EXPECT_EQ(ps->particleCount(), 2);
+}
+
+TEST_F(Particles, SystemsGoingAndComingLeaveTheOthersTheirOwnClocks) {
+    ParticleSystem* a = Make(10.0f);
+    ParticleSystem* b = Make(20.0f);
+    ParticleSystem* c = Make(40.0f);
+    Run(0.25);
+    engine::DestroyImmediate(a->sceneObject());
+    ParticleSystem* d = Make(10.0f);
+    Run(0.25);
+    EXPECT_EQ(b->particleCount(), 10);
+    EXPECT_EQ(c->particleCount(), 20);
+    EXPECT_EQ(d->particleCount(), 2);
+    engine::DestroyImmediate(c->sceneObject());
+    Run(0.25);
+    EXPECT_EQ(b->particleCount(), 15);
+    EXPECT_EQ(d->particleCount(), 5);
+    EXPECT_DOUBLE_EQ(d->time(), 0.5);
+}
+
 TEST_F(Particles, NoBirthsWhileEmissionIsOffAndStopLetsTheParticlesLiveOut) {
     ParticleSystem* ps = Make();
     Run(0.5);
