@@ -61,7 +61,7 @@ void BuildWith(const fs::path& dir, const fs::path& scripts) {
     xpack::BuildScriptPacks(packs);
     fs::remove_all(dir / "package");
     std::ostringstream out, err;
-    ASSERT_EQ(xpack::Run({"package", "--source", (dir / "src").string(), "--out", (dir / "package").string(), "--text",
+    ASSERT_EQ(xpack::Run({"package", "--id", "com.example.minimal", "--source", (dir / "src").string(), "--out", (dir / "package").string(), "--text",
                           "platform/platform.lua", "--text", "scriptspak/*.lua", "--text", "pack/rawpack/local_res.json",
                           "--text", "misc/loading.lua"},
                          out, err),
@@ -71,7 +71,7 @@ void BuildWith(const fs::path& dir, const fs::path& scripts) {
 
 // Runs the package; the frame budget only bounds a run that fails to end by itself.
 int Play(const fs::path& dir, const std::string& options) {
-    return Shell(Quote(BuildTree() / "app/xclient/xclient") + " --package " + Quote(dir / "package") + " --data " +
+    return Shell(Quote(BuildTree() / "app/xclient/xclient") + " --id com.example.minimal --package " + Quote(dir / "package") + " --data " +
                Quote(dir / "data") + " --quiet --fps 120 --frames 6000 " + options + " > " + Quote(dir / "out.txt") + " 2> " +
                Quote(dir / "err.txt"));
 }

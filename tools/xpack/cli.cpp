@@ -21,7 +21,7 @@
 namespace xpack {
 
 const char kHelp[] =
-    "usage: xpack package --source DIR --out DIR [options]\n"
+    "usage: xpack package --source DIR --out DIR --id ID [options]\n"
     "       xpack scripts --source DIR --out DIR [--bits 64bit|32bit] [--v2] [--pack NAME]...\n"
     "                     [--version-list FILE]\n"
     "       xpack shaders --list FILE --out DIR [--version-list FILE]\n"
@@ -45,7 +45,8 @@ const char kHelp[] =
     "  --source DIR     the source folder (required)\n"
     "  --out DIR        the package folder to write (required); made when missing, and must be\n"
     "                   empty when it exists\n"
-    "  --id ID          the package id, the name of the map file (default com.xc.demo)\n"
+    "  --id ID          the package id, the name of the map file (required): the application id\n"
+    "                   the client runs under (xclient --id; the demo's is com.xc.demo)\n"
     "  --time T         the pack time (\"t\"); its low 32 bits are the text seed, 0 leaves texts\n"
     "                   plain (default: now, in seconds since 1970)\n"
     "  --seed S         the raw-data seed (\"seed\", 32 bits; default 0: raw data stays plain)\n"
@@ -65,7 +66,7 @@ const char kHelp[] =
     "at least one file, and no asset may be both --text and --raw.\n"
     "\n"
     "Example:\n"
-    "  xpack package --source demo/src --out build/package --time 1700000000 \\\n"
+    "  xpack package --source demo/src --out build/package --id com.xc.demo --time 1700000000 \\\n"
     "      --text platform/platform.lua --text 'scriptspak/*.lua' --text pack/rawpack/local_res.json \\\n"
     "      --map 'ui/**'\n"
     "\n"
@@ -166,7 +167,7 @@ std::uint64_t Number(const std::string& option, const std::string& value, std::u
 
 PackageOptions ParsePackage(const std::vector<std::string>& args) {
     PackageOptions o;
-    bool haveTime = false, haveMapSeed = false;
+    bool haveTime = false, haveMapSeed = false, haveId = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& option = args[i];
         if (option.size() < 3 || !option.starts_with("--")) throw UsageError("unexpected argument \"" + option + "\"");
@@ -178,6 +179,7 @@ PackageOptions ParsePackage(const std::vector<std::string>& args) {
             o.out = value;
         } else if (option == "--id") {
             o.id = value;
+            haveId = true;
         } else if (option == "--time") {
             o.packTime = Number(option, value, UINT64_MAX);
             haveTime = true;
@@ -200,6 +202,11 @@ PackageOptions ParsePackage(const std::vector<std::string>& args) {
     }
     if (o.source.empty()) throw UsageError("--source is required");
     if (o.out.empty()) throw UsageError("--out is required");
+    // A game packed under the demo's id by default would be read by a client of another id as
+    // if it had no map: every mapped asset missing, without a word.
+    if (!haveId)
+        throw UsageError("--id is required: the package id the client runs under (xclient --id; the demo's is " +
+                         std::string(PackageSettings::kDefaultPackageId) + ")");
     if (!haveTime) o.packTime = static_cast<std::uint64_t>(std::time(nullptr));
     if (!haveMapSeed) {
         bool bad = false;
