@@ -67,6 +67,7 @@ std::string ShortTypeName(const char* mangled) {
     char* raw = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
     std::string name = status == 0 && raw != nullptr ? raw : mangled;
     std::free(raw);
+    for (std::size_t at; (at = name.find("(anonymous namespace)::")) != std::string::npos;) name.erase(at, 23);
     // Namespaces go, at every level of a template's arguments too.
     std::string out;
     std::size_t start = 0;

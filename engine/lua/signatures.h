@@ -68,7 +68,10 @@ std::string JoinTypes(std::index_sequence<I...>);
 template <class T>
 std::string LuaTypeName() {
     using R = std::remove_cvref_t<T>;
-    if constexpr (std::is_void_v<R> || std::is_same_v<R, std::nullptr_t>) {
+    // A binding's own argument type may say how scripts see it.
+    if constexpr (requires { Stack<R>::kLuaTypeName; }) {
+        return Stack<R>::kLuaTypeName;
+    } else if constexpr (std::is_void_v<R> || std::is_same_v<R, std::nullptr_t>) {
         return "nil";
     } else if constexpr (std::is_same_v<R, bool>) {
         return "boolean";

@@ -157,6 +157,23 @@ TEST_F(LuaClassTest, ABindingThatRunsTwiceIsNoted) {
     EXPECT_EQ(Eval<int>("c:Add(4)"), 4);
 }
 
+// An argument type of a binding's own, which names itself for references.
+struct Handle {
+    int v = 0;
+};
+
+}  // namespace
+
+template <>
+struct engine::lua::Stack<Handle> {
+    static constexpr const char* kLuaTypeName = "Handle|integer";
+    static Handle Check(lua_State* L, int idx) { return {Stack<int>::Check(L, idx)}; }
+    static void Push(lua_State* L, Handle h) { Stack<int>::Push(L, h.v); }
+    static bool Is(lua_State* L, int idx) { return Stack<int>::Is(L, idx); }
+};
+
+namespace {
+
 // What a reference written from the registrations shows: argument and result types in Lua's terms,
 // class and enum names once every binding has run.
 TEST(LuaSignatures, BuildersRecordTheLuaTypesOfWhatTheyBind) {
@@ -165,7 +182,8 @@ TEST(LuaSignatures, BuildersRecordTheLuaTypesOfWhatTheyBind) {
     BindTestClasses(state.L());
     lua::ClassBuilder<Blob>(state.L(), "Blob")
         .Method("Modes", [](Blob&, Mode m) { return std::vector<Mode>{m}; })
-        .Method("Raw", static_cast<lua_CFunction>([](lua_State*) { return 0; }));
+        .Method("Raw", static_cast<lua_CFunction>([](lua_State*) { return 0; }))
+        .Method("Unwrap", [](Blob&, Handle h) { return h.v; });
     lua::RegisterFunction(state.L(), "Test.Find", [](std::string, std::optional<int>) { return std::make_shared<Blob>("b"); });
     lua::RecordSignatures(false);
     const void* counter = &lua::ClassOf<Counter>();
@@ -190,6 +208,7 @@ TEST(LuaSignatures, BuildersRecordTheLuaTypesOfWhatTheyBind) {
         {blob, K::StaticFunction, "Make", "(string) -> Blob"},
         {blob, K::Method, "Modes", "(Mode) -> Mode[]"},
         {blob, K::Method, "Raw", "(...)"},
+        {blob, K::Method, "Unwrap", "(Handle|integer) -> integer"},
         {&lua::ClassOf<engine::Object>(), K::Setter, "name", "string"},
         {nullptr, K::Function, "Test.Find", "(string, integer?) -> Blob"},
     };
