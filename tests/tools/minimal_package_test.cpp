@@ -149,6 +149,9 @@ TEST(MinimalPackage, ABrokenTemplateIsRefusedWithItsFileObjectAndReason) {
         const char* message;
     } cases[] = {
         {"\"UILib.Button\"", "\"UILib.Buton\"", "object \"main/ui/button\": unknown component type \"UILib.Buton\""},
+        {"\"fontSize\"", "\"fontsize\"", "object \"main/ui/label\": unknown field \"fontsize\" of component \"UILib.Text\""},
+        {"{\"type\": \"UILib.UIPrefab\"}", "{\"type\": \"UILib.UIPrefab\", \"fields\": {\"name\": \"x\"}}",
+         "object \"main\": component \"UILib.UIPrefab\" takes no fields, not \"name\""},
         {"\"LegacyRuntime\"", "\"Arial\"", "object \"main/ui/label\": font \"Arial\" is neither in the bundle nor built in"},
         {"\"spriteName\": \"white\"", "\"spriteName\": \"whte\"", "object \"main/ui\": sprite \"whte\" is not in atlas \"minimal\""},
         {"\"color\": [1, 0.8, 0.2, 1]", "\"color\": [1, 0.8, 0.2, 1], \"sprite\": {\"atlas\": \"minimal\", \"sprite\": \"white\"}",

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <set>
@@ -228,6 +229,12 @@ void CheckObjects(const nlohmann::json& node, const std::string& parent, const T
             if (!engine::ComponentRegistry::IsRegistered(type)) names.Fail(path, "unknown component type \"" + type + "\"");
             const auto fields = c.find("fields");
             if (fields == c.end() || !fields->is_object()) continue;
+            if (!fields->empty() && !engine::ComponentRegistry::TakesFields(type))
+                names.Fail(path, "component \"" + type + "\" takes no fields, not \"" + fields->begin().key() + "\"");
+            if (const std::vector<std::string>* known = engine::ComponentRegistry::DeclaredFields(type))
+                for (const auto& [key, value] : fields->items())
+                    if (std::find(known->begin(), known->end(), key) == known->end())
+                        names.Fail(path, "unknown field \"" + key + "\" of component \"" + type + "\"");
             if (auto it = fields->find("sprite"); it != fields->end()) CheckSpriteField(*it, names, path);
             if (auto it = fields->find("font"); it != fields->end() && it->is_string()) {
                 const std::string font = it->get<std::string>();
