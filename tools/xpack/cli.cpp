@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cctype>
 #include <ctime>
 #include <exception>
 #include <optional>
@@ -6,8 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <algorithm>
-#include <cctype>
 #include <map>
 #include <set>
 #include <span>
@@ -141,6 +141,8 @@ struct TemplateNames {
     // Names may also come from the bundles named as dependencies, which are not read here.
     bool dependencies = false;
     std::optional<std::filesystem::path> root;
+    // The sprites of the atlas bundles read from below the root, by atlas (none: not packed yet).
+    mutable std::map<std::string, std::optional<std::set<std::string>>> packedAtlases;
     std::string file;  // the template's file, for the messages
 
     [[noreturn]] void Fail(const std::string& object, const std::string& why) const {
@@ -205,16 +207,24 @@ void CheckSpriteReference(const nlohmann::json& f, const TemplateNames& names, c
     const std::string atlas = f["atlasName"].get<std::string>(), sprite = f["spriteName"].get<std::string>();
     const std::optional<std::string> path =
         engine::SafePath::Join((*names.root / "assetbundle/android/ugui/uiatlas").string(), atlas);
-    std::error_code ec;
-    if (!path || !std::filesystem::is_regular_file(*path, ec)) return;
-    std::string why;
-    std::shared_ptr<engine::AssetBundle> bundle = engine::AssetBundle::LoadFromFile(*path, 0, 0, &why);
-    if (!bundle) names.Fail(object, "atlas bundle " + *path + " cannot be read: " + why);
-    auto holder = std::dynamic_pointer_cast<engine::SpriteAtlasHolder>(bundle->LoadAsset(atlas, engine::AssetType::SpriteAtlasHolder));
-    const bool found = holder && holder->GetSprite(sprite) != nullptr;
-    holder.reset();
-    bundle->Unload(true);
-    if (!found) names.Fail(object, "sprite \"" + sprite + "\" is not in atlas \"" + atlas + "\" (" + *path + ")");
+    if (!path) return;
+    auto [it, fresh] = names.packedAtlases.try_emplace(atlas);
+    if (fresh) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(*path, ec)) return;
+        std::string why;
+        std::shared_ptr<engine::AssetBundle> bundle = engine::AssetBundle::LoadFromFile(*path, 0, 0, &why);
+        if (!bundle) names.Fail(object, "atlas bundle " + *path + " cannot be read: " + why);
+        std::set<std::string> sprites;
+        if (auto holder =
+                std::dynamic_pointer_cast<engine::SpriteAtlasHolder>(bundle->LoadAsset(atlas, engine::AssetType::SpriteAtlasHolder)))
+            for (const auto& s : holder->sprites())
+                if (s) sprites.insert(s->name());
+        bundle->Unload(true);
+        it->second = std::move(sprites);
+    }
+    if (it->second && !it->second->count(sprite))
+        names.Fail(object, "sprite \"" + sprite + "\" is not in atlas \"" + atlas + "\" (" + *path + ")");
 }
 
 // The template's objects by path ("main/ui/button"); the build has already bounded its depth.
