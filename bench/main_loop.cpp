@@ -153,7 +153,7 @@ struct Demo {
         std::ofstream(src / "platform/platform.lua", std::ios::binary | std::ios::trunc) << platform;
         ::setenv("XC_DEMO_WEB_URL", url.c_str(), 1);
         ::setenv("XC_DEMO_GAME_SERVER_PORT", std::to_string(game->port()).c_str(), 1);
-        return Xpack({"package", "--source", src.string(), "--out", (root / "package").string(), "--time", "1700000000",
+        return Xpack({"package", "--id", "com.xc.demo", "--source", src.string(), "--out", (root / "package").string(), "--time", "1700000000",
                       "--text", "platform/platform.lua", "--text", "scriptspak/*.lua", "--text",
                       "pack/rawpack/local_res.json", "--text", "misc/loading.lua", "--seed", "0x5eed2024", "--raw",
                       "assetbundle/**", "--raw", "scriptspak/android/**", "--map", "assetbundle/**", "--map",

@@ -146,6 +146,31 @@ void ApplyTextFields(Text& text, const json& f) {
     text.SetResizeTextMaxSize(f.value("resizeTextMaxSize", text.resizeTextMaxSize()));
 }
 
+namespace {
+std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+}  // namespace
+
+std::vector<std::string> GraphicFieldNames(std::vector<std::string> more) {
+    return Joined({"color", "raycastTarget", "material"}, more);
+}
+std::vector<std::string> ImageFieldNames(std::vector<std::string> more) {
+    return GraphicFieldNames(
+        Joined({"sprite", "type", "fillCenter", "fillMethod", "fillAmount", "fillClockwise", "fillOrigin"}, more));
+}
+std::vector<std::string> RawImageFieldNames(std::vector<std::string> more) {
+    return GraphicFieldNames(Joined({"texture", "uvRect"}, more));
+}
+std::vector<std::string> TextFieldNames(std::vector<std::string> more) {
+    return GraphicFieldNames(Joined({"text", "font", "fontSize", "fontStyle", "supportRichText", "lineSpacing", "alignment",
+                                     "horizontalOverflow", "verticalOverflow", "resizeTextForBestFit", "resizeTextMinSize",
+                                     "resizeTextMaxSize"},
+                                    more));
+}
+std::vector<std::string> ShadowFieldNames() { return {"effectColor", "effectDistance", "useGraphicAlpha"}; }
+
 void RegisterCanvasComponents() {
     ComponentRegistry::Register<RectTransform>("RectTransform", [](RectTransform& r, const json& f) {
         r.SetAnchorMin(Vec2(f, "anchorMin", r.anchorMin()));
@@ -184,6 +209,14 @@ void RegisterCanvasComponents() {
     ComponentRegistry::Register<Outline>("Outline", [](Outline& o, const json& f) { ApplyShadowFields(o, f); });
     ComponentRegistry::Register<PositionAsUV1>("PositionAsUV1");
     ComponentRegistry::Register<Text>("Text", &ApplyTextFields);
+    ComponentRegistry::DeclareFields("RectTransform", {"anchorMin", "anchorMax", "pivot", "sizeDelta", "anchoredPosition"});
+    ComponentRegistry::DeclareFields("Image", ImageFieldNames());
+    ComponentRegistry::DeclareFields("RawImage", RawImageFieldNames());
+    ComponentRegistry::DeclareFields("Mask", {"showMaskGraphic"});
+    ComponentRegistry::DeclareFields("RectMask2D", {"softness"});
+    ComponentRegistry::DeclareFields("Shadow", ShadowFieldNames());
+    ComponentRegistry::DeclareFields("Outline", ShadowFieldNames());
+    ComponentRegistry::DeclareFields("Text", TextFieldNames());
     ComponentRegistry::Register<PolygonCollider2D>("PolygonCollider2D", [](PolygonCollider2D& c, const json& f) {
         c.offset = Vec2(f, "offset", c.offset);
         if (auto it = f.find("points"); it != f.end() && it->is_array()) {

@@ -7,6 +7,9 @@
 // Fields that name assets ("sprite", "texture", "material") give asset names of the template's
 // bundle (or its dependencies); a sprite may also be {"atlas": NAME, "sprite": NAME}, a sprite of
 // an atlas. Enumerations take their value or their name ("type": "Sliced").
+#include <string>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 namespace engine {
@@ -39,5 +42,13 @@ void ApplyShadowFields(Shadow& shadow, const nlohmann::json& f);
 // "fontSize", "fontStyle", "supportRichText", "lineSpacing", "alignment", "horizontalOverflow",
 // "verticalOverflow", "resizeTextForBestFit", "resizeTextMinSize", "resizeTextMaxSize".
 void ApplyTextFields(Text& text, const nlohmann::json& f);
+
+// The names each reader above reads, for ComponentRegistry::DeclareFields; `more` are the
+// caller's own.
+std::vector<std::string> GraphicFieldNames(std::vector<std::string> more = {});
+std::vector<std::string> ImageFieldNames(std::vector<std::string> more = {});
+std::vector<std::string> RawImageFieldNames(std::vector<std::string> more = {});
+std::vector<std::string> TextFieldNames(std::vector<std::string> more = {});
+std::vector<std::string> ShadowFieldNames();
 
 }  // namespace engine

@@ -18,6 +18,7 @@ struct ObjectArg {
 namespace engine::lua {
 template <>
 struct Stack<ObjectArg> {
+    static constexpr const char* kLuaTypeName = "SceneObject|Component";
     static ObjectArg Check(lua_State* L, int idx) {
         if (Stack<engine::SceneObject*>::Is(L, idx)) {
             engine::SceneObject* go = Stack<engine::SceneObject*>::Check(L, idx);

@@ -79,4 +79,5 @@ void RegisterMeshEffectComponents() {
         "TextLink_2", [](TextLink_2& l, const json& f) { l.verticalOffset = FloatOf(f, "verticalOffset", l.verticalOffset); });
     ComponentRegistry::Register<UILib::Outline>("UILib.Outline",
                                                 [](UILib::Outline& o, const json& f) { engine::ApplyShadowFields(o, f); });
+    ComponentRegistry::DeclareFields("UILib.Outline", engine::ShadowFieldNames());
 }

@@ -85,6 +85,15 @@ void RegisterUIComponents() {
     });
     ComponentRegistry::Register<UILib::Slider>("UILib.Slider", [](UILib::Slider& s, const json& f) { ApplySliderFields(s, f); });
     ComponentRegistry::Register<UILib::Toggle>("UILib.Toggle", [](UILib::Toggle& t, const json& f) { ApplyToggleFields(t, f); });
+    // What the readers above read, so that the packing tool can refuse a misspelt field.
+    ComponentRegistry::DeclareFields("UILib.Image", ImageFieldNames({"autoNativeSize", "atlas", "spriteList", "curSpriteIndex"}));
+    ComponentRegistry::DeclareFields("UILib.RawImage", RawImageFieldNames({"autoNativeSize", "eventSize"}));
+    ComponentRegistry::DeclareFields("UILib.EmptyGraphic", GraphicFieldNames());
+    ComponentRegistry::DeclareFields("UILib.Mask", {"showMaskGraphic"});
+    ComponentRegistry::DeclareFields("UILib.RectMask2D", {"softness"});
+    ComponentRegistry::DeclareFields("UILib.Text", TextFieldNames());
+    ComponentRegistry::DeclareFields("UILib.Shadow", ShadowFieldNames());
+    ComponentRegistry::DeclareFields("UILib.Button", {"interactable", "targetGraphic"});
     ComponentRegistry::Register<UILib::AspectRatioFitter>(
         "UILib.AspectRatioFitter", [](UILib::AspectRatioFitter& a, const json& f) { ApplyAspectRatioFitterFields(a, f); });
     ComponentRegistry::Register<UILib::ContentSizeFitter>(

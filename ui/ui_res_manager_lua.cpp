@@ -45,6 +45,7 @@ UI::UIResManager::AssetRequestCallback<T> LuaAnswer(engine::lua::LuaFunction fn,
 namespace engine::lua {
 template <>
 struct Stack<LuaUser> {
+    static constexpr const char* kLuaTypeName = "UIResourceUser";
     static LuaUser Check(lua_State* L, int idx) {
         if (Stack<UI::UIResManager*>::Is(L, idx)) return {Stack<UI::UIResManager*>::Check(L, idx), nullptr};
         if (!Stack<std::shared_ptr<UI::IUIResourceUser>>::Is(L, idx)) detail::ThrowTypeError(L, idx, "IUIResourceUser");

@@ -11,7 +11,9 @@
 #include "engine/graphic_raycaster.h"
 #include "engine/lua/lua.h"
 #include "engine/rect_transform.h"
+#include "engine/text.h"
 #include "engine/time.h"
+#include "foundation/qlog.h"
 #include "resources/asset_pri.h"
 #include "ui/ui_image.h"
 #include "ui/ui_manager.h"
@@ -160,8 +162,29 @@ void UIView::RestoreAssets(engine::SceneObject* go) {
         SetSprite(r->image.Get(), r->atlasName, r->spriteName, {});
     for (auto* r : go->GetComponentsInChildren<UILib::TextureReference>(true))
         SetTexture(r->rawImage.Get(), r->dirName, r->textureName, {});
-    for (auto* r : go->GetComponentsInChildren<UILib::StaticFontReference>(true))
+    std::vector<const engine::Text*> fontComing;
+    for (auto* r : go->GetComponentsInChildren<UILib::StaticFontReference>(true)) {
+        fontComing.push_back(r->text.Get());
         SetStaticFont(r->text.Get(), r->fontName, {});
+    }
+    // The built-in font is never asked for: a text that names only it must have it already.
+    for (auto* r : go->GetComponentsInChildren<UILib::DynamicFontReference>(true))
+        if (r->fontName != "LegacyRuntime") fontComing.push_back(r->text.Get());
+    WarnTextsWithoutFont(go, fontComing);
+}
+
+// A text with no font and none on its way draws nothing, silently: named once for the view, where
+// the developer looks (stderr too).
+void UIView::WarnTextsWithoutFont(engine::SceneObject* go, const std::vector<const engine::Text*>& fontComing) const {
+    std::string names;
+    int count = 0;
+    for (const engine::Text* t : go->GetComponentsInChildren<engine::Text>(true)) {
+        if (t->font() || std::find(fontComing.begin(), fontComing.end(), t) != fontComing.end()) continue;
+        if (count++ > 0) names += ", ";
+        names += t->sceneObject() != nullptr ? t->sceneObject()->name() : std::string("?");
+    }
+    if (count > 0)
+        QLog::LogAttention("UIView {0}: {1} text(s) without a font draw nothing: {2}", uiName, count, names);
 }
 
 // ---- Lua ----

@@ -22,6 +22,7 @@ namespace engine {
 class Canvas;
 class Graphic;
 class GraphicRaycaster;
+class Text;
 }  // namespace engine
 
 namespace UILib {
@@ -63,6 +64,7 @@ public:
     // Calls luaData[funcName](args...); a missing function is logged.
     void CallLuaFunc(const std::string& funcName, const std::vector<engine::lua::LuaValue>& args = {});
     void RestoreAssets(engine::SceneObject* go);
+    void WarnTextsWithoutFont(engine::SceneObject* go, const std::vector<const engine::Text*>& fontComing) const;
 
     void SetSprite(UILib::Image* image, const std::string& atlasName, const std::string& spriteName,
                    engine::lua::LuaFunction luaCallback);

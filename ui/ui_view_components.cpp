@@ -70,6 +70,10 @@ void RegisterUIViewComponents() {
                                                            r.fontName = TextOf(f, "fontName", r.fontName);
                                                        });
     ComponentRegistry::Register<UIPrefab>("UILib.UIPrefab");
+    ComponentRegistry::DeclareFields("UILib.SpriteReference", {"image", "atlasName", "spriteName"});
+    ComponentRegistry::DeclareFields("UILib.TextureReference", {"rawImage", "dirName", "textureName"});
+    ComponentRegistry::DeclareFields("UILib.StaticFontReference", {"text", "fontName"});
+    ComponentRegistry::DeclareFields("UILib.DynamicFontReference", {"text", "fontName"});
     ComponentRegistry::Register<UIViewBinder>("UILib.UIViewBinder", [](UIViewBinder& b, const json& f) {
         auto it = f.find("fields");
         if (it == f.end()) return;
@@ -91,6 +95,8 @@ void RegisterUIViewComponents() {
         for (const json& r : *it)
             if (auto* b = engine::TemplateRefs::Find<UIViewBinder>(r)) v.binders.emplace_back(b);
     });
+    ComponentRegistry::DeclareFields("UILib.UIViewBinder", {"fields"});
+    ComponentRegistry::DeclareFields("UILib.UIViewer", {"binders"});
 }
 
 // ---- binding ----

@@ -31,6 +31,7 @@
 #include "engine/layer_mask.h"
 #include "engine/object.h"
 #include "engine/player.h"
+#include "engine/safe_path.h"
 #include "engine/time.h"
 #include "engine/ui_snapshot.h"
 #include "engine/web/web_settings.h"
@@ -45,6 +46,8 @@ const char kUsage[] =
     "  --package DIR  the read-only application package (its streaming assets)\n"
     "  --data DIR     the writable data folder (made when missing)\n"
     "  --cache DIR    the temporary cache folder (default: DATA/../cache)\n"
+    "  --id ID        the application id the package was packed under (xpack package --id;\n"
+    "                 default com.xc.demo, the demo's)\n"
     "  --ca-file PEM  trust the CAs of this file for https (default: the system's)\n"
     "  --frames N     stop after N frames (default: run until the client quits)\n"
     "  --fps N        target frame rate (default 60)\n"
@@ -237,10 +240,10 @@ int main(int argc, char** argv) {
     bool inputFromStart = false;
     std::vector<std::string> snapshots;
     client::WindowsShellSettings shell;
-    std::string package, data, cache, caFile, input, microphone, platformLua, platformSha256, snapshot, preview;
+    std::string package, data, cache, appId, caFile, input, microphone, platformLua, platformSha256, snapshot, preview;
     // The options that take a text value, each with where it goes.
     const std::pair<std::string_view, std::string*> texts[] = {
-        {"--package", &package},   {"--data", &data},   {"--cache", &cache},
+        {"--package", &package},   {"--data", &data},   {"--cache", &cache}, {"--id", &appId},
         {"--ca-file", &caFile},    {"--input", &input}, {"--microphone", &microphone},
         {"--platform-lua", &platformLua},               {"--platform-sha256", &platformSha256},
         {"--snapshot-ui", &snapshot},                    {"--preview-ui", &preview},
@@ -295,6 +298,8 @@ int main(int argc, char** argv) {
         }
     }
     if (package.empty() || data.empty()) return Fail("--package and --data are required");
+    if (!appId.empty() && !engine::SafePath::IsPlainFileName(appId))
+        return Fail("--id '" + appId + "' is not a plain file name");
     if (inputFromStart && input.empty()) return Fail("--input-from-start needs --input");
     if (!platformSha256.empty() && !Sha256::IsDigest(platformSha256))
         return Fail("--platform-sha256 needs 64 hexadecimal digits");
@@ -362,6 +367,12 @@ int main(int argc, char** argv) {
         return s;
     };
 
+    if (!appId.empty()) engine::Application::SetIdentifier(appId);
+    // xpack always writes the map under the id: without it the package was packed for another id,
+    // and every mapped asset would be missing without a word.
+    if (!fs::exists(fs::path(root(package)) / engine::Application::identifier(), ec))
+        std::fprintf(stderr, "xclient: the package has no map file '%s': was it packed with another --id?\n",
+                     engine::Application::identifier().c_str());
     engine::Application::SetDataPath(root(package));
     engine::Application::SetStreamingAssetsPath(root(package));
     engine::Application::SetPersistentDataPath(root(data));

@@ -37,6 +37,27 @@ void ComponentRegistry::Unregister(std::string_view name) {
 
 bool ComponentRegistry::IsRegistered(std::string_view name) { return Types().find(name) != Types().end(); }
 
+bool ComponentRegistry::TakesFields(std::string_view name) {
+    auto it = Types().find(name);
+    return it != Types().end() && static_cast<bool>(it->second.apply);
+}
+
+namespace {
+std::map<std::string, std::vector<std::string>, std::less<>>& Declared() {
+    static std::map<std::string, std::vector<std::string>, std::less<>> declared;
+    return declared;
+}
+}  // namespace
+
+void ComponentRegistry::DeclareFields(std::string_view name, std::vector<std::string> fields) {
+    Declared()[std::string(name)] = std::move(fields);
+}
+
+const std::vector<std::string>* ComponentRegistry::DeclaredFields(std::string_view name) {
+    auto it = Declared().find(name);
+    return it == Declared().end() ? nullptr : &it->second;
+}
+
 std::optional<ComponentType> ComponentRegistry::Find(std::string_view name) {
     auto it = Types().find(name);
     if (it == Types().end()) return std::nullopt;

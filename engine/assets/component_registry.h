@@ -10,6 +10,7 @@
 #include <string_view>
 #include <typeindex>
 #include <typeinfo>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -48,6 +49,13 @@ public:
     static void Unregister(std::string_view name);
 
     static bool IsRegistered(std::string_view name);
+    // Whether the type was registered with a fields function (a type without one reads none).
+    static bool TakesFields(std::string_view name);
+    // The field names a type's fields function reads, for tools that check stored templates
+    // before the client sees them. Declared beside the registration; a type without a
+    // declaration is not checked.
+    static void DeclareFields(std::string_view name, std::vector<std::string> fields);
+    static const std::vector<std::string>* DeclaredFields(std::string_view name);
     static std::optional<ComponentType> Find(std::string_view name);
     // The last type registered for that C++ type.
     static std::optional<ComponentType> Find(std::type_index type);

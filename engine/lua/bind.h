@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/lua/signatures.h"
 #include "engine/lua/stack.h"
 
 namespace engine::lua {
@@ -323,6 +324,74 @@ std::string DefaultText(const void* p) {
         return ClassOf<T>().name;
 }
 
+// ---- signatures for references ----
+
+template <class F>
+std::string FreeSignature() {
+    using D = std::decay_t<F>;
+    if constexpr (std::is_same_v<D, lua_CFunction>)
+        return RawText();
+    else
+        return CallText<typename FnTraits<D>::Args, typename FnTraits<D>::Ret>();
+}
+
+// The arguments after the receiver, as CallMethod reads them.
+template <class F, bool Member = FnTraits<F>::kMember>
+struct MethodArgs {
+    using Type = typename FnTraits<F>::Args;
+};
+template <class F>
+struct MethodArgs<F, false> {
+    using Type = typename TupleTail<typename FnTraits<F>::Args>::Type;
+};
+
+template <class T, class F>
+std::string MethodSignature() {
+    if constexpr (std::is_same_v<F, lua_CFunction>)
+        return RawText();
+    else if constexpr (std::is_member_object_pointer_v<F>)
+        return "()" + ResultText<decltype(std::declval<T&>().*std::declval<F>())>();
+    else
+        return CallText<typename MethodArgs<F>::Type, typename FnTraits<F>::Ret>();
+}
+
+template <class T, class G>
+std::string GetterType() {
+    if constexpr (std::is_member_object_pointer_v<G>)
+        return LuaTypeName<decltype(std::declval<T&>().*std::declval<G>())>();
+    else
+        return LuaTypeName<typename FnTraits<G>::Ret>();
+}
+
+// The value a setter takes: its first argument.
+template <class Args>
+std::string FirstArgType() {
+    if constexpr (std::tuple_size_v<Args> == 0)
+        return "";
+    else
+        return LuaTypeName<std::tuple_element_t<0, Args>>();
+}
+
+template <class T, class S>
+std::string SetterType() {
+    return FirstArgType<typename MethodArgs<S>::Type>();
+}
+
+template <class G>
+std::string StaticGetterType() {
+    return LuaTypeName<typename FnTraits<std::decay_t<G>>::Ret>();
+}
+
+template <class S>
+std::string StaticSetterType() {
+    return FirstArgType<typename FnTraits<std::decay_t<S>>::Args>();
+}
+
+template <class V>
+std::string VariableType() {
+    return LuaTypeName<V>();
+}
+
 template <class Derived, class Base>
 void* UpCast(void* p) {
     return static_cast<Base*>(static_cast<Derived*>(p));
@@ -350,6 +419,7 @@ public:
     // f: a member function pointer, or a callable whose first parameter is T& or T*.
     template <class F>
     ClassBuilder& Method(const char* name, F f) {
+        Note(MemberKind::Method, name, &detail::MethodSignature<T, F>);
         detail::PushRegistry(L_, &info_.key_methods);
         if constexpr (std::is_same_v<std::decay_t<F>, lua_CFunction>)
             lua_pushcfunction(L_, f);
@@ -366,6 +436,7 @@ public:
         requires(!std::is_function_v<M>)
     {
         AddGetter(name, member);
+        Note(MemberKind::Setter, name, &detail::VariableType<M>);
         detail::PushRegistry(L_, &info_.key_setters);
         detail::PushClosure<M T::*>(L_, &detail::MemberSetThunk<T, M>, member);
         detail::SetOnce(L_, info_.name, name);
@@ -385,6 +456,7 @@ public:
     template <class G, class S>
     ClassBuilder& Property(const char* name, G getter, S setter) {
         AddGetter(name, std::move(getter));
+        Note(MemberKind::Setter, name, &detail::SetterType<T, S>);
         detail::PushRegistry(L_, &info_.key_setters);
         detail::PushClosure<S>(L_, &detail::MethodThunk<T, S>, std::move(setter));
         detail::SetOnce(L_, info_.name, name);
@@ -394,6 +466,7 @@ public:
 
     template <class F>
     ClassBuilder& StaticFunction(const char* name, F f) {
+        Note(MemberKind::StaticFunction, name, &detail::FreeSignature<F>);
         detail::PushRegistry(L_, &info_.key_class);
         detail::PushFunction(L_, std::move(f));
         detail::SetOnce(L_, info_.name, name);
@@ -406,8 +479,12 @@ public:
     ClassBuilder& StaticProperty(const char* name, V* var)
         requires(!std::is_function_v<V>)
     {
+        Note(MemberKind::StaticGetter, name, &detail::VariableType<V>);
         AddStatic(&info_.key_static_getters, name, &detail::VarGetThunk<V>, var);
-        if constexpr (!std::is_const_v<V>) AddStatic(&info_.key_static_setters, name, &detail::VarSetThunk<V>, var);
+        if constexpr (!std::is_const_v<V>) {
+            Note(MemberKind::StaticSetter, name, &detail::VariableType<V>);
+            AddStatic(&info_.key_static_setters, name, &detail::VarSetThunk<V>, var);
+        }
         return *this;
     }
 
@@ -416,6 +493,7 @@ public:
         requires(!std::is_pointer_v<G> || std::is_function_v<std::remove_pointer_t<G>>)
     {
         using D = std::decay_t<G>;
+        Note(MemberKind::StaticGetter, name, &detail::StaticGetterType<D>);
         AddStatic(&info_.key_static_getters, name, &detail::FreeThunk<D>, D(std::move(getter)));
         return *this;
     }
@@ -424,6 +502,8 @@ public:
     ClassBuilder& StaticProperty(const char* name, G getter, S setter) {
         using DG = std::decay_t<G>;
         using DS = std::decay_t<S>;
+        Note(MemberKind::StaticGetter, name, &detail::StaticGetterType<DG>);
+        Note(MemberKind::StaticSetter, name, &detail::StaticSetterType<DS>);
         AddStatic(&info_.key_static_getters, name, &detail::FreeThunk<DG>, DG(std::move(getter)));
         AddStatic(&info_.key_static_setters, name, &detail::FreeThunk<DS>, DS(std::move(setter)));
         return *this;
@@ -432,6 +512,7 @@ public:
 private:
     template <class G>
     void AddGetter(const char* name, G getter) {
+        Note(MemberKind::Getter, name, &detail::GetterType<T, G>);
         detail::PushRegistry(L_, &info_.key_getters);
         detail::PushClosure<G>(L_, &detail::MethodThunk<T, G>, std::move(getter));
         detail::SetOnce(L_, info_.name, name);
@@ -445,6 +526,10 @@ private:
         lua_pop(L_, 1);
     }
 
+    void Note(MemberKind kind, const char* name, SignatureText text) {
+        if (RecordingSignatures()) NoteSignature(&info_, kind, name, text);
+    }
+
     lua_State* L_;
     ClassInfo& info_;
 };
@@ -454,7 +539,9 @@ template <class E>
 class EnumBuilder {
 public:
     EnumBuilder(LuaState& state, std::string_view name) : EnumBuilder(state.L(), name) {}
-    EnumBuilder(lua_State* L, std::string_view name) : L_(L), path_(name) {}
+    EnumBuilder(lua_State* L, std::string_view name) : L_(L), path_(name) {
+        if (RecordingSignatures()) NoteEnumName(typeid(E), path_);
+    }
 
     EnumBuilder& Value(const char* name, E value) {
         detail::PushOrCreateTablePath(L_, path_);
@@ -482,6 +569,7 @@ void RegisterFunction(lua_State* L, std::string_view path, F f) {
     else
         detail::PushOrCreateTablePath(L, path.substr(0, dot));
     std::string name(dot == std::string_view::npos ? path : path.substr(dot + 1));
+    if (RecordingSignatures()) NoteSignature(nullptr, MemberKind::Function, path, &detail::FreeSignature<F>);
     detail::PushFunction(L, std::move(f));
     detail::RawSetField(L, name.c_str());
     lua_pop(L, 1);

@@ -35,5 +35,5 @@ done
 "$xpack" versions --out "$src" --version 1000 --level 1
 # The package: the configuration scripts and the version list are stored scrambled under the pack
 # time, as the client reads them.
-"$xpack" package --source "$src" --out "$out/package" \
+"$xpack" package --source "$src" --out "$out/package" --id com.example.minimal \
   --text platform/platform.lua --text 'scriptspak/*.lua' --text pack/rawpack/local_res.json --text misc/loading.lua

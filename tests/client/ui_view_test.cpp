@@ -4,6 +4,8 @@
 // visibility and hits, the end-of-frame notice, and what closing gives back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -28,6 +30,7 @@
 #include "engine/rect_transform.h"
 #include "engine/time.h"
 #include "foundation/md5.h"
+#include "foundation/qlog.h"
 #include "resources/batch_manager.h"
 #include "resources/bundle_cache_manager.h"
 #include "resources/www_loader.h"
@@ -74,6 +77,13 @@ constexpr const char* kExtraTemplate = R"({
       {"type": "UILib.UIViewBinder", "fields": {"fields": [{"ref": "icon"}, null, {"ref": "static", "component": "UILib.Text"}]}}]}
   ]
 })";
+
+// What the client tells whoever runs it (warnings for the developer, errors).
+std::vector<std::string>& Told() {
+    static std::vector<std::string> told;
+    return told;
+}
+void RecordTold(int, bool, const std::string& text) { Told().push_back(text); }
 
 class Views : public LuaHostTest {
 protected:
@@ -190,6 +200,8 @@ TEST_F(Views, AViewLoadsBindsAndRestoresItsAssetsInOrder) {
     // fonts; each widget's newest request number tells it while the answers are out.
     auto& guard = *UI::UIResManager::Instance()->uiAsyncRequestProtector;
     const int before = guard.currentAsyncRequestIndex;
+    Told().clear();
+    QLog::SetConsoleErrorSink(&RecordTold);
     Run("extra = open('test/extra', 'extra', false)");
     for (int i = 0; i < 20 && Run("out = tostring(extra.gameObject ~= nil)") != "true"; ++i) Frame();
     engine::SceneObject* extra = nullptr;
@@ -220,6 +232,12 @@ TEST_F(Views, AViewLoadsBindsAndRestoresItsAssetsInOrder) {
     EXPECT_EQ(Log(), "") << "the template comes from its bundle, frames later";
     Frames(10);
     EXPECT_EQ(Log(), "main loaded");
+    QLog::SetConsoleErrorSink(nullptr);
+    // "legacy" names the built-in font but was given none: one line for its view; the demo's
+    // main view has a font for every text.
+    EXPECT_EQ(std::count(Told().begin(), Told().end(), "UIView extra: 1 text(s) without a font draw nothing: legacy"), 1)
+        << testing::PrintToString(Told());
+    for (const std::string& t : Told()) EXPECT_EQ(t.find("UIView main"), std::string::npos) << t;
     EXPECT_EQ(Run("out = tostring(main.uiView == main.view) .. ' ' .. main.gameObject.name .. ' ' .. "
                   "tostring(main.rectTransform ~= nil) .. ' ' .. main.view.ResourceUserIdentifier .. ' ' .. "
                   "main.view:GetSortingOder() .. ' ' .. main.view.uiLayer"),

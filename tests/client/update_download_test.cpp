@@ -38,6 +38,7 @@
 #include "resources/www_downloaders.h"
 #include "services/platform_msg_handler.h"
 #include "tests/client/config_scripts.h"
+#include "update/file_download_state.h"
 #include "tests/engine/engine_test_util.h"
 #include "tests/support/atomic_temps.h"
 #include "tests/support/http_server.h"
@@ -711,6 +712,36 @@ TEST_F(UpdateFinish, AtLevel9999TheListIsNotReloadedAndTheDownloadThreadsStopAft
             EXPECT_EQ(stop, std::string::npos);
         }
     }
+}
+
+// The panel's speed is the batch's average since it began, weighted 0.8, and the mean of the last
+// five one-second samples, weighted 0.2: 5,000,000 bytes done 2 s into the batch are 2500 bytes/ms
+// on average and one sample of 2500 (mean 500): 2100 bytes/ms, shown as 2.05MB/s.
+TEST(UpdatePanelSpeed, AKnownSizeDoneInAKnownTimeShowsTheWeightedSpeed) {
+    DownloadManager::DestroyInstance();
+    engine::Player player(engine::ClockKind::Manual);
+    DownloadManager* m = DownloadManager::Instance();
+    DataInfo info;
+    info.size = 5000000;
+    DiffFileList diff;
+    diff.list = {{"/s/big", info}, {"/s/small", info}};
+    diff.size = 2 * info.size;
+    m->AddBatchDownload(diff, [](DownloadResult) {});
+    m->Pause();  // nothing is handed to a resource service: only the speed is sampled
+    DownResInfo done;
+    done.Path = "/s/big";
+    done.Result = DownloadResult::SUCCESS;
+    done.Size = 5000000;
+    m->EachFileDownloadComplete(done);
+    for (int i = 0; i < 8; ++i) player.Tick(0.25);
+    m->Update();
+    EXPECT_FLOAT_EQ(m->ShowDownSpeed(), 2100.0f);
+    const FileDownloadState state;
+    EXPECT_EQ(state.DownloadTips(m->ShowDownSize(), m->TotalDownSize(), m->ShowDownSpeed()),
+              "已下载4.77M/9.53M, 下载速度:2.05MB/s");
+    // Under 1024 bytes/ms the panel counts in KB/s.
+    EXPECT_EQ(state.DownloadTips(0.0f, 9.53125f, 512.5f), "已下载0.00M/9.53M, 下载速度:512.50KB/s");
+    DownloadManager::DestroyInstance();
 }
 
 }  // namespace

@@ -157,6 +157,67 @@ TEST_F(LuaClassTest, ABindingThatRunsTwiceIsNoted) {
     EXPECT_EQ(Eval<int>("c:Add(4)"), 4);
 }
 
+// An argument type of a binding's own, which names itself for references.
+struct Handle {
+    int v = 0;
+};
+
+}  // namespace
+
+template <>
+struct engine::lua::Stack<Handle> {
+    static constexpr const char* kLuaTypeName = "Handle|integer";
+    static Handle Check(lua_State* L, int idx) { return {Stack<int>::Check(L, idx)}; }
+    static void Push(lua_State* L, Handle h) { Stack<int>::Push(L, h.v); }
+    static bool Is(lua_State* L, int idx) { return Stack<int>::Is(L, idx); }
+};
+
+namespace {
+
+// What a reference written from the registrations shows: argument and result types in Lua's terms,
+// class and enum names once every binding has run.
+TEST(LuaSignatures, BuildersRecordTheLuaTypesOfWhatTheyBind) {
+    lua::RecordSignatures(true);
+    lua::LuaState state;
+    BindTestClasses(state.L());
+    lua::ClassBuilder<Blob>(state.L(), "Blob")
+        .Method("Modes", [](Blob&, Mode m) { return std::vector<Mode>{m}; })
+        .Method("Raw", static_cast<lua_CFunction>([](lua_State*) { return 0; }))
+        .Method("Unwrap", [](Blob&, Handle h) { return h.v; });
+    lua::RegisterFunction(state.L(), "Test.Find", [](std::string, std::optional<int>) { return std::make_shared<Blob>("b"); });
+    lua::RecordSignatures(false);
+    const void* counter = &lua::ClassOf<Counter>();
+    const void* blob = &lua::ClassOf<Blob>();
+    using K = lua::MemberKind;
+    const struct {
+        const void* owner;
+        K kind;
+        const char* name;
+        const char* expected;
+    } cases[] = {
+        {counter, K::Method, "Add", "(integer) -> integer"},
+        {counter, K::Method, "Label", "(string, integer?) -> string"},
+        {counter, K::Method, "Fail", "(string)"},
+        {counter, K::Method, "Scaled", "(number) -> number"},
+        {counter, K::Getter, "value", "integer"},
+        {counter, K::Setter, "value", "integer"},
+        {counter, K::Getter, "double", "integer"},
+        {counter, K::StaticFunction, "Twice", "(integer) -> integer"},
+        {counter, K::StaticFunction, "Pair", "(integer) -> integer, string"},
+        {counter, K::StaticGetter, "limit", "integer"},
+        {blob, K::StaticFunction, "Make", "(string) -> Blob"},
+        {blob, K::Method, "Modes", "(Mode) -> Mode[]"},
+        {blob, K::Method, "Raw", "(...)"},
+        {blob, K::Method, "Unwrap", "(Handle|integer) -> integer"},
+        {&lua::ClassOf<engine::Object>(), K::Setter, "name", "string"},
+        {nullptr, K::Function, "Test.Find", "(string, integer?) -> Blob"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(lua::SignatureOf(c.owner, c.kind, c.name).value_or("none"), c.expected) << c.name;
+    EXPECT_FALSE(lua::SignatureOf(counter, K::Setter, "double"));
+    EXPECT_EQ(lua::ShortTypeName(typeid(engine::SceneObject).name()), "SceneObject");
+    state.Dispose();
+}
+
 TEST_F(LuaClassTest, OneUserdataPerObjectWithItsDynamicClass) {
     auto* fancy = obj->AddComponent<FancyCounter>();
     SetGlobal("a", engine::Ref<Counter>(counter));

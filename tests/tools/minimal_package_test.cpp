@@ -61,7 +61,7 @@ void BuildWith(const fs::path& dir, const fs::path& scripts) {
     xpack::BuildScriptPacks(packs);
     fs::remove_all(dir / "package");
     std::ostringstream out, err;
-    ASSERT_EQ(xpack::Run({"package", "--source", (dir / "src").string(), "--out", (dir / "package").string(), "--text",
+    ASSERT_EQ(xpack::Run({"package", "--id", "com.example.minimal", "--source", (dir / "src").string(), "--out", (dir / "package").string(), "--text",
                           "platform/platform.lua", "--text", "scriptspak/*.lua", "--text", "pack/rawpack/local_res.json",
                           "--text", "misc/loading.lua"},
                          out, err),
@@ -71,7 +71,7 @@ void BuildWith(const fs::path& dir, const fs::path& scripts) {
 
 // Runs the package; the frame budget only bounds a run that fails to end by itself.
 int Play(const fs::path& dir, const std::string& options) {
-    return Shell(Quote(BuildTree() / "app/xclient/xclient") + " --package " + Quote(dir / "package") + " --data " +
+    return Shell(Quote(BuildTree() / "app/xclient/xclient") + " --id com.example.minimal --package " + Quote(dir / "package") + " --data " +
                Quote(dir / "data") + " --quiet --fps 120 --frames 6000 " + options + " > " + Quote(dir / "out.txt") + " 2> " +
                Quote(dir / "err.txt"));
 }
@@ -140,25 +140,52 @@ TEST(MinimalPackage, ABrokenMainEndsTheRunWithTheCodeOfItsCause) {
     }
 }
 
-// The xpack program checks templates against the client's own component types.
-TEST(MinimalPackage, ATemplateNamingAnUnknownComponentTypeIsRefusedWithItsFileAndObject) {
-    testing_support::TempDir dir;
-    const fs::path ui = dir.path() / "ui";
-    fs::copy(Example() / "ui", ui, fs::copy_options::recursive);
-    std::string view = testing_support::ReadFile(ui / "main_view.json");
-    const std::size_t at = view.find("\"UILib.Button\"");
-    ASSERT_NE(at, std::string::npos);
-    view.replace(at, 14, "\"UILib.Buton\"");
-    testing_support::WriteFile(ui / "main_view.json", view);
-    const fs::path err = dir.path() / "err.txt";
-    EXPECT_EQ(Shell(Quote(BuildTree() / "tools/xpack/xpack") + " bundle --source " + Quote(ui) + " --description " +
-                  Quote(ui / "main.json") + " --out " + Quote(dir.path() / "main") + " 2> " + Quote(err)),
-              2);
-    EXPECT_NE(testing_support::ReadFile(err).find("template \"" + (ui / "main_view.json").string() +
-                                                  "\": object \"main/ui/button\": unknown component type \"UILib.Buton\""),
-              std::string::npos)
-        << testing_support::ReadFile(err);
-    EXPECT_FALSE(fs::exists(dir.path() / "main"));
+// The xpack program checks templates against the client's own component types and built-in
+// assets, the bundle's own sprites, atlases and fonts, and the atlases packed already.
+TEST(MinimalPackage, ABrokenTemplateIsRefusedWithItsFileObjectAndReason) {
+    const struct {
+        const char* from;
+        const char* to;
+        const char* message;
+    } cases[] = {
+        {"\"UILib.Button\"", "\"UILib.Buton\"", "object \"main/ui/button\": unknown component type \"UILib.Buton\""},
+        {"\"fontSize\"", "\"fontsize\"", "object \"main/ui/label\": unknown field \"fontsize\" of component \"UILib.Text\""},
+        {"{\"type\": \"UILib.UIPrefab\"}", "{\"type\": \"UILib.UIPrefab\", \"fields\": {\"name\": \"x\"}}",
+         "object \"main\": component \"UILib.UIPrefab\" takes no fields, not \"name\""},
+        {"\"LegacyRuntime\"", "\"Arial\"", "object \"main/ui/label\": font \"Arial\" is neither in the bundle nor built in"},
+        {"\"spriteName\": \"white\"", "\"spriteName\": \"whte\"", "object \"main/ui\": sprite \"whte\" is not in atlas \"minimal\""},
+        {"\"color\": [1, 0.8, 0.2, 1]", "\"color\": [1, 0.8, 0.2, 1], \"sprite\": {\"atlas\": \"minimal\", \"sprite\": \"white\"}",
+         "object \"main/ui/button\": atlas \"minimal\" is not in the bundle"},
+        {"\"color\": [1, 0.8, 0.2, 1]", "\"color\": [1, 0.8, 0.2, 1], \"sprite\": \"white\"",
+         "object \"main/ui/button\": sprite \"white\" is not in the bundle"},
+    };
+    const std::string xpack = Quote(BuildTree() / "tools/xpack/xpack");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        testing_support::TempDir dir;
+        const fs::path ui = dir.path() / "ui", src = dir.path() / "src", list = src / "pack/rawpack/local_res.json";
+        fs::copy(Example() / "ui", ui, fs::copy_options::recursive);
+        std::string view = testing_support::ReadFile(ui / "main_view.json");
+        const std::size_t at = view.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        view.replace(at, std::string(c.from).size(), c.to);
+        testing_support::WriteFile(ui / "main_view.json", view);
+        // The atlas is packed first, below the package source the template is packed into.
+        fs::create_directories(src / "assetbundle/android/ugui/uiatlas");
+        ASSERT_EQ(Shell(xpack + " bundle --source " + Quote(ui) + " --description " + Quote(ui / "atlas.json") + " --out " +
+                        Quote(src / "assetbundle/android/ugui/uiatlas/minimal") + " --root " + Quote(src) +
+                        " --version-list " + Quote(list) + " > /dev/null"),
+                  0);
+        const fs::path err = dir.path() / "err.txt", out = src / "assetbundle/android/ugui/uiprefab/minimal/main";
+        fs::create_directories(out.parent_path());
+        EXPECT_EQ(Shell(xpack + " bundle --source " + Quote(ui) + " --description " + Quote(ui / "main.json") + " --out " +
+                        Quote(out) + " --root " + Quote(src) + " --version-list " + Quote(list) + " 2> " + Quote(err)),
+                  2);
+        EXPECT_NE(testing_support::ReadFile(err).find("template \"" + (ui / "main_view.json").string() + "\": " + c.message),
+                  std::string::npos)
+            << testing_support::ReadFile(err);
+        EXPECT_FALSE(fs::exists(out));
+    }
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ TEST(XclientProgress, ThePanelsPercentageAndTipAreWholeLinesOnePerChange) {
     testing_support::WriteFile(src / "misc/loading.lua", "LoadingModule = { loading_tips_defalut = 'Warming up' }\n");
     std::ostringstream out, err;
     ASSERT_EQ(xpack::Run({"versions", "--out", src.string(), "--version", "1000", "--level", "1"}, out, err), 0) << err.str();
-    ASSERT_EQ(xpack::Run({"package", "--source", src.string(), "--out", (dir.path() / "package").string(), "--time", "0"},
+    ASSERT_EQ(xpack::Run({"package", "--id", "com.xc.demo", "--source", src.string(), "--out", (dir.path() / "package").string(), "--time", "0"},
                          out, err),
               0)
         << err.str();

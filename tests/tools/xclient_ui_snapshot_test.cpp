@@ -111,7 +111,7 @@ TEST(XclientUISnapshot, TheWrittenPictureShowsTheTemplateItPreviews) {
     WriteProbe(src / "assetbundle/android/ui/probe");
     xpack::AddToVersionList(src / "pack/rawpack/local_res.json", src, {"/assetbundle/android/ui/probe"});
     std::ostringstream out, err;
-    ASSERT_EQ(xpack::Run({"package", "--source", src.string(), "--out", (dir.path() / "package").string(), "--time", "0"},
+    ASSERT_EQ(xpack::Run({"package", "--id", "com.xc.demo", "--source", src.string(), "--out", (dir.path() / "package").string(), "--time", "0"},
                          out, err),
               0)
         << err.str();

@@ -137,7 +137,8 @@ TEST_F(XpackTest, WritesScrambledTextsRawDataStoredNamesAndTheMap) {
 
 TEST_F(XpackTest, CommandLineBuildsWithDefaultsAndTheMapSeedSetting) {
     std::string err;
-    ASSERT_EQ(Run({"package", "--source", Src().string(), "--out", Out().string(), "--map-seed", "0x10", "--time", "9"},
+    ASSERT_EQ(Run({"package", "--id", PackageSettings::kDefaultPackageId, "--source", Src().string(), "--out", Out().string(),
+                   "--map-seed", "0x10", "--time", "9"},
                   &err),
               0)
         << err;
@@ -148,7 +149,8 @@ TEST_F(XpackTest, CommandLineBuildsWithDefaultsAndTheMapSeedSetting) {
     // Without a time the pack time is now; without --map-seed the environment's setting applies.
     ::setenv(PackageSettings::kMapFileSeedEnv, "4660", 1);
     const fs::path out2 = dir / "out2";
-    const int rc = Run({"package", "--source", Src().string(), "--out", out2.string()}, &err);
+    const int rc =
+        Run({"package", "--id", PackageSettings::kDefaultPackageId, "--source", Src().string(), "--out", out2.string()}, &err);
     ::unsetenv(PackageSettings::kMapFileSeedEnv);
     ASSERT_EQ(rc, 0) << err;
     const std::uint64_t t = AssetBundleConfig::MapNumber(ReadMap(out2 / PackageSettings::kDefaultPackageId, 4660), "t");
@@ -156,7 +158,7 @@ TEST_F(XpackTest, CommandLineBuildsWithDefaultsAndTheMapSeedSetting) {
 
     std::ostringstream help;
     EXPECT_EQ(xpack::Run({"--help"}, help, help), 0);
-    EXPECT_NE(help.str().find("usage: xpack package --source DIR --out DIR"), std::string::npos);
+    EXPECT_NE(help.str().find("usage: xpack package --source DIR --out DIR --id ID"), std::string::npos);
 }
 
 TEST_F(XpackTest, BadInputExitsWithTwoAndWritesNothing) {
@@ -171,24 +173,25 @@ TEST_F(XpackTest, BadInputExitsWithTwoAndWritesNothing) {
         {{"frobnicate"}, "unknown command \"frobnicate\""},
         {{"package", "--out", out}, "--source is required"},
         {{"package", "--source", src}, "--out is required"},
-        {{"package", "--source", src, "--out"}, "--out needs a value"},
-        {{"package", "--source", src, "--out", out, "--fast", "1"}, "unknown option \"--fast\""},
-        {{"package", "--source", src, "--out", out, "stray"}, "unexpected argument \"stray\""},
-        {{"package", "--source", (dir / "nope").string(), "--out", out}, "is not a folder"},
-        {{"package", "--source", src, "--out", (dir / "full").string()}, "exists and is not an empty folder"},
-        {{"package", "--source", src, "--out", (Src() / "pkg").string()},
+        {{"package", "--source", src, "--out", out}, "--id is required"},
+        {{"package", "--id", "g", "--source", src, "--out"}, "--out needs a value"},
+        {{"package", "--id", "g", "--source", src, "--out", out, "--fast", "1"}, "unknown option \"--fast\""},
+        {{"package", "--id", "g", "--source", src, "--out", out, "stray"}, "unexpected argument \"stray\""},
+        {{"package", "--id", "g", "--source", (dir / "nope").string(), "--out", out}, "is not a folder"},
+        {{"package", "--id", "g", "--source", src, "--out", (dir / "full").string()}, "exists and is not an empty folder"},
+        {{"package", "--id", "g", "--source", src, "--out", (Src() / "pkg").string()},
          "output folder lies inside the source folder"},
-        {{"package", "--source", src, "--out", src + "/"}, "output folder lies inside the source folder"},
-        {{"package", "--source", src, "--out", out, "--id", "a/b"}, "package id \"a/b\" is not a plain file name"},
-        {{"package", "--source", src, "--out", out, "--id", "misc"}, "is also a folder of"},
-        {{"package", "--source", src, "--out", out, "--id", "empty"}, "stored name \"empty\""},
-        {{"package", "--source", src, "--out", out, "--seed", "-1"}, "--seed needs an unsigned number"},
-        {{"package", "--source", src, "--out", out, "--seed", "4294967296"}, "--seed needs an unsigned number"},
-        {{"package", "--source", src, "--out", out, "--time", "soon"}, "--time needs an unsigned number"},
-        {{"package", "--source", src, "--out", out, "--text", "scripts/*.lua"}, "matches no file"},
-        {{"package", "--source", src, "--out", out, "--map", ""}, "--map needs a non-empty pattern"},
-        {{"package", "--source", src, "--out", out, "--raw", "misc/*"}, "--raw needs a non-zero --seed"},
-        {{"package", "--source", src, "--out", out, "--seed", "3", "--raw", "misc/*", "--text", "**/*.txt"},
+        {{"package", "--id", "g", "--source", src, "--out", src + "/"}, "output folder lies inside the source folder"},
+        {{"package", "--id", "g", "--source", src, "--out", out, "--id", "a/b"}, "package id \"a/b\" is not a plain file name"},
+        {{"package", "--id", "g", "--source", src, "--out", out, "--id", "misc"}, "is also a folder of"},
+        {{"package", "--id", "g", "--source", src, "--out", out, "--id", "empty"}, "stored name \"empty\""},
+        {{"package", "--id", "g", "--source", src, "--out", out, "--seed", "-1"}, "--seed needs an unsigned number"},
+        {{"package", "--id", "g", "--source", src, "--out", out, "--seed", "4294967296"}, "--seed needs an unsigned number"},
+        {{"package", "--id", "g", "--source", src, "--out", out, "--time", "soon"}, "--time needs an unsigned number"},
+        {{"package", "--id", "g", "--source", src, "--out", out, "--text", "scripts/*.lua"}, "matches no file"},
+        {{"package", "--id", "g", "--source", src, "--out", out, "--map", ""}, "--map needs a non-empty pattern"},
+        {{"package", "--id", "g", "--source", src, "--out", out, "--raw", "misc/*"}, "--raw needs a non-zero --seed"},
+        {{"package", "--id", "g", "--source", src, "--out", out, "--seed", "3", "--raw", "misc/*", "--text", "**/*.txt"},
          "selected by both --text and --raw"},
     };
     for (const Case& c : cases) {
@@ -203,12 +206,12 @@ TEST_F(XpackTest, BadInputExitsWithTwoAndWritesNothing) {
 
     ::setenv(PackageSettings::kMapFileSeedEnv, "12abc", 1);
     std::string err;
-    EXPECT_EQ(Run({"package", "--source", src, "--out", out}, &err), 2);
+    EXPECT_EQ(Run({"package", "--id", "g", "--source", src, "--out", out}, &err), 2);
     ::unsetenv(PackageSettings::kMapFileSeedEnv);
     EXPECT_NE(err.find("XC_MAP_FILE_SEED is not a 32-bit number"), std::string::npos) << err;
 
     WriteFile(Src() / "bad\\name", "x");
-    EXPECT_EQ(Run({"package", "--source", src, "--out", out}, &err), 2);
+    EXPECT_EQ(Run({"package", "--id", "g", "--source", src, "--out", out}, &err), 2);
     EXPECT_NE(err.find("source file \"bad\\name\" cannot be packaged: backslash in path"), std::string::npos) << err;
 }
 
@@ -223,7 +226,7 @@ TEST_F(XpackTest, TheToolExitsWithTwoOnBadInput) {
     EXPECT_EQ(status("package --source '" + Src().string() + "'"), 2);
     EXPECT_EQ(status("frobnicate"), 2);
     EXPECT_EQ(status("--help"), 0);
-    EXPECT_EQ(status("package --source '" + Src().string() + "' --out '" + Out().string() + "' --time 5"), 0);
+    EXPECT_EQ(status("package --source '" + Src().string() + "' --out '" + Out().string() + "' --id com.xc.demo --time 5"), 0);
     EXPECT_TRUE(fs::exists(Out() / PackageSettings::kDefaultPackageId));
 }
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -19,12 +20,15 @@
 #include "engine/debug.h"
 #include "engine/lua/class_info.h"
 #include "engine/lua/lua_api.h"
+#include "engine/lua/signatures.h"
 #include "foundation/qlog.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using engine::lua::ClassInfo;
+using engine::lua::MemberKind;
+using engine::lua::SignatureOf;
 
 // What Lua itself brings: not the client's.
 const std::set<std::string> kLuaOwn = {"_G",     "string", "table",  "math",    "io",   "os",  "debug",
@@ -66,6 +70,12 @@ const ClassInfo* ClassOfTable(lua_State* L, int index) {
     return info;
 }
 
+std::vector<std::string> Quoted(const std::vector<std::string>& names) {
+    std::vector<std::string> out;
+    for (const std::string& n : names) out.push_back("`" + n + "`");
+    return out;
+}
+
 struct Section {
     std::string kind;  // "class", "enum", "table"
     std::string base;
@@ -79,8 +89,24 @@ std::vector<std::string> Names(lua_State* L, const void* key) {
     return names;
 }
 
-// Properties with how they may be used: "name" read and write, "name (read-only)".
-std::vector<std::string> Properties(lua_State* L, const void* getters, const void* setters) {
+// Members with their argument and result types: "Name(integer, string) -> boolean"; a member
+// bound without a typed signature is listed by name.
+std::vector<std::string> Calls(const void* owner, MemberKind kind, const std::vector<std::string>& names,
+                               const std::string& prefix = "") {
+    std::vector<std::string> out;
+    for (const std::string& n : names) {
+        const std::optional<std::string> sig = SignatureOf(owner, kind, prefix + n);
+        out.push_back("`" + n + (sig ? *sig : "") + "`");
+    }
+    return out;
+}
+
+// Properties with their type and how they may be used: "`name: number`", "`name: string` (read-only)".
+std::vector<std::string> Properties(lua_State* L, const ClassInfo* info, bool statics) {
+    const void* getters = statics ? &info->key_static_getters : &info->key_getters;
+    const void* setters = statics ? &info->key_static_setters : &info->key_setters;
+    const MemberKind get = statics ? MemberKind::StaticGetter : MemberKind::Getter;
+    const MemberKind set = statics ? MemberKind::StaticSetter : MemberKind::Setter;
     const std::vector<std::string> read = Names(L, getters);
     const std::vector<std::string> written = Names(L, setters);
     std::set<std::string> all(read.begin(), read.end());
@@ -89,7 +115,10 @@ std::vector<std::string> Properties(lua_State* L, const void* getters, const voi
     for (const std::string& n : all) {
         const bool r = std::binary_search(read.begin(), read.end(), n);
         const bool w = std::binary_search(written.begin(), written.end(), n);
-        out.push_back(n + (r && w ? "" : r ? " (read-only)" : " (write-only)"));
+        std::optional<std::string> type = SignatureOf(info, r ? get : set, n);
+        if (!type || type->empty()) type = SignatureOf(info, set, n);
+        std::string entry = "`" + n + (type && !type->empty() ? ": " + *type : "") + "`";
+        out.push_back(entry + (r && w ? "" : r ? " (read-only)" : " (write-only)"));
     }
     return out;
 }
@@ -107,10 +136,12 @@ public:
         if (const ClassInfo* info = ClassOfTable(L_, -1)) {
             s.kind = "class";
             if (info->parent != nullptr) s.base = info->parent->name;
-            s.groups.push_back({"functions and methods", Names(L_, &info->key_methods)});
-            s.groups.push_back({"properties", Properties(L_, &info->key_getters, &info->key_setters)});
-            s.groups.push_back({"static properties", Properties(L_, &info->key_static_getters, &info->key_static_setters)});
+            s.groups.push_back({"functions and methods", Calls(info, MemberKind::Method, Names(L_, &info->key_methods))});
+            s.groups.push_back({"properties", Properties(L_, info, false)});
+            s.groups.push_back({"static properties", Properties(L_, info, true)});
         }
+        const ClassInfo* cls = ClassOfTable(L_, -1);
+        std::map<std::string, lua_Number> numbers;
         bool allNumbers = true;
         int count = 0;
         lua_pushnil(L_);
@@ -118,7 +149,10 @@ public:
             if (lua_type(L_, -2) == LUA_TSTRING) {
                 const std::string key = lua_tostring(L_, -2);
                 ++count;
-                if (lua_type(L_, -1) != LUA_TNUMBER) allNumbers = false;
+                if (lua_type(L_, -1) != LUA_TNUMBER)
+                    allNumbers = false;
+                else
+                    numbers[key] = lua_tonumber(L_, -1);
                 if (lua_isfunction(L_, -1)) functions.push_back(key);
                 else if (lua_istable(L_, -1)) tables.push_back(key);
                 else values.push_back(key);
@@ -128,20 +162,30 @@ public:
         if (s.kind.empty()) {
             if (count > 0 && allNumbers) {
                 s.kind = "enum";
-                std::sort(values.begin(), values.end());
-                s.groups.push_back({"values", values});
+                std::vector<std::string> listed;
+                for (const auto& [name, value] : numbers) {
+                    std::ostringstream v;
+                    v << "`" << name << "` = ";
+                    if (value == static_cast<lua_Number>(static_cast<long long>(value)))
+                        v << static_cast<long long>(value);
+                    else
+                        v << value;
+                    listed.push_back(v.str());
+                }
+                s.groups.push_back({"values", listed});
             } else if (!functions.empty() || !values.empty()) {
                 s.kind = "table";
                 std::sort(functions.begin(), functions.end());
                 std::sort(values.begin(), values.end());
-                s.groups.push_back({"functions", functions});
-                s.groups.push_back({"fields", values});
+                s.groups.push_back({"functions", Calls(nullptr, MemberKind::Function, functions, path + ".")});
+                s.groups.push_back({"fields", Quoted(values)});
             }
         } else if (!functions.empty() || !values.empty()) {
             std::sort(functions.begin(), functions.end());
             std::sort(values.begin(), values.end());
-            functions.insert(functions.end(), values.begin(), values.end());
-            s.groups.push_back({"static functions and fields", functions});
+            std::vector<std::string> listed = Calls(cls, MemberKind::StaticFunction, functions);
+            for (const std::string& v : Quoted(values)) listed.push_back(v);
+            s.groups.push_back({"static functions and fields", listed});
         }
         if (!s.kind.empty()) sections_[path] = std::move(s);
         std::sort(tables.begin(), tables.end());
@@ -168,7 +212,7 @@ public:
             lua_pop(L_, 1);
         }
         lua_pop(L_, 1);
-        globals_ = functions;
+        globals_ = Calls(nullptr, MemberKind::Function, functions);
     }
 
     std::string Markdown() const {
@@ -179,9 +223,13 @@ public:
                "`build/tools/luaapi/luaapi --out docs/lua-api.md`.\n\n"
                "A class lists its functions and methods (called `Class.F(...)` or `object:M(...)`), its properties\n"
                "(`object.p`) and its static properties (`Class.p`); members of a base class are reached through the\n"
-               "class too. An enum is a table of numbers.\n\n";
+               "class too. An enum is a table of numbers.\n\n"
+               "Types are Lua's: `integer` and `number`, `string`, `boolean`, `table`, `function`, `any`; a class\n"
+               "or enum by its name; `T[]` an array, `table<K, V>` a map, `T?` a value that may be nil;\n"
+               "`(...)` a function that reads its arguments itself. `(A, B) -> R` takes A and B and returns R\n"
+               "(a method's object is not listed).\n\n";
         out << "## Global functions\n\n";
-        for (const std::string& f : globals_) out << "- `" << f << "`\n";
+        for (const std::string& f : globals_) out << "- " << f << "\n";
         out << "\n";
         for (const auto& [path, s] : sections_) {
             out << "## " << path << "\n\n" << s.kind;
@@ -189,11 +237,10 @@ public:
             out << "\n\n";
             for (const auto& [group, names] : s.groups) {
                 if (names.empty()) continue;
-                out << "- " << group << ":";
-                for (const std::string& n : names) out << " `" << n << "`";
+                out << group << ":\n\n";
+                for (const std::string& n : names) out << "- " << n << "\n";
                 out << "\n";
             }
-            out << "\n";
         }
         return out.str();
     }
@@ -219,6 +266,7 @@ int main(int argc, char** argv) {
         }
     }
     engine::Debug::SetConsoleOutput(false);
+    engine::lua::RecordSignatures(true);
     client::Install();
     LuaScriptMgr* host = LuaScriptMgr::Instance();
     host->Start();

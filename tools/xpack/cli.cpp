@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cctype>
 #include <ctime>
 #include <exception>
 #include <optional>
@@ -7,10 +9,14 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <span>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/assets/asset.h"
+#include "engine/assets/asset_bundle.h"
+#include "engine/assets/asset_types.h"
 #include "engine/assets/bundle_writer.h"
 #include "engine/assets/component_registry.h"
 #include "engine/safe_path.h"
@@ -21,7 +27,7 @@
 namespace xpack {
 
 const char kHelp[] =
-    "usage: xpack package --source DIR --out DIR [options]\n"
+    "usage: xpack package --source DIR --out DIR --id ID [options]\n"
     "       xpack scripts --source DIR --out DIR [--bits 64bit|32bit] [--v2] [--pack NAME]...\n"
     "                     [--version-list FILE]\n"
     "       xpack shaders --list FILE --out DIR [--version-list FILE]\n"
@@ -45,7 +51,8 @@ const char kHelp[] =
     "  --source DIR     the source folder (required)\n"
     "  --out DIR        the package folder to write (required); made when missing, and must be\n"
     "                   empty when it exists\n"
-    "  --id ID          the package id, the name of the map file (default com.xc.demo)\n"
+    "  --id ID          the package id, the name of the map file (required): the application id\n"
+    "                   the client runs under (xclient --id; the demo's is com.xc.demo)\n"
     "  --time T         the pack time (\"t\"); its low 32 bits are the text seed, 0 leaves texts\n"
     "                   plain (default: now, in seconds since 1970)\n"
     "  --seed S         the raw-data seed (\"seed\", 32 bits; default 0: raw data stays plain)\n"
@@ -65,7 +72,7 @@ const char kHelp[] =
     "at least one file, and no asset may be both --text and --raw.\n"
     "\n"
     "Example:\n"
-    "  xpack package --source demo/src --out build/package --time 1700000000 \\\n"
+    "  xpack package --source demo/src --out build/package --id com.xc.demo --time 1700000000 \\\n"
     "      --text platform/platform.lua --text 'scriptspak/*.lua' --text pack/rawpack/local_res.json \\\n"
     "      --map 'ui/**'\n"
     "\n"
@@ -125,8 +132,103 @@ bool& ComponentTypeCheck() {
     return on;
 }
 
+// What the templates of one bundle may name: the bundle's own sprites, atlases (with their
+// sprites) and fonts, the client's built-in assets, and below the package source the UI atlases of
+// other bundles packed already.
+struct TemplateNames {
+    std::set<std::string> sprites, fonts;
+    std::map<std::string, std::set<std::string>> atlases;
+    // Names may also come from the bundles named as dependencies, which are not read here.
+    bool dependencies = false;
+    std::optional<std::filesystem::path> root;
+    // The sprites of the atlas bundles read from below the root, by atlas (none: not packed yet).
+    mutable std::map<std::string, std::optional<std::set<std::string>>> packedAtlases;
+    std::string file;  // the template's file, for the messages
+
+    [[noreturn]] void Fail(const std::string& object, const std::string& why) const {
+        throw UsageError("template \"" + file + "\": object \"" + object + "\": " + why);
+    }
+};
+
+TemplateNames NamesOf(const nlohmann::json& description) {
+    TemplateNames names;
+    const auto deps = description.find("dependencies");
+    names.dependencies = deps != description.end() && deps->is_array() && !deps->empty();
+    if (!description.contains("assets") || !description["assets"].is_array()) return names;
+    for (const nlohmann::json& entry : description["assets"]) {
+        if (!entry.is_object()) continue;
+        const std::string file = entry.value("file", std::string());
+        std::string type = entry.value("type", std::string());
+        std::string ext = std::filesystem::path(file).extension().string();
+        for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (type.empty() && (ext == ".ttf" || ext == ".otf")) type = "font";
+        std::string name = entry.value("name", std::string());
+        if (name.empty()) name = std::filesystem::path(file).stem().string();
+        if (type == "sprite") {
+            names.sprites.insert(name);
+        } else if (type == "font") {
+            names.fonts.insert(name);
+        } else if (type == "atlas") {
+            std::set<std::string>& sprites = names.atlases[name];
+            if (entry.contains("sprites") && entry["sprites"].is_array())
+                for (const nlohmann::json& sprite : entry["sprites"])
+                    if (sprite.is_object() && sprite.contains("name") && sprite["name"].is_string())
+                        sprites.insert(sprite["name"].get<std::string>());
+        }
+    }
+    return names;
+}
+
+// An Image's "sprite": a sprite of the bundle, or {"atlas", "sprite"} of an atlas of the bundle.
+void CheckSpriteField(const nlohmann::json& v, const TemplateNames& names, const std::string& object) {
+    if (v.is_string()) {
+        if (!names.sprites.count(v.get<std::string>()) && !names.dependencies)
+            names.Fail(object, "sprite \"" + v.get<std::string>() + "\" is not in the bundle");
+        return;
+    }
+    if (!v.is_object() || !v.contains("atlas") || !v.contains("sprite") || !v["atlas"].is_string() || !v["sprite"].is_string())
+        return;  // the client warns about the shape
+    const std::string atlas = v["atlas"].get<std::string>(), sprite = v["sprite"].get<std::string>();
+    auto it = names.atlases.find(atlas);
+    if (it == names.atlases.end()) {
+        if (!names.dependencies) names.Fail(object, "atlas \"" + atlas + "\" is not in the bundle");
+        return;
+    }
+    if (!it->second.count(sprite)) names.Fail(object, "sprite \"" + sprite + "\" is not in atlas \"" + atlas + "\"");
+}
+
+// A sprite reference names an atlas of its own bundle ("ugui/uiatlas/NAME"): when that bundle is
+// already below the package source, the sprite must be in it. One that is not there yet may be
+// packed later or come with an update, which cannot be told here.
+void CheckSpriteReference(const nlohmann::json& f, const TemplateNames& names, const std::string& object) {
+    if (!names.root || !f.contains("atlasName") || !f.contains("spriteName") || !f["atlasName"].is_string() ||
+        !f["spriteName"].is_string())
+        return;
+    const std::string atlas = f["atlasName"].get<std::string>(), sprite = f["spriteName"].get<std::string>();
+    const std::optional<std::string> path =
+        engine::SafePath::Join((*names.root / "assetbundle/android/ugui/uiatlas").string(), atlas);
+    if (!path) return;
+    auto [it, fresh] = names.packedAtlases.try_emplace(atlas);
+    if (fresh) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(*path, ec)) return;
+        std::string why;
+        std::shared_ptr<engine::AssetBundle> bundle = engine::AssetBundle::LoadFromFile(*path, 0, 0, &why);
+        if (!bundle) names.Fail(object, "atlas bundle " + *path + " cannot be read: " + why);
+        std::set<std::string> sprites;
+        if (auto holder =
+                std::dynamic_pointer_cast<engine::SpriteAtlasHolder>(bundle->LoadAsset(atlas, engine::AssetType::SpriteAtlasHolder)))
+            for (const auto& s : holder->sprites())
+                if (s) sprites.insert(s->name());
+        bundle->Unload(true);
+        it->second = std::move(sprites);
+    }
+    if (it->second && !it->second->count(sprite))
+        names.Fail(object, "sprite \"" + sprite + "\" is not in atlas \"" + atlas + "\" (" + *path + ")");
+}
+
 // The template's objects by path ("main/ui/button"); the build has already bounded its depth.
-void CheckObjectTypes(const nlohmann::json& node, const std::string& parent, const std::string& file) {
+void CheckObjects(const nlohmann::json& node, const std::string& parent, const TemplateNames& names) {
     const std::string name = node.is_object() && node.contains("name") && node["name"].is_string()
                                  ? node["name"].get<std::string>()
                                  : std::string("New Object");
@@ -134,26 +236,51 @@ void CheckObjectTypes(const nlohmann::json& node, const std::string& parent, con
     if (node.contains("components") && node["components"].is_array())
         for (const nlohmann::json& c : node["components"]) {
             const std::string type = c.is_object() && c.contains("type") && c["type"].is_string() ? c["type"].get<std::string>() : "";
-            if (!engine::ComponentRegistry::IsRegistered(type))
-                throw UsageError("template \"" + file + "\": object \"" + path + "\": unknown component type \"" + type + "\"");
+            if (!engine::ComponentRegistry::IsRegistered(type)) names.Fail(path, "unknown component type \"" + type + "\"");
+            const auto fields = c.find("fields");
+            if (fields == c.end() || !fields->is_object()) continue;
+            if (!fields->empty() && !engine::ComponentRegistry::TakesFields(type))
+                names.Fail(path, "component \"" + type + "\" takes no fields, not \"" + fields->begin().key() + "\"");
+            if (const std::vector<std::string>* known = engine::ComponentRegistry::DeclaredFields(type))
+                for (const auto& [key, value] : fields->items())
+                    if (std::find(known->begin(), known->end(), key) == known->end())
+                        names.Fail(path, "unknown field \"" + key + "\" of component \"" + type + "\"");
+            if (auto it = fields->find("sprite"); it != fields->end()) CheckSpriteField(*it, names, path);
+            if (auto it = fields->find("font"); it != fields->end() && it->is_string()) {
+                const std::string font = it->get<std::string>();
+                if (!names.fonts.count(font) && !engine::Resources::Load(font) && !names.dependencies)
+                    names.Fail(path, "font \"" + font + "\" is neither in the bundle nor built in");
+            }
+            if (type == "UILib.SpriteReference") CheckSpriteReference(*fields, names, path);
         }
     if (node.contains("children") && node["children"].is_array())
-        for (const nlohmann::json& child : node["children"]) CheckObjectTypes(child, path, file);
+        for (const nlohmann::json& child : node["children"]) CheckObjects(child, path, names);
 }
 
-void CheckTemplateTypes(const std::filesystem::path& folder, const nlohmann::json& description) {
+void CheckTemplates(const std::filesystem::path& folder, const nlohmann::json& description,
+                    const std::optional<std::filesystem::path>& root) {
     if (!description.contains("assets") || !description["assets"].is_array()) return;
+    TemplateNames names = NamesOf(description);
+    names.root = root;
     for (const nlohmann::json& entry : description["assets"]) {
         if (!entry.is_object() || entry.value("type", std::string()) != "template") continue;
-        const std::string file = entry.value("file", std::string());
-        // The build has joined and read it already: the file is below the folder.
-        const std::optional<std::string> path = engine::SafePath::Join(folder.string(), file);
-        if (!path) continue;
-        std::ifstream in(*path);
-        nlohmann::json root = nlohmann::json::parse(in, nullptr, false);
-        if (root.is_discarded()) continue;  // the build has read it already
-        if (!root.contains("name")) root["name"] = entry.value("name", std::filesystem::path(file).stem().string());
-        CheckObjectTypes(root, "", (folder / file).string());
+        nlohmann::json tree;
+        if (entry.contains("data") && entry["data"].is_object()) {
+            tree = entry["data"];
+            names.file = (folder / ("(" + entry.value("name", std::string("template")) + ")")).string();
+        } else {
+            const std::string file = entry.value("file", std::string());
+            // The build has joined and read it already: the file is below the folder.
+            const std::optional<std::string> path = engine::SafePath::Join(folder.string(), file);
+            if (!path) continue;
+            std::ifstream in(*path);
+            tree = nlohmann::json::parse(in, nullptr, false);
+            if (tree.is_discarded()) continue;  // the build has read it already
+            names.file = (folder / file).string();
+        }
+        if (!tree.contains("name"))
+            tree["name"] = entry.value("name", std::filesystem::path(entry.value("file", std::string())).stem().string());
+        CheckObjects(tree, "", names);
     }
 }
 
@@ -166,7 +293,7 @@ std::uint64_t Number(const std::string& option, const std::string& value, std::u
 
 PackageOptions ParsePackage(const std::vector<std::string>& args) {
     PackageOptions o;
-    bool haveTime = false, haveMapSeed = false;
+    bool haveTime = false, haveMapSeed = false, haveId = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& option = args[i];
         if (option.size() < 3 || !option.starts_with("--")) throw UsageError("unexpected argument \"" + option + "\"");
@@ -178,6 +305,7 @@ PackageOptions ParsePackage(const std::vector<std::string>& args) {
             o.out = value;
         } else if (option == "--id") {
             o.id = value;
+            haveId = true;
         } else if (option == "--time") {
             o.packTime = Number(option, value, UINT64_MAX);
             haveTime = true;
@@ -200,6 +328,11 @@ PackageOptions ParsePackage(const std::vector<std::string>& args) {
     }
     if (o.source.empty()) throw UsageError("--source is required");
     if (o.out.empty()) throw UsageError("--out is required");
+    // A game packed under the demo's id by default would be read by a client of another id as
+    // if it had no map: every mapped asset missing, without a word.
+    if (!haveId)
+        throw UsageError("--id is required: the package id the client runs under (xclient --id; the demo's is " +
+                         std::string(PackageSettings::kDefaultPackageId) + ")");
     if (!haveTime) o.packTime = static_cast<std::uint64_t>(std::time(nullptr));
     if (!haveMapSeed) {
         bool bad = false;
@@ -348,7 +481,9 @@ int RunSmall(const std::vector<std::string>& args, std::ostream& out) {
         std::string error;
         std::optional<engine::BundleWriter> writer = engine::BuildBundleFromFolder(need("--source"), description, &error);
         if (!writer) throw UsageError(error);
-        if (ComponentTypeCheck()) CheckTemplateTypes(need("--source"), description);
+        if (ComponentTypeCheck())
+            CheckTemplates(need("--source"), description,
+                           o.count("--root") ? std::optional<std::filesystem::path>(need("--root")) : std::nullopt);
         if (!writer->WriteToFile(need("--out"))) throw std::runtime_error(writer->error());
         if (!assetPath.empty()) AddToVersionList(need("--version-list"), need("--root"), {assetPath});
         out << "xpack: bundle written to " << need("--out") << "\n";
