@@ -404,6 +404,8 @@ void InstallHooks() {
         if (auto* bloom = camera.sceneObject()->GetOrAddExactComponent<BloomEffectSec>()) bloom->SetThreshold(threshold);
     };
     LuaScriptMgr::mBindClasses = &BindAllLua;
+    PoolManager::EffectPoolUpdate = [] { FxManager::Instance()->PoolUpdate(); };
+    PoolManager::EffectClearAllCache = [](bool clearHighWeight) { FxManager::Instance()->ClearAllCache(clearHighWeight); };
     // A closing view first lets its inactive list items go, then its inactive lists.
     UI::UIView::CloseSteps() = {&DestroyInactiveVirtualListItems, &DestroyInactiveVirtualLists};
 }
