@@ -374,7 +374,8 @@ SceneObject* FxManager::PopObjectToDestroy() {
 void FxManager::DestroyObject(SceneObject* object) {
     if (object == nullptr) return;
     auto it = mFxTemplateMap.find(object->name());
-    if (it != mFxTemplateMap.end() && it->second.go) --it->second.refCount;
+    if (it != mFxTemplateMap.end() && it->second.go && it->second.clones.erase(object->GetInstanceID()) != 0)
+        --it->second.refCount;
     engine::Destroy(object);
 }
 
@@ -772,6 +773,7 @@ SceneObject* FxManager::CloneFromTemplate(const std::string& name) {
     RecoverObject(copy, Vector3{});
     copy->SetName(name);
     ++it->second.refCount;
+    it->second.clones.insert(copy->GetInstanceID());
     mFxTemplateLastCloneTimeMap[name] = Now();
     return copy;
 }

@@ -49,6 +49,9 @@ public:
         EffectDecodeLevel decodedLevel = EffectDecodeLevel::end;
         std::string mainRoleInstanceKey;
         int refCount = 0;  // live clones
+        // The instance ids of those clones: only they lower the count, so an object that merely
+        // carries the name (a template reloaded since it was cloned) changes nothing.
+        std::unordered_set<int> clones;
     };
 
     using LoadFxBundleSuccess = void (*)(ParticleInstance*);
