@@ -12,7 +12,7 @@
 #include "core/hard_ware_quality.h"
 #include "engine/assets/asset.h"
 #include "engine/assets/game_object_template.h"
-#include "engine/lua/state.h"
+#include "tests/fx/lua_callbacks.h"
 #include "engine/player.h"
 #include "engine/time.h"
 #include "fx/fx_manager.h"
@@ -32,8 +32,6 @@ protected:
         AlertRecorder::Install();
         ClientInfo::effectLoadMode = 1;
         HardWareQuality::mPlayerQualityLevel = Level::Medium;
-        lua.DoString("calls = {} function cb(name) return function() calls[#calls + 1] = name end end\n"
-                     "function joined() return table.concat(calls, ',') end");
     }
     void TearDown() override {
         FxManager::DestroyInstance();
@@ -67,20 +65,11 @@ protected:
     ParticleInstance* Create(const std::string& name, FxWeight weight = FxWeight::DestroyOnLoad, bool force = false) {
         return Fx()->CreateParticleInstance(name, {1, 2, 3}, weight, {}, force);
     }
-    engine::lua::LuaFunction Callback(const std::string& name) {
-        auto r = lua.CallGlobal("cb", std::vector<engine::lua::LuaValue>{engine::lua::LuaValue(name)});
-        return r && !r->empty() && (*r)[0].AsFunction() ? *(*r)[0].AsFunction() : engine::lua::LuaFunction{};
-    }
-    // The names of the callbacks called so far, in order.
-    std::string Calls() {
-        auto v = lua.CallGlobal("joined", std::vector<engine::lua::LuaValue>{});
-        return v && !v->empty() && (*v)[0].AsStringPtr() ? *(*v)[0].AsStringPtr() : std::string();
-    }
     static bool IsPlaceholder(ParticleInstance* p) {
         return p != nullptr && p->InstanceObject() != nullptr && p->InstanceObject()->name() == "_tempFxObj" &&
                p->IsUsingFakeObject();
     }
-    engine::lua::LuaState lua;
+    LuaCallbacks callbacks;
 };
 
 TEST_F(FxManagerTest, TheBudgetOfActiveEffectsGivesPlaceholdersBeyondItButNotToUIOrForcedOnes) {
@@ -203,18 +192,18 @@ TEST_F(FxManagerTest, AnObjectQueuedAfterItsTemplateWentIsDestroyedWithoutTouchi
 
 TEST_F(FxManagerTest, TheMainRoleReservesATrimmedCloneThatTheNextCreationTakesAndItsReleaseReturns) {
     Builtin("fx_ring");
-    EXPECT_TRUE(Fx()->PreInstanceMainRoleFx("fx_ring", Callback("ring"), FxWeight::DestroyOnLoad,
+    EXPECT_TRUE(Fx()->PreInstanceMainRoleFx("fx_ring", callbacks.Callback("ring"), FxWeight::DestroyOnLoad,
                                             FxHideStrategy::HideHighLevel, AssetPRI::DownloadPRI_Common));
-    EXPECT_EQ(Calls(), "ring");
+    EXPECT_EQ(callbacks.Calls(), "ring");
     SceneObject* reserved = Fx()->GetMainRoleObject("fx_ring");
     ASSERT_NE(reserved, nullptr);
     EXPECT_EQ(reserved->parent(), Fx()->MainRoleRoot());
     EXPECT_FALSE(reserved->FindByPath("gj")->activeSelf());
     EXPECT_TRUE(reserved->FindByPath("core")->activeSelf());
     // Loaded or pending: false, and the callback is neither kept nor called.
-    EXPECT_FALSE(Fx()->PreInstanceMainRoleFx("fx_ring", Callback("again"), FxWeight::DestroyOnLoad, false, false,
+    EXPECT_FALSE(Fx()->PreInstanceMainRoleFx("fx_ring", callbacks.Callback("again"), FxWeight::DestroyOnLoad, false, false,
                                              AssetPRI::DownloadPRI_Common));
-    EXPECT_EQ(Calls(), "ring");
+    EXPECT_EQ(callbacks.Calls(), "ring");
 
     ParticleInstance* p = Create("fx_ring");
     EXPECT_EQ(p->InstanceObject(), reserved);
@@ -319,22 +308,22 @@ TEST_F(FxManagerTest, TheResourcesModeMakesABuiltinATemplateAtOnceAndServesItsWa
     ASSERT_NE(Fx()->GetWaiters("fx_t"), nullptr);
 
     Builtin("fx_t");
-    EXPECT_TRUE(Fx()->PreLoadFxTemplate("fx_t", Callback("t"), FxWeight::DestroyOnLoad, false, AssetPRI::DownloadPRI_Common));
+    EXPECT_TRUE(Fx()->PreLoadFxTemplate("fx_t", callbacks.Callback("t"), FxWeight::DestroyOnLoad, false, AssetPRI::DownloadPRI_Common));
     const FxManager::TemplateEffectInfo* info = Fx()->GetTemplateInfo("fx_t");
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->go->parent(), Fx()->TemplateRoot());
     EXPECT_FALSE(info->go->activeSelf());
-    EXPECT_EQ(Calls(), "t");
+    EXPECT_EQ(callbacks.Calls(), "t");
     EXPECT_EQ(Fx()->GetWaiters("fx_t"), nullptr);
     EXPECT_TRUE(waiting->IsCreateComplete());
     EXPECT_EQ(waiting->InstanceObject()->name(), "fx_t");
     EXPECT_EQ(info->refCount, 1);
 
     // No such built-in: nothing stored, nothing called.
-    EXPECT_TRUE(Fx()->PreLoadFxTemplate("fx_none", Callback("none"), FxWeight::DestroyOnLoad, false,
+    EXPECT_TRUE(Fx()->PreLoadFxTemplate("fx_none", callbacks.Callback("none"), FxWeight::DestroyOnLoad, false,
                                         AssetPRI::DownloadPRI_Common));
     EXPECT_EQ(Fx()->GetTemplateInfo("fx_none"), nullptr);
-    EXPECT_EQ(Calls(), "t");
+    EXPECT_EQ(callbacks.Calls(), "t");
 }
 
 }  // namespace
