@@ -105,6 +105,7 @@ void InstallStartUp(ClientSteps& s) {
         {"Util.Initpath", &Util::Initpath},
         {"SetDelegate", &xClientProxy::SetDelegate},
         {"QLog.OpenLog", [] { QLog::OpenLog(5); }},
+        {"BuiltinResources", [] { LoadBuiltinBundle(); }},
         {"FileHelperEx.RemoveOrphanTempFiles", [] { FileHelperEx::RemoveOrphanTempFiles(); }},
         {"CommonConst.Init", &CommonConst::Init},
         {"AssetBundleConfig.Init", &AssetBundleConfig::Init},
