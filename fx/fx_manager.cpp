@@ -392,13 +392,22 @@ void FxManager::AddActiveParticleCount(const std::string& name, ParticleInstance
         return;
     }
     const int hash = HashOf(instance);
-    auto [it, added] = mAllParticleInstance.try_emplace(hash, instance);
-    if (!added) {
+    auto it = mAllParticleInstance.find(hash);
+    if (it != mAllParticleInstance.end()) {
         QLog::LogWarning(
             "Warning: AddActiveParticleCount failed, instance already in dictionary. createPsName={0}, existPsName={1}, "
             "instanceEqual={2}",
             name, it->second != nullptr ? it->second->PSName() : std::string(), it->second == instance ? "True" : "False");
         return;
+    }
+    if (mSpareRegistryNodes.empty()) {
+        mAllParticleInstance.emplace(hash, instance);
+    } else {
+        auto node = std::move(mSpareRegistryNodes.back());
+        mSpareRegistryNodes.pop_back();
+        node.key() = hash;
+        node.mapped() = instance;
+        mAllParticleInstance.insert(std::move(node));
     }
     if (name == FakeObjectName) return;
     ++mTotalNonFakeEffectCount;
@@ -418,7 +427,7 @@ void FxManager::SubActiveParticleCount(const std::string& name, bool isFake, Par
             QLog::LogWarning("Warning: SubActiveParticleCount failed, instance already not in dictionary. psName={0}", name);
         return;
     }
-    mAllParticleInstance.erase(it);
+    mSpareRegistryNodes.push_back(mAllParticleInstance.extract(it));
     if (isFake) return;
     if (--mTotalNonFakeEffectCount < 0) {
         QLog::LogWarning("Warning: Active particleCount small than zero, something wrong!!!! psName = {0}", name);

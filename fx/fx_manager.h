@@ -214,6 +214,9 @@ private:
     Systool::ObjectPool<ParticleInstance> mParticleInstancePool;
     std::unique_ptr<KeyedObjectPool> mFxObjectPool;
     std::unordered_map<int, ParticleInstance*> mAllParticleInstance;
+    // Nodes of registrations that ended, reused by the next ones: a warm create and release
+    // allocates nothing.
+    std::vector<std::unordered_map<int, ParticleInstance*>::node_type> mSpareRegistryNodes;
     int mTotalNonFakeEffectCount = 0;
     std::unordered_map<std::string, int> mNonFakeEffectDic;
     std::unordered_map<std::string, FxWeight> mFxWeightMap;

@@ -119,6 +119,8 @@ PAIRS = [
      "one 1280x720 photo saved by Photography vs ImageEncoder::EncodePng and the atomic write by hand on the same pixels"),
     ("particle_systems_1000", "bench_particles", "ParticleSystems_1000", "PlainArray_1000", 1.5,
      "1,000 playing particle systems, the engine's frame and every live count, vs a plain array loop"),
+    ("fx_create_release_1000", "bench_fx_manager", "FxCreateRelease_1000", "InstantiateDestroy_1000", 0.25,
+     "1,000 creations and releases of one warm 20-node effect through the effect manager vs Instantiate and Destroy of its template"),
     ("bloom_sec_frame", "bench_bloom_sec", "BM_BloomEffectSec", "BM_HandIssuedBloom", 1.2,
      "main camera frame at 1280x720 with the second bloom (six levels) vs the same blits and temporaries by hand"),
     ("sh_trilight_frame", "bench_sh_trilight", "BM_PbrControllerTrilightFrame", "BM_PlainTrilightLoop", 1.5,
@@ -143,6 +145,7 @@ COUNTERS = [
     ("post_chain_bloom_fog_allocs", "bench_post_chain", "BM_PostChainBloomFogMixer", "allocs/frame", 0.0),
     ("post_chain_bloom_fog_outstanding", "bench_post_chain", "BM_PostChainBloomFogMixer", "outstanding/frame", 0.0),
     ("particle_systems_allocs", "bench_particles", "ParticleSystems_1000", "allocs_per_frame", 0.0),
+    ("fx_create_release_allocs", "bench_fx_manager", "FxCreateRelease_1000", "allocs_per_frame", 0.0),
     ("bloom_sec_allocs", "bench_bloom_sec", "BM_BloomEffectSec", "allocs/frame", 0.0),
     ("sh_trilight_allocs", "bench_sh_trilight", "BM_PbrControllerTrilightFrame", "allocs/frame", 0.0),
 ]
