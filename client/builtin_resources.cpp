@@ -1,6 +1,6 @@
 #include "client/builtin_resources.h"
 
-#include <filesystem>
+#include <optional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -9,8 +9,8 @@
 #include "engine/assets/asset_bundle.h"
 #include "engine/assets/asset_types.h"
 #include "engine/audio/audio_mixer.h"
-#include "foundation/path_roots.h"
 #include "foundation/qlog.h"
+#include "resources/file_helper_ex.h"
 
 namespace client {
 
@@ -42,16 +42,16 @@ void InstallBuiltinResources() {
 }
 
 int LoadBuiltinBundle() {
-    const std::string path = PathRoots::m_streaming_assets_path + "/" + kBuiltinBundle;
-    std::error_code ec;
-    if (PathRoots::m_streaming_assets_path.empty() || !std::filesystem::is_regular_file(path, ec)) {
+    const std::string path = std::string("/") + kBuiltinBundle;
+    std::optional<FileHelperEx::Bytes> bytes = FileHelperEx::Instance()->ReadAllBytesInStreamingAsset(path);
+    if (!bytes) {
         QLog::Log("No built-in resources: the package has no {0}", kBuiltinBundle);
         return 0;
     }
     std::string why;
-    std::shared_ptr<engine::AssetBundle> bundle = engine::AssetBundle::LoadFromFile(path, 0, 0, &why);
+    std::shared_ptr<engine::AssetBundle> bundle = engine::AssetBundle::LoadFromMemory(std::move(*bytes), 0, &why);
     if (!bundle) {
-        QLog::LogError("The built-in resources bundle {0} cannot be read: {1}", path, why);
+        QLog::LogError("The built-in resources bundle {0} cannot be read: {1}", kBuiltinBundle, why);
         return 0;
     }
     int added = 0;

@@ -14,7 +14,7 @@
 #include "engine/assets/bundle_writer.h"
 #include "engine/assets/game_object_template.h"
 #include "engine/time.h"
-#include "foundation/path_roots.h"
+#include "engine/application.h"
 #include "fx/fx_manager.h"
 #include "model/pool_manager.h"
 #include "tests/client/ui_lua_host_test.h"
@@ -26,7 +26,8 @@ class FxLua : public UILuaHostTest {
 protected:
     void SetUp() override {
         UILuaHostTest::SetUp();
-        PathRoots::m_streaming_assets_path = package.str();
+        savedPackage = engine::Application::streamingAssetsPath();
+        engine::Application::SetStreamingAssetsPath(package.str());
         ClientInfo::effectLoadMode = 1;
     }
     void TearDown() override {
@@ -34,7 +35,7 @@ protected:
         engine::Resources::ClearBuiltins();
         ClientInfo::effectLoadMode = 0;
         FxManager::mIsOnlyChangeSceneRelease = false;
-        PathRoots::m_streaming_assets_path.clear();
+        engine::Application::SetStreamingAssetsPath(savedPackage);
         UILuaHostTest::TearDown();
     }
     // The package's built-in bundle with one effect per name, stored under "Effect/<name>".
@@ -52,6 +53,7 @@ protected:
     }
 
     testing_support::TempDir package;
+    std::string savedPackage;
 };
 
 TEST_F(FxLua, ScriptsPreloadEffectsFromTheBuiltinBundleAndReadTheManagersNames) {
