@@ -1,12 +1,16 @@
 #include "client/builtin_resources.h"
 
+#include <optional>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 #include "engine/assets/asset.h"
+#include "engine/assets/asset_bundle.h"
 #include "engine/assets/asset_types.h"
 #include "engine/audio/audio_mixer.h"
 #include "foundation/qlog.h"
+#include "resources/file_helper_ex.h"
 
 namespace client {
 
@@ -35,6 +39,32 @@ std::shared_ptr<engine::Font> MakeLegacyRuntimeFont() {
 void InstallBuiltinResources() {
     engine::Resources::AddBuiltin("AudioMixer", MakeAudioMixer());
     engine::Resources::AddBuiltin("LegacyRuntime", MakeLegacyRuntimeFont());
+}
+
+int LoadBuiltinBundle() {
+    const std::string path = std::string("/") + kBuiltinBundle;
+    std::optional<FileHelperEx::Bytes> bytes = FileHelperEx::Instance()->ReadAllBytesInStreamingAsset(path);
+    if (!bytes) {
+        QLog::Log("No built-in resources: the package has no {0}", kBuiltinBundle);
+        return 0;
+    }
+    std::string why;
+    std::shared_ptr<engine::AssetBundle> bundle = engine::AssetBundle::LoadFromMemory(std::move(*bytes), 0, &why);
+    if (!bundle) {
+        QLog::LogError("The built-in resources bundle {0} cannot be read: {1}", kBuiltinBundle, why);
+        return 0;
+    }
+    int added = 0;
+    for (const std::string& name : bundle->GetAllAssetNames()) {
+        if (std::shared_ptr<engine::Asset> asset = bundle->LoadAsset(name)) {
+            engine::Resources::AddBuiltin(name, std::move(asset));
+            ++added;
+        }
+    }
+    // The assets stay; the bundle's file is not needed any more.
+    bundle->Unload(false);
+    QLog::Log("Built-in resources: {0} from {1}", added, kBuiltinBundle);
+    return added;
 }
 
 }  // namespace client

@@ -24,4 +24,11 @@ std::shared_ptr<engine::Font> MakeLegacyRuntimeFont();
 // Puts every built-in resource in place.
 void InstallBuiltinResources();
 
+// The package's bundle of built-in resources (asset path "/builtin/resources"); its asset names
+// are the resource paths ("Effect/fx_hit").
+inline constexpr const char* kBuiltinBundle = "builtin/resources";
+// Adds every asset of that bundle to the built-in resources; the number added. A package
+// without it has none (an info line); an unreadable one is logged as an error.
+int LoadBuiltinBundle();
+
 }  // namespace client

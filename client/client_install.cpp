@@ -105,6 +105,7 @@ void InstallStartUp(ClientSteps& s) {
         {"Util.Initpath", &Util::Initpath},
         {"SetDelegate", &xClientProxy::SetDelegate},
         {"QLog.OpenLog", [] { QLog::OpenLog(5); }},
+        {"BuiltinResources", [] { LoadBuiltinBundle(); }},
         {"FileHelperEx.RemoveOrphanTempFiles", [] { FileHelperEx::RemoveOrphanTempFiles(); }},
         {"CommonConst.Init", &CommonConst::Init},
         {"AssetBundleConfig.Init", &AssetBundleConfig::Init},
@@ -404,6 +405,8 @@ void InstallHooks() {
         if (auto* bloom = camera.sceneObject()->GetOrAddExactComponent<BloomEffectSec>()) bloom->SetThreshold(threshold);
     };
     LuaScriptMgr::mBindClasses = &BindAllLua;
+    PoolManager::EffectPoolUpdate = [] { FxManager::Instance()->PoolUpdate(); };
+    PoolManager::EffectClearAllCache = [](bool clearHighWeight) { FxManager::Instance()->ClearAllCache(clearHighWeight); };
     // A closing view first lets its inactive list items go, then its inactive lists.
     UI::UIView::CloseSteps() = {&DestroyInactiveVirtualListItems, &DestroyInactiveVirtualLists};
 }

@@ -8,6 +8,7 @@
 #include "engine/engine_lua.h"
 #include "engine/lua/bind.h"
 #include "engine/lua/lua_api.h"
+#include "fx/fx_lua.h"
 #include "model/model_lua.h"
 #include "resources/resources_lua.h"
 #include "screenfx/screenfx_lua.h"
@@ -32,6 +33,7 @@ void BindAllLua(lua_State* L) {
         {"engine", &BindEngineLua},       {"core", &BindCoreLua},     {"resources", &BindResourcesLua},
         {"ui", &BindUILua},
         {"services", &BindServicesLua},   {"model", &BindModelLua},
+        {"fx", &BindFxLua},
         {"screenfx", &BindScreenFxLua},
         {"world", &BindWorldLua},
         {"update", &BindUpdateLua},

@@ -54,6 +54,10 @@ public:
 
     // The key of an asset bundle: "/assetbundle/android/" + resName, normalised.
     static std::string GetAssetPath(std::string_view resName);
+    // Whether a name from outside (Lua, the server) may be pasted into a resource path: a
+    // relative path that SafePath accepts, without ":" and without a leading "/". With `why`,
+    // a refusal says what is wrong.
+    static bool CheckAssetName(std::string_view name, std::string* why = nullptr);
     // The download URL of a resource on the main root (or the backup root when asked and present).
     static std::string GetHTTPDownloadPath(std::string_view url, int version, bool useBakUrl);
 

@@ -8,6 +8,7 @@
 #include "core/lua_script_mgr.h"
 #include "core/util.h"
 #include "engine/application.h"
+#include "engine/safe_path.h"
 #include "foundation/qlog.h"
 #include "engine/safe_path.h"
 
@@ -115,6 +116,17 @@ std::string Util::GetAssetPath(std::string_view resName) {
     key += '/';
     key.append(resName);
     return NormalizePath(key);
+}
+
+bool Util::CheckAssetName(std::string_view name, std::string* why) {
+    const char* problem = nullptr;
+    if (name.empty()) problem = "empty";
+    else if (name.front() == '/') problem = "a leading \"/\"";
+    else if (name.find(':') != std::string_view::npos) problem = "a \":\"";
+    else if (const engine::SafePath::Problem p = engine::SafePath::Check(name); p != engine::SafePath::Problem::None)
+        problem = engine::SafePath::Describe(p);
+    if (problem != nullptr && why != nullptr) *why = problem;
+    return problem == nullptr;
 }
 
 std::string Util::GetHTTPDownloadPath(std::string_view url, int version, bool useBakUrl) {

@@ -472,12 +472,25 @@ T* Component::GetComponent() const {
 // nothing to go on.
 template <class F>
 void WalkHierarchy(SceneObject& start, bool includeInactive, F&& visit) {
-    std::vector<SceneObject*> stack;
-    stack.reserve(16);
-    stack.push_back(&start);
-    while (!stack.empty()) {
-        SceneObject* o = stack.back();
-        stack.pop_back();
+    // The stack lives on the call's own stack up to kInline entries, which every ordinary tree
+    // stays within, so a walk allocates nothing; deeper trees go on in `spill`, above them.
+    constexpr std::size_t kInline = 64;
+    SceneObject* inlineStack[kInline];
+    std::size_t inlineCount = 0;
+    std::vector<SceneObject*> spill;
+    auto push = [&](SceneObject* o) {
+        if (inlineCount < kInline) inlineStack[inlineCount++] = o;
+        else spill.push_back(o);
+    };
+    push(&start);
+    while (inlineCount != 0) {
+        SceneObject* o;
+        if (!spill.empty()) {
+            o = spill.back();
+            spill.pop_back();
+        } else {
+            o = inlineStack[--inlineCount];
+        }
         if constexpr (std::is_void_v<std::invoke_result_t<F&, SceneObject&>>) {
             visit(*o);
         } else {
@@ -487,7 +500,7 @@ void WalkHierarchy(SceneObject& start, bool includeInactive, F&& visit) {
         }
         for (int i = o->childCount() - 1; i >= 0; --i) {
             SceneObject* c = o->GetChild(i);
-            if (includeInactive || c->activeSelf()) stack.push_back(c);
+            if (includeInactive || c->activeSelf()) push(c);
         }
     }
 }

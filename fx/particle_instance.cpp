@@ -26,10 +26,14 @@ using engine::WalkStep;
 namespace {
 
 template <class T>
-std::vector<Ref<T>> Found(SceneObject& object, bool includeInactive) {
-    std::vector<Ref<T>> out;
-    for (T* c : engine::ComponentsInHierarchy<T>(object, includeInactive)) out.emplace_back(c);
-    return out;
+void Keep(engine::Component* c, std::vector<Ref<T>>& out) {
+    if (T* t = dynamic_cast<T*>(c)) out.emplace_back(t);
+}
+
+template <class T>
+void KeepFirst(engine::Component* c, Ref<T>& out) {
+    if (!out)
+        if (T* t = dynamic_cast<T*>(c)) out = t;
 }
 
 void SetAnimatorSpeeds(const std::vector<Ref<engine::Animator>>& animators, float speed) {
@@ -57,20 +61,31 @@ int ParticleInstance::PsKey() {
 
 // ---- binding ----
 
+// Two walks, one with the inactive parts and one without, filling the kept lists in place: an
+// effect rebound from the pool finds its parts without allocating.
 void ParticleInstance::LookUpComponents(SceneObject& object) {
-    mAnimator = Found<engine::Animator>(object, true);
-    mAnimation = Found<engine::Animation>(object, true);
-    mAnimationCurve = Found<engine::CurveAnimator>(object, true);
-    mAnimationAttach = Found<engine::DelayedAttacher>(object, true);
-    mRender.clear();
-    if (!mAnimator.empty()) mRender = Found<engine::Renderer>(object, true);
-    mParticleSystem = Found<engine::ParticleSystem>(object, false);
-    mLineRender = Found<engine::LineRenderer>(object, false);
-    mTrailRender = Found<engine::TrailRenderer>(object, false);
-    auto cameras = engine::ComponentsInHierarchy<engine::Camera>(object, false);
-    mCamera = cameras.empty() ? nullptr : cameras.front();
-    auto lightning = engine::ComponentsInHierarchy<ChainLightingFx>(object, false);
-    mChainLightingFx = lightning.empty() ? nullptr : lightning.front();
+    ForgetComponents();
+    engine::WalkHierarchy(object, true, [this](SceneObject& o) {
+        for (int i = 0; i < o.componentCount(); ++i) {
+            engine::Component* c = o.GetComponentAt(i);
+            Keep(c, mAnimator);
+            Keep(c, mAnimation);
+            Keep(c, mAnimationCurve);
+            Keep(c, mAnimationAttach);
+            Keep(c, mRender);
+        }
+    });
+    if (mAnimator.empty()) mRender.clear();
+    engine::WalkHierarchy(object, false, [this](SceneObject& o) {
+        for (int i = 0; i < o.componentCount(); ++i) {
+            engine::Component* c = o.GetComponentAt(i);
+            Keep(c, mParticleSystem);
+            Keep(c, mLineRender);
+            Keep(c, mTrailRender);
+            KeepFirst(c, mCamera);
+            KeepFirst(c, mChainLightingFx);
+        }
+    });
     mParticleTimeout = object.GetComponent<ParticleTimeout>();
 }
 

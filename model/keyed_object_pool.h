@@ -10,7 +10,6 @@
 // engine's real time since start (not scaled game time); the shrink interval and the idle limit
 // are those of the current quality level (HardWareQuality). Main thread only.
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,6 +21,37 @@
 #include "engine/object.h"
 #include "model/string_key_map.h"
 #include "foundation/object_pool.h"
+
+// A first-in first-out list that keeps its storage: taking from the front moves a start index,
+// and the slots before it are given back to use once the list empties or half of it is taken.
+// A key taken from and given back to over and over allocates nothing.
+template <class T>
+class FifoList {
+public:
+    void push_back(T value) { items_.push_back(std::move(value)); }
+    T& front() { return items_[head_]; }
+    void pop_front() {
+        items_[head_] = T{};
+        if (++head_ == items_.size()) {
+            clear();
+        } else if (head_ >= 16 && head_ * 2 >= items_.size()) {
+            items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(head_));
+            head_ = 0;
+        }
+    }
+    bool empty() const { return head_ == items_.size(); }
+    std::size_t size() const { return items_.size() - head_; }
+    auto begin() const { return items_.begin() + static_cast<std::ptrdiff_t>(head_); }
+    auto end() const { return items_.end(); }
+    void clear() {
+        items_.clear();
+        head_ = 0;
+    }
+
+private:
+    std::vector<T> items_;
+    std::size_t head_ = 0;
+};
 
 class KeyedObjectPool {
 public:
@@ -74,7 +104,7 @@ public:
 
         std::string mKey;
         double mLastUseTime = -1.0;
-        std::deque<Entry> mObjects;  // oldest first
+        FifoList<Entry> mObjects;  // oldest first
         ReleaseCacheHandle mReleaser;
         int* mCountSink = nullptr;  // the owning pool's running total of free objects
     };

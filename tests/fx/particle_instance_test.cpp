@@ -225,7 +225,7 @@ TEST_F(EffectInstance, TheLoadedObjectReplacesThePlaceholderUntrimmedOrTheFailur
     Part(tmpl, "gj");
     Part(tmpl, "a_spcl");
     System(Part(tmpl, "sparks"), 0, 1, 1, true, 10);
-    FxManager::Instance()->AddTemplate("hit", tmpl);
+    FxManager::Instance()->AddTemplate(tmpl, FxManager::EffectDecodeLevel::end, "");
     ParticleInstance::LoadResourceComplete(&waiting);
     SceneObject* loaded = waiting.InstanceObject();
     ASSERT_NE(loaded, nullptr);
@@ -239,8 +239,9 @@ TEST_F(EffectInstance, TheLoadedObjectReplacesThePlaceholderUntrimmedOrTheFailur
     EXPECT_TRUE(loaded->FindByPath("gj")->activeSelf());
     EXPECT_TRUE(loaded->FindByPath("a_spcl")->activeSelf());
     EXPECT_EQ(waiting.ParticleSystems().size(), 1u);
-    player.Tick(0.01);  // the placeholder goes back at the end of the frame
-    EXPECT_FALSE(placeholderRef);
+    // The placeholder goes back to the effect pool for the next one.
+    EXPECT_EQ(FxManager::Instance()->FxObjectPool().GetCacheCountByKey("_tempFxObj"), 1);
+    EXPECT_EQ(placeholderRef->parent(), FxManager::Instance()->FxPoolRoot());
 
     // A second completion finds nothing to swap.
     ParticleInstance::LoadResourceComplete(&waiting);

@@ -1,0 +1,9 @@
+#pragma once
+// The effect layer's classes in Lua, registered by BindFxLua.
+
+struct lua_State;
+
+void BindFxManagerLua(lua_State* L);
+
+// Every class above, in order.
+void BindFxLua(lua_State* L);
