@@ -31,6 +31,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/assets/bundle_writer.h"
 #include "foundation/md5.h"
 #include "resources/version_list.h"
 #include "tools/updateserver/update_server.h"
@@ -166,6 +167,29 @@ struct Fixture {
         b.out = pkg();
         b.versionList = list;
         xpack::BuildShaderBundles(b);
+        // The model bundles the Lua start waits for: auxiliary textures, the circle shadow and
+        // the manifest of the model tree.
+        const fs::path models = pkg() / "assetbundle/android/model_and_effect";
+        fs::create_directories(models / "model/other");
+        engine::BundleWriter aux("model_and_effect/model/model_auxtex");
+        aux.AddText("aux", {});
+        engine::BundleWriter shadow("model_and_effect/model/other/circleshadow");
+        engine::TemplateNode shadowRoot;
+        shadowRoot.name = "circleshadow";
+        shadow.AddTemplate("circleshadow", {shadowRoot});
+        if (!aux.WriteToFile(models / "model/model_auxtex") || !shadow.WriteToFile(models / "model/other/circleshadow")) {
+            error = "cannot write the model bundles";
+            return;
+        }
+        xpack::ManifestOptions m;
+        m.root = models;
+        m.name = "model_and_effect/model_and_effect";
+        m.out = models / "model_and_effect";
+        xpack::BuildManifest(m);
+        xpack::AddToVersionList(list, pkg(),
+                                {"/assetbundle/android/model_and_effect/model/model_auxtex",
+                                 "/assetbundle/android/model_and_effect/model/other/circleshadow",
+                                 "/assetbundle/android/model_and_effect/model_and_effect"});
 
         // What the client will fetch: the difference list and the zipped remote list.
         const std::string answer = server->ConfigAnswer("1000", server->Url(""));

@@ -53,6 +53,14 @@ void CallListeners(Camera& camera, bool pre) {
         std::erase_if(l.entries, [](const Listeners::Entry& e) { return !e.fn; });
 }
 
+// A stable insertion sort: a frame has a handful of cameras, and std::stable_sort takes a
+// temporary buffer from the heap on every call.
+template <class Less>
+void SortFew(std::vector<Camera*>& v, Less less) {
+    for (std::size_t i = 1; i < v.size(); ++i)
+        for (std::size_t j = i; j > 0 && less(v[j], v[j - 1]); --j) std::swap(v[j], v[j - 1]);
+}
+
 void CollectCameras(std::vector<Camera*>& out) {
     out.clear();
     Player* p = Player::Current();
@@ -69,7 +77,7 @@ void CollectCameras(std::vector<Camera*>& out) {
             if (auto* c = dynamic_cast<Camera*>(o->GetComponentAt(i)); c != nullptr && c->enabled()) out.push_back(c);
         for (int i = o->childCount() - 1; i >= 0; --i) stack->push_back(o->GetChild(i));
     }
-    std::stable_sort(out.begin(), out.end(), [](Camera* a, Camera* b) { return a->GetInstanceID() < b->GetInstanceID(); });
+    SortFew(out, [](Camera* a, Camera* b) { return a->GetInstanceID() < b->GetInstanceID(); });
 }
 
 // The frame's camera renders, by depth; the list is kept so a frame allocates nothing.
@@ -77,7 +85,7 @@ void RenderCameras() {
     static auto* cameras = new std::vector<Camera*>();
     static auto* refs = new std::vector<Ref<Camera>>();
     CollectCameras(*cameras);
-    std::stable_sort(cameras->begin(), cameras->end(), [](Camera* a, Camera* b) { return a->depth() < b->depth(); });
+    SortFew(*cameras, [](Camera* a, Camera* b) { return a->depth() < b->depth(); });
     // A render may destroy another camera; each is checked before it draws.
     refs->clear();
     for (Camera* c : *cameras) refs->emplace_back(c);

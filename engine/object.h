@@ -470,10 +470,43 @@ T* Component::GetComponent() const {
 // The start's own flag is not looked at: an object kept inactive (a pooled copy, a template being
 // dressed) is walked as it will be once it is shown. `visit(SceneObject&)` returns a WalkStep, or
 // nothing to go on.
+namespace detail {
+// The stack of a walk, taken from the ones this thread kept from earlier walks: scripts search
+// the scene every frame, and a warm walk allocates nothing. A walk started from inside another
+// one's visit takes a stack of its own.
+class WalkStack {
+public:
+    WalkStack() {
+        std::vector<std::vector<SceneObject*>>& kept = Kept();
+        if (!kept.empty()) {
+            stack_ = std::move(kept.back());
+            kept.pop_back();
+        }
+    }
+    ~WalkStack() {
+        stack_.clear();
+        try {
+            Kept().push_back(std::move(stack_));
+        } catch (...) {  // no room to keep it: the next walk makes its own
+        }
+    }
+    WalkStack(const WalkStack&) = delete;
+    WalkStack& operator=(const WalkStack&) = delete;
+    std::vector<SceneObject*>& operator*() { return stack_; }
+
+private:
+    static std::vector<std::vector<SceneObject*>>& Kept() {
+        thread_local std::vector<std::vector<SceneObject*>> kept;
+        return kept;
+    }
+    std::vector<SceneObject*> stack_;
+};
+}  // namespace detail
+
 template <class F>
 void WalkHierarchy(SceneObject& start, bool includeInactive, F&& visit) {
-    std::vector<SceneObject*> stack;
-    stack.reserve(16);
+    detail::WalkStack kept;
+    std::vector<SceneObject*>& stack = *kept;
     stack.push_back(&start);
     while (!stack.empty()) {
         SceneObject* o = stack.back();
