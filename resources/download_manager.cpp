@@ -42,6 +42,8 @@ std::int32_t DownloadManager::MergeDiffList(DiffFileList& difflist1, const DiffF
 
 void DownloadManager::AddBatchDownload(const DiffFileList& downloadList, DownloadAllComplete allCallback, EachFileComplete eachFile) {
     if (!_isDownloading) Reset();
+    // So that the call below does not reset the batch again and drop the callback.
+    _isDownloading = true;
     if (eachFile) _eachFileCallback.push_back(std::move(eachFile));
     AddBatchDownload(downloadList, std::move(allCallback));
 }

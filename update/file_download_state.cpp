@@ -168,10 +168,14 @@ void FileExtractState::Queue(const std::string& key) {
 }
 
 bool FileExtractState::UnzipEarly(const std::string& key) {
-    if (std::find(mRound->queued.begin(), mRound->queued.end(), key) != mRound->queued.end()) return false;
-    if (std::optional<ZipLoader::Contents> contents = ZipLoader::ContentsOf({key});
-        !contents || !UpdateSpace::Fits(UpdateSpace::PeakBytes(contents->bytes, contents->files), "an early unzip"))
+    if (mRound->noRoom || std::find(mRound->queued.begin(), mRound->queued.end(), key) != mRound->queued.end())
         return false;
+    std::optional<ZipLoader::Contents> contents = ZipLoader::ContentsOf({key});
+    if (!contents) return false;  // the unzip state reports what is wrong with it
+    if (!UpdateSpace::Fits(UpdateSpace::PeakBytes(contents->bytes, contents->files), "the unzip")) {
+        mRound->noRoom = true;
+        return false;
+    }
     QLog::Log("[keypath] FileExtract unzips {0} while the download goes on", key);
     Queue(key);
     return true;
@@ -179,6 +183,11 @@ bool FileExtractState::UnzipEarly(const std::string& key) {
 
 void FileExtractState::Tick(float) {
     if (!mWorking) {
+        if (mRound->noRoom) {
+            mWorking = true;
+            Controller().ToUpdateError(LoadingError::LS_SPACE_NOT_ENOUGH);
+            return;
+        }
         std::vector<std::string> rest;
         for (const std::string& key : extractList)
             if (std::find(mRound->queued.begin(), mRound->queued.end(), key) == mRound->queued.end()) rest.push_back(key);

@@ -66,7 +66,7 @@ public:
     // A new list of packages: unzips queued for an earlier one decide nothing more.
     void StartRound();
     // Queues one package of extractList now, unless it is queued already or the disk has no room
-    // for it (FileExtract then reports that). False when it was not queued.
+    // for what it holds (FileExtract then stops with that). False when it was not queued.
     bool UnzipEarly(const std::string& key);
 
     std::vector<std::string> extractList;
@@ -83,6 +83,7 @@ private:
     struct Round {
         std::vector<std::string> queued;
         int pending = 0;
+        bool noRoom = false;  // a package found too little room: the unzip state stops with 302
         ZipLoader::UnzipResult failure = ZipLoader::UnzipResult::Success;
     };
     void Queue(const std::string& key);
