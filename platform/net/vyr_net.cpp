@@ -190,8 +190,14 @@ private:
 
 class Manager : public std::enable_shared_from_this<Manager> {
 public:
-    Manager() = default;
-    ~Manager() { Stop(); }
+    Manager() {
+        if (::pipe2(ready_, O_NONBLOCK | O_CLOEXEC) != 0) ready_[0] = ready_[1] = -1;
+    }
+    ~Manager() {
+        Stop();
+        for (int fd : ready_)
+            if (fd >= 0) ::close(fd);
+    }
     Manager(const Manager&) = delete;
     Manager& operator=(const Manager&) = delete;
 
@@ -274,9 +280,11 @@ private:
     // Mirrors queue_.size() so an update with nothing to do stays off qmu_, which the I/O
     // thread needs.
     std::atomic<size_t> queued_{0};
-    // Callers waiting for the queue to fill: a batch wakes them once, whatever its length.
+    // Callers waiting for the queue to fill: a batch wakes them once, whatever its length, through
+    // the condition or (a caller polling the sockets itself) the ready pipe.
     std::condition_variable queued_cv_;
     int waiters_ = 0;
+    int ready_[2] = {-1, -1};
     size_t queued_bytes_ = 0;
     bool read_blocked_ = false;
     Callbacks callbacks_;
@@ -388,16 +396,91 @@ void Manager::PushEventsLocked(std::vector<Event>& events) {
     }
     events.clear();
     // After the lock is let go, so the woken caller finds it free.
-    if (waiting) queued_cv_.notify_all();
+    if (waiting) {
+        queued_cv_.notify_all();
+        if (ready_[1] >= 0) {
+            const uint8_t b = 1;
+            // A full pipe already means a pending wake-up.
+            [[maybe_unused]] ssize_t n = ::write(ready_[1], &b, 1);
+        }
+    }
 }
 
 bool Manager::WaitForEvents(std::chrono::milliseconds limit) {
-    std::unique_lock<std::mutex> q(qmu_);
-    if (!queue_.empty()) return true;
-    ++waiters_;
-    const bool got = queued_cv_.wait_for(q, limit, [this] { return !queue_.empty(); });
-    --waiters_;
-    return got;
+    const auto until = Clock::now() + limit;
+    {
+        std::unique_lock<std::mutex> q(qmu_);
+        if (!queue_.empty()) return true;
+        if (ready_[0] < 0) {
+            ++waiters_;
+            const bool got = queued_cv_.wait_for(q, limit, [this] { return !queue_.empty(); });
+            --waiters_;
+            return got;
+        }
+    }
+    // The caller polls the connected sockets itself, beside the I/O thread, and reads what comes
+    // in: an answer reaches it with the kernel's wake-up alone, not a second one from the I/O
+    // thread. What that thread reads first wakes it through the ready pipe.
+    thread_local std::vector<pollfd> fds;
+    thread_local std::vector<std::shared_ptr<Conn>> owners;
+    thread_local std::vector<uint8_t> chunk;
+    thread_local std::vector<Event> events;
+    for (;;) {
+        fds.clear();
+        owners.clear();
+        fds.push_back(pollfd{ready_[0], POLLIN, 0});
+        owners.push_back(nullptr);
+        bool blocked;
+        {
+            std::lock_guard<std::mutex> q(qmu_);
+            if (!queue_.empty()) return true;
+            ++waiters_;
+            blocked = read_blocked_ || queued_bytes_ > kMaxQueuedBytes;
+        }
+        if (!blocked) {
+            std::lock_guard<std::mutex> lock(mu_);
+            if (running_ && !stopping_)
+                for (auto& [id, cp] : conns_)
+                    if (!cp->dead && cp->state == State::kConnected && cp->fd >= 0) {
+                        fds.push_back(pollfd{cp->fd, POLLIN, 0});
+                        owners.push_back(cp);
+                    }
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+        const int r = left > 0 ? ::poll(fds.data(), fds.size(), static_cast<int>(std::min<int64_t>(left, INT_MAX))) : 0;
+        {
+            std::lock_guard<std::mutex> q(qmu_);
+            --waiters_;
+        }
+        if (r > 0 && fds[0].revents != 0) {
+            uint8_t buf[256];
+            while (::read(ready_[0], buf, sizeof buf) > 0) {
+            }
+        }
+        if (r > 0 && fds.size() > 1) {
+            std::lock_guard<std::mutex> lock(mu_);
+            if (running_ && !stopping_) {
+                if (chunk.size() != kReadChunk) chunk.resize(kReadChunk);
+                bool dropped = false;
+                for (size_t i = 1; i < fds.size(); ++i) {
+                    Conn& c = *owners[i];
+                    // Closed or replaced since the poll: the I/O thread has it.
+                    if (fds[i].revents == 0 || c.dead || c.fd != fds[i].fd || c.state != State::kConnected) continue;
+                    ReadLocked(c, chunk, events);
+                    dropped |= c.dead;
+                }
+                PushEventsLocked(events);
+                // The I/O thread polls a socket that is gone: it must build its set again.
+                if (dropped) WakeLocked();
+            }
+        }
+        owners.clear();  // no connection outlives its manager's use in a kept list
+        {
+            std::lock_guard<std::mutex> q(qmu_);
+            if (!queue_.empty()) return true;
+        }
+        if (Clock::now() >= until) return false;
+    }
 }
 
 void Manager::Update() {
