@@ -46,6 +46,9 @@ constexpr size_t kMaxQueuedBytes = 32u << 20;
 constexpr size_t kMaxSendBacklog = 64u << 20;
 // How long a connection closed from our side may take to flush its output.
 constexpr auto kCloseFlushTime = std::chrono::milliseconds(2000);
+// How long after the last caller's wait the I/O thread leaves reading to the callers: the most a
+// message can sit unread once callers stop waiting.
+constexpr auto kCallerReadGrace = std::chrono::milliseconds(10);
 constexpr size_t kReadChunk = 64 * 1024;
 // Per connection and poll round, so one busy peer cannot starve the others.
 constexpr size_t kReadPerPass = 1024 * 1024;
@@ -285,6 +288,11 @@ private:
     std::condition_variable queued_cv_;
     int waiters_ = 0;
     int ready_[2] = {-1, -1};
+    // Callers inside WaitForEvents, and when the last one left (steady-clock ticks). While callers
+    // wait often, they read the connected sockets and the I/O thread leaves them be: two readers
+    // woken by one message would fight over the connections.
+    std::atomic<int> callers_reading_{0};
+    std::atomic<Clock::rep> last_caller_wait_{0};
     size_t queued_bytes_ = 0;
     bool read_blocked_ = false;
     Callbacks callbacks_;
@@ -425,6 +433,14 @@ bool Manager::WaitForEvents(std::chrono::milliseconds limit) {
     thread_local std::vector<std::shared_ptr<Conn>> owners;
     thread_local std::vector<uint8_t> chunk;
     thread_local std::vector<Event> events;
+    struct Reading {
+        Manager& m;
+        explicit Reading(Manager& manager) : m(manager) { m.callers_reading_.fetch_add(1); }
+        ~Reading() {
+            m.last_caller_wait_.store(Clock::now().time_since_epoch().count());
+            m.callers_reading_.fetch_sub(1);
+        }
+    } reading(*this);
     for (;;) {
         fds.clear();
         owners.clear();
@@ -901,6 +917,11 @@ void Manager::PrepareLocked(std::vector<pollfd>& fds, std::vector<std::shared_pt
     }
     const auto now = Clock::now();
     Clock::time_point next_deadline = Clock::time_point::max();
+    // The callers read while they wait; the thread looks again once they have stopped.
+    const bool callers_read =
+        callers_reading_.load() > 0 ||
+        now - Clock::time_point(Clock::duration(last_caller_wait_.load())) < kCallerReadGrace;
+    if (callers_read) next_deadline = now + kCallerReadGrace;
     for (auto& [id, cp] : conns_) {
         Conn& c = *cp;
         if (c.has_deadline && now >= c.deadline) {
@@ -926,7 +947,7 @@ void Manager::PrepareLocked(std::vector<pollfd>& fds, std::vector<std::shared_pt
         case State::kConnected:
             // While reading is held back a socket is only polled for its output, so a peer that
             // hung up cannot make poll spin.
-            want = static_cast<short>((blocked ? 0 : POLLIN) | (c.HasOutput() ? POLLOUT : 0));
+            want = static_cast<short>((blocked || callers_read ? 0 : POLLIN) | (c.HasOutput() ? POLLOUT : 0));
             break;
         case State::kClosing: want = POLLOUT; break;
         case State::kResolving:
