@@ -4,8 +4,9 @@
 // in one run:
 //   Client/uncapped  a real xclient process on a fresh data folder, stepping as fast as it can:
 //                    start-up, configuration request, resource check, batch download (its pace:
-//                    five new files a second), unzip with every entry checked and synced, version
-//                    commit, the Lua start (the game asks to quit in "start"). The time is the
+//                    five new files a second), each package unzipped on its own worker as soon
+//                    as it is in, every entry checked and synced, version commit, the Lua start
+//                    (the game asks to quit in "start"). The time is the
 //                    whole process; "config_to_lua_s" is the span from the configuration request
 //                    to the Lua start, read from the client's log.
 //   Client/60fps     the same at 60 frames per second.

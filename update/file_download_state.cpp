@@ -141,7 +141,6 @@ void FileDownloadState::UpdateDownloadCompleted(DownloadResult result) {
 // ---- FileExtract ----
 
 void FileExtractState::Enter() {
-    ++mEntry;
     mTipsConfig = LoadingText("extracting_file", "正在解压文件");
     Panel().ShowTips(mTipsConfig);
     process_time = 0;

@@ -8,8 +8,8 @@
 // new remote list (which its entries are checked against) is loaded, so packages unzip while the
 // rest download, several at once. FileExtract queues the packages not handed over yet, waits for
 // all of them and reports their count once a second; its one outcome is the finish or 900 (the
-// first failure decides). Both ignore an outcome meant for an earlier entry or arriving
-// after the flow has left them.
+// first failure decides). FileDownload ignores an outcome meant for an earlier entry or arriving
+// after the flow has left it; FileExtract one meant for an earlier list of packages.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -88,6 +88,5 @@ private:
     };
     void Queue(const std::string& key);
 
-    std::uint64_t mEntry = 0;
     std::shared_ptr<Round> mRound = std::make_shared<Round>();
 };
