@@ -20,6 +20,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "client/client_install.h"
@@ -111,6 +112,22 @@ struct Demo {
         if (!Xpack({"scripts", "--source", (demo / "scripts").string(), "--out", src.string(), "--version-list", list}) ||
             !Xpack({"shaders", "--list", (demo / "shaders.json").string(), "--out", src.string(), "--version-list", list}) ||
             !Xpack({"sounds", "--source", (demo / "sounds").string(), "--out", src.string(), "--version-list", list}))
+            return false;
+        // The model bundles the Lua start waits for and the demo's models, then the manifest of
+        // the model and effect tree, as scripts/run-demo packs them.
+        const fs::path models = src / "assetbundle/android/model_and_effect";
+        fs::create_directories(models / "model/other");
+        fs::create_directories(models / "model/characters");
+        for (const auto& [name, out] : {std::pair<const char*, const char*>{"model_auxtex", "model/model_auxtex"},
+                                        {"circleshadow", "model/other/circleshadow"},
+                                        {"hero", "model/characters/hero"},
+                                        {"hero_anim", "model/characters/hero_anim"},
+                                        {"monster", "model/monster"}})
+            if (!Bundle(demo / "models" / name, demo / "models" / name / (std::string(name) + ".json"),
+                        "assetbundle/android/model_and_effect/" + std::string(out), src))
+                return false;
+        if (!Xpack({"manifest", "--root", models.string(), "--name", "model_and_effect/model_and_effect", "--out",
+                    (models / "model_and_effect").string(), "--version-list", list, "--package", src.string()}))
             return false;
         const fs::path probe = root / "probe-src", panel = root / "panel-src";
         Copy(demo / "ui/probe", probe);

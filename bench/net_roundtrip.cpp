@@ -1,7 +1,7 @@
 // deps: platform gameserver_lib
 // Round trips of 100,000 small messages over loopback to the echoing game server: through the
 // network library as the client uses it (send, then one update per frame until the echo is
-// delivered, the caller sleeping between frames until the I/O thread hands something over) and,
+// delivered, the caller sleeping in WaitForEvents between frames, reading its socket itself) and,
 // as the baseline, through a raw blocking socket speaking the same framing. Goal: within 1.2x.
 
 #include <arpa/inet.h>

@@ -4,8 +4,9 @@
 // in one run:
 //   Client/uncapped  a real xclient process on a fresh data folder, stepping as fast as it can:
 //                    start-up, configuration request, resource check, batch download (its pace:
-//                    five new files a second), unzip with every entry checked and synced, version
-//                    commit, the Lua start (the game asks to quit in "start"). The time is the
+//                    five new files a second), each package unzipped on its own worker as soon
+//                    as it is in, every entry checked and synced, version commit, the Lua start
+//                    (the game asks to quit in "start"). The time is the
 //                    whole process; "config_to_lua_s" is the span from the configuration request
 //                    to the Lua start, read from the client's log.
 //   Client/60fps     the same at 60 frames per second.
@@ -31,6 +32,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/assets/bundle_writer.h"
 #include "foundation/md5.h"
 #include "resources/version_list.h"
 #include "tools/updateserver/update_server.h"
@@ -166,6 +168,29 @@ struct Fixture {
         b.out = pkg();
         b.versionList = list;
         xpack::BuildShaderBundles(b);
+        // The model bundles the Lua start waits for: auxiliary textures, the circle shadow and
+        // the manifest of the model tree.
+        const fs::path models = pkg() / "assetbundle/android/model_and_effect";
+        fs::create_directories(models / "model/other");
+        engine::BundleWriter aux("model_and_effect/model/model_auxtex");
+        aux.AddText("aux", {});
+        engine::BundleWriter shadow("model_and_effect/model/other/circleshadow");
+        engine::TemplateNode shadowRoot;
+        shadowRoot.name = "circleshadow";
+        shadow.AddTemplate("circleshadow", {shadowRoot});
+        if (!aux.WriteToFile(models / "model/model_auxtex") || !shadow.WriteToFile(models / "model/other/circleshadow")) {
+            error = "cannot write the model bundles";
+            return;
+        }
+        xpack::ManifestOptions m;
+        m.root = models;
+        m.name = "model_and_effect/model_and_effect";
+        m.out = models / "model_and_effect";
+        xpack::BuildManifest(m);
+        xpack::AddToVersionList(list, pkg(),
+                                {"/assetbundle/android/model_and_effect/model/model_auxtex",
+                                 "/assetbundle/android/model_and_effect/model/other/circleshadow",
+                                 "/assetbundle/android/model_and_effect/model_and_effect"});
 
         // What the client will fetch: the difference list and the zipped remote list.
         const std::string answer = server->ConfigAnswer("1000", server->Url(""));

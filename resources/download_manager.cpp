@@ -40,6 +40,14 @@ std::int32_t DownloadManager::MergeDiffList(DiffFileList& difflist1, const DiffF
     return added;
 }
 
+void DownloadManager::AddBatchDownload(const DiffFileList& downloadList, DownloadAllComplete allCallback, EachFileComplete eachFile) {
+    if (!_isDownloading) Reset();
+    // So that the call below does not reset the batch again and drop the callback.
+    _isDownloading = true;
+    if (eachFile) _eachFileCallback.push_back(std::move(eachFile));
+    AddBatchDownload(downloadList, std::move(allCallback));
+}
+
 void DownloadManager::AddBatchDownload(const DiffFileList& downloadList, DownloadAllComplete allCallback, int /*fileType*/) {
     if (!_isDownloading) Reset();
     _downloadList.file_type = FileType::NormalFile;
@@ -149,6 +157,9 @@ void DownloadManager::EachFileDownloadComplete(const DownResInfo& dataInfo) {
     _unfinishList.size -= dataInfo.Size;
     _unfinishList.list.erase(it);
     _downloadSuccList.push_back(dataInfo.Path);
+    // A copy: a callback may end the batch or start another.
+    const std::vector<EachFileComplete> each = _eachFileCallback;
+    for (const auto& callback : each) GuardCall([&] { callback(dataInfo.Path); }, kBatchCallbackError);
     if (_actualDownloadCount == _needDownloadCount) FinishBatch(DownloadResult::SUCCESS);
 }
 
@@ -178,6 +189,7 @@ void DownloadManager::Reset() {
     _calBeginTime = Millis();
     _isDownloading = false;
     _downloadAllCallback.clear();
+    _eachFileCallback.clear();
     _downloadList = DiffFileList{};
     _downloadListByPriority.clear();
     _unfinishList = DiffFileList{};

@@ -24,6 +24,10 @@ public:
     // Adds the files of downloadList the running batch lacks, and the batch callback. The
     // fileType argument has no effect: files are handed over as NormalFile.
     void AddBatchDownload(const DiffFileList& downloadList, DownloadAllComplete allCallback, int fileType = 0);
+    // The same, with a callback for each file of the batch that comes in whole and verified (its
+    // path), called before the batch outcome: a caller can start on a file while the rest load.
+    using EachFileComplete = std::function<void(const std::string& path)>;
+    void AddBatchDownload(const DiffFileList& downloadList, DownloadAllComplete allCallback, EachFileComplete eachFile);
     // Hands over at most one file, then samples the speed.
     void Update();
     void Pause();
@@ -64,6 +68,7 @@ private:
     void SampleSpeed();
 
     std::vector<DownloadAllComplete> _downloadAllCallback;
+    std::vector<EachFileComplete> _eachFileCallback;
     bool _isDownloading = false;
     bool _isPaused = false;
     std::int32_t _resServiceMaxUnHandleResNum = 0;

@@ -213,17 +213,22 @@ std::int32_t ZipLoader::UnzipFile(std::vector<std::string> fileList, UnzipCallba
     request->Result = UnzipResult::Waiting;
     request->CheckMd5 = ResService::BCheckMd5;
 
-    if (_zipThread.joinable() && _zipThread.finished()) _zipThread.Join();
-    if (!_zipThread.joinable()) {
-        _threadStartFlag.store(true);
-        if (!_zipThread.Start([this] { HandleZipRequest(); }, ClientInfo::threadStackSize)) {
-            QLog::LogError("[keypath]\tZipLoader unzip_error\tzip_file[{0}]\terror[{1}]", "", "no extraction thread");
-            request->Result = UnzipResult::UnzipError;
-            const std::int32_t failedId = request->Id;
-            std::lock_guard<std::mutex> lock(_unzipfinishLocker);
-            _unzipFinishList.push_back(std::move(request));
-            return failedId;
+    bool anyRunning = false;
+    for (WorkerThread& t : _zipThreads) {
+        if (t.joinable() && t.finished()) t.Join();
+        if (!t.joinable()) {
+            _threadStartFlag.store(true);
+            if (!t.Start([this] { HandleZipRequest(); }, ClientInfo::threadStackSize)) continue;
         }
+        anyRunning = true;
+    }
+    if (!anyRunning) {
+        QLog::LogError("[keypath]\tZipLoader unzip_error\tzip_file[{0}]\terror[{1}]", "", "no extraction thread");
+        request->Result = UnzipResult::UnzipError;
+        const std::int32_t failedId = request->Id;
+        std::lock_guard<std::mutex> lock(_unzipfinishLocker);
+        _unzipFinishList.push_back(std::move(request));
+        return failedId;
     }
     _stopUnzipFlag.store(false);
     _totalFileCount.fetch_add(static_cast<std::int32_t>(request->FileList.size()));
@@ -276,8 +281,8 @@ void ZipLoader::OnDestroy() {
         _unzipList.clear();
     }
     UnzipEvent.notify_all();
-    // The thread leaves within one read of the copy loop.
-    _zipThread.Join();
+    // The threads leave within one read of the copy loop.
+    for (WorkerThread& t : _zipThreads) t.Join();
     {
         std::lock_guard<std::mutex> lock(_unzipfinishLocker);
         _unzipFinishList.clear();

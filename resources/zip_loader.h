@@ -1,7 +1,8 @@
 #pragma once
-// Unpacks downloaded zip archives of resource files into the writable folder on one background
-// thread, checks each file against the remote list's MD5, records its version and reports each
-// request once, on the main thread, from Update.
+// Unpacks downloaded zip archives of resource files into the writable folder on background
+// threads, checks each file against the remote list's MD5, records its version and reports each
+// request once, on the main thread, from Update. Requests run side by side on up to kWorkers
+// threads, each request's archives one after another; requests are reported as they finish.
 //
 //   int id = ZipLoader::Instance()->UnzipFile({"/pack/level_3.zip"}, [](ZipLoader::UnzipResult r) { ... });
 //   ZipLoader::Instance()->Update();              // every frame, main thread
@@ -11,9 +12,10 @@
 // (UnzipError) without being read. Archives are deleted only after a fully successful request.
 // Files go through a temporary file renamed into place; the version is recorded afterwards.
 //
-// OnDestroy (at quit) ends the thread and joins it; the extraction in progress stops at once,
-// leaving no partial file. The thread uses the resource service: OnDestroy must run before the
+// OnDestroy (at quit) ends the threads and joins them; the extractions in progress stop at once,
+// leaving no partial file. The threads use the resource service: OnDestroy must run before the
 // service closes its database or goes.
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -53,6 +55,9 @@ public:
     };
 
     static constexpr std::size_t kCopyBufferBytes = 1048576;
+    // Threads that unzip at once: inflating is bound by the processor, and an update brings a
+    // few packages.
+    static constexpr std::size_t kWorkers = 4;
     // An entry up to this size is inflated once into memory, digested and written; a larger
     // one is digested in a first pass and inflated again to be written.
     static constexpr std::size_t kInMemoryEntryBytes = 8u << 20;
@@ -65,7 +70,7 @@ public:
     ZipLoader& operator=(const ZipLoader&) = delete;
 
     // Queues the archives; the answer is the request's task number. Clears the stop flag and
-    // starts the thread when there is none.
+    // starts the threads that are not running.
     std::int32_t UnzipFile(std::vector<std::string> fileList, UnzipCallback callback);
     // Calls back one finished request.
     void Update();
@@ -88,16 +93,20 @@ public:
     // the writable path of its name, or of exPath when that is not empty. No digest, no record.
     UnzipResult Unzip(const std::string& zipFile, const std::string& exPath);
 
-    // Ends the thread at quit: the extraction in progress is abandoned, queued requests are not
-    // run and nothing more is reported. A later UnzipFile starts a new thread.
+    // Ends the threads at quit: the extractions in progress are abandoned, queued requests are
+    // not run and nothing more is reported. A later UnzipFile starts new threads.
     void OnDestroy();
 
-    bool threadRunning() const { return _zipThread.joinable() && !_zipThread.finished(); }
+    bool threadRunning() const {
+        for (const WorkerThread& t : _zipThreads)
+            if (t.joinable() && !t.finished()) return true;
+        return false;
+    }
     std::int32_t totalFileCount() const { return _totalFileCount.load(); }
     std::int32_t finishFileCount() const { return _finishFileCount.load(); }
 
-    // Called on the extraction thread after each entry it has handled (written or not), with
-    // the entry's key. For progress displays; must not block.
+    // Called on an extraction thread after each entry it has handled (written or not), with
+    // the entry's key; two threads may call it at once. For progress displays; must not block.
     void SetEntryObserver(std::function<void(const std::string& key)> observer);
 
 private:
@@ -112,7 +121,7 @@ private:
     std::mutex _unzipfinishLocker;
     std::deque<std::shared_ptr<UnzipRequest>> _unzipFinishList;
 
-    WorkerThread _zipThread;
+    std::array<WorkerThread, kWorkers> _zipThreads;
     std::atomic<bool> _threadStartFlag{false};
     std::atomic<bool> _quitFlag{false};  // read inside the copy loop
     std::atomic<std::int32_t> _taskId{0};

@@ -24,7 +24,7 @@ PAIRS = [
     ("protocal_lua_roundtrip", "bench_protocal", "BM_Lua_WriteFMTReadFMT", "BM_Lua_HandWrittenCFunctions", 2.0,
      "Lua Protocal.WriteFMT + ReadFMT from and into a table vs hand-written lua_CFunctions packing it with memcpy"),
     ("downloads_2000x64KiB", "bench_downloads", "BM_ThreadedProvider", "BM_CurlParallel", 1.25,
-     "threaded provider with MD5 and durable batched commit vs curl --parallel, 4 connections"),
+     "the configured provider (0, 3 workers) with MD5 and durable batched commit vs curl --parallel, 3 connections"),
     ("unzip_1000_entries", "bench_unzip", "BM_ZipLoader", "BM_Libzip", 1.25,
      "zip worker with MD5 and durable batch vs libzip + EVP MD5 + fdatasync"),
     ("lua_cpp_to_lua_call", "bench_lua_calls", "CppToLua_CallLuaFunction", "CppToLua_RawPcall", 1.3,

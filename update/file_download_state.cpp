@@ -1,5 +1,7 @@
 #include "update/file_download_state.h"
 
+#include <algorithm>
+
 #include "core/client_info.h"
 #include "engine/debug.h"
 #include "engine/time.h"
@@ -7,6 +9,7 @@
 #include "foundation/qlog.h"
 #include "resources/download_manager.h"
 #include "resources/res_service.h"
+#include "resources/version_list.h"
 #include "services/platform_sdk.h"
 #include "update/ui_load_panel.h"
 #include "update/update_space.h"
@@ -26,16 +29,54 @@ void FileDownloadState::Enter() {
     process_time = 0;
     Panel().ShowTips(mTipsConfig);
     std::weak_ptr<FileDownloadState> weak = weak_from_this();
-    DownloadManager::Instance()->AddBatchDownload(DownloadList, [weak, entry](DownloadResult result) {
+    // The packages unzip as they come in once the remote list their entries are checked against
+    // is loaded; without the list in this batch they wait for the unzip state.
+    mEarly = fileType == FileType::ZipFile && Controller().m_file_extract &&
+             DownloadList.list.contains("/" + VersionList::RemoteListZip(ClientInfo::GetOsType()));
+    mListLoaded = false;
+    mArrived.clear();
+    auto current = [weak, entry]() -> std::shared_ptr<FileDownloadState> {
         std::shared_ptr<FileDownloadState> self = weak.lock();
-        if (!self) return;
-        // A batch of an earlier entry, or one that ends after the flow moved on, decides nothing.
-        if (self->mEntry != entry || Controller().RunningStateName() != self->StateName()) {
-            QLog::LogWarning("FileDownload: a batch outcome {0} after the state was left, ignored", DownloadResultName(result));
+        if (!self || self->mEntry != entry || Controller().RunningStateName() != self->StateName()) return nullptr;
+        return self;
+    };
+    DownloadManager::Instance()->AddBatchDownload(
+        DownloadList,
+        [weak, current](DownloadResult result) {
+            std::shared_ptr<FileDownloadState> self = current();
+            // A batch of an earlier entry, or one that ends after the flow moved on, decides nothing.
+            if (!self) {
+                if (weak.lock())
+                    QLog::LogWarning("FileDownload: a batch outcome {0} after the state was left, ignored",
+                                     DownloadResultName(result));
+                return;
+            }
+            self->UpdateDownloadCompleted(result);
+        },
+        [current](const std::string& path) {
+            if (std::shared_ptr<FileDownloadState> self = current()) self->FileArrived(path);
+        });
+}
+
+void FileDownloadState::FileArrived(const std::string& path) {
+    if (!mEarly) return;
+    FileExtractState& extract = *Controller().m_file_extract;
+    if (path == "/" + VersionList::RemoteListZip(ClientInfo::GetOsType())) {
+        if (!ResService::Instance()->ReloadRemoteVersionJson()) {
+            // The unzip state loads it again after the batch and reports what it finds.
+            mEarly = false;
             return;
         }
-        self->UpdateDownloadCompleted(result);
-    });
+        mListLoaded = true;
+        for (const std::string& key : mArrived) extract.UnzipEarly(key);
+        mArrived.clear();
+        return;
+    }
+    if (std::find(extract.extractList.begin(), extract.extractList.end(), path) == extract.extractList.end()) return;
+    if (mListLoaded)
+        extract.UnzipEarly(path);
+    else
+        mArrived.push_back(path);
 }
 
 void FileDownloadState::Quit() { DownloadManager::Instance()->OnQuitFileDownloadState(); }
@@ -69,7 +110,7 @@ void FileDownloadState::UpdateDownloadCompleted(DownloadResult result) {
             Panel().ShowUpdateTips("");
             QLog::Log("key->path>>>>> download complete file completed");
             if (fileType == FileType::ZipFile) {
-                ResService::Instance()->ReloadRemoteVersionJson();
+                if (!mListLoaded) ResService::Instance()->ReloadRemoteVersionJson();
                 update.ToFileExtract();
             } else {
                 Panel().SetProcess(1.0f);
@@ -100,35 +141,72 @@ void FileDownloadState::UpdateDownloadCompleted(DownloadResult result) {
 // ---- FileExtract ----
 
 void FileExtractState::Enter() {
-    ++mEntry;
     mTipsConfig = LoadingText("extracting_file", "正在解压文件");
     Panel().ShowTips(mTipsConfig);
     process_time = 0;
     mWorking = false;
 }
 
+void FileExtractState::StartRound() { mRound = std::make_shared<Round>(); }
+
+void FileExtractState::Queue(const std::string& key) {
+    std::weak_ptr<Round> weak = mRound;
+    mRound->queued.push_back(key);
+    ++mRound->pending;
+    ZipLoader::Instance()->UnzipFile({key}, [weak, key](ZipLoader::UnzipResult result) {
+        std::shared_ptr<Round> round = weak.lock();
+        if (!round) {
+            QLog::LogWarning("FileExtract: an unzip outcome {0} of {1} for an earlier update, ignored",
+                             ZipLoader::UnzipResultName(result), key);
+            return;
+        }
+        --round->pending;
+        if (result != ZipLoader::UnzipResult::Success && round->failure == ZipLoader::UnzipResult::Success)
+            round->failure = result;
+    });
+}
+
+bool FileExtractState::UnzipEarly(const std::string& key) {
+    if (mRound->noRoom || std::find(mRound->queued.begin(), mRound->queued.end(), key) != mRound->queued.end())
+        return false;
+    std::optional<ZipLoader::Contents> contents = ZipLoader::ContentsOf({key});
+    if (!contents) return false;  // the unzip state reports what is wrong with it
+    if (!UpdateSpace::Fits(UpdateSpace::PeakBytes(contents->bytes, contents->files), "the unzip")) {
+        mRound->noRoom = true;
+        return false;
+    }
+    QLog::Log("[keypath] FileExtract unzips {0} while the download goes on", key);
+    Queue(key);
+    return true;
+}
+
 void FileExtractState::Tick(float) {
     if (!mWorking) {
+        if (mRound->noRoom) {
+            mWorking = true;
+            Controller().ToUpdateError(LoadingError::LS_SPACE_NOT_ENOUGH);
+            return;
+        }
+        std::vector<std::string> rest;
+        for (const std::string& key : extractList)
+            if (std::find(mRound->queued.begin(), mRound->queued.end(), key) == mRound->queued.end()) rest.push_back(key);
         // The packages stay until every file is out of them.
-        if (std::optional<ZipLoader::Contents> contents = ZipLoader::ContentsOf(extractList);
+        if (std::optional<ZipLoader::Contents> contents = ZipLoader::ContentsOf(rest);
             contents && !UpdateSpace::Fits(UpdateSpace::PeakBytes(contents->bytes, contents->files), "the unzip")) {
             mWorking = true;
             Controller().ToUpdateError(LoadingError::LS_SPACE_NOT_ENOUGH);
             return;
         }
-        std::weak_ptr<FileExtractState> weak = weak_from_this();
-        const std::uint64_t entry = mEntry;
-        ZipLoader::Instance()->UnzipFile(extractList, [weak, entry](ZipLoader::UnzipResult result) {
-            std::shared_ptr<FileExtractState> self = weak.lock();
-            if (!self) return;
-            if (self->mEntry != entry || Controller().RunningStateName() != self->StateName()) {
-                QLog::LogWarning("FileExtract: an unzip outcome {0} after the state was left, ignored",
-                                 ZipLoader::UnzipResultName(result));
-                return;
-            }
-            self->UnzipCompleted(result);
-        });
+        // One request a package: they unzip side by side.
+        for (const std::string& key : rest) Queue(key);
         mWorking = true;
+    }
+    if (mRound->pending == 0) {
+        const ZipLoader::UnzipResult result = mRound->failure;
+        // Once decided, a later run of the flow starts afresh.
+        StartRound();
+        UnzipCompleted(result);
+        return;
     }
     process_time += static_cast<float>(engine::Time::deltaTime());
     if (process_time > 1.0f) {

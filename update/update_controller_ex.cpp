@@ -82,7 +82,9 @@ void UpdateControllerEx::ToFileDownload(DiffFileList downloadList, FileType file
 }
 
 void UpdateControllerEx::SetZipFileList(std::vector<std::string> zip_file_list) {
-    if (m_file_extract) m_file_extract->extractList = std::move(zip_file_list);
+    if (!m_file_extract) return;
+    m_file_extract->extractList = std::move(zip_file_list);
+    m_file_extract->StartRound();
 }
 
 bool UpdateControllerEx::NeedExtractState() const { return m_file_extract && !m_file_extract->extractList.empty(); }

@@ -46,6 +46,9 @@ constexpr size_t kMaxQueuedBytes = 32u << 20;
 constexpr size_t kMaxSendBacklog = 64u << 20;
 // How long a connection closed from our side may take to flush its output.
 constexpr auto kCloseFlushTime = std::chrono::milliseconds(2000);
+// How long after the last caller's wait the I/O thread leaves reading to the callers: the most a
+// message can sit unread once callers stop waiting.
+constexpr auto kCallerReadGrace = std::chrono::milliseconds(10);
 constexpr size_t kReadChunk = 64 * 1024;
 // Per connection and poll round, so one busy peer cannot starve the others.
 constexpr size_t kReadPerPass = 1024 * 1024;
@@ -190,8 +193,14 @@ private:
 
 class Manager : public std::enable_shared_from_this<Manager> {
 public:
-    Manager() = default;
-    ~Manager() { Stop(); }
+    Manager() {
+        if (::pipe2(ready_, O_NONBLOCK | O_CLOEXEC) != 0) ready_[0] = ready_[1] = -1;
+    }
+    ~Manager() {
+        Stop();
+        for (int fd : ready_)
+            if (fd >= 0) ::close(fd);
+    }
     Manager(const Manager&) = delete;
     Manager& operator=(const Manager&) = delete;
 
@@ -274,9 +283,16 @@ private:
     // Mirrors queue_.size() so an update with nothing to do stays off qmu_, which the I/O
     // thread needs.
     std::atomic<size_t> queued_{0};
-    // Callers waiting for the queue to fill: a batch wakes them once, whatever its length.
+    // Callers waiting for the queue to fill: a batch wakes them once, whatever its length, through
+    // the condition or (a caller polling the sockets itself) the ready pipe.
     std::condition_variable queued_cv_;
     int waiters_ = 0;
+    int ready_[2] = {-1, -1};
+    // Callers inside WaitForEvents, and when the last one left (steady-clock ticks). While callers
+    // wait often, they read the connected sockets and the I/O thread leaves them be: two readers
+    // woken by one message would fight over the connections.
+    std::atomic<int> callers_reading_{0};
+    std::atomic<Clock::rep> last_caller_wait_{0};
     size_t queued_bytes_ = 0;
     bool read_blocked_ = false;
     Callbacks callbacks_;
@@ -388,16 +404,99 @@ void Manager::PushEventsLocked(std::vector<Event>& events) {
     }
     events.clear();
     // After the lock is let go, so the woken caller finds it free.
-    if (waiting) queued_cv_.notify_all();
+    if (waiting) {
+        queued_cv_.notify_all();
+        if (ready_[1] >= 0) {
+            const uint8_t b = 1;
+            // A full pipe already means a pending wake-up.
+            [[maybe_unused]] ssize_t n = ::write(ready_[1], &b, 1);
+        }
+    }
 }
 
 bool Manager::WaitForEvents(std::chrono::milliseconds limit) {
-    std::unique_lock<std::mutex> q(qmu_);
-    if (!queue_.empty()) return true;
-    ++waiters_;
-    const bool got = queued_cv_.wait_for(q, limit, [this] { return !queue_.empty(); });
-    --waiters_;
-    return got;
+    const auto until = Clock::now() + limit;
+    {
+        std::unique_lock<std::mutex> q(qmu_);
+        if (!queue_.empty()) return true;
+        if (ready_[0] < 0) {
+            ++waiters_;
+            const bool got = queued_cv_.wait_for(q, limit, [this] { return !queue_.empty(); });
+            --waiters_;
+            return got;
+        }
+    }
+    // The caller polls the connected sockets itself, beside the I/O thread, and reads what comes
+    // in: an answer reaches it with the kernel's wake-up alone, not a second one from the I/O
+    // thread. What that thread reads first wakes it through the ready pipe.
+    thread_local std::vector<pollfd> fds;
+    thread_local std::vector<std::shared_ptr<Conn>> owners;
+    thread_local std::vector<uint8_t> chunk;
+    thread_local std::vector<Event> events;
+    struct Reading {
+        Manager& m;
+        explicit Reading(Manager& manager) : m(manager) { m.callers_reading_.fetch_add(1); }
+        ~Reading() {
+            m.last_caller_wait_.store(Clock::now().time_since_epoch().count());
+            m.callers_reading_.fetch_sub(1);
+        }
+    } reading(*this);
+    for (;;) {
+        fds.clear();
+        owners.clear();
+        fds.push_back(pollfd{ready_[0], POLLIN, 0});
+        owners.push_back(nullptr);
+        bool blocked;
+        {
+            std::lock_guard<std::mutex> q(qmu_);
+            if (!queue_.empty()) return true;
+            ++waiters_;
+            blocked = read_blocked_ || queued_bytes_ > kMaxQueuedBytes;
+        }
+        if (!blocked) {
+            std::lock_guard<std::mutex> lock(mu_);
+            if (running_ && !stopping_)
+                for (auto& [id, cp] : conns_)
+                    if (!cp->dead && cp->state == State::kConnected && cp->fd >= 0) {
+                        fds.push_back(pollfd{cp->fd, POLLIN, 0});
+                        owners.push_back(cp);
+                    }
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+        const int r = left > 0 ? ::poll(fds.data(), fds.size(), static_cast<int>(std::min<int64_t>(left, INT_MAX))) : 0;
+        {
+            std::lock_guard<std::mutex> q(qmu_);
+            --waiters_;
+        }
+        if (r > 0 && fds[0].revents != 0) {
+            uint8_t buf[256];
+            while (::read(ready_[0], buf, sizeof buf) > 0) {
+            }
+        }
+        if (r > 0 && fds.size() > 1) {
+            std::lock_guard<std::mutex> lock(mu_);
+            if (running_ && !stopping_) {
+                if (chunk.size() != kReadChunk) chunk.resize(kReadChunk);
+                bool dropped = false;
+                for (size_t i = 1; i < fds.size(); ++i) {
+                    Conn& c = *owners[i];
+                    // Closed or replaced since the poll: the I/O thread has it.
+                    if (fds[i].revents == 0 || c.dead || c.fd != fds[i].fd || c.state != State::kConnected) continue;
+                    ReadLocked(c, chunk, events);
+                    dropped |= c.dead;
+                }
+                PushEventsLocked(events);
+                // The I/O thread polls a socket that is gone: it must build its set again.
+                if (dropped) WakeLocked();
+            }
+        }
+        owners.clear();  // no connection outlives its manager's use in a kept list
+        {
+            std::lock_guard<std::mutex> q(qmu_);
+            if (!queue_.empty()) return true;
+        }
+        if (Clock::now() >= until) return false;
+    }
 }
 
 void Manager::Update() {
@@ -818,6 +917,11 @@ void Manager::PrepareLocked(std::vector<pollfd>& fds, std::vector<std::shared_pt
     }
     const auto now = Clock::now();
     Clock::time_point next_deadline = Clock::time_point::max();
+    // The callers read while they wait; the thread looks again once they have stopped.
+    const bool callers_read =
+        callers_reading_.load() > 0 ||
+        now - Clock::time_point(Clock::duration(last_caller_wait_.load())) < kCallerReadGrace;
+    if (callers_read) next_deadline = now + kCallerReadGrace;
     for (auto& [id, cp] : conns_) {
         Conn& c = *cp;
         if (c.has_deadline && now >= c.deadline) {
@@ -843,7 +947,7 @@ void Manager::PrepareLocked(std::vector<pollfd>& fds, std::vector<std::shared_pt
         case State::kConnected:
             // While reading is held back a socket is only polled for its output, so a peer that
             // hung up cannot make poll spin.
-            want = static_cast<short>((blocked ? 0 : POLLIN) | (c.HasOutput() ? POLLOUT : 0));
+            want = static_cast<short>((blocked || callers_read ? 0 : POLLIN) | (c.HasOutput() ? POLLOUT : 0));
             break;
         case State::kClosing: want = POLLOUT; break;
         case State::kResolving:

@@ -27,7 +27,9 @@ void NetworkManager_Start(int32_t* handle);
 // the frame budget of received messages; nothing while paused. A nested call returns at once.
 void NetworkManager_Update(int32_t* handle);
 // Blocks until there is something for NetworkManager_Update or timeout_ms pass; true when there
-// is. For a caller that has nothing else to do until the network answers.
+// is. For a caller that has nothing else to do until the network answers. The caller reads the
+// connected sockets itself while it waits; the I/O thread takes them back 10 ms after the last
+// wait.
 bool NetworkManager_WaitForEvents(int32_t* handle, int32_t timeout_ms);
 // Closes every connection (pending output gets one last try), joins the I/O thread and drops
 // undelivered events. The manager can be started again.

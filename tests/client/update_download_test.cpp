@@ -327,6 +327,10 @@ TEST_F(UpdateDownload, AZipModeUpdateUnzipsItsPackageWithTheCountAndFinishes) {
     ASSERT_TRUE(UpdateControllerEx::Instance()->isUpdateFinish) << Shown();
     EXPECT_TRUE(Logged("Enter State: FileExtract"));
     EXPECT_TRUE(std::regex_search(Log(), std::regex(R"(\[keypath\] FileExtract unzipped \(\d+/\d+\))")));
+    // The package went to the unzip as soon as it and the new list were in, before the batch ended.
+    const std::size_t early = Log().find("FileExtract unzips /zip/ui.zip while the download goes on");
+    ASSERT_NE(early, std::string::npos);
+    EXPECT_LT(early, Log().find("download complete file completed"));
     // The pack is loose; the ui files came in the package, unzipped against the reloaded list.
     ExpectWritableHolds(v1001, {"assetbundle/android/ui/a", "assetbundle/android/ui/b", "assetbundle/android/ui/new_d",
                                 "scriptspak/android/bytes/64bitv2/game.pak"});

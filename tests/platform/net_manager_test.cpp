@@ -123,6 +123,23 @@ TEST_F(NetManagerTest, AWaitEndsWhenSomethingIsQueuedAndLeavesTheDeliveryToUpdat
     ASSERT_EQ(Find(Kind::kRecv).size(), 1u);
     EXPECT_EQ(Find(Kind::kRecv)[0]->body, Message(1));
     EXPECT_FALSE(net::NetworkManager_WaitForEvents(m.h(), 0));
+    // Once the caller no longer waits, the I/O thread reads for it again.
+    ASSERT_TRUE(m.Send(id, Message(2)));
+    ASSERT_TRUE(m.PumpUntilCount(Kind::kRecv, 2));
+    EXPECT_EQ(Find(Kind::kRecv)[1]->body, Message(2));
+    // A peer that hangs up while the caller waits (and reads the sockets itself): the echo
+    // before it and the hang-up arrive once each, in order.
+    ASSERT_TRUE(m.Send(id, Message(5, "last words")));
+    ASSERT_TRUE(m.Send(id, Message(gameserver::kCloseCommandType)));
+    while (Find(Kind::kDisconnect).empty()) {
+        ASSERT_TRUE(net::NetworkManager_WaitForEvents(m.h(), 20000));
+        m.Update();
+    }
+    ASSERT_EQ(Find(Kind::kRecv).size(), 3u);
+    EXPECT_EQ(Find(Kind::kRecv)[2]->body, Message(5, "last words"));
+    EXPECT_EQ(g_events.back().kind, Kind::kDisconnect);
+    EXPECT_FALSE(net::NetworkManager_WaitForEvents(m.h(), 0));
+    EXPECT_EQ(Find(Kind::kDisconnect).size(), 1u);
     int32_t unknown = 0x7777;
     EXPECT_FALSE(net::NetworkManager_WaitForEvents(&unknown, 0));
 }

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "resources/useless_req_manager.h"
@@ -160,6 +162,46 @@ TEST_F(ZipLoaderTest, CancelStopsAfterTheEntryInProgressAndTheNextRequestRuns) {
     for (const auto& [p, content] : listed) EXPECT_EQ(env.Writable(p), content);
     EXPECT_EQ(s->GetLocalDBResVersion("/z/c3"), 5);
     EXPECT_FALSE(HasZip(a));
+}
+
+TEST_F(ZipLoaderTest, RequestsUnzipSideBySideAndEachIsReportedOnce) {
+    ResService* s = Service({{"/z/p1", "first"}, {"/z/p2", "second"}});
+    const auto a = Zip("/dl/p1.zip", {{"z/p1", "first"}});
+    const auto b = Zip("/dl/p2.zip", {{"z/p2", "second"}});
+    // The entry of the first archive is held until the second archive's entry is seen: only a
+    // second thread can get there.
+    std::mutex m;
+    std::condition_variable cv;
+    bool secondSeen = false, together = false;
+    ZipLoader::Instance()->SetEntryObserver([&](const std::string& key) {
+        std::unique_lock<std::mutex> lock(m);
+        if (key == "/z/p2") {
+            secondSeen = true;
+            cv.notify_all();
+        } else {
+            together = cv.wait_for(lock, std::chrono::seconds(20), [&] { return secondSeen; });
+        }
+    });
+    int reports = 0;
+    for (const auto& key : {a, b})
+        ZipLoader::Instance()->UnzipFile({key}, [&reports](Result r) {
+            EXPECT_EQ(r, Result::Success);
+            ++reports;
+        });
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (reports < 2 && std::chrono::steady_clock::now() < limit) {
+        ZipLoader::Instance()->Update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    for (int i = 0; i < 3; ++i) ZipLoader::Instance()->Update();
+    ZipLoader::Instance()->SetEntryObserver(nullptr);
+    EXPECT_EQ(reports, 2);
+    EXPECT_TRUE(together);
+    EXPECT_EQ(env.Writable("/z/p1"), "first");
+    EXPECT_EQ(env.Writable("/z/p2"), "second");
+    EXPECT_EQ(s->GetLocalDBResVersion("/z/p2"), 5);
+    EXPECT_FALSE(HasZip(a));
+    EXPECT_FALSE(HasZip(b));
 }
 
 TEST_F(ZipLoaderTest, AnArchiveThatCannotBeOpenedEndsTheRequest) {
