@@ -217,6 +217,10 @@ void RegisterCanvasComponents() {
     ComponentRegistry::DeclareFields("Shadow", ShadowFieldNames());
     ComponentRegistry::DeclareFields("Outline", ShadowFieldNames());
     ComponentRegistry::DeclareFields("Text", TextFieldNames());
+    ComponentRegistry::DeclareFields("Canvas", {"overrideSorting", "sortingOrder", "sortingLayerName"});
+    ComponentRegistry::DeclareFields("CanvasScaler", {"referenceResolution", "referencePixelsPerUnit"});
+    ComponentRegistry::DeclareFields("GraphicRaycaster", {"ignoreReversedGraphics"});
+    ComponentRegistry::DeclareFields("PolygonCollider2D", {"offset", "points"});
     ComponentRegistry::Register<PolygonCollider2D>("PolygonCollider2D", [](PolygonCollider2D& c, const json& f) {
         c.offset = Vec2(f, "offset", c.offset);
         if (auto it = f.find("points"); it != f.end() && it->is_array()) {

@@ -128,11 +128,20 @@ void ApplyAttacherFields(DelayedAttacher& a, const json& f) {
 
 void RegisterEffectComponents() {
     ComponentRegistry::Register<ParticleSystem>("ParticleSystem", &ApplyParticleFields);
+    ComponentRegistry::DeclareFields("ParticleSystem", {"loop", "duration", "startDelay", "startLifetime", "startSize",
+                                                        "simulationSpeed", "playOnAwake", "maxParticles", "emissionEnabled",
+                                                        "rateOverTime", "bursts"});
     ComponentRegistry::Register<ParticleSystemRenderer>("ParticleSystemRenderer", &ApplyRendererFields);
+    ComponentRegistry::DeclareFields("ParticleSystemRenderer", RendererFieldNames());
     ComponentRegistry::Register<LineRenderer>("LineRenderer", &ApplyLineFields);
+    ComponentRegistry::DeclareFields("LineRenderer", RendererFieldNames({"positions", "startWidth", "endWidth", "startColor",
+                                                                         "endColor", "useWorldSpace"}));
     ComponentRegistry::Register<TrailRenderer>("TrailRenderer", &ApplyTrailFields);
+    ComponentRegistry::DeclareFields("TrailRenderer", RendererFieldNames({"time", "minVertexDistance", "startWidth", "endWidth"}));
     ComponentRegistry::Register<CurveAnimator>("CurveAnimator", &ApplyCurveAnimatorFields);
+    ComponentRegistry::DeclareFields("CurveAnimator", {"targets"});
     ComponentRegistry::Register<DelayedAttacher>("DelayedAttacher", &ApplyAttacherFields);
+    ComponentRegistry::DeclareFields("DelayedAttacher", {"delay", "hideMode", "child", "animations"});
 }
 
 }  // namespace engine

@@ -20,6 +20,7 @@ void RegisterLightComponents() {
         l.SetIntensity(FloatOf(f, "intensity", l.intensity()));
         l.SetColor(ColorOf(f, "color", l.color()));
     });
+    ComponentRegistry::DeclareFields("Light", {"type", "intensity", "color"});
 }
 
 }  // namespace engine

@@ -158,14 +158,26 @@ void ApplyRendererFields(Renderer& r, const nlohmann::json& f) {
     r.receiveShadows = BoolOf(f, "receiveShadows", r.receiveShadows);
 }
 
+std::vector<std::string> RendererFieldNames(std::vector<std::string> more) {
+    more.insert(more.begin(), {"materials", "shadowCastingMode", "receiveShadows"});
+    return more;
+}
+
 void RegisterModelComponents() {
     ComponentRegistry::Register<MeshFilter>("MeshFilter");
     ComponentRegistry::Register<MeshRenderer>("MeshRenderer", &ApplyRendererFields);
+    ComponentRegistry::DeclareFields("MeshRenderer", RendererFieldNames());
     ComponentRegistry::Register<SkinnedMeshRenderer>("SkinnedMeshRenderer", &ApplySkinnedFields);
+    ComponentRegistry::DeclareFields("SkinnedMeshRenderer",
+                                     RendererFieldNames({"bones", "rootBone", "localBounds", "quality", "updateWhenOffscreen"}));
     ComponentRegistry::Register<BoxCollider>("BoxCollider", &ApplyBoxColliderFields);
+    ComponentRegistry::DeclareFields("BoxCollider", {"center", "size", "isTrigger"});
     ComponentRegistry::Register<Rigidbody>("Rigidbody", &ApplyRigidbodyFields);
+    ComponentRegistry::DeclareFields("Rigidbody", {"isKinematic", "useGravity", "constraints"});
     ComponentRegistry::Register<Animator>("Animator", &ApplyAnimatorFields);
+    ComponentRegistry::DeclareFields("Animator", {"controller", "speed", "cullingMode"});
     ComponentRegistry::Register<Animation>("Animation", &ApplyAnimationFields);
+    ComponentRegistry::DeclareFields("Animation", {"clips", "clip", "wrapMode", "playAutomatically", "cullingType"});
 }
 
 }  // namespace engine

@@ -192,6 +192,47 @@ void ApplyLayoutElementFields(LayoutElement& e, const json& f) {
     e.SetLayoutPriority(f.value("layoutPriority", e.layoutPriority()));
 }
 
+std::vector<std::string> WidgetFieldNames(std::string_view type, std::vector<std::string> more) {
+    using Names = std::vector<std::string>;
+    const Names selectable{"interactable", "targetGraphic"};
+    const Names layoutGroup{"padding", "childAlignment"};
+    const auto with = [](Names a, const Names& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    Names names;
+    if (type == "Selectable" || type == "Button")
+        names = selectable;
+    else if (type == "Toggle")
+        names = with(selectable, {"isOn", "graphic", "group"});
+    else if (type == "ToggleGroup")
+        names = {"allowSwitchOff"};
+    else if (type == "Slider")
+        names = with(selectable, {"minValue", "maxValue", "wholeNumbers", "direction", "fillRect", "handleRect", "value"});
+    else if (type == "Scrollbar")
+        names = with(selectable, {"direction", "size", "numberOfSteps", "handleRect", "value"});
+    else if (type == "ScrollRect")
+        names = {"content", "viewport", "horizontal", "vertical", "movementType", "elasticity", "inertia", "decelerationRate",
+                 "scrollSensitivity"};
+    else if (type == "InputField")
+        names = with(selectable, {"characterLimit", "lineType", "readOnly", "textComponent", "placeholder", "text"});
+    else if (type == "Dropdown")
+        names = with(selectable, {"captionText", "captionImage", "template", "itemText", "itemImage", "options", "value"});
+    else if (type == "HorizontalLayoutGroup" || type == "VerticalLayoutGroup")
+        names = with(layoutGroup, {"spacing", "childForceExpandWidth", "childForceExpandHeight", "childControlWidth",
+                                   "childControlHeight"});
+    else if (type == "GridLayoutGroup")
+        names = with(layoutGroup, {"cellSize", "spacing", "startCorner", "startAxis", "constraint", "constraintCount"});
+    else if (type == "ContentSizeFitter")
+        names = {"horizontalFit", "verticalFit"};
+    else if (type == "AspectRatioFitter")
+        names = {"aspectMode", "aspectRatio"};
+    else if (type == "LayoutElement")
+        names = {"ignoreLayout", "minWidth", "minHeight", "preferredWidth", "preferredHeight", "flexibleWidth",
+                 "flexibleHeight", "layoutPriority"};
+    return with(std::move(names), more);
+}
+
 void RegisterWidgetComponents() {
     ComponentRegistry::Register<Selectable>("Selectable", &ApplySelectableFields);
     ComponentRegistry::Register<Button>("Button", [](Button& b, const json& f) { ApplySelectableFields(b, f); });
@@ -210,6 +251,10 @@ void RegisterWidgetComponents() {
     ComponentRegistry::Register<ContentSizeFitter>("ContentSizeFitter", &ApplyContentSizeFitterFields);
     ComponentRegistry::Register<AspectRatioFitter>("AspectRatioFitter", &ApplyAspectRatioFitterFields);
     ComponentRegistry::Register<LayoutElement>("LayoutElement", &ApplyLayoutElementFields);
+    for (const char* type : {"Selectable", "Button", "Toggle", "ToggleGroup", "Slider", "Scrollbar", "ScrollRect", "InputField",
+                             "Dropdown", "HorizontalLayoutGroup", "VerticalLayoutGroup", "GridLayoutGroup", "ContentSizeFitter",
+                             "AspectRatioFitter", "LayoutElement"})
+        ComponentRegistry::DeclareFields(type, WidgetFieldNames(type));
 }
 
 }  // namespace engine

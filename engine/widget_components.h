@@ -7,6 +7,10 @@
 // Fields that name another object of the template or a component of it take the reference form
 // of engine/assets/game_object_template.h ({"ref": PATH[, "component": TYPE]}). Enumerations
 // take their value or their name.
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 namespace engine {
@@ -63,5 +67,9 @@ void ApplyAspectRatioFitterFields(AspectRatioFitter& a, const nlohmann::json& f)
 // "ignoreLayout", "minWidth", "minHeight", "preferredWidth", "preferredHeight",
 // "flexibleWidth", "flexibleHeight", "layoutPriority".
 void ApplyLayoutElementFields(LayoutElement& e, const nlohmann::json& f);
+
+// The names the reader of a type registered here ("Slider", "VerticalLayoutGroup", ...) reads,
+// and `more`, for ComponentRegistry::DeclareFields by the subclasses' registrations.
+std::vector<std::string> WidgetFieldNames(std::string_view type, std::vector<std::string> more = {});
 
 }  // namespace engine

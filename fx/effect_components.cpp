@@ -64,6 +64,7 @@ void RegisterFxComponents() {
     engine::ComponentRegistry::Register<ParticleTimeout>("ParticleTimeout", [](ParticleTimeout& t, const json& f) {
         t.Timeout = FloatOf(f, "Timeout", t.Timeout);
     });
+    engine::ComponentRegistry::DeclareFields("ParticleTimeout", {"Timeout"});
     engine::ComponentRegistry::Register<EffectChangeTrans>("EffectChangeTrans", [](EffectChangeTrans& c, const json& f) {
         c.is_set_parent_pos = BoolOf(f, "is_set_parent_pos", c.is_set_parent_pos);
         c.parent_position = Vector3Of(f, "parent_position", c.parent_position);
@@ -73,6 +74,8 @@ void RegisterFxComponents() {
         c.angle = FloatOf(f, "angle", c.angle);
         c.effectchange = EnumOf<EffectChange, 4>(f, "effectchange", c.effectchange, {"None", "Height", "Rotate", "Both"});
     });
+    engine::ComponentRegistry::DeclareFields(
+        "EffectChangeTrans", {"is_set_parent_pos", "parent_position", "parent_angle", "child_pos", "distance", "angle", "effectchange"});
     engine::ComponentRegistry::Register<DisableDelayActiveMarker>("DisableDelayActiveMarker");
     engine::ComponentRegistry::Register<MeleeWeaponTrail>("MeleeWeaponTrail");
     engine::ComponentRegistry::Register<ChainLightingFx>("ChainLightingFx", [](ChainLightingFx& c, const json& f) {
@@ -84,6 +87,8 @@ void RegisterFxComponents() {
         c.segmentFactor = IntOf(f, "segmentFactor", c.segmentFactor);
         c.color = ColorOf(f, "color", c.color);
     });
+    engine::ComponentRegistry::DeclareFields(
+        "ChainLightingFx", {"targetPos", "offsetPos", "startBoltWidth", "endBoltWidth", "noise", "segmentFactor", "color"});
     // What a delayed attacher shows is trimmed as its effect was.
     engine::DelayedAttacher::spawnHook = [](engine::DelayedAttacher& attacher, engine::SceneObject& part) {
         if (attacher.hideMode == FxHideStrategy::HideHighLevel) ParticleInstance::HideHighLevelEffect(&part);

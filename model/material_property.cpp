@@ -175,9 +175,11 @@ void RegisterMaterialPropertyComponents() {
         "DissolveTime_Birth", [](DissolveTime_Birth& d, const nlohmann::json& f) {
             d.m_fDestruktionSpeed = f.value("m_fDestruktionSpeed", d.m_fDestruktionSpeed);
         });
+    engine::ComponentRegistry::DeclareFields("DissolveTime_Birth", {"m_fDestruktionSpeed"});
     engine::ComponentRegistry::Register<DissolveTime_Decease>(
         "DissolveTime_Decease", [](DissolveTime_Decease& d, const nlohmann::json& f) {
             d.m_fDestruktionSpeed = f.value("m_fDestruktionSpeed", d.m_fDestruktionSpeed);
         });
+    engine::ComponentRegistry::DeclareFields("DissolveTime_Decease", {"m_fDestruktionSpeed"});
     engine::ComponentRegistry::Register<WaveFadeObject>("WaveFadeObject");
 }

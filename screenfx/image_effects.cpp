@@ -468,6 +468,7 @@ void RegisterImageEffectComponents() {
         // Saved values reach the material on the first frame.
         b.hasChange = true;
     });
+    ComponentRegistry::DeclareFields("BloomEffect", {"_FilterValue", "_Offsets", "_StretchWidth", "_AlphaMask", "_Combine", "testMode"});
     ComponentRegistry::Register<BloomOptimized>("BloomOptimized", [num](BloomOptimized& b, const json& f) {
         b.threshold = num(f, "threshold", b.threshold);
         b.intensity = num(f, "intensity", b.intensity);
@@ -476,6 +477,7 @@ void RegisterImageEffectComponents() {
         b.blurIterations = num(f, "blurIterations", b.blurIterations);
         b.blurType = num(f, "blurType", 0) == 1 ? BloomOptimized::BlurType::Sgx : BloomOptimized::BlurType::Standard;
     });
+    ComponentRegistry::DeclareFields("BloomOptimized", {"threshold", "intensity", "blurSize", "resolution", "blurIterations", "blurType"});
     ComponentRegistry::Register<ColourScreenEffect>("ColourScreenEffect", [vec4, num](ColourScreenEffect& c, const json& f) {
         c.saturation = num(f, "saturation", c.saturation);
         c.value = num(f, "value", c.value);
@@ -484,4 +486,5 @@ void RegisterImageEffectComponents() {
         c.addColor = engine::Color{a.x, a.y, a.z, a.w};
         c.addColorValue = num(f, "addColorValue", c.addColorValue);
     });
+    ComponentRegistry::DeclareFields("ColourScreenEffect", {"saturation", "value", "contrast", "addColor", "addColorValue"});
 }

@@ -86,5 +86,16 @@ void ApplyWetFields(WetEffectSetting& w, const json& f) {
 
 void RegisterLightingComponents() {
     engine::ComponentRegistry::Register<PbrController>("PbrController", &ApplyPbrFields);
+    engine::ComponentRegistry::DeclareFields(
+        "PbrController",
+        {"ambientMode", "skyColor", "equatorColor", "groundColor", "ambientVector", "xxx", "AmbientBalance", "cube",
+         "cubeIntenstiy", "cameraLightColor", "characterMainLightColor", "characterMainLightIntensity", "addLightColor"});
     engine::ComponentRegistry::Register<WetEffectSetting>("WetEffectSetting", &ApplyWetFields);
+    engine::ComponentRegistry::DeclareFields(
+        "WetEffectSetting",
+        {"wetBumpTex", "wetBumpTillingOffset1", "wetBumpTillingOffset2", "wetFactor", "defaultRippleEffectIndex",
+         "defaultWetEffectEnabled", "defaultRippleEffectEnabled", "rippleTex", "rippleTex2", "rippleTillingOffset",
+         "rippleSpeed", "rippleStrength", "rippleTillingOffset2", "rippleSpeed2", "rippleStrength2", "specularColor",
+         "thunderInterval", "thunderOffset", "lightCurve", "maxThunderMultiplier", "maxLightIntensity", "_mainLight",
+         "lightIntensity", "lightColor", "transitionDuration", "switchCooldown"});
 }

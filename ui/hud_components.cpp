@@ -70,4 +70,5 @@ void RegisterHudComponents() {
             b.rectTransformAdapters.push_back(std::move(adapter));
         }
     });
+    ComponentRegistry::DeclareFields("OrientationAdaptBehaviour", {"rectTransformAdapters"});
 }

@@ -117,18 +117,23 @@ void RegisterPenetrateComponents() {
     ComponentRegistry::Register<PenetrateClickEventer>("UI.PenetrateClickEventer", [](PenetrateClickEventer& p, const json& f) {
         p.PenetrateOneLayer = f.value("PenetrateOneLayer", p.PenetrateOneLayer);
     });
+    ComponentRegistry::DeclareFields("UI.PenetrateClickEventer", {"PenetrateOneLayer"});
     ComponentRegistry::Register<PenetratePointerEventer>(
         "UI.PenetratePointerEventer",
         [](PenetratePointerEventer& p, const json& f) { p.isPenetrateOnce = f.value("isPenetrateOnce", p.isPenetrateOnce); });
+    ComponentRegistry::DeclareFields("UI.PenetratePointerEventer", {"isPenetrateOnce"});
     ComponentRegistry::Register<PenetrateDragEventer>(
         "UI.PenetrateDragEventer",
         [](PenetrateDragEventer& p, const json& f) { p.isPenetrateOnce = f.value("isPenetrateOnce", p.isPenetrateOnce); });
+    ComponentRegistry::DeclareFields("UI.PenetrateDragEventer", {"isPenetrateOnce"});
     ComponentRegistry::Register<PenetrateEventer>(
         "UI.PenetrateEventer", [](PenetrateEventer& p, const json& f) { p.isPenetrateOnce = f.value("isPenetrateOnce", p.isPenetrateOnce); });
+    ComponentRegistry::DeclareFields("UI.PenetrateEventer", {"isPenetrateOnce"});
     ComponentRegistry::Register<PenetrateScrollRectEventer>("UI.PenetrateScrollRectEventer", [](PenetrateScrollRectEventer& p, const json& f) {
         if (auto it = f.find("scrollRect"); it != f.end() && !it->is_null())
             if (auto* s = engine::TemplateRefs::Find<UILib::ScrollRect>(*it)) p.scrollRect = s;
     });
+    ComponentRegistry::DeclareFields("UI.PenetrateScrollRectEventer", {"scrollRect"});
 }
 
 }  // namespace UI

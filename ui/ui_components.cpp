@@ -94,6 +94,17 @@ void RegisterUIComponents() {
     ComponentRegistry::DeclareFields("UILib.Text", TextFieldNames());
     ComponentRegistry::DeclareFields("UILib.Shadow", ShadowFieldNames());
     ComponentRegistry::DeclareFields("UILib.Button", {"interactable", "targetGraphic"});
+    ComponentRegistry::DeclareFields("ColorGraphic", ImageFieldNames());
+    ComponentRegistry::DeclareFields("PolygonGraphic", GraphicFieldNames());
+    ComponentRegistry::DeclareFields("UISequenceFrame", {"interval", "sprites"});
+    ComponentRegistry::DeclareFields("RawImageBorder", {"border"});
+    ComponentRegistry::DeclareFields("UILib.Selectable", WidgetFieldNames("Selectable"));
+    ComponentRegistry::DeclareFields("UILib.Scrollbar", WidgetFieldNames("Scrollbar"));
+    ComponentRegistry::DeclareFields("UILib.ToggleGroup", WidgetFieldNames("ToggleGroup"));
+    ComponentRegistry::DeclareFields("UILib.Dropdown", WidgetFieldNames("Dropdown"));
+    ComponentRegistry::DeclareFields("UILib.InputField", WidgetFieldNames("InputField", {"isSelectHidePlaceHolder"}));
+    ComponentRegistry::DeclareFields("UILib.Slider", WidgetFieldNames("Slider"));
+    ComponentRegistry::DeclareFields("UILib.Toggle", WidgetFieldNames("Toggle"));
     ComponentRegistry::Register<UILib::AspectRatioFitter>(
         "UILib.AspectRatioFitter", [](UILib::AspectRatioFitter& a, const json& f) { ApplyAspectRatioFitterFields(a, f); });
     ComponentRegistry::Register<UILib::ContentSizeFitter>(
@@ -108,6 +119,9 @@ void RegisterUIComponents() {
     ComponentRegistry::Register<UILib::VerticalLayoutGroup>(
         "UILib.VerticalLayoutGroup",
         [](UILib::VerticalLayoutGroup& g, const json& f) { ApplyHorizontalOrVerticalLayoutGroupFields(g, f); });
+    for (const char* type : {"AspectRatioFitter", "ContentSizeFitter", "LayoutElement", "GridLayoutGroup", "HorizontalLayoutGroup",
+                             "VerticalLayoutGroup"})
+        ComponentRegistry::DeclareFields(std::string("UILib.") + type, WidgetFieldNames(type));
     ComponentRegistry::Register<UIRichText>("UIRichText", [](UIRichText& r, const json& f) {
         auto enumField = [&f](const char* key, int count, int current) {
             const int v = f.value(key, current);
@@ -124,11 +138,14 @@ void RegisterUIComponents() {
         r.renderData.globalRaycastTarget = f.value("globalRaycastTarget", r.renderData.globalRaycastTarget);
         r.frameInterval = f.value("frameInterval", r.frameInterval);
     });
+    ComponentRegistry::DeclareFields("UIRichText", {"alignType", "hAlignType", "vAlignType", "rectWidth", "lineHeight", "lineSpace",
+                                                    "globalRaycastTarget", "frameInterval"});
     UIAtlasHolder::Register();
     ComponentRegistry::Register<UILib::ScrollRect>("UILib.ScrollRect", [](UILib::ScrollRect& s, const json& f) {
         ApplyScrollRectFields(s, f);
         s.SetNeedExtension(f.value("m_NeedExtend", s.needExtension()));
         s.SetNeedFilterMove(f.value("m_NeedFilterMove", s.needFilterMove()));
     });
+    ComponentRegistry::DeclareFields("UILib.ScrollRect", WidgetFieldNames("ScrollRect", {"m_NeedExtend", "m_NeedFilterMove"}));
     UI::RegisterPenetrateComponents();
 }

@@ -21,24 +21,31 @@ void RegisterUIMaterialComponents() {
         o.OutlineColor = ColorOf(f, "OutlineColor", o.OutlineColor);
         o.OutlineWidth = FloatOf(f, "OutlineWidth", o.OutlineWidth);
     });
+    ComponentRegistry::DeclareFields("UI.TextOutline", {"OutlineColor", "OutlineWidth"});
     ComponentRegistry::Register<UIClipper>("UI.UIClipper");
     ComponentRegistry::Register<PostUIBlurMaterial>("UI.PostUIBlurMaterial", [](PostUIBlurMaterial& m, const json& f) {
         m.IsFastBlur = BoolOf(f, "IsFastBlur", m.IsFastBlur);
         m.blurFactor = FloatOf(f, "blurFactor", m.blurFactor);
         m.luminance = FloatOf(f, "luminance", m.luminance);
     });
+    ComponentRegistry::DeclareFields("UI.PostUIBlurMaterial", {"IsFastBlur", "blurFactor", "luminance"});
     ComponentRegistry::Register<PostUIDiscolorMaterial>(
         "UI.PostUIDiscolorMaterial", [](PostUIDiscolorMaterial& m, const json& f) { m.scale = FloatOf(f, "scale", m.scale); });
+    ComponentRegistry::DeclareFields("UI.PostUIDiscolorMaterial", {"scale"});
     ComponentRegistry::Register<PostUIDissolveMaterial>("UI.PostUIDissolveMaterial");
     ComponentRegistry::Register<PostUIFrostedGlassMaterial>(
         "UI.PostUIFrostedGlassMaterial", [](PostUIFrostedGlassMaterial& m, const json& f) { m.scale = FloatOf(f, "scale", m.scale); });
+    ComponentRegistry::DeclareFields("UI.PostUIFrostedGlassMaterial", {"scale"});
     ComponentRegistry::Register<PostUIGrayMaterial>(
         "UI.PostUIGrayMaterial", [](PostUIGrayMaterial& m, const json& f) { m.luminance = FloatOf(f, "luminance", m.luminance); });
+    ComponentRegistry::DeclareFields("UI.PostUIGrayMaterial", {"luminance"});
     ComponentRegistry::Register<PostUILinearDodgeMaterial>(
         "UI.PostUILinearDodgeMaterial", [](PostUILinearDodgeMaterial& m, const json& f) {
             m.color = ColorOf(f, "color", m.color);
             m.weight = FloatOf(f, "weight", m.weight);
         });
+    ComponentRegistry::DeclareFields("UI.PostUILinearDodgeMaterial", {"color", "weight"});
     ComponentRegistry::Register<PostUILuminanceMaterial>(
         "UI.PostUILuminanceMaterial", [](PostUILuminanceMaterial& m, const json& f) { m.luminance = FloatOf(f, "luminance", m.luminance); });
+    ComponentRegistry::DeclareFields("UI.PostUILuminanceMaterial", {"luminance"});
 }

@@ -63,5 +63,10 @@ void ApplyVirtualListFields(UIVirtualList& l, const json& f) {
 void RegisterVirtualListComponents() {
     using engine::ComponentRegistry;
     ComponentRegistry::Register<UIVirtualList>("UIVirtualList", &ApplyVirtualListFields);
+    ComponentRegistry::DeclareFields("UIVirtualList",
+                                     {"arrangement", "maxPerLine", "displayLine", "cacheLine", "cellWidth", "cellHeight",
+                                      "cellWidthSpace", "cellHeightSpace", "isVerticalUp", "lineInterval", "lineIntervalFactor",
+                                      "lineOffset", "isUpdate", "isUseCoroutineForInit", "coroutineInitItemNumberPerFrame",
+                                      "needCreateAnim", "autoDock", "autoDockDuration", "scrollRect", "content", "goItemPrefab"});
     ComponentRegistry::Register<UIVirtualLisItem>("UIVirtualLisItem");
 }

@@ -37,6 +37,12 @@ void ComponentRegistry::Unregister(std::string_view name) {
 
 bool ComponentRegistry::IsRegistered(std::string_view name) { return Types().find(name) != Types().end(); }
 
+std::vector<std::string> ComponentRegistry::Names() {
+    std::vector<std::string> names;
+    for (const auto& [name, entry] : Types()) names.push_back(name);
+    return names;
+}
+
 bool ComponentRegistry::TakesFields(std::string_view name) {
     auto it = Types().find(name);
     return it != Types().end() && static_cast<bool>(it->second.apply);

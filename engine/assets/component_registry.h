@@ -49,6 +49,8 @@ public:
     static void Unregister(std::string_view name);
 
     static bool IsRegistered(std::string_view name);
+    // Every registered name, in order.
+    static std::vector<std::string> Names();
     // Whether the type was registered with a fields function (a type without one reads none).
     static bool TakesFields(std::string_view name);
     // The field names a type's fields function reads, for tools that check stored templates
