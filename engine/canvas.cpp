@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "engine/application.h"
+#include "engine/cached_cast.h"
 #include "engine/camera.h"
 #include "engine/canvas_renderer.h"
 #include "engine/debug.h"
@@ -35,7 +36,7 @@ SortingLayers& Layers() {
 
 // What one object contributes to its graphics' canvas, sorting canvas and raycast filters,
 // worked out once per refresh: graphics share their ancestors, and each look at a component
-// is a dynamic_cast.
+// is a cast.
 struct ObjectFacts {
     const SceneObject* object = nullptr;
     Canvas* usable = nullptr;     // its first enabled canvas
@@ -63,11 +64,11 @@ public:
         f.filtersBegin = static_cast<std::uint32_t>(filters.size());
         for (int i = 0; i < o->componentCount(); ++i) {
             Component* comp = o->GetComponentAt(i);
-            if (auto* cv = dynamic_cast<Canvas*>(comp)) {
+            if (auto* cv = CachedCast<Canvas>(comp)) {
                 if (cv->overrideSorting()) f.overrides = true;
                 if (f.usable == nullptr && cv->isActiveAndEnabled()) f.usable = cv;
             }
-            if (dynamic_cast<ICanvasRaycastFilter*>(comp) != nullptr) filters.push_back(comp);
+            if (CachedCast<ICanvasRaycastFilter>(comp) != nullptr) filters.push_back(comp);
         }
         f.filtersEnd = static_cast<std::uint32_t>(filters.size());
         slots_[at] = static_cast<int>(facts_.size());
@@ -119,7 +120,7 @@ Registry& Reg() {
 
 Canvas* UsableCanvas(const SceneObject* o) {
     for (int i = 0; i < o->componentCount(); ++i)
-        if (auto* c = dynamic_cast<Canvas*>(o->GetComponentAt(i)); c && c->isActiveAndEnabled()) return c;
+        if (auto* c = CachedCast<Canvas>(o->GetComponentAt(i)); c && c->isActiveAndEnabled()) return c;
     return nullptr;
 }
 
@@ -559,7 +560,7 @@ void Graphic::UpdateGeometry() {
     }
     // By index: a modifier may add or remove components.
     for (int i = 0; i < o->componentCount(); ++i)
-        if (auto* m = dynamic_cast<IMeshModifier*>(o->GetComponentAt(i))) m->ModifyMesh(vh);
+        if (auto* m = CachedCast<IMeshModifier>(o->GetComponentAt(i))) m->ModifyMesh(vh);
     const Canvas* c = canvas();
     builtRect_ = r;
     builtChannels_ = c ? c->additionalShaderChannels() : 0;
@@ -762,7 +763,7 @@ void GraphicRegistry::Refresh() {
             if (!root->activeInHierarchy()) continue;
             WalkHierarchy(*root, false, [&counter](SceneObject& o) {
                 for (int k = 0; k < o.componentCount(); ++k)
-                    if (auto* g = dynamic_cast<Graphic*>(o.GetComponentAt(k)); g && g->isActiveAndEnabled())
+                    if (auto* g = CachedCast<Graphic>(o.GetComponentAt(k)); g && g->isActiveAndEnabled())
                         g->depth_ = counter++;
             });
         }

@@ -9,6 +9,7 @@
 // can still return safely.
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -18,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/cached_cast.h"
 #include "engine/debug.h"
 #include "engine/math.h"
 #include "engine/matrix4x4.h"
@@ -352,14 +354,14 @@ public:
     template <class T>
     T* GetComponent() const {
         for (const auto& c : components_)
-            if (T* t = dynamic_cast<T*>(c.get())) return t;
+            if (T* t = CachedCast<T>(c.get())) return t;
         return nullptr;
     }
     template <class T>
     std::vector<T*> GetComponents() const {
         std::vector<T*> out;
         for (const auto& c : components_)
-            if (T* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (T* t = CachedCast<T>(c.get())) out.push_back(t);
         return out;
     }
     // The first component of exactly class T (not of a class derived from it).
@@ -470,14 +472,26 @@ T* Component::GetComponent() const {
 // The start's own flag is not looked at: an object kept inactive (a pooled copy, a template being
 // dressed) is walked as it will be once it is shown. `visit(SceneObject&)` returns a WalkStep, or
 // nothing to go on.
+// The stack lives in the frame until it outgrows it: walks run on every transform change, and
+// most trees are shallow and narrow.
 template <class F>
 void WalkHierarchy(SceneObject& start, bool includeInactive, F&& visit) {
-    std::vector<SceneObject*> stack;
-    stack.reserve(16);
-    stack.push_back(&start);
-    while (!stack.empty()) {
-        SceneObject* o = stack.back();
-        stack.pop_back();
+    SceneObject* local[64];
+    std::vector<SceneObject*> spilled;
+    SceneObject** stack = local;
+    std::size_t size = 0, capacity = std::size(local);
+    auto push = [&](SceneObject* o) {
+        if (size == capacity) {
+            if (spilled.empty()) spilled.assign(local, local + size);
+            capacity *= 2;
+            spilled.resize(capacity);
+            stack = spilled.data();
+        }
+        stack[size++] = o;
+    };
+    push(&start);
+    while (size > 0) {
+        SceneObject* o = stack[--size];
         if constexpr (std::is_void_v<std::invoke_result_t<F&, SceneObject&>>) {
             visit(*o);
         } else {
@@ -487,7 +501,7 @@ void WalkHierarchy(SceneObject& start, bool includeInactive, F&& visit) {
         }
         for (int i = o->childCount() - 1; i >= 0; --i) {
             SceneObject* c = o->GetChild(i);
-            if (includeInactive || c->activeSelf()) stack.push_back(c);
+            if (includeInactive || c->activeSelf()) push(c);
         }
     }
 }
