@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "engine/application.h"
+#include "engine/cached_cast.h"
 #include "engine/camera.h"
 #include "engine/canvas_renderer.h"
 #include "engine/debug.h"
@@ -33,7 +34,71 @@ SortingLayers& Layers() {
 
 // ---- registry of canvases and graphics ----
 
+// What one object contributes to its graphics' canvas, sorting canvas and raycast filters,
+// worked out once per refresh: graphics share their ancestors, and each look at a component
+// is a cast.
+struct ObjectFacts {
+    const SceneObject* object = nullptr;
+    Canvas* usable = nullptr;     // its first enabled canvas
+    bool overrides = false;       // a canvas of its own overrides sorting (enabled or not)
+    std::uint32_t filtersBegin = 0, filtersEnd = 0;  // its raycast filters, in FactsTable::filters
+};
+
+// Kept across refreshes so a refresh allocates nothing once the scene has been seen.
+class FactsTable {
+public:
+    void Clear(std::size_t expected) {
+        facts_.clear();
+        filters.clear();
+        std::size_t want = 64;
+        while (want < 2 * expected) want *= 2;
+        if (slots_.size() < want) slots_.assign(want, -1);
+        else std::fill(slots_.begin(), slots_.end(), -1);
+    }
+    const ObjectFacts& Of(const SceneObject* o) {
+        if (2 * (facts_.size() + 1) > slots_.size()) Rehash(2 * slots_.size());
+        std::size_t at = Slot(o);
+        if (slots_[at] >= 0) return facts_[static_cast<std::size_t>(slots_[at])];
+        ObjectFacts f;
+        f.object = o;
+        f.filtersBegin = static_cast<std::uint32_t>(filters.size());
+        for (int i = 0; i < o->componentCount(); ++i) {
+            Component* comp = o->GetComponentAt(i);
+            if (auto* cv = CachedCast<Canvas>(comp)) {
+                if (cv->overrideSorting()) f.overrides = true;
+                if (f.usable == nullptr && cv->isActiveAndEnabled()) f.usable = cv;
+            }
+            if (CachedCast<ICanvasRaycastFilter>(comp) != nullptr) filters.push_back(comp);
+        }
+        f.filtersEnd = static_cast<std::uint32_t>(filters.size());
+        slots_[at] = static_cast<int>(facts_.size());
+        facts_.push_back(f);
+        return facts_.back();
+    }
+    Canvas* Nearest(const SceneObject* o) {
+        for (; o; o = o->parent())
+            if (Canvas* c = Of(o).usable) return c;
+        return nullptr;
+    }
+    std::vector<Component*> filters;
+
+private:
+    std::size_t Slot(const SceneObject* o) const {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t at = (reinterpret_cast<std::uintptr_t>(o) >> 4) * 0x9E3779B97F4A7C15ull >> 20 & mask;
+        while (slots_[at] >= 0 && facts_[static_cast<std::size_t>(slots_[at])].object != o) at = (at + 1) & mask;
+        return at;
+    }
+    void Rehash(std::size_t size) {
+        slots_.assign(size, -1);
+        for (std::size_t i = 0; i < facts_.size(); ++i) slots_[Slot(facts_[i].object)] = static_cast<int>(i);
+    }
+    std::vector<ObjectFacts> facts_;
+    std::vector<int> slots_;
+};
+
 struct Registry {
+    FactsTable facts;
     std::vector<Canvas*> canvases;
     std::vector<Graphic*> graphics;
     std::unordered_map<const Canvas*, std::vector<Graphic*>> byCanvas;
@@ -55,7 +120,7 @@ Registry& Reg() {
 
 Canvas* UsableCanvas(const SceneObject* o) {
     for (int i = 0; i < o->componentCount(); ++i)
-        if (auto* c = dynamic_cast<Canvas*>(o->GetComponentAt(i)); c && c->isActiveAndEnabled()) return c;
+        if (auto* c = CachedCast<Canvas>(o->GetComponentAt(i)); c && c->isActiveAndEnabled()) return c;
     return nullptr;
 }
 
@@ -495,7 +560,7 @@ void Graphic::UpdateGeometry() {
     }
     // By index: a modifier may add or remove components.
     for (int i = 0; i < o->componentCount(); ++i)
-        if (auto* m = dynamic_cast<IMeshModifier*>(o->GetComponentAt(i))) m->ModifyMesh(vh);
+        if (auto* m = CachedCast<IMeshModifier>(o->GetComponentAt(i))) m->ModifyMesh(vh);
     const Canvas* c = canvas();
     builtRect_ = r;
     builtChannels_ = c ? c->additionalShaderChannels() : 0;
@@ -698,14 +763,16 @@ void GraphicRegistry::Refresh() {
             if (!root->activeInHierarchy()) continue;
             WalkHierarchy(*root, false, [&counter](SceneObject& o) {
                 for (int k = 0; k < o.componentCount(); ++k)
-                    if (auto* g = dynamic_cast<Graphic*>(o.GetComponentAt(k)); g && g->isActiveAndEnabled())
+                    if (auto* g = CachedCast<Graphic>(o.GetComponentAt(k)); g && g->isActiveAndEnabled())
                         g->depth_ = counter++;
             });
         }
     for (auto& [canvas, list] : r.byCanvas) list.clear();
+    FactsTable& facts = r.facts;
+    facts.Clear(r.graphics.size());
     for (Graphic* g : r.graphics) {
         const SceneObject* o = g->sceneObject();
-        Canvas* c = o ? NearestCanvas(o) : nullptr;
+        Canvas* c = o ? facts.Nearest(o) : nullptr;
         if (c != g->lastCanvas_) {
             g->excluded_ = false;
             g->lastCanvas_ = c;
@@ -714,20 +781,17 @@ void GraphicRegistry::Refresh() {
         // Sorting: the nearest overriding canvas, else the root.
         Canvas* sort = c;
         while (sort != nullptr && !sort->overrideSorting()) {
-            Canvas* up = NearestCanvas(sort->sceneObject()->parent());
+            Canvas* up = facts.Nearest(sort->sceneObject()->parent());
             if (up == nullptr) break;
             sort = up;
         }
         g->sortCanvas_ = sort;
         g->filters_.clear();
         for (const SceneObject* at = o; at; at = at->parent()) {
-            bool stop = false;
-            for (int i = 0; i < at->componentCount(); ++i) {
-                Component* comp = at->GetComponentAt(i);
-                if (auto* cv = dynamic_cast<Canvas*>(comp); cv && cv->overrideSorting()) stop = true;
-                if (dynamic_cast<ICanvasRaycastFilter*>(comp) != nullptr) g->filters_.push_back(comp);
-            }
-            if (stop) break;
+            const ObjectFacts& f = facts.Of(at);
+            g->filters_.insert(g->filters_.end(), facts.filters.begin() + f.filtersBegin,
+                               facts.filters.begin() + f.filtersEnd);
+            if (f.overrides) break;
         }
         if (c != nullptr && g->depth_ >= 0 && !g->excluded_) r.byCanvas[c].push_back(g);
     }

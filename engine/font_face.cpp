@@ -123,13 +123,12 @@ GlyphInfo& FontFace::Glyph(char32_t cp, int pixelSize, FontStyle style) {
     return glyphs_.emplace(key, g).first->second;
 }
 
-const float* FontFace::AsciiAdvances(int pixelSize, FontStyle style) {
-    const std::uint64_t key = Key(0, pixelSize, style);
-    if (key == lastAsciiKey_) return lastAscii_;
-    auto [it, added] = asciiAdvances_.try_emplace(key);
+const float* FontFace::FindAsciiAdvances(int pixelSize, FontStyle style) {
+    auto [it, added] = asciiAdvances_.try_emplace(Key(0, pixelSize, style));
     if (added)
         for (char32_t cp = 0; cp < 128; ++cp) it->second[cp] = Glyph(cp, pixelSize, style).advance;
-    lastAsciiKey_ = key;
+    lastAsciiSize_ = pixelSize;
+    lastAsciiStyle_ = style;
     lastAscii_ = it->second.data();
     return lastAscii_;
 }

@@ -4,6 +4,7 @@
 #include <bit>
 #include <functional>
 
+#include "engine/cached_cast.h"
 #include "engine/canvas.h"
 #include "engine/clone.h"
 #include "engine/debug.h"
@@ -22,18 +23,31 @@ Layouts& L() {
     return *l;
 }
 
-template <class T>
-std::vector<T*> Enabled(const SceneObject* o) {
-    std::vector<T*> out;
+// Calls `f` with each enabled component of `o` that is a T, in component order, until it
+// answers true; answers whether one did.
+template <class T, class F>
+bool AnyEnabled(const SceneObject* o, F&& f) {
     for (int i = 0; i < o->componentCount(); ++i) {
         Component* c = o->GetComponentAt(i);
         if (!c->isActiveAndEnabled()) continue;
-        if (T* t = dynamic_cast<T*>(c)) out.push_back(t);
+        if (T* t = CachedCast<T>(c); t != nullptr && f(t)) return true;
     }
+    return false;
+}
+
+template <class T>
+std::vector<T*> Enabled(const SceneObject* o) {
+    std::vector<T*> out;
+    AnyEnabled<T>(o, [&out](T* t) {
+        out.push_back(t);
+        return false;
+    });
     return out;
 }
 
-bool HasGroup(const SceneObject* o) { return o != nullptr && !Enabled<ILayoutGroup>(o).empty(); }
+bool HasGroup(const SceneObject* o) {
+    return o != nullptr && AnyEnabled<ILayoutGroup>(o, [](ILayoutGroup*) { return true; });
+}
 
 // The outermost rectangle above (or at) this one that is still laid out by a group above it.
 RectTransform* RootOf(RectTransform* rect) {
@@ -57,9 +71,9 @@ std::uint64_t Mix(std::uint64_t h, float v) {
 float Property(const RectTransform& rect, float (ILayoutElement::*get)() const, float fallback) {
     float value = fallback;
     int priority = -2147483647 - 1;
-    for (ILayoutElement* e : Enabled<ILayoutElement>(rect.sceneObject())) {
+    AnyEnabled<ILayoutElement>(rect.sceneObject(), [&](ILayoutElement* e) {
         const float v = (e->*get)();
-        if (v < 0) continue;
+        if (v < 0) return false;
         const int p = e->layoutPriority();
         if (p > priority) {
             priority = p;
@@ -67,7 +81,8 @@ float Property(const RectTransform& rect, float (ILayoutElement::*get)() const, 
         } else if (p == priority && v > value) {
             value = v;
         }
-    }
+        return false;
+    });
     return value;
 }
 
@@ -99,9 +114,9 @@ void Control(RectTransform* rect, bool horizontal) {
             c->SetLayoutVertical();
     };
     for (ILayoutController* c : controllers)
-        if (dynamic_cast<ILayoutSelfController*>(c) != nullptr) run(c);
+        if (CachedCast<ILayoutSelfController>(c) != nullptr) run(c);
     for (ILayoutController* c : controllers)
-        if (dynamic_cast<ILayoutSelfController*>(c) == nullptr) run(c);
+        if (CachedCast<ILayoutSelfController>(c) == nullptr) run(c);
     for (int i = 0; i < o->childCount(); ++i) Control(o->GetChild(i)->rectTransform(), horizontal);
 }
 
@@ -123,9 +138,7 @@ float LayoutUtility::GetFlexibleSize(const RectTransform& rect, int axis) {
 }
 
 bool LayoutUtility::IgnoresLayout(const RectTransform& rect) {
-    for (ILayoutIgnorer* i : Enabled<ILayoutIgnorer>(rect.sceneObject()))
-        if (i->ignoreLayout()) return true;
-    return false;
+    return AnyEnabled<ILayoutIgnorer>(rect.sceneObject(), [](ILayoutIgnorer* i) { return i->ignoreLayout(); });
 }
 
 // ---- LayoutRebuilder ----

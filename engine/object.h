@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/cached_cast.h"
 #include "engine/debug.h"
 #include "engine/math.h"
 #include "engine/matrix4x4.h"
@@ -352,14 +353,14 @@ public:
     template <class T>
     T* GetComponent() const {
         for (const auto& c : components_)
-            if (T* t = dynamic_cast<T*>(c.get())) return t;
+            if (T* t = CachedCast<T>(c.get())) return t;
         return nullptr;
     }
     template <class T>
     std::vector<T*> GetComponents() const {
         std::vector<T*> out;
         for (const auto& c : components_)
-            if (T* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (T* t = CachedCast<T>(c.get())) out.push_back(t);
         return out;
     }
     // The first component of exactly class T (not of a class derived from it).

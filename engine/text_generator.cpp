@@ -39,12 +39,12 @@ bool BreaksAnywhere(char32_t cp) {
 bool IsSpace(char32_t cp) { return cp == U' ' || cp == U'\t' || cp == 0x3000; }
 
 // Adds the advances of the ASCII characters from `at` on to the pen, a line break closing a line
-// into `width`; stops at the end or at the first byte of a longer character. Kept free of calls
-// so the pen stays in a register.
-inline float AsciiRun(const char*& at, const char* end, const float* ascii, float& width, float pen) {
+// into `width`; stops at the end, at the first byte of a longer character or at `stop` (a markup
+// opening, when markup is read). Kept free of calls so the pen stays in a register.
+inline float AsciiRun(const char*& at, const char* end, const float* ascii, int stop, float& width, float pen) {
     for (; at != end; ++at) {
         const auto byte = static_cast<unsigned char>(*at);
-        if (byte >= 0x80) break;
+        if (byte >= 0x80 || byte == stop) break;
         if (byte == '\n') {
             width = std::max(width, pen);
             pen = 0;
@@ -215,7 +215,7 @@ float TextGenerator::GetPreferredWidth(std::string_view text, const TextGenerati
     // Unwrapped text without markup: the widest line is the sum of its advances, read without
     // laying the characters out (the same sums in the same order as the layout's).
     const bool wrap = settings.horizontalOverflow == HorizontalWrapMode::Wrap && settings.generationExtents.x > 0;
-    if (!wrap && (!settings.richText || text.find('<') == std::string_view::npos)) {
+    if (!wrap) {
         if (!IsAlive(settings.font) || settings.fontSize <= 0) return 0;
         detail::FontFace& face = settings.font->face();
         if (!face.ok()) return 0;
@@ -223,18 +223,26 @@ float TextGenerator::GetPreferredWidth(std::string_view text, const TextGenerati
         const int px = scale == 1.0f ? std::max(1, settings.fontSize)
                                      : std::max(1, static_cast<int>(std::lround(static_cast<float>(settings.fontSize) * scale)));
         const float* ascii = face.AsciiAdvances(px, settings.fontStyle);
+        const int stop = settings.richText ? '<' : -1;
         float width = 0, pen = 0;
         const char* at = text.data();
         const char* const end = at + text.size();
+        bool markup = false;
         while (true) {
-            pen = AsciiRun(at, end, ascii, width, pen);
+            pen = AsciiRun(at, end, ascii, stop, width, pen);
             if (at == end) break;
+            if (*at == '<') {
+                markup = true;  // only stopped at when markup is read
+                break;
+            }
             const utf::Utf8Char u = utf::DecodeUtf8(text, static_cast<std::size_t>(at - text.data()));
             at += u.length;
             pen += face.Glyph(u.codePoint, px, settings.fontStyle).advance;
         }
-        width = std::max(width, pen);
-        return scale == 1.0f ? width : width / scale;
+        if (!markup) {
+            width = std::max(width, pen);
+            return scale == 1.0f ? width : width / scale;
+        }
     }
     if (!impl_->Layout(text, settings, settings.fontSize)) return 0;
     const float scale = settings.scaleFactor > 0 ? settings.scaleFactor : 1.0f;

@@ -1,7 +1,8 @@
 #include "foundation/bounded_read.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <stdexcept>
-#include <unordered_set>
 
 namespace {
 
@@ -18,6 +19,13 @@ public:
         bytes_ += bytes;
         if (bytes_ > caps_.maxBytes) Refuse(what_, "is larger than " + std::to_string(caps_.maxBytes) + " bytes");
     }
+    // How many more table entries the caps could take: what a table's copy may set aside
+    // before it is read, so a huge table is refused by its entries, not by the reservation.
+    std::size_t EntryRoom() const {
+        const std::size_t nodes = caps_.maxNodes > nodes_ ? caps_.maxNodes - nodes_ : 0;
+        const std::size_t bytes = caps_.maxBytes > bytes_ ? (caps_.maxBytes - bytes_) / sizeof(PlainEntry) : 0;
+        return std::min(nodes, bytes);
+    }
     void Depth(std::size_t depth) const {
         if (depth > static_cast<std::size_t>(caps_.maxDepth))
             Refuse(what_, "nests deeper than " + std::to_string(caps_.maxDepth));
@@ -29,6 +37,53 @@ private:
     std::size_t nodes_ = 0;
     std::size_t bytes_ = 0;
 };
+
+// The tables a copy has opened. Open addressing on the address: one array, no node per table,
+// which is most of the copy's cost for a table of many small tables.
+class SeenTables {
+public:
+    // False when the table was already there.
+    bool Insert(const void* table) {
+        if (2 * (count_ + 1) > slots_.size()) Grow();
+        if (!Place(slots_, table)) return false;
+        ++count_;
+        return true;
+    }
+
+private:
+    static bool Place(std::vector<const void*>& slots, const void* table) {
+        const std::size_t mask = slots.size() - 1;
+        // Lua's objects are at least 8-aligned; the low bits carry nothing.
+        std::size_t at = (reinterpret_cast<std::uintptr_t>(table) >> 3) * 0x9E3779B97F4A7C15ull >> 16 & mask;
+        while (slots[at] != nullptr) {
+            if (slots[at] == table) return false;
+            at = (at + 1) & mask;
+        }
+        slots[at] = table;
+        return true;
+    }
+    void Grow() {
+        std::vector<const void*> bigger(slots_.empty() ? 64 : 2 * slots_.size(), nullptr);
+        for (const void* t : slots_)
+            if (t != nullptr) Place(bigger, t);
+        slots_.swap(bigger);
+    }
+    std::vector<const void*> slots_;
+    std::size_t count_ = 0;
+};
+
+// Entries of the table at `table`, to size its copy at once (a copy grown one entry at a time
+// moves every entry it holds again on each growth), counted no further than `most`.
+std::size_t CountEntries(lua_State* S, int table, std::size_t most) {
+    std::size_t n = 0;
+    lua_pushnil(S);
+    while (n < most && lua_next(S, table) != 0) {
+        lua_pop(S, 1);
+        ++n;
+    }
+    if (n == most) lua_pop(S, 1);
+    return n;
+}
 
 // A table's key and value take two slots per level, plus the root's copy and the walk's own.
 int StackNeed(const ReadCaps& caps) { return 2 * (caps.maxDepth + 1) + 4; }
@@ -99,12 +154,13 @@ PlainValue ReadLuaPlain(lua_State* S, int index, const ReadCaps& caps, const cha
         PlainValue* into;   // stable while the level is open: its parent is not appended to
     };
     std::vector<Level> levels;
-    std::unordered_set<const void*> seen;
+    SeenTables seen;
     const int base = lua_gettop(S);
     auto open = [&](int table, PlainValue* into) {
         tally.Depth(levels.size());
-        if (!seen.insert(lua_topointer(S, table)).second) Refuse(what, "holds one table in two places (or in itself)");
+        if (!seen.Insert(lua_topointer(S, table))) Refuse(what, "holds one table in two places (or in itself)");
         into->kind = PlainValue::Kind::Table;
+        into->table.reserve(CountEntries(S, table, tally.EntryRoom()));
         levels.push_back({table, into});
         lua_pushnil(S);
     };

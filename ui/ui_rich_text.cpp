@@ -229,10 +229,9 @@ void UIRichText::_RendererData() {
                 // A font still loading is asked for again by the next layout.
                 proto.font = t.font.empty() ? defaultFont : (res != nullptr ? res->GetDynamicsFont(t.font) : nullptr);
                 for (const engine::utf::Utf8Char& c : engine::utf::CodePoints(t.txt)) {
-                    RenderElement e = proto;
+                    RenderElement& e = _elemRenderArr.emplace_back(proto);
                     e.txt.assign(t.txt, c.offset, c.length);
                     gen->GetPreferredSize(e);
-                    _elemRenderArr.push_back(std::move(e));
                 }
                 break;
             }

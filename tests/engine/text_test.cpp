@@ -119,6 +119,9 @@ TEST_F(TextMeasure, UnwrappedWidthsMatchTheLaidOutWidths) {
         {"tab\there\nand a much longer second line\n", mono, 1, FontStyle::Normal, true},
         {"Bold at twice the scale", mono, 2, FontStyle::Bold, false},
         {"<b>markup</b> read as text", mono, 1, FontStyle::Italic, false},
+        // Read as markup: its tags take no room, wherever the first one stands.
+        {"plain, then <b>bold</b> and <size=30>big</size>", mono, 1, FontStyle::Normal, true},
+        {"中文<color=#ff0000>红</color>", chinese, 1, FontStyle::Normal, true},
         {"中文 mixed with Latin\n第二行", chinese, 1.5f, FontStyle::Normal, true},
         {"bad \xff\xfe bytes \x01 and controls", mono, 1, FontStyle::Normal, true},
         {"", mono, 1, FontStyle::Normal, true},

@@ -246,6 +246,20 @@ TEST_F(Transforms, LookAtTurnsTheForwardAxisToTheTarget) {
 
 class Marker : public Component {};
 
+// Wider than the walk keeps in its own frame: the order stays depth first past the spill.
+TEST_F(Transforms, AWideHierarchyIsWalkedInTheSameOrder) {
+    SceneObject* root = SceneObject::Create("root");
+    std::string want = "root ";
+    for (int i = 0; i < 150; ++i) {
+        SceneObject* c = SceneObject::Create("c" + std::to_string(i), root);
+        SceneObject::Create("g" + std::to_string(i), c);
+        want += "c" + std::to_string(i) + " g" + std::to_string(i) + " ";
+    }
+    std::string got;
+    WalkHierarchy(*root, false, [&](SceneObject& o) { got += o.name() + " "; });
+    EXPECT_EQ(got, want);
+}
+
 TEST_F(Transforms, TheHierarchyWalkGoesDepthFirstAndLeavesOutInactiveSubtrees) {
     // root (inactive itself) -> a -> {a1, a2 (inactive) -> a21}, b -> b1
     SceneObject* root = SceneObject::Create("root");

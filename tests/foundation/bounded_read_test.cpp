@@ -53,6 +53,36 @@ TEST(BoundedRead, ALuaTableIsCopiedWithItsKeysAndValues) {
     EXPECT_TRUE(lua_toboolean(game.L, -1));
 }
 
+// Enough tables that the copy's bookkeeping grows several times over: every one is copied,
+// and one of the first met again at the end is still seen as shared.
+TEST(BoundedRead, ManyTablesAreEachCopiedOnceAndASharedOneIsSeenLate) {
+    LuaState s;
+    ASSERT_EQ(luaL_dostring(s.L, "t = {} for i = 1, 3000 do t['k' .. i] = { n = i } end"), 0);
+    lua_getglobal(s.L, "t");
+    const PlainValue v = ReadLuaPlain(s.L, -1, {}, "t");
+    ASSERT_EQ(v.table.size(), 3000u);
+    for (int i : {1, 1500, 3000}) {
+        const PlainValue* inner = v.Find("k" + std::to_string(i));
+        ASSERT_NE(inner, nullptr);
+        ASSERT_NE(inner->Find("n"), nullptr);
+        EXPECT_EQ(inner->Find("n")->number, i);
+    }
+    // Back in a state: thousands of keys through the texts the push keeps at hand, each still
+    // its own.
+    LuaState game;
+    luaL_openlibs(game.L);
+    const int top = lua_gettop(game.L);
+    PushPlainValue(game.L, v);
+    EXPECT_EQ(lua_gettop(game.L), top + 1);
+    lua_setglobal(game.L, "t");
+    ASSERT_EQ(luaL_dostring(game.L, "ok = 0 for k, r in pairs(t) do if k == 'k' .. r.n then ok = ok + 1 end end"), 0);
+    lua_getglobal(game.L, "ok");
+    EXPECT_EQ(lua_tonumber(game.L, -1), 3000);
+
+    ASSERT_EQ(luaL_dostring(s.L, "t.zz = t.k1"), 0);
+    EXPECT_NE(Refusal([&] { ReadLuaPlain(s.L, -1, {}, "t"); }).find("one table in two places"), std::string::npos);
+}
+
 TEST(BoundedRead, LuaValuesThatExpandOrHoldCodeAreRefused) {
     struct Case {
         const char* name;
