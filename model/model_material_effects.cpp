@@ -65,7 +65,8 @@ void FlashObject::SetArg(ModelObject* model, engine::Color src, engine::Color ds
     dstColor = dst;
     frequency = std::max(0.0f, freq);
     std::shared_ptr<ModelObject> live = modelData.Lock();
-    ModelObject::MaterialList mats = live ? live->GetCopyMaterials() : ModelObject::MaterialList{};
+    static const ModelObject::MaterialList kNone;
+    const ModelObject::MaterialList& mats = live ? live->GetCopyMaterials() : kNone;
     if (FirstHas(mats, kColorId)) {
         rawColor = mats[0]->GetColor(kColorId);
         return;
@@ -80,7 +81,7 @@ void FlashObject::SetEnable(bool enable) {
         return;
     }
     if (std::shared_ptr<ModelObject> model = modelData.Lock()) {
-        ModelObject::MaterialList mats = model->GetCopyMaterials();
+        const ModelObject::MaterialList& mats = model->GetCopyMaterials();
         if (FirstHas(mats, kColorId))
             for (const auto& m : mats)
                 if (m) m->SetColor(kColorId, rawColor);
@@ -279,8 +280,8 @@ void BlinkObjectCustomFrame::SetEnable(bool enable) {
 void BlinkObjectCustomFrame::Step() {
     if (!enabled()) return;
     std::shared_ptr<ModelObject> model = modelData.Lock();
-    ModelObject::MaterialList mats = model ? model->GetCopyMaterials() : ModelObject::MaterialList{};
-    if (mats.empty()) return SetEnable(false);
+    if (!model || model->GetCopyMaterials().empty()) return SetEnable(false);
+    const ModelObject::MaterialList& mats = model->GetCopyMaterials();
     ++curFrame;
     if (curFrame < nextFrame) {
         curIntensity += curDeltaIntensity;

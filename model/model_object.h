@@ -216,13 +216,14 @@ public:
     // Saves the single renderer's shared materials (and, for one material, its property block)
     // once per bound object, then installs per-model copies once.
     void TrySaveRawMats();
-    // The model's own materials when it has them; otherwise the renderer's shared ones.
-    MaterialList GetCurrentMaterials();
+    // The model's own materials when it has them; otherwise the renderer's shared ones. The
+    // list is the model's or the renderer's: valid until the next material change.
+    const MaterialList& GetCurrentMaterials();
     void SetCurrentMaterials(MaterialList mats);
     // SetCurrentMaterials that also destroys the model's own materials it replaces (an effect
     // installing its materials over the copies).
     void _ReplaceCurrentMaterials(MaterialList mats);
-    MaterialList GetCopyMaterials() {
+    const MaterialList& GetCopyMaterials() {
         TrySaveRawMats();
         return GetCurrentMaterials();
     }

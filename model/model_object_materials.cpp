@@ -41,11 +41,12 @@ void ModelObject::TrySaveRawMats() {
     if (mRawMats.size() == 1) mCurrentMatsState = true;
 }
 
-ModelObject::MaterialList ModelObject::GetCurrentMaterials() {
+const ModelObject::MaterialList& ModelObject::GetCurrentMaterials() {
+    static const MaterialList kNone;
     if (!mCurrentMats.empty()) return mCurrentMats;
     mCurrentMatsState = false;
     engine::Renderer* r = GetSingleRender();
-    return r != nullptr ? r->sharedMaterials() : MaterialList{};
+    return r != nullptr ? r->sharedMaterials() : kNone;
 }
 
 void ModelObject::SetCurrentMaterials(MaterialList mats) {
