@@ -210,8 +210,17 @@ TEST_F(ModelMaterials, AMissingRawMaterialIsLoggedAndLeavesTheRendererAlone) {
     EXPECT_EQ(Current(), raws[0]);
     hero->SetNormalEffect();
     EXPECT_EQ(Current(), raws[0]);
-    EXPECT_NE(ClientLog().find("Model TrySaveRawMats failed, raw material is null. model/characters/hero"),
-              std::string::npos);
+    // Gone after the copies were made: the model stays on its copies.
+    ModelObject* other = Hero(2);
+    other->ChangeMaterialColor("_Color", Color{1, 0, 0, 1});
+    const MaterialPtr copy = Current();
+    engine::DestroyAsset(raws[0].get());
+    other->SetNormalEffect();
+    EXPECT_EQ(Current(), copy);
+    EXPECT_FALSE(copy->destroyed());
+    const std::string log = ClientLog();
+    EXPECT_NE(log.find("Model TrySaveRawMats failed, raw material is null. model/characters/hero"), std::string::npos);
+    EXPECT_NE(log.find("Model SetNormalEffect failed. raw material is null. model/characters/hero"), std::string::npos);
 }
 
 TEST_F(ModelMaterials, AlphaGoesThroughTheBlockForOneMaterialAndTheTransparentShaderOtherwise) {
