@@ -34,6 +34,7 @@
 #include "fx/fx_manager.h"
 #include "model/material_property.h"
 #include "model/model_bloom.h"
+#include "model/model_material_effects.h"
 #include "model/model_object_manager.h"
 #include "model/model_object_spawn.h"
 #include "model/model_resource_manager.h"
@@ -413,6 +414,7 @@ void InstallHooks() {
 
 void RegisterComponents() {
     RegisterMaterialPropertyComponents();
+    RegisterModelMaterialEffectComponents();
     RegisterImageEffectComponents();
     RegisterObjectEventRelayComponents();
     engine::RegisterModelComponents();

@@ -76,14 +76,14 @@ int WaveFadeObject::_WaveFreqId() {
 
 WaveFadeObject::WaveFadeObject() : sh(ShaderManager::Instance()->FindShader(kShaderName, true)) {}
 
-void WaveFadeObject::SetArg(const std::shared_ptr<ModelObject>& model, float wavePower, float waveFreq,
+void WaveFadeObject::SetArg(ModelObject* model, float wavePower, float waveFreq,
                             float duration, const engine::lua::LuaFunction& callBack) {
     if (!model) {
         SetEnabled(false);
         return;
     }
     if (mCallBack.IsAlive()) mCallBack.Dispose();
-    mModel = Systool::PooledRef<ModelObject>::Of(model.get());
+    mModel = Systool::PooledRef<ModelObject>::Of(model);
     mDuration = duration;
     mDeltaAlpha = 1.0f / duration;
     mCurAlpha = 1.0f;

@@ -57,7 +57,7 @@ public:
     // callback, releasing the old callback uncalled; the wave values of the first start stay.
     // The component holds the model weakly, with its rent serial: a model that is released (its
     // record perhaps rented again by another entity) ends the fade.
-    void SetArg(const std::shared_ptr<ModelObject>& model, float wavePower, float waveFreq, float duration,
+    void SetArg(ModelObject* model, float wavePower, float waveFreq, float duration,
                 const engine::lua::LuaFunction& callBack);
 
     engine::lua::LuaFunction mCallBack;

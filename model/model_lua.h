@@ -7,6 +7,8 @@ void BindPropertyManagerLua(lua_State* L);
 void BindPoolManagerLua(lua_State* L);
 void BindModelObjectManagerLua(lua_State* L);
 void BindModelObjectLua(lua_State* L);
+// The materials-and-effects members of ModelObject; BindModelObjectLua calls it.
+void BindModelMaterialsLua(lua_State* L);
 
 // Every class above, in order.
 void BindModelLua(lua_State* L);

@@ -11,6 +11,7 @@
 #include "engine/safe_path.h"
 #include "foundation/guard.h"
 #include "model/model_hierarchy_manager.h"
+#include "model/model_material_effects.h"
 #include "model/model_object_manager.h"
 #include "model/template_factory.h"
 
@@ -182,9 +183,7 @@ bool ModelObject::_SetInstanceObject(bool notFromTemplate) {
         mVisibilityReporter = nullptr;
         _ForgetObjectComponents();
     }
-    mRawMaterials.clear();
-    mRawBlock.reset();
-    mRawSaved = false;
+    _ForgetMaterials();
     manager->LinkSceneObject2Model(object, mId);
     mOriginScale = object->localScale();
     _ApplyFinalScale();
@@ -336,6 +335,7 @@ void ModelObject::Update() {
     _UpdateTurning();
     _UpdateAnimation();
     _UpdateMaterialEffects();
+    _UpdateBurn();
 }
 
 // ---- release ----
@@ -408,12 +408,7 @@ void ModelObject::Reset() {
     mBornAnimName.clear();
     mDynScale = 1.0f;
     mHaveChangedFashion = false;
-    mRawMaterials.clear();
-    mRawBlock.reset();
-    mRawSaved = false;
-    mRenderer = nullptr;
-    mRawMatPropertyBlock.reset();
-    mRawMatPropertyBlockColor = {1, 1, 1, 1};
+    _ForgetMaterials();
 
     mCanCacheInstance = true;
     mPosition_x = mPosition_y = mPosition_z = 0.0f;
@@ -427,6 +422,7 @@ void ModelObject::Reset() {
     _ReleaseCallBacks();
     if (VisibilityReporter* reporter = mVisibilityReporter.Get()) reporter->ChangeState(false);
     mVisibilityReporter = nullptr;
+    _ResetMaterialEffects();
 }
 
 // ---- the bound object ----
@@ -530,6 +526,4 @@ void ModelObject::HideCircleShadowByScale() {}
 void ModelObject::_UpdateAttachedFx() {}
 void ModelObject::_UpdateTurning() {}
 void ModelObject::_UpdateAnimation() {}
-void ModelObject::_UpdateMaterialEffects() {}
 void ModelObject::RemoveAllAttachedFX() {}
-void ModelObject::_ForgetObjectComponents() {}

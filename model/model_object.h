@@ -31,6 +31,10 @@
 
 class VisibilityReporter;
 class ModelObject;
+class FlashObject;
+class BlinkObject;
+class BlinkObjectCustomFrame;
+class BlinkObjectRimLight;
 
 // Lua holds a model with its rent serial: a model released and rented again is not the one the
 // script kept.
@@ -143,57 +147,6 @@ public:
     void AttachAllPartModel();
     void DestroyAllPartModel();
 
-    // ---- materials ----
-    engine::Renderer* GetRenderer() const { return mRenderer.Get(); }
-    void SetRenderer(engine::Renderer* renderer) { mRenderer = renderer; }
-
-    // Saves the raw shared materials (and property block) once, puts per-model copies on the
-    // renderer, and answers the renderer's current materials, which the caller may change freely.
-    // Empty without a renderer.
-    std::vector<std::shared_ptr<engine::Material>> GetCopyMaterials() {
-        engine::Renderer* r = mRenderer.Get();
-        if (r == nullptr) return {};
-        if (!mRawSaved) {
-            mRawMaterials = r->sharedMaterials();
-            if (r->HasPropertyBlock()) {
-                mRawBlock.emplace();
-                r->GetPropertyBlock(*mRawBlock);
-            } else {
-                mRawBlock.reset();
-            }
-            std::vector<std::shared_ptr<engine::Material>> copies;
-            copies.reserve(mRawMaterials.size());
-            for (const auto& m : mRawMaterials) copies.push_back(m ? std::make_shared<engine::Material>(*m) : nullptr);
-            r->SetSharedMaterials(std::move(copies));
-            mRawSaved = true;
-        }
-        return r->sharedMaterials();
-    }
-
-    // Back to the raw shared materials: the copies are destroyed. Nothing happens when nothing was
-    // saved or the renderer is gone; a missing raw material is logged and changes nothing.
-    void SetNormalEffect() {
-        engine::Renderer* r = mRenderer.Get();
-        if (!mRawSaved || r == nullptr) return;
-        for (const auto& m : mRawMaterials) {
-            if (!engine::IsAlive(m)) {
-                QLog::LogError("Model SetNormalEffect failed. raw material is null. {0}", mResName);
-                return;
-            }
-        }
-        for (const auto& copy : r->sharedMaterials()) {
-            bool raw = false;
-            for (const auto& m : mRawMaterials) raw = raw || m == copy;
-            if (copy && !raw) engine::DestroyAsset(copy.get());
-        }
-        r->SetSharedMaterials(mRawMaterials);
-        if (mRawBlock) r->SetPropertyBlock(*mRawBlock);
-        mRawMaterials.clear();
-        mRawBlock.reset();
-        mRawSaved = false;
-    }
-
-    bool HasRawMaterials() const { return mRawSaved; }
     ModelObjectSpawn* GetSpawner() const { return mObjectSpawn.get(); }
 
     int mId = -1;
@@ -255,8 +208,88 @@ private:
     PartModelMap mPartModelMap;
     PartModelMap mNewPartModelMap;
 
-    engine::Ref<engine::Renderer> mRenderer;
-    bool mRawSaved = false;
-    std::vector<std::shared_ptr<engine::Material>> mRawMaterials;
-    std::optional<engine::MaterialPropertyBlock> mRawBlock;
+    // ---- materials and material effects (model_object_materials.cpp, model_material_effects.cpp) ----
+public:
+    using MaterialPtr = std::shared_ptr<engine::Material>;
+    using MaterialList = std::vector<MaterialPtr>;
+
+    // Saves the single renderer's shared materials (and, for one material, its property block)
+    // once per bound object, then installs per-model copies once.
+    void TrySaveRawMats();
+    // The model's own materials when it has them; otherwise the renderer's shared ones. The
+    // list is the model's or the renderer's: valid until the next material change.
+    const MaterialList& GetCurrentMaterials();
+    void SetCurrentMaterials(MaterialList mats);
+    // SetCurrentMaterials that also destroys the model's own materials it replaces (an effect
+    // installing its materials over the copies).
+    void _ReplaceCurrentMaterials(MaterialList mats);
+    const MaterialList& GetCopyMaterials() {
+        TrySaveRawMats();
+        return GetCurrentMaterials();
+    }
+    void ClearCurrentMats();
+    // Back to the saved materials and block; the model's copies are destroyed.
+    void SetNormalEffect();
+    bool HasRawMaterials() const { return !mRawMats.empty(); }
+
+    bool MaterialHasProperty(const std::string& propertyName) { return MaterialHasProperty(PropId(propertyName)); }
+    bool MaterialHasProperty(int propertyId);
+    void ChangeMaterialShader(const std::shared_ptr<engine::Shader>& shader);
+    void ChangeMaterialTexture(const std::string& propertyName, const std::shared_ptr<engine::Texture>& texture) {
+        ChangeMaterialTexture(PropId(propertyName), texture);
+    }
+    void ChangeMaterialTexture(int propertyId, const std::shared_ptr<engine::Texture>& texture);
+    void ChangeMaterialColor(const std::string& propertyName, engine::Color color) {
+        ChangeMaterialColor(PropId(propertyName), color);
+    }
+    void ChangeMaterialColor(int propertyId, engine::Color color);
+    void ChangeMaterialAlpha(float value);
+    void ChangeMaterialAlpha2(float value);
+    void ChangeMaterialFloat(const std::string& propertyName, float value) { ChangeMaterialFloat(PropId(propertyName), value); }
+    void ChangeMaterialFloat(int propertyId, float value);
+    void ChangeMaterialVector(const std::string& propertyName, engine::Vector4 value) {
+        ChangeMaterialVector(PropId(propertyName), value);
+    }
+    void ChangeMaterialVector(int propertyId, engine::Vector4 value);
+    void ChangeMaterialTextureArg(const std::string& propertyName, engine::Vector2 scale, engine::Vector2 offset);
+    MaterialPtr GetPartElementMat(const std::string& keyName);
+    // Empty (nil in Lua) without the skinned renderer.
+    std::optional<MaterialList> GetAllElementMat();
+    void SetMaterialRenderQueue(int renderQueue);
+    void SetMaterialRenderQueueOffset(int offset, int maxQueue);
+
+    void OpenFlashEffect(engine::Color srcClr, engine::Color dstClr, float frequency);
+    void CloseFlashEffect();
+    void SetBlinkEffect(float duration, float fromIntensity, float toIntensity);
+    void StopBlinkEffect();
+    void SetBlinkEffectUseCustomFrame();
+    void SetBlinkEffectRimLight(float duration, float rimPower, engine::Color srcColor, engine::Color dstColor);
+    void StopBlinkEffectRimLight();
+    void SetFadeOutEffect(float beginAlpha, float endAlpha, float duration, const LuaFunction& callBack);
+    void SetWaveFadeEffect(float wavePower, float waveFreq, float duration, const LuaFunction& callBack);
+    void SetDynamicDissloveEffect(float speed, float startValue, float endValue, engine::Vector4 zeroPos,
+                                  const std::string& matBundlePath, const LuaFunction& callBack);
+    void ShowModelBurn(float burn_time);
+    void ChangeModelBurn(float value);
+
+    float mBurnTime = 0.0f;
+    float mBurnChangeTime = 0.0f;
+
+private:
+    static int PropId(const std::string& name);
+    // Applies an edit to the model's copies (skinned) or to the plain mesh renderers' own
+    // materials, which makes the object unique.
+    void _EditMaterials(const std::function<void(engine::Material&)>& edit);
+    bool _CanBlink();
+    void _ForgetMaterials();
+    void _ResetMaterialEffects();
+    void _UpdateBurn();
+
+    MaterialList mRawMats;
+    MaterialList mCurrentMats;
+    bool mCurrentMatsState = false;
+    engine::Ref<FlashObject> mFlashComponent;
+    std::unique_ptr<BlinkObject> mBlinkComponent;
+    engine::Ref<BlinkObjectCustomFrame> mBlinkComponentCustomFrame;
+    std::unique_ptr<BlinkObjectRimLight> mBlinkRimLightComponent;
 };

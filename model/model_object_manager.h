@@ -145,6 +145,8 @@ private:
     std::vector<int> mDelayCallBackModel;
     std::unordered_map<int, int> mObject2Model;
     std::vector<int> mHitResults;
+    // The ids the update walks, kept so a frame allocates nothing.
+    std::vector<int> mUpdateIds;
     std::vector<int> mFilterLayers;
     std::unordered_map<int, ModelPartInfo> mModelPartMap;
     std::shared_ptr<engine::AssetBundleManifest> mMainfest;

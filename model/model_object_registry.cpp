@@ -43,11 +43,13 @@ int ModelObjectManager::_GetNextId() {
 
 void ModelObjectManager::OnUpdate() {
     // A model's step may release models (its own parts, itself): walk a copy of the ids.
-    std::vector<int> ids;
+    std::vector<int> ids = std::move(mUpdateIds);
+    ids.clear();
     ids.reserve(mModelMap.size());
     for (const auto& [id, model] : mModelMap) ids.push_back(id);
     for (int id : ids)
         if (ModelObject* model = GetModelObject(id)) model->Update();
+    mUpdateIds = std::move(ids);
 }
 
 void ModelObjectManager::OnLateUpdate() {

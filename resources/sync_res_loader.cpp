@@ -7,6 +7,7 @@
 #include "engine/animator.h"
 #include "engine/debug.h"
 #include "engine/image_decode.h"
+#include "engine/safe_path.h"
 #include "foundation/qlog.h"
 #include "resources/bundle_cache_manager.h"
 #include "resources/file_helper_ex.h"
@@ -194,6 +195,11 @@ SyncResLoader::TexturePtr SyncResLoader::LoadTexture2D(const std::string& resNam
 }
 
 SyncResLoader::MaterialPtr SyncResLoader::LoadMaterialFromBundle(const std::string& resFile, bool getCopy) {
+    // Script-given paths: nothing outside the resource folders.
+    if (engine::SafePath::Check(resFile) != engine::SafePath::Problem::None) {
+        QLog::LogWarning("SyncResLoader: LoadMaterialFromBundle Failed. filePath = {0}", resFile);
+        return nullptr;
+    }
     MaterialPtr material = CommonAssetTables::GetCommMaterial(resFile);
     if (!material) {
         bool shared = false;

@@ -125,6 +125,12 @@ const Surface kSurface[] = {
     {"ModelObject.New()", "Destroy GetId GetSceneKey GetEntityType IsUsingDummy UseBackNormalRes CreateDummyObject "
                           "HaveChangedFashion GetInstanceObj GetTransform GetVisibilityReporter SetLayer "
                           "SetLayerNoContainEffect ChangeToPhysicWorld ChangeToNormalWorld"},
+    {"ModelObject.New()", "SetNormalEffect MaterialHasProperty ChangeMaterialShader ChangeMaterialTexture "
+                          "ChangeMaterialColor ChangeMaterialAlpha ChangeMaterialAlpha2 ChangeMaterialFloat "
+                          "ChangeMaterialVector ChangeMaterialTextureArg GetPartElementMat GetAllElementMat "
+                          "SetMaterialRenderQueue SetMaterialRenderQueueOffset OpenFlashEffect CloseFlashEffect "
+                          "SetBlinkEffect StopBlinkEffect SetBlinkEffectUseCustomFrame SetBlinkEffectRimLight "
+                          "StopBlinkEffectRimLight SetFadeOutEffect SetWaveFadeEffect SetDynamicDissloveEffect ShowModelBurn"},
     {"EntityType", "Invalid MainRole OtherRole NPC Monster AnimItem Item FX Weapon Mount Pet Wing Sprite Soldier Yujian "
                    "God Unknown AnimalSoul Body Face Hair"},
     {"VisibilityReporter", "RigisterBecameVisibleCall RigisterBecameInVisibleCall SetSceneKey ChangeState"},

@@ -53,4 +53,19 @@ TEST_F(ModelLua, AKeptHandleOfAReleasedModelReadsAsDestroyedAndItsCollectorLeave
               "-1 nil false -100100000");
 }
 
+TEST_F(ModelLua, MaterialEffectsOnAModelWithoutItsLookRefuseAndWrongArgumentsAreScriptErrors) {
+    EXPECT_EQ(Run("mgr = ModelObjectManager.GetInstance()\n"
+                  "m = mgr:CreateDummy(nil)\n"
+                  "m:SetFadeOutEffect(1, 0, 0.5, function() faded = true end)\n"
+                  "m:SetBlinkEffect(0.3, 1, 6) m:StopBlinkEffect() m:ShowModelBurn(0)\n"
+                  "m:ChangeMaterialColor('_Color', {r = 1, g = 0, b = 0, a = 1})\n"
+                  "out = tostring(m:MaterialHasProperty('_Color')) .. ' ' .. tostring(m:GetAllElementMat()) .. ' ' .. "
+                  "tostring(m:GetPartElementMat('body'))"),
+              "false nil nil");
+    for (const char* bad : {"m:SetFadeOutEffect('slow', 0, 1)", "m:OpenFlashEffect(1, 2, 3)", "m:SetBlinkEffect()",
+                            "m:SetDynamicDissloveEffect(0.1, 0, 1, 0, 0, 0, 0, {})", "m:ChangeMaterialFloat(3)"})
+        EXPECT_EQ(Run(std::string("out = tostring(pcall(function() ") + bad + " end))"), "false") << bad;
+    EXPECT_EQ(Run("out = tostring(faded)"), "nil");
+}
+
 }  // namespace

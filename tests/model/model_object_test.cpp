@@ -32,10 +32,7 @@ const std::string kHero = "model/characters/hero";
 class ModelObjectTest : public ModelPackageTest {
 protected:
     void SetUp() override {
-        int layer = 8;
-        for (const char* n : {"User", "Player", "Monster", "NPC", "ItemObject", "AttachEffect"})
-            engine::LayerMask::SetLayerName(layer++, n);
-        CommonConst::InitLayer();
+        NameModelLayers();
         lua.Start();
         BindEngineLua(lua.L());
         BindModelLua(lua.L());

@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "core/common_const.h"
 #include "core/common_proxy.h"
 #include "core/util.h"
 #include "engine/assets/bundle_writer.h"
+#include "engine/layer_mask.h"
 #include "engine/model_components.h"
 #include "model/model_object_manager.h"
 #include "model/model_object_spawn.h"
@@ -32,6 +34,14 @@ inline engine::TemplateNode Node(int parent, std::string name, std::vector<engin
     n.name = std::move(name);
     n.components = std::move(components);
     return n;
+}
+
+// The layers the model kinds are put on, from 8 up.
+inline void NameModelLayers() {
+    int layer = 8;
+    for (const char* n : {"User", "Player", "Monster", "NPC", "ItemObject", "AttachEffect"})
+        engine::LayerMask::SetLayerName(layer++, n);
+    CommonConst::InitLayer();
 }
 
 class ModelPackageTest : public testing::Test {

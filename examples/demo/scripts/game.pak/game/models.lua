@@ -1,5 +1,6 @@
 -- Entity models: the hero, a wolf with two parts that report as one group, and a character whose
--- bundle the package lacks, which stands on the dummy while it waits for its look.
+-- bundle the package lacks, which stands on the dummy while it waits for its look. The hero fades
+-- to 0.3 once it stands, the wolf dissolves away.
 local models = {}
 
 local mgr = ModelObjectManager.GetInstance()
@@ -12,9 +13,14 @@ function models.Start()
     mgr:CreateModelObject(7, EntityType.MainRole, "characters/hero", function(model)
         local layer = model:GetInstanceObj().layer
         print("demo: model " .. model:GetSceneKey() .. " ready on layer " .. tostring(layerNames[layer] or layer))
+        model:SetFadeOutEffect(1, 0.3, 0.5, function() print("demo: model fade done") end)
     end)
-    mgr:CreateModelObject(8, EntityType.Monster, "monster/wolf", function()
+    local wolf
+    wolf = mgr:CreateModelObject(8, EntityType.Monster, "monster/wolf", function()
         print("demo: model group ready")
+        wolf:SetDynamicDissloveEffect(0.05, 0, 1, 0, 0, 0, 0, "model_and_effect/model/material/dissolve", function()
+            print("demo: model dissolve done")
+        end)
     end, false, "", { 81, 82 }, { EntityType.Weapon, EntityType.Wing }, { "monster/wolf_claw", "monster/wolf_tail" })
     nobody = mgr:CreateModelObject(9, EntityType.Monster, "characters/nobody", function(model)
         print("demo: model " .. model:GetSceneKey() .. " got its look")
