@@ -39,6 +39,7 @@
 #include "model/model_resource_manager.h"
 #include "model/pool_manager.h"
 #include "model/template_factory.h"
+#include "model/terrain_probe.h"
 #include "platform/host/pakx_helper.h"
 #include "resources/batch_manager.h"
 #include "resources/bundle_cache_manager.h"
@@ -359,6 +360,9 @@ void InstallHooks() {
     CoreFiles::readAllBytesInStreamingAsset = [](std::string_view path) {
         return FileHelperEx::Instance()->ReadAllBytesInStreamingAsset(path);
     };
+    // Models and effects sit below the scene code and read the ground through these slots.
+    TerrainProbe::height = &TerrainHelper::GetNowPosHeight;
+    TerrainProbe::normal = &TerrainHelper::GetNowPosNormal;
     SceneState::isLoadingScene = [] {
         TerrainHelper* terrain = TerrainHelper::GetInstance();
         return terrain != nullptr && terrain->mIsLoadingScene;

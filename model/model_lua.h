@@ -7,6 +7,8 @@ void BindPropertyManagerLua(lua_State* L);
 void BindPoolManagerLua(lua_State* L);
 void BindModelObjectManagerLua(lua_State* L);
 void BindModelObjectLua(lua_State* L);
+// The placement, parts, mounts and animation members of ModelObject; BindModelObjectLua runs it.
+void BindModelMotionLua(lua_State* L);
 
 // Every class above, in order.
 void BindModelLua(lua_State* L);

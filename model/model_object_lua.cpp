@@ -57,4 +57,5 @@ void BindModelObjectLua(lua_State* L) {
         .Method("ChangeToPhysicWorld", &M::ChangeToPhysicWorld)
         .Method("ChangeToNormalWorld", &M::ChangeToNormalWorld)
         .Property("RootId", [](const M& m) { return m.RootId(); }, [](M& m, int id) { m.SetRootId(id); });
+    BindModelMotionLua(L);
 }
