@@ -6,12 +6,21 @@ local mgr = ModelObjectManager.GetInstance()
 local layerNames = { [CommonConst.UserLayer] = "User", [CommonConst.PlayerLayer] = "Player",
     [CommonConst.MonsterLayer] = "Monster" }
 local nobody
+local hero
+local turnReported = false
 local frames = 0
 
 function models.Start()
     mgr:CreateModelObject(7, EntityType.MainRole, "characters/hero", function(model)
         local layer = model:GetInstanceObj().layer
         print("demo: model " .. model:GetSceneKey() .. " ready on layer " .. tostring(layerNames[layer] or layer))
+        hero = model
+        -- Turn toward 100 degrees, a step a frame, and run once to the end.
+        model:SmoothDir(100)
+        model:RegisterAnimCallback("run", function()
+            print("demo: model anim run end")
+        end, ModelObject.AnimCBMode.AnimCBOnce, ModelObject.AnimCBTime.AnimEnd)
+        model:SetAnimation("run", 1, EAnimCrossFadeType.False, 0)
     end)
     mgr:CreateModelObject(8, EntityType.Monster, "monster/wolf", function()
         print("demo: model group ready")
@@ -23,6 +32,11 @@ end
 
 function models.Step()
     frames = frames + 1
+    if hero and not turnReported and math.abs(hero:GetRotateAngle()) <= 0.001 then
+        turnReported = true
+        local yaw = hero:GetWantedEulerAngle().y
+        print("demo: model turned to " .. math.floor(yaw + 0.5))
+    end
     if nobody and frames == 30 then
         print("demo: model 9 on dummy " .. tostring(nobody:IsUsingDummy()))
     end
