@@ -23,6 +23,7 @@
 #include "core/object_common.h"
 #include "core/scene_state.h"
 #include "core/util.h"
+#include "engine/lua/lua.h"
 #include "core/xclient_proxy.h"
 #include "diagnostics/pool_monitor.h"
 #include "engine/application.h"
@@ -363,6 +364,18 @@ void InstallHooks() {
     // Models and effects sit below the scene code and read the ground through these slots.
     TerrainProbe::height = &TerrainHelper::GetNowPosHeight;
     TerrainProbe::normal = &TerrainHelper::GetNowPosNormal;
+    // A model the registry still holds; a released one (its handle reads as gone) is none.
+    Util::modelPositionAt = [](lua_State* L, int idx) -> std::optional<engine::Vector3> {
+        if (!engine::lua::Stack<ModelObject*>::Is(L, idx)) return std::nullopt;
+        ModelObject* model = nullptr;
+        try {
+            model = engine::lua::Stack<ModelObject*>::Check(L, idx);
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+        if (model == nullptr || ModelObjectManager::Instance()->GetModelObject(model->GetId()) != model) return std::nullopt;
+        return model->GetPosition();
+    };
     SceneState::isLoadingScene = [] {
         TerrainHelper* terrain = TerrainHelper::GetInstance();
         return terrain != nullptr && terrain->mIsLoadingScene;
