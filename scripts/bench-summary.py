@@ -119,6 +119,8 @@ PAIRS = [
      "one 1280x720 photo saved by Photography vs ImageEncoder::EncodePng and the atomic write by hand on the same pixels"),
     ("model_create_release_1000", "bench_models", "ModelCreateRelease_1000", "InstantiateDestroy_1000", 1.0,
      "1,000 models of 20 warm looks created, handed their objects and released with caching vs Instantiate and Destroy of the same 1,000 template objects"),
+    ("model_motion_1000", "bench_model_motion", "ModelMotion_1000", "PlainMotion_1000", 2.0,
+     "1,000 models a frame: SetPosition with the ground tilt, the turning step and a callback walk of two entries vs the same transform writes and time comparisons by hand"),
     ("model_look_load", "bench_model_spawn", "SpawnerLookToReady", "LoadFromFileBaseline", 1.5,
      "one cold model look (a root, three dependencies, an animation set; bundle files) through the spawner to READY and its copy vs LoadFromFile + LoadAsset + Instantiate of the same bundles"),
     ("particle_systems_1000", "bench_particles", "ParticleSystems_1000", "PlainArray_1000", 1.5,
