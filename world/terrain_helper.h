@@ -1,6 +1,6 @@
 #pragma once
-// The scene-change component as the other subsystems read it. It is a scene component that may be
-// absent; none until one registers.
+// The scene-change component as the other subsystems read it: a component singleton on the
+// object "TerrainHelper", made on first access while a player runs and kept across scene loads.
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -8,14 +8,28 @@
 
 #include "engine/layer_mask.h"
 #include "engine/math.h"
+#include "engine/object.h"
+#include "engine/player.h"
 #include "engine/physics.h"
 #include "world/map_instance.h"
 #include "world/terrain_loader.h"
 
-class TerrainHelper {
+class TerrainHelper : public engine::Component {
 public:
-    static TerrainHelper* GetInstance() { return sInstance; }
-    // The scene's component sets itself here while it lives.
+    TerrainHelper() = default;
+    ~TerrainHelper() override {
+        if (sInstance == this) sInstance = nullptr;
+    }
+    // Without a running player there is nowhere to put it: null until one runs.
+    static TerrainHelper* GetInstance() {
+        if (sInstance != nullptr || engine::Player::Current() == nullptr) return sInstance;
+        engine::SceneObject* object = engine::SceneObject::Create("TerrainHelper");
+        engine::DontDestroyOnLoad(object);
+        sInstance = object->AddComponent<TerrainHelper>();
+        return sInstance;
+    }
+    static TerrainHelper* Instance() { return GetInstance(); }
+    // The live component; a test may put its own here.
     static inline TerrainHelper* sInstance = nullptr;
     void OnUpdate() {}
 

@@ -173,6 +173,11 @@ TEST_F(ModelMotionTest, TiltAndShadowFollowTheGroundAndSizesComeFromTheBoundsOrT
     auto* box = ground->AddComponent<engine::BoxCollider>();
     box->center = {0, 1.5f, 0};
     box->size = {10, 1, 10};
+    // The component singleton is made on first access and kept.
+    TerrainHelper* helper = TerrainHelper::GetInstance();
+    ASSERT_NE(helper, nullptr);
+    EXPECT_EQ(TerrainHelper::Instance(), helper);
+    EXPECT_EQ(helper->sceneObject()->name(), "TerrainHelper");
     EXPECT_FLOAT_EQ(TerrainHelper::GetNowPosHeight(1, 1), 2.0f);
     EXPECT_EQ(TerrainHelper::GetNowPosNormal(1, 1), (Vector3{0, 1, 0}));
     EXPECT_FLOAT_EQ(TerrainHelper::GetNowPosHeight(50, 1), -1.0f);
