@@ -14,6 +14,7 @@
 #include "model/model_lua.h"
 #include "model/model_object_manager.h"
 #include "model/terrain_probe.h"
+#include "tests/engine/engine_test_util.h"
 #include "tests/model/model_package.h"
 #include "world/terrain_helper.h"
 
@@ -266,6 +267,41 @@ TEST_F(ModelMotionTest, BoneBindsHangModelsAndObjectsAndBindBoneModelsSurviveAnO
     const std::string log = ClientLog();
     EXPECT_NE(log.find("BindModel : Can't Find bone socket, sceneKey = 2, boneName = tail"), std::string::npos);
     EXPECT_NE(log.find("AttachObject : Can't Find bone socket, sceneKey = 1, boneName = ,"), std::string::npos);
+}
+
+TEST_F(ModelMotionTest, APartTakesTheRootsBonesByNameAndASecondPartOfItsKindReplacesTheFirst) {
+    ModelObject* root = Ready(1, "MainRole", "characters/hero");
+    ModelObject* body = Ready(2, "Body", "characters/hero");
+    ModelObject* next = Ready(3, "Body", "characters/hero");
+    ASSERT_TRUE(root && body && next);
+    // The part's skin: one bone the root has, one it lacks.
+    engine::SkinnedMeshRenderer* skin = body->GetInstance().Renderer();
+    ASSERT_NE(skin, nullptr);
+    engine::SceneObject* ownSpine = body->GetBoneByName("Bip_Spine1", false);
+    engine::SceneObject* tail = engine::SceneObject::Create("Bip_Tail", body->GetInstanceObj());
+    skin->SetBones({engine::Ref<engine::SceneObject>(ownSpine), engine::Ref<engine::SceneObject>(tail)});
+
+    root->AddNewPartModel(EntityType::Body, body);
+    root->AttachAllPartModel();
+    EXPECT_EQ(body->GetTransform()->parent(), root->GetTransform());
+    ASSERT_EQ(skin->bones().size(), 2u);
+    EXPECT_EQ(skin->bones()[0].Get(), root->GetBoneByName("Bip_Spine1", false));
+    EXPECT_EQ(skin->bones()[1].Get(), tail);
+    EXPECT_EQ(skin->rootBone(), root->GetInstanceObj()->GetChild(0));
+    EXPECT_EQ(root->GetInstance().Boxcollider()->center, (Vector3{0, 1.6f, 0}));
+
+    const int bodyId = body->GetId();
+    root->AddNewPartModel(EntityType::Body, next);
+    root->AttachAllPartModel();
+    EXPECT_EQ(root->GetPartModelMap().at(EntityType::Body).Lock().get(), next);
+    EXPECT_EQ(ModelObjectManager::Instance()->GetModelObject(bodyId), nullptr);
+    EXPECT_EQ(next->GetTransform()->parent(), root->GetTransform());
+
+    // A part without a skinned renderer is refused on the engine's error log.
+    engine_test::LogCapture capture;
+    ModelObject bare;
+    bare.AttachToRoot(root);
+    EXPECT_TRUE(capture.Has(engine::LogType::Error, "Partment does not have a SkinnedMeshRenderer component."));
 }
 
 TEST_F(ModelMotionTest, AnimationRequestsAndCallbacksFollowThePlayRules) {
