@@ -23,6 +23,7 @@
 #include "core/object_common.h"
 #include "core/scene_state.h"
 #include "core/util.h"
+#include "engine/lua/lua.h"
 #include "core/xclient_proxy.h"
 #include "diagnostics/pool_monitor.h"
 #include "engine/application.h"
@@ -40,6 +41,7 @@
 #include "model/model_resource_manager.h"
 #include "model/pool_manager.h"
 #include "model/template_factory.h"
+#include "model/terrain_probe.h"
 #include "platform/host/pakx_helper.h"
 #include "resources/batch_manager.h"
 #include "resources/bundle_cache_manager.h"
@@ -360,6 +362,21 @@ void InstallHooks() {
     CoreFiles::readAllBytes = [](std::string_view path) { return FileHelperEx::Instance()->ReadAllBytes(path); };
     CoreFiles::readAllBytesInStreamingAsset = [](std::string_view path) {
         return FileHelperEx::Instance()->ReadAllBytesInStreamingAsset(path);
+    };
+    // Models and effects sit below the scene code and read the ground through these slots.
+    TerrainProbe::height = &TerrainHelper::GetNowPosHeight;
+    TerrainProbe::normal = &TerrainHelper::GetNowPosNormal;
+    // A model the registry still holds; a released one (its handle reads as gone) is none.
+    Util::modelPositionAt = [](lua_State* L, int idx) -> std::optional<engine::Vector3> {
+        if (!engine::lua::Stack<ModelObject*>::Is(L, idx)) return std::nullopt;
+        ModelObject* model = nullptr;
+        try {
+            model = engine::lua::Stack<ModelObject*>::Check(L, idx);
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+        if (model == nullptr || ModelObjectManager::Instance()->GetModelObject(model->GetId()) != model) return std::nullopt;
+        return model->GetPosition();
     };
     SceneState::isLoadingScene = [] {
         TerrainHelper* terrain = TerrainHelper::GetInstance();

@@ -109,6 +109,10 @@ public:
     // The object itself first, then its descendants depth first; includeSelf is not read.
     static engine::SceneObject* GetChild(engine::SceneObject* obj, const std::string& name, bool includeSelf);
     static std::tuple<float, float, float> GetPositionXYZ(engine::SceneObject* obj);
+    // The position the model object at the Lua stack index keeps for itself (not read from its
+    // scene object); zeros for none. Models sit above this layer: client/ fills the slot.
+    static inline std::function<std::optional<engine::Vector3>(lua_State* L, int idx)> modelPositionAt;
+    static std::tuple<float, float, float> GetModelPositionXYZ(lua_State* L, int idx);
     static std::tuple<float, float, float> GetLocalPositionXYZ(engine::SceneObject* obj);
     // Four zeros for a missing object.
     static std::tuple<float, float, float, float> GetRotationXYZ(engine::SceneObject* obj);

@@ -207,6 +207,12 @@ std::tuple<float, float, float> Util::GetPositionXYZ(engine::SceneObject* obj) {
     return {p.x, p.y, p.z};
 }
 
+std::tuple<float, float, float> Util::GetModelPositionXYZ(lua_State* L, int idx) {
+    const std::optional<engine::Vector3> p = modelPositionAt ? modelPositionAt(L, idx) : std::nullopt;
+    if (!p) return {0.0f, 0.0f, 0.0f};
+    return {p->x, p->y, p->z};
+}
+
 std::tuple<float, float, float> Util::GetLocalPositionXYZ(engine::SceneObject* obj) {
     if (!obj) return {0.0f, 0.0f, 0.0f};
     const engine::Vector3 p = obj->localPosition();

@@ -73,6 +73,16 @@ int IsFunExistLua(lua_State* L) {
     });
 }
 
+int GetModelPositionXYZLua(lua_State* L) {
+    return engine::lua::detail::Protected(L, [L] {
+        const auto [x, y, z] = Util::GetModelPositionXYZ(L, 1);
+        lua_pushnumber(L, x);
+        lua_pushnumber(L, y);
+        lua_pushnumber(L, z);
+        return 3;
+    });
+}
+
 std::span<const std::uint8_t> Bytes(const std::string& s) {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
@@ -166,6 +176,7 @@ void BindUtilLua(lua_State* L) {
             return Util::GetChild(o, name, self.value_or(true));
         })
         .StaticFunction("GetPositionXYZ", [](SceneObject* o) { return Util::GetPositionXYZ(o); })
+        .StaticFunction("GetModelPositionXYZ", &GetModelPositionXYZLua)
         .StaticFunction("GetLocalPositionXYZ", [](SceneObject* o) { return Util::GetLocalPositionXYZ(o); })
         .StaticFunction("GetRotationXYZ", [](SceneObject* o) { return Util::GetRotationXYZ(o); })
         .StaticFunction("SetPositionXYZ", [](SceneObject* o, float x, float y, float z) { Util::SetPositionXYZ(o, x, y, z); })

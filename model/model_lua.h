@@ -9,6 +9,8 @@ void BindModelObjectManagerLua(lua_State* L);
 void BindModelObjectLua(lua_State* L);
 // The materials-and-effects members of ModelObject; BindModelObjectLua calls it.
 void BindModelMaterialsLua(lua_State* L);
+// The placement, parts, mounts and animation members of ModelObject; BindModelObjectLua runs it.
+void BindModelMotionLua(lua_State* L);
 
 // Every class above, in order.
 void BindModelLua(lua_State* L);

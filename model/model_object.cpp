@@ -333,7 +333,10 @@ void ModelObject::Update() {
     if (!mCreateSucced) return;
     _UpdateAttachedFx();
     _UpdateTurning();
+    const std::uint32_t serial = RentSerial();
     _UpdateAnimation();
+    // An animation callback may have released this model.
+    if (IsIdle() || RentSerial() != serial || !mCreateSucced) return;
     _UpdateMaterialEffects();
     _UpdateBurn();
 }
@@ -413,6 +416,20 @@ void ModelObject::Reset() {
     mCanCacheInstance = true;
     mPosition_x = mPosition_y = mPosition_z = 0.0f;
     mRootId = -1;
+    mOrg = mWantOrg = mRoAngle = 0.0f;
+    mRoSpeed = kDefaultRoSpeed;
+    mWantDir = {};
+    // A pooled record must not tilt for its next user because its last one asked for it.
+    mIsChangeAngleByPos = false;
+    mCircleShadow = nullptr;
+    mCircleShadowScale = engine::Vector3::one();
+    mHeadLight = nullptr;
+    mHeadLightOffset = {};
+    mBindToMount = false;
+    mIsFlyMountModel = false;
+    mMountModel = {};
+    mOldParent = nullptr;
+    mAnimManager.Reset();
 
     DestroyAllPartModel();
     if (mObjectSpawn) {
@@ -437,7 +454,10 @@ bool ModelObject::_IsInstanceObjValid() const { return mCompleteCreateRealObject
 
 bool ModelObject::_IsSkinRenderValid() { return _IsInstanceObjValid() && mInstance.Renderer() != nullptr; }
 
-engine::SceneObject* ModelObject::GetRootObj() const { return GetInstanceObj(); }
+engine::SceneObject* ModelObject::GetRootObj() const {
+    if (ModelObject* mount = GetMountModel()) return mount->GetInstanceObj();
+    return GetInstanceObj();
+}
 
 engine::Renderer* ModelObject::GetSingleRender() {
     if (_IsSkinRenderValid()) return mInstance.Renderer();
@@ -484,46 +504,24 @@ void ModelObject::ChangeToNormalWorld() {
     }
 }
 
-// ---- parts ----
-
-void ModelObject::AttachAllPartModel() {
-    for (auto& [type, part] : mNewPartModelMap) {
-        std::shared_ptr<ModelObject> live = part.Lock();
-        if (!live) continue;
-        // A part of the same kind is replaced.
-        if (auto it = mPartModelMap.find(type); it != mPartModelMap.end())
-            if (std::shared_ptr<ModelObject> old = it->second.Lock(); old && old != live) old->Destroy();
-        mPartModelMap[type] = part;
-    }
-    mNewPartModelMap.clear();
-}
-
-void ModelObject::DestroyAllPartModel() {
-    // Taken out first: a part's release may come back here through the registry.
-    PartModelMap parts = std::move(mPartModelMap);
-    PartModelMap pending = std::move(mNewPartModelMap);
-    mPartModelMap.clear();
-    mNewPartModelMap.clear();
-    for (PartModelMap* map : {&parts, &pending})
-        for (auto& [type, part] : *map)
-            if (std::shared_ptr<ModelObject> live = part.Lock()) live->Destroy();
-}
-
 // ---- steps of the placement, parts, animation, material and attachment families ----
 // The object's life calls them at the points where each family hooks in; each family fills its
 // own. Until then the model has no mount, no bind-bone riders, no animation driver, no material
 // effects and no attached effects to look after, so there is nothing for them to do.
 
-void ModelObject::_RemoveBindModel() {}
-
 void ModelObject::_ApplyFinalScale() {
     if (engine::SceneObject* t = mInstance.GetTransform()) t->SetLocalScale(mOriginScale * mDynScale);
 }
 
-void ModelObject::_BindAnimation() {}
-void ModelObject::_PlayBornAnimation() { mBornAnimName.clear(); }
+void ModelObject::_BindAnimation() { mAnimManager.OnInit(this); }
+
+void ModelObject::_PlayBornAnimation() {
+    if (mBornAnimName.empty()) return;
+    const std::string name = std::move(mBornAnimName);
+    mBornAnimName.clear();
+    SetAnimation(name, 1, EAnimCrossFadeType::False, 0.0f);
+}
 void ModelObject::HideCircleShadowByScale() {}
 void ModelObject::_UpdateAttachedFx() {}
-void ModelObject::_UpdateTurning() {}
-void ModelObject::_UpdateAnimation() {}
+void ModelObject::_UpdateAnimation() { mAnimManager.Update(); }
 void ModelObject::RemoveAllAttachedFX() {}

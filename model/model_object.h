@@ -25,7 +25,9 @@
 #include "core/lua_pooled_ref.h"
 #include "foundation/object_pool.h"
 #include "foundation/qlog.h"
+#include "model/anim_manager.h"
 #include "model/entity_type.h"
+#include "model/fx_stick_mode.h"
 #include "model/instance.h"
 #include "model/model_object_spawn.h"
 
@@ -149,6 +151,129 @@ public:
 
     ModelObjectSpawn* GetSpawner() const { return mObjectSpawn.get(); }
 
+
+    // ======== placement and motion, parts and mounts, animation ========
+    using AnimCBObject = ::AnimCBObject;
+    using AnimCBMode = ::AnimCBMode;
+    using AnimCBTime = ::AnimCBTime;
+    static constexpr float kDefaultRoSpeed = 15.0f;
+    // The main role's position, where the planar reflection under the player is centred.
+    static inline engine::Vector3 sReflectionCenter{};
+
+    // ---- position ----
+    void SetPosition(float x, float y, float z);
+    void SetPosition(engine::Vector3 p) { SetPosition(p.x, p.y, p.z); }
+    void SetPositionByDistance(engine::Vector3 distance) { SetPosition(GetPosition() + distance); }
+    engine::Vector3 GetPosition() const { return {mPosition_x, mPosition_y, mPosition_z}; }
+    void SetLocalPosition(float x, float y, float z);
+    // ---- turning ----
+    void SmoothDir(engine::Vector3 destDir);
+    void SmoothDir(float wantOrg);
+    void ImmediateDir(engine::Vector3 destDir);
+    void RefreshDir();
+    void SetSmoothRotateSpeed(float speed) { mRoSpeed = speed; }
+    float GetRotateAngle() const { return mRoAngle; }
+    float GetWantOrg() const { return mWantOrg; }
+    float GetOrg() const { return mOrg; }
+    void SetRotateZ(float angle);
+    void SetRotate(engine::Vector3 axis, float angle, int relativeTo);
+    void SetRotateByEuler(engine::Vector3 angle);
+    void SetLocalRotate(engine::Vector3 angle);
+    engine::Vector3 GetForwardDir() const;
+    engine::Vector3 GetWantedEulerAngle() const;
+    engine::Vector3 GetWantedEulerAngleWithoutAdjustAngle() const { return GetWantedEulerAngle(); }
+    // The signed turn from `from` to `to`, degrees: a half turn goes the negative way.
+    static float ComputeAngle(float from, float to);
+    // ---- ground tilt ----
+    void OpenMoveChangeAngle(bool state);
+    bool IsChangeAngleByPos() const { return mIsChangeAngleByPos; }
+    void ChangeAngleByPos(float x, float z);
+    // ---- size and bounds ----
+    void SetScale(float s);
+    void SetOriginalScale(engine::Vector3 scale) { _SetOriginalScale(scale); }
+    void SetBoundsCenter(engine::Vector3 center);
+    void SetBoundsSize(engine::Vector3 size);
+    void SetSkinMeshRenderBounds(engine::Vector3 center, engine::Vector3 size);
+    void SetSkinMeshRenderAlwaysUpdate(bool flag);
+    void SetSkinMeshRenderQuality(int quality);
+    float GetModelHeight();
+    float GetModelHeight2();
+    float GetBoneHeight(const std::string& boneName);
+    float GetModelMaxBoundsSize();
+    float GetModelAspect();
+    // ---- visibility and nodes ----
+    void SetHideObject(bool hide);
+    void SetOnlyShowNodeByName(const std::string& name);
+    void HideModelUV(bool hide);
+    engine::SceneObject* GetBoneByName(const std::string& boneName, bool includeInactive);
+    // The ground shadow under the model and the head light; the attachments family makes them.
+    void SetCircleShadow(engine::SceneObject* shadow) { mCircleShadow = shadow; }
+    engine::SceneObject* GetCircleShadow() const { return mCircleShadow.Get(); }
+    void SetCircleShadowPosition(float x, float y, float z);
+    void SetHeadLight(engine::SceneObject* light, engine::Vector3 offset) {
+        mHeadLight = light;
+        mHeadLightOffset = offset;
+    }
+
+    // ---- parts and mounts ----
+    bool AttachModel(ModelObject* root);
+    void UnAttachModel();
+    void RemoveAllPartModel();
+    void AttachToRoot(ModelObject* character);
+    void ChangeRootBoxCollider(ModelObject* root);
+    void ChangePartModel(const engine::lua::LuaTable& partSceneKeyTable, const engine::lua::LuaTable& partETypeTable,
+                         const engine::lua::LuaTable& partResNameTable, const LuaFunction& sucCallBack);
+    bool BindMount(ModelObject* mount, engine::Vector3 offset) { return BindMount(mount, offset, "ride"); }
+    bool BindMount(ModelObject* mount, engine::Vector3 offset, const std::string& boneName);
+    void UnBindMount();
+    void SetFlyMountModel(bool flag) { mIsFlyMountModel = flag; }
+    bool IsBindToMount() const { return mBindToMount; }
+    ModelObject* GetMountModel() const;
+    bool BindModel(const FxStickMode* mode, ModelObject* model);
+    void UnBindModel();
+    bool AttachObject(const FxStickMode* mode, engine::SceneObject* object);
+    // Moves the models hung on the bind bones out to the scene root; the object binding runs it
+    // before the real object is replaced.
+    void RemoveBindModel() { _RemoveBindModel(); }
+    static engine::SceneObject* FindBoneByName(const std::string& boneName,
+                                               const std::vector<engine::Ref<engine::SceneObject>>& characterBones);
+
+    // ---- animation ----
+    AnimManager& GetAnimManager() { return mAnimManager; }
+    bool SetAnimation(const std::string& animName, int wrapMode, EAnimCrossFadeType type, float startTime, int layer = 0) {
+        return mAnimManager.PlayAnimation(animName, 1.0f, startTime, wrapMode, type, 0.3f, layer);
+    }
+    bool SetAnimation2(const std::string& animName, int wrapMode, EAnimCrossFadeType type, float startTime,
+                       float fadeTime, int layer = 0) {
+        return mAnimManager.PlayAnimation(animName, 1.0f, startTime, wrapMode, type, fadeTime, layer);
+    }
+    bool SetAnimationSpeed(const std::string& animName, int wrapMode, EAnimCrossFadeType type, float startTime,
+                           float speed) {
+        return mAnimManager.PlayAnimation(animName, speed, startTime, wrapMode, type, 0.3f, 0);
+    }
+    void SetAnimationSpeed(float speed) { mAnimManager.SetAnimationSpeed(speed); }
+    void SetAnimationActive(bool show) { mAnimManager.SetAnimationSpeed(show); }
+    void PlayAnimation(const std::string& animName) { mAnimManager.PlayAnimation(animName); }
+    void RestoreCurAnimation() { mAnimManager.RestoreCurAnimation(); }
+    void PauseAnimation() { mAnimManager.PauseAnimation(); }
+    void ResumeAnimation() { mAnimManager.ResumeAnimation(); }
+    float GetAnimateLength(const std::string& name) const { return mAnimManager.GetAnimateLength(name); }
+    void SetAnimateCrossFade(const std::string& name, float length) { mAnimManager.SetAnimateCrossFade(name, length); }
+    const std::string& GetCurrentAnimationName() const { return mAnimManager.GetCurrenAnimationName(); }
+    float GetCurrentAnimationNormalizedTime() const { return mAnimManager.GetCurrentAnimationNormalizedTime(); }
+    bool IsInAnimationPlayingState(const std::string& name) const { return mAnimManager.IsInPlayingState(name); }
+    void SetBornAnimName(const std::string& name) { mBornAnimName = name; }
+    // The key of the new callback, or none (refused).
+    std::optional<std::string> RegisterAnimCallback(const std::string& anim_name, const LuaFunction& callback,
+                                                    AnimCBMode mode, float time, bool removeOldEvent = false);
+    std::optional<std::string> RegisterAnimCallback(const std::string& anim_name, const LuaFunction& callback,
+                                                    AnimCBMode mode, AnimCBTime time, bool removeOldEvent = false);
+    bool UnRegisterAnimCallback(const std::string& key);
+    // The animation changed: the effects of the one before go.
+    void OnAnimationChanged(const std::string& from, const std::string& to);
+    void RemoveAnimFx();
+    // ======== end of placement and motion, parts and mounts, animation ========
+
     int mId = -1;
     std::string mResName;
     // The loader of the current request; none while pooled.
@@ -191,6 +316,28 @@ private:
     void _ForgetObjectComponents();
     void _RestoreBodyBlock();
     void _ReleaseCallBacks();
+
+    // ---- placement and motion, parts and mounts, animation ----
+    void _UpdateDir();
+    void _SetOriginalScale(engine::Vector3 scale);
+    // The transform the turns act on: the mount's while riding (`flyingTurnsRider`: the rider's
+    // own when the mount flies).
+    engine::SceneObject* _TurnTarget(bool flyingTurnsRider) const;
+    float mOrg = 0.0f;
+    float mWantOrg = 0.0f;
+    float mRoAngle = 0.0f;
+    float mRoSpeed = kDefaultRoSpeed;
+    engine::Vector3 mWantDir{};
+    bool mIsChangeAngleByPos = false;
+    engine::Ref<engine::SceneObject> mCircleShadow;
+    engine::Vector3 mCircleShadowScale = engine::Vector3::one();
+    engine::Ref<engine::SceneObject> mHeadLight;
+    engine::Vector3 mHeadLightOffset{};
+    bool mBindToMount = false;
+    bool mIsFlyMountModel = false;
+    Systool::PooledRef<ModelObject> mMountModel;
+    engine::Ref<engine::SceneObject> mOldParent;
+    AnimManager mAnimManager;
 
     int mSceneKey = -1;
     EntityType mEntityType = EntityType::Invalid;

@@ -58,4 +58,5 @@ void BindModelObjectLua(lua_State* L) {
         .Method("ChangeToNormalWorld", &M::ChangeToNormalWorld)
         .Property("RootId", [](const M& m) { return m.RootId(); }, [](M& m, int id) { m.SetRootId(id); });
     BindModelMaterialsLua(L);
+    BindModelMotionLua(L);
 }

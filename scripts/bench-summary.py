@@ -121,6 +121,8 @@ PAIRS = [
      "1,000 models of 20 warm looks created, handed their objects and released with caching vs Instantiate and Destroy of the same 1,000 template objects"),
     ("model_blink_flash_1000", "bench_model_materials", "ModelBlinkFlash_1000", "PlainWrites_1000", 1.5,
      "500 models blinking and 500 flashing, one frame (the engine's tick and the registry's update) vs a plain loop writing the same values into the same 1,000 materials"),
+    ("model_motion_1000", "bench_model_motion", "ModelMotion_1000", "PlainMotion_1000", 2.0,
+     "1,000 models a frame: SetPosition with the ground tilt, the turning step and a callback walk of two entries vs the same transform writes and time comparisons by hand"),
     ("model_look_load", "bench_model_spawn", "SpawnerLookToReady", "LoadFromFileBaseline", 1.5,
      "one cold model look (a root, three dependencies, an animation set; bundle files) through the spawner to READY and its copy vs LoadFromFile + LoadAsset + Instantiate of the same bundles"),
     ("particle_systems_1000", "bench_particles", "ParticleSystems_1000", "PlainArray_1000", 1.5,

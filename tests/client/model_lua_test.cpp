@@ -68,4 +68,27 @@ TEST_F(ModelLua, MaterialEffectsOnAModelWithoutItsLookRefuseAndWrongArgumentsAre
     EXPECT_EQ(Run("out = tostring(faded)"), "nil");
 }
 
+TEST_F(ModelLua, TheUtilityFacadeReadsAModelsOwnPositionAndTheMotionFamiliesAreBound) {
+    EXPECT_EQ(Run("mgr = ModelObjectManager.GetInstance()\n"
+                  "a = mgr:CreateDummy(nil)\n"
+                  "a:SetPosition(1, 2, 3)\n"
+                  "local x, y, z = Util.GetModelPositionXYZ(a)\n"
+                  "local nx, ny, nz = Util.GetModelPositionXYZ(nil)\n"
+                  "out = x .. ',' .. y .. ',' .. z .. ' ' .. nx .. ',' .. ny .. ',' .. nz"),
+              "1,2,3 0,0,0");
+    EXPECT_EQ(Run("a:Destroy() local x, y, z = Util.GetModelPositionXYZ(a) out = x .. ',' .. y .. ',' .. z"), "0,0,0");
+    EXPECT_EQ(Run("out = tostring(Util.IsFunExist('ModelObject.GetPositionXYZ')) .. tostring(Util.IsFunExist('ModelObject.GetRotateAngle'))"),
+              "truetrue");
+    EXPECT_EQ(Run("local s = FxStickMode.New() out = s.BoneName .. s.Mode .. ModelObject.AnimCBTime.AnimEnd .. "
+                  "ModelObject.AnimCBMode.AnimCBLoop .. EAnimCrossFadeType.Default .. FxStickMode.TStickMode.Unknown"),
+              "012213");
+    Run("b = mgr:CreateDummy(nil)");
+    for (const char* bad : {"b:SetPosition('x', 1, 2)", "b:BindMount(5, {x = 0, y = 0, z = 0})", "b:SetAnimation({}, 1, 0, 0)",
+                            "b:RegisterAnimCallback('run', 5, 1, 0)", "b:SmoothDir(true)", "b:BindModel(5, b)"})
+        EXPECT_EQ(Run(std::string("out = tostring(pcall(function() return ") + bad + " end))"), "false") << bad;
+    // Without a real object the refusals are answers, not errors.
+    EXPECT_EQ(Run("out = tostring(b:RegisterAnimCallback('run', function() end, 1, 0)) .. tostring(b:UnRegisterAnimCallback('run#1'))"),
+              "nilfalse");
+}
+
 }  // namespace

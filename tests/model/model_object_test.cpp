@@ -204,9 +204,10 @@ TEST_F(ModelObjectTest, PartTablesOfUnevenLengthTakeNoIdAndAGroupCallsItsFunctio
     EXPECT_TRUE(root->GetNewPartModelMap().empty());
     ASSERT_EQ(root->GetPartModelMap().size(), 2u);
     EXPECT_EQ(root->GetPartModelMap().at(EntityType::Wing).Lock()->GetSceneKey(), 82);
-    // A wing keeps its attached-effect objects on their layer.
+    // Attached, a part hangs under its root and takes the root's layer.
     ModelObject* wing = ByKey(82);
-    EXPECT_EQ(wing->GetInstanceObj()->layer(), CommonConst::PlayerLayer);
+    EXPECT_EQ(wing->GetTransform()->parent(), root->GetTransform());
+    EXPECT_EQ(wing->GetInstanceObj()->layer(), CommonConst::MonsterLayer);
     EXPECT_EQ(wing->RootId(), root->GetId());
 
     // Releasing the root takes its parts with it.

@@ -7,6 +7,8 @@ local mgr = ModelObjectManager.GetInstance()
 local layerNames = { [CommonConst.UserLayer] = "User", [CommonConst.PlayerLayer] = "Player",
     [CommonConst.MonsterLayer] = "Monster" }
 local nobody
+local hero
+local turnReported = false
 local frames = 0
 
 function models.Start()
@@ -14,6 +16,13 @@ function models.Start()
         local layer = model:GetInstanceObj().layer
         print("demo: model " .. model:GetSceneKey() .. " ready on layer " .. tostring(layerNames[layer] or layer))
         model:SetFadeOutEffect(1, 0.3, 0.5, function() print("demo: model fade done") end)
+        hero = model
+        -- Turn toward 100 degrees, a step a frame, and run once to the end.
+        model:SmoothDir(100)
+        model:RegisterAnimCallback("run", function()
+            print("demo: model anim run end")
+        end, ModelObject.AnimCBMode.AnimCBOnce, ModelObject.AnimCBTime.AnimEnd)
+        model:SetAnimation("run", 1, EAnimCrossFadeType.False, 0)
     end)
     local wolf
     wolf = mgr:CreateModelObject(8, EntityType.Monster, "monster/wolf", function()
@@ -29,6 +38,11 @@ end
 
 function models.Step()
     frames = frames + 1
+    if hero and not turnReported and math.abs(hero:GetRotateAngle()) <= 0.001 then
+        turnReported = true
+        local yaw = hero:GetWantedEulerAngle().y
+        print("demo: model turned to " .. math.floor(yaw + 0.5))
+    end
     if nobody and frames == 30 then
         print("demo: model 9 on dummy " .. tostring(nobody:IsUsingDummy()))
     end
