@@ -9,7 +9,6 @@
 // can still return safely.
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -21,6 +20,7 @@
 
 #include "engine/cached_cast.h"
 #include "engine/debug.h"
+#include "engine/inline_list.h"
 #include "engine/math.h"
 #include "engine/matrix4x4.h"
 #include "engine/task.h"
@@ -471,27 +471,15 @@ T* Component::GetComponent() const {
 // includeInactive an object whose own active flag is off is left out with everything under it.
 // The start's own flag is not looked at: an object kept inactive (a pooled copy, a template being
 // dressed) is walked as it will be once it is shown. `visit(SceneObject&)` returns a WalkStep, or
-// nothing to go on.
-// The stack lives in the frame until it outgrows it: walks run on every transform change, and
-// most trees are shallow and narrow.
+// nothing to go on. The stack lives in the frame until it outgrows it: walks run on every
+// transform change, and most trees are shallow and narrow.
 template <class F>
 void WalkHierarchy(SceneObject& start, bool includeInactive, F&& visit) {
-    SceneObject* local[64];
-    std::vector<SceneObject*> spilled;
-    SceneObject** stack = local;
-    std::size_t size = 0, capacity = std::size(local);
-    auto push = [&](SceneObject* o) {
-        if (size == capacity) {
-            if (spilled.empty()) spilled.assign(local, local + size);
-            capacity *= 2;
-            spilled.resize(capacity);
-            stack = spilled.data();
-        }
-        stack[size++] = o;
-    };
-    push(&start);
-    while (size > 0) {
-        SceneObject* o = stack[--size];
+    InlineList<SceneObject*, 64> stack;
+    stack.push_back(&start);
+    while (!stack.empty()) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
         if constexpr (std::is_void_v<std::invoke_result_t<F&, SceneObject&>>) {
             visit(*o);
         } else {
@@ -501,7 +489,7 @@ void WalkHierarchy(SceneObject& start, bool includeInactive, F&& visit) {
         }
         for (int i = o->childCount() - 1; i >= 0; --i) {
             SceneObject* c = o->GetChild(i);
-            if (includeInactive || c->activeSelf()) push(c);
+            if (includeInactive || c->activeSelf()) stack.push_back(c);
         }
     }
 }
