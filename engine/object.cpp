@@ -171,7 +171,7 @@ void SceneObject::SetActive(bool active) {
 }
 
 void SceneObject::RefreshActiveInHierarchy() {
-    std::vector<SceneObject*> changed;
+    InlineList<SceneObject*, 16> changed;
     WalkHierarchy(*this, true, [&changed](SceneObject& o) {
         const bool now = o.activeSelf_ && (!o.parent_ || o.parent_->activeInHierarchy_);
         if (now == o.activeInHierarchy_) return WalkStep::SkipChildren;

@@ -20,6 +20,7 @@
 
 #include "engine/cached_cast.h"
 #include "engine/debug.h"
+#include "engine/inline_list.h"
 #include "engine/math.h"
 #include "engine/matrix4x4.h"
 #include "engine/task.h"
@@ -470,28 +471,15 @@ T* Component::GetComponent() const {
 // includeInactive an object whose own active flag is off is left out with everything under it.
 // The start's own flag is not looked at: an object kept inactive (a pooled copy, a template being
 // dressed) is walked as it will be once it is shown. `visit(SceneObject&)` returns a WalkStep, or
-// nothing to go on.
+// nothing to go on. The stack lives in the frame until it outgrows it: walks run on every
+// transform change, and most trees are shallow and narrow.
 template <class F>
 void WalkHierarchy(SceneObject& start, bool includeInactive, F&& visit) {
-    // The stack lives on the call's own stack up to kInline entries, which every ordinary tree
-    // stays within, so a walk allocates nothing; deeper trees go on in `spill`, above them.
-    constexpr std::size_t kInline = 64;
-    SceneObject* inlineStack[kInline];
-    std::size_t inlineCount = 0;
-    std::vector<SceneObject*> spill;
-    auto push = [&](SceneObject* o) {
-        if (inlineCount < kInline) inlineStack[inlineCount++] = o;
-        else spill.push_back(o);
-    };
-    push(&start);
-    while (inlineCount != 0) {
-        SceneObject* o;
-        if (!spill.empty()) {
-            o = spill.back();
-            spill.pop_back();
-        } else {
-            o = inlineStack[--inlineCount];
-        }
+    InlineList<SceneObject*, 64> stack;
+    stack.push_back(&start);
+    while (!stack.empty()) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
         if constexpr (std::is_void_v<std::invoke_result_t<F&, SceneObject&>>) {
             visit(*o);
         } else {
@@ -501,7 +489,7 @@ void WalkHierarchy(SceneObject& start, bool includeInactive, F&& visit) {
         }
         for (int i = o->childCount() - 1; i >= 0; --i) {
             SceneObject* c = o->GetChild(i);
-            if (includeInactive || c->activeSelf()) push(c);
+            if (includeInactive || c->activeSelf()) stack.push_back(c);
         }
     }
 }

@@ -498,8 +498,8 @@ void Player::Sync(Component* c) {
 }
 
 void Player::SyncObject(SceneObject* o) {
-    std::vector<Component*> comps;
-    comps.reserve(o->components_.size());
+    // A snapshot: the callbacks may add components.
+    InlineList<Component*, 16> comps;
     for (auto& c : o->components_) comps.push_back(c.get());
     for (Component* c : comps)
         if (!c->destroying_) Sync(c);
