@@ -65,8 +65,18 @@ public:
         PooledRef r;
         if (record == nullptr) return r;
         r.mRecord = record->weak_from_this();
+        if (!r.mRecord.expired()) r.mRaw = record;
         r.mSerial = record->RentSerial();
         return r;
+    }
+    // Lock without taking a share: for per-frame steps on the main thread that neither keep the
+    // record nor run code that could free it while they use it.
+    T* Peek() const {
+        return mRaw != nullptr && !mRecord.expired() && !mRaw->IsIdle() && mRaw->RentSerial() == mSerial ? mRaw : nullptr;
+    }
+    // Whether this names the rent of a record the caller knows is alive (its owner stepping it).
+    bool Names(const T& record) const {
+        return mRaw == &record && !record.IsIdle() && record.RentSerial() == mSerial;
     }
     std::shared_ptr<T> Lock() const {
         std::shared_ptr<T> p = mRecord.lock();
@@ -76,6 +86,7 @@ public:
 
 private:
     std::weak_ptr<T> mRecord;
+    T* mRaw = nullptr;
     std::uint32_t mSerial = 0;
 };
 

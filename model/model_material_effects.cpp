@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 
@@ -39,6 +40,28 @@ bool FirstHas(const ModelObject::MaterialList& mats, int id) {
 void SetOnAll(const ModelObject::MaterialList& mats, int id, float value) {
     for (const auto& m : mats)
         if (m) m->SetFloat(id, value);
+}
+
+// Flashes of one frequency share one angle in a frame, and blinks started together share their
+// elapsed time: the last sine is kept so a crowd of them pays for it once.
+float FlashPhase(double angle) {
+    static double lastAngle = std::numeric_limits<double>::quiet_NaN();
+    static float lastPhase = 0.0f;
+    if (angle != lastAngle) {
+        lastAngle = angle;
+        lastPhase = std::clamp(static_cast<float>(std::sin(angle)) * 0.5f + 0.5f, 0.0f, 1.0f);
+    }
+    return lastPhase;
+}
+
+float BlinkRise(float elapsed) {
+    static float lastElapsed = std::numeric_limits<float>::quiet_NaN();
+    static float lastRise = 0.0f;
+    if (elapsed != lastElapsed) {
+        lastElapsed = elapsed;
+        lastRise = std::clamp(std::sin(elapsed), 0.0f, 1.0f);
+    }
+    return lastRise;
 }
 
 }  // namespace
@@ -91,14 +114,13 @@ void FlashObject::SetEnable(bool enable) {
 }
 
 void FlashObject::Update() {
-    std::shared_ptr<ModelObject> model = modelData.Lock();
-    if (!model) {
+    ModelObject* model = modelData.Peek();
+    if (model == nullptr) {
         SetEnabled(false);
         return;
     }
     const double angle = engine::Time::realtimeSinceStartup() * frequency * std::numbers::pi;
-    const float t = std::clamp(static_cast<float>(std::sin(angle)) * 0.5f + 0.5f, 0.0f, 1.0f);
-    const engine::Color c = Blend(srcColor, dstColor, t);
+    const engine::Color c = Blend(srcColor, dstColor, FlashPhase(angle));
     for (const auto& m : model->GetCopyMaterials())
         if (m) m->SetColor(kColorId, c);
 }
@@ -114,7 +136,7 @@ void BlinkObject::SetArg(ModelObject* model, float dur, float from, float to) {
 }
 
 void BlinkObject::_Write(float intensity) {
-    if (std::shared_ptr<ModelObject> model = modelData.Lock()) SetOnAll(model->GetCopyMaterials(), kIntensityId, intensity);
+    if (ModelObject* model = modelData.Peek()) SetOnAll(model->GetCopyMaterials(), kIntensityId, intensity);
 }
 
 void BlinkObject::SetEnable(bool enable) {
@@ -133,7 +155,19 @@ void BlinkObject::SetEnable(bool enable) {
 void BlinkObject::Update() {
     if (!enabled) return;
     // The elapsed seconds are the sine's angle: a quick rise and a fall back within ~0.3 s.
-    _Write(fromIntensity + (toIntensity - fromIntensity) * std::clamp(std::sin(accuTime), 0.0f, 1.0f));
+    _Write(fromIntensity + (toIntensity - fromIntensity) * BlinkRise(accuTime));
+    _Advance();
+}
+
+void BlinkObject::Update(ModelObject& owner) {
+    if (!enabled) return;
+    // The owner stepping its own blink is alive: only its rent needs checking.
+    if (!modelData.Names(owner)) return Update();
+    SetOnAll(owner.GetCopyMaterials(), kIntensityId, fromIntensity + (toIntensity - fromIntensity) * BlinkRise(accuTime));
+    _Advance();
+}
+
+void BlinkObject::_Advance() {
     accuTime += Unscaled();
     if (accuTime >= duration) SetEnable(false);
 }
@@ -525,7 +559,7 @@ void ModelObject::ChangeModelBurn(float value) {
 }
 
 void ModelObject::_UpdateMaterialEffects() {
-    if (mBlinkComponent) mBlinkComponent->Update();
+    if (mBlinkComponent) mBlinkComponent->Update(*this);
     if (mBlinkRimLightComponent) mBlinkRimLightComponent->Update();
     if (BlinkObjectCustomFrame* blink = mBlinkComponentCustomFrame.Get()) blink->Step();
 }

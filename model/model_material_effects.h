@@ -50,11 +50,14 @@ public:
     void SetArg(ModelObject* model, float dur, float from, float to);
     void SetEnable(bool enable);
     void Update();
+    // The step its owning model runs each frame.
+    void Update(ModelObject& owner);
     // Disabled and the model forgotten, as the model's reset leaves it.
     void Clear();
 
 private:
     void _Write(float intensity);
+    void _Advance();
 };
 
 class BlinkObjectRimLight {

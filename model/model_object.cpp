@@ -460,8 +460,8 @@ engine::SceneObject* ModelObject::GetRootObj() const {
 }
 
 engine::Renderer* ModelObject::GetSingleRender() {
-    if (_IsSkinRenderValid()) return mInstance.Renderer();
     if (!_IsInstanceObjValid()) return nullptr;
+    if (engine::SkinnedMeshRenderer* skin = mInstance.Renderer()) return skin;
     const auto& meshes = mInstance.MeshRenders();
     return meshes.size() == 1 ? meshes[0].Get() : nullptr;
 }

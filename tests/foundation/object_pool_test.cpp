@@ -199,25 +199,39 @@ TEST(ObjectPool, ForceShrinkMinEmptiesTheIdleStackBelowTheMinimum) {
 TEST(ObjectPool, AHolderOfAPooledRecordSeesItGoneOnceItIsGivenBackAndRentedAgain) {
     Systool::ObjectPool<Record> pool;
     ASSERT_TRUE(Init(pool, 1, 10));
+    // Peek, the share-less form, answers as Lock does at every point.
+    auto sees = [](const Systool::PooledRef<Record>& ref, const std::shared_ptr<Record>& expected) {
+        EXPECT_EQ(ref.Lock(), expected);
+        EXPECT_EQ(ref.Peek(), expected.get());
+    };
     std::shared_ptr<Record> first = pool.RentObject();
     const auto held = Systool::PooledRef<Record>::Of(first.get());
-    EXPECT_EQ(held.Lock(), first);
+    sees(held, first);
+    EXPECT_TRUE(held.Names(*first));
     pool.GiveBackObject(pool.GetObjKey(first.get()));
-    EXPECT_EQ(held.Lock(), nullptr);
+    sees(held, nullptr);
+    EXPECT_FALSE(held.Names(*first));
     std::shared_ptr<Record> second = pool.RentObject();
     ASSERT_EQ(second, first);  // the same record, for someone else
     EXPECT_GT(second->RentSerial(), held.Serial());
-    EXPECT_EQ(held.Lock(), nullptr);
-    EXPECT_EQ(Systool::PooledRef<Record>::Of(second.get()).Lock(), second);
+    sees(held, nullptr);
+    EXPECT_FALSE(held.Names(*second));
+    sees(Systool::PooledRef<Record>::Of(second.get()), second);
     // A record made outside any pool is live while it exists; dropped by its pool, it is gone.
     auto loose = std::make_shared<Record>();
     const auto looseRef = Systool::PooledRef<Record>::Of(loose.get());
-    EXPECT_EQ(looseRef.Lock(), loose);
+    sees(looseRef, loose);
+    EXPECT_FALSE(looseRef.Names(*second));
     loose.reset();
-    EXPECT_EQ(looseRef.Lock(), nullptr);
+    sees(looseRef, nullptr);
+    // One no shared pointer owns is never named.
+    Record unowned;
+    const auto unownedRef = Systool::PooledRef<Record>::Of(&unowned);
+    sees(unownedRef, nullptr);
+    EXPECT_FALSE(unownedRef.Names(unowned));
     const auto secondRef = Systool::PooledRef<Record>::Of(second.get());
     pool.Dispose();
-    EXPECT_EQ(secondRef.Lock(), nullptr);
+    sees(secondRef, nullptr);
 }
 
 TEST_F(PoolLog, ADoubleGiveBackWarnsOnceAndPushesOnce) {
