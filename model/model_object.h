@@ -371,6 +371,8 @@ public:
     // installing its materials over the copies).
     void _ReplaceCurrentMaterials(MaterialList mats);
     const MaterialList& GetCopyMaterials() {
+        // Copies made and the renderer still there: what the save would find, without its calls.
+        if (!mCurrentMats.empty() && !mRawMats.empty() && GetSingleRender() != nullptr) return mCurrentMats;
         TrySaveRawMats();
         return GetCurrentMaterials();
     }
