@@ -449,8 +449,24 @@ SceneObject* Player::CreateObject(std::string name, SceneObject* parent) {
 
 std::unique_ptr<SceneObject> Player::DetachObject(SceneObject* o) {
     auto& list = o->parent_ ? o->parent_->children_ : roots_;
-    auto it = std::find_if(list.begin(), list.end(), [o](const auto& p) { return p.get() == o; });
-    if (it == list.end()) return nullptr;
+    // From both ends at once: what is moved or destroyed is most often what was attached last (a
+    // pooled copy taken out and placed at once) or what has been there longest (the oldest of a
+    // group released in the order it was made).
+    std::size_t front = 0, back = list.size();
+    std::size_t at = list.size();
+    while (front < back) {
+        if (list[front].get() == o) {
+            at = front;
+            break;
+        }
+        if (list[--back].get() == o) {
+            at = back;
+            break;
+        }
+        ++front;
+    }
+    if (at == list.size()) return nullptr;
+    auto it = list.begin() + static_cast<std::ptrdiff_t>(at);
     std::unique_ptr<SceneObject> self = std::move(*it);
     list.erase(it);
     return self;

@@ -344,7 +344,9 @@ void ModelObject::Update() {
 // ---- release ----
 
 void ModelObject::_RestoreBodyBlock() {
-    if (!_IsSkinRenderValid() || !mRawMatPropertyBlock) return;
+    // The saved block is checked first: without one there is nothing to restore, and finding the
+    // renderer walks the object's hierarchy when it has no skinned mesh.
+    if (!mRawMatPropertyBlock || !_IsSkinRenderValid()) return;
     engine::Renderer* r = GetSingleRender();
     if (r == nullptr) return;
     engine::MaterialPropertyBlock& block = *mRawMatPropertyBlock;

@@ -65,8 +65,10 @@ void ModelObject::ClearCurrentMats() {
 }
 
 void ModelObject::SetNormalEffect() {
+    // Nothing saved, nothing to put back: a release must not pay for finding the renderer.
+    if (mRawMats.empty()) return;
     engine::Renderer* r = GetSingleRender();
-    if (mRawMats.empty() || r == nullptr) return;
+    if (r == nullptr) return;
     if (!engine::IsAlive(mRawMats[0])) {
         QLog::LogError("Model SetNormalEffect failed. raw material is null. {0}", mResName);
         return;
