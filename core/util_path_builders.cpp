@@ -72,8 +72,10 @@ std::optional<std::string> Util::CheckedWritablePath(std::string_view rel) {
 }
 
 std::string Util::GetReadOnlyPath(std::string_view url, bool encrypt) {
-    if (encrypt) return PathRoots::m_streaming_assets_path + NormalizePath(AssetBundleConfig::EncryptFunc(url));
-    return PathRoots::m_streaming_assets_path + NormalizePath(url);
+    // Without a name map the packaged name is the path itself: no copy of it on every load.
+    if (encrypt && !AssetBundleConfig::nameMap.empty())
+        return PathRoots::JoinNormalized(PathRoots::m_streaming_assets_path, AssetBundleConfig::EncryptFunc(url));
+    return PathRoots::JoinNormalized(PathRoots::m_streaming_assets_path, url);
 }
 
 std::string Util::GetReadablePath(std::string_view url, bool encrypt) {
@@ -85,7 +87,7 @@ std::string Util::GetReadablePath(std::string_view url, bool encrypt) {
 std::string Util::GetDownStreamPath(std::string_view url) {
     std::string writable = GetWritablePath(url);
     if (FileExists(writable)) return "file:///" + writable;
-    return PathRoots::m_streaming_assets_path + NormalizePath(url);
+    return PathRoots::JoinNormalized(PathRoots::m_streaming_assets_path, url);
 }
 
 std::string Util::GetDownWritablePath(std::string_view url) {
@@ -111,11 +113,15 @@ std::string Util::GetPersistentDataPath() { return engine::Application::persiste
 std::string Util::GetStreamAssetPath() { return PathRoots::m_streaming_assets_path; }
 
 std::string Util::GetAssetPath(std::string_view resName) {
-    std::string key = "/assetbundle/";
-    key += ClientInfo::GetOsTypeForAssetBundle();
+    const std::string os = ClientInfo::GetOsTypeForAssetBundle();
+    std::string key;
+    key.reserve(14 + os.size() + resName.size());
+    key += "/assetbundle/";
+    key += os;
     key += '/';
     key.append(resName);
-    return NormalizePath(key);
+    PathRoots::NormalizeInPlace(key);
+    return key;
 }
 
 bool Util::CheckAssetName(std::string_view name, std::string* why) {

@@ -17,9 +17,29 @@ void AppendCollapsed(std::string& out, std::string_view s) {
 
 }  // namespace
 
-std::string PathRoots::NormalizePath(std::string_view path) {
+std::string PathRoots::NormalizePath(std::string_view path) { return JoinNormalized({}, path); }
+
+void PathRoots::NormalizeInPlace(std::string& path) {
+    if (path.empty() || path.front() != '/') {
+        std::string with;
+        with.reserve(path.size() + 1);
+        with.push_back('/');
+        with.append(path);
+        path.swap(with);
+    }
+    // The same non-overlapping pairs as AppendCollapsed; the write index never passes the read one.
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < path.size(); ++i, ++out) {
+        path[out] = path[i];
+        if (path[i] == '/' && i + 1 < path.size() && path[i + 1] == '/') ++i;
+    }
+    path.resize(out);
+}
+
+std::string PathRoots::JoinNormalized(std::string_view root, std::string_view path) {
     std::string out;
-    out.reserve(path.size() + 1);
+    out.reserve(root.size() + path.size() + 1);
+    out.append(root);
     // The slash put in front never pairs with the path's first character, which is not one.
     if (path.empty() || path.front() != '/') out.push_back('/');
     AppendCollapsed(out, path);
@@ -37,4 +57,4 @@ std::string PathRoots::StripFirstSplash(std::string_view path) {
     return out;
 }
 
-std::string PathRoots::GetWritablePath(std::string_view url) { return m_persistent_data_path + NormalizePath(url); }
+std::string PathRoots::GetWritablePath(std::string_view url) { return JoinNormalized(m_persistent_data_path, url); }

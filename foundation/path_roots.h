@@ -17,6 +17,15 @@ public:
     // "/" in front when missing, then each "//" becomes "/" in one left-to-right pass:
     // "a/b" -> "/a/b", "a///b" -> "/a//b", "" -> "/".
     static std::string NormalizePath(std::string_view path);
+    // True when NormalizePath would give the path back unchanged: callers that only read it can
+    // skip the copy (every bundle load passes its one path through several lookups).
+    static bool IsNormalized(std::string_view path) {
+        return !path.empty() && path.front() == '/' && path.find("//") == std::string_view::npos;
+    }
+    // NormalizePath in place, for a path the caller builds and keeps.
+    static void NormalizeInPlace(std::string& path);
+    // root followed by the normalised path, built in one allocation.
+    static std::string JoinNormalized(std::string_view root, std::string_view path);
     // Without one leading "/", then "//" collapsed as above: "/a/b" -> "a/b", "//a" -> "/a".
     static std::string StripFirstSplash(std::string_view path);
     // The writable folder followed by the normalised path; touches no file.

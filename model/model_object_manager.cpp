@@ -42,8 +42,12 @@ bool BundledByFolder(std::string_view path, std::string_view prefix) {
 }  // namespace
 
 std::string ModelObjectManager::GetAssetBundleName(std::string_view resName) {
-    const std::string path = Util::NormalizePath(resName);
-    return BundledByFolder(path, "/model_and_effect/") ? Folder(path) : path;
+    std::string path = Util::NormalizePath(resName);
+    if (!BundledByFolder(path, "/model_and_effect/")) return path;
+    // Folder(path), cut in place: every loader of a model asks for its bundle name.
+    std::replace(path.begin(), path.end(), '\\', '/');
+    path.resize(path.rfind('/'));
+    return path;
 }
 
 std::string ModelObjectManager::_GetAssetBundleNameInner(std::string_view resName) {

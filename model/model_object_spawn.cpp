@@ -129,15 +129,16 @@ void ModelObjectSpawn::CreateWithConfig() {
         return;
     }
     mHaveCreatedRes = true;
-    const Job job = MakeJob();
+    // One job for the batch's three callbacks: each holds a pointer to it, not a copy of its names.
+    const std::shared_ptr<const Job> job = std::make_shared<const Job>(MakeJob());
     BatchManager* manager = BatchManager::Instance();
     const WWWLoaderBatchHandle batch = manager->CreateBatchLoader(
         [job](WWWLoaderBatchHandle b) {
-            if (ModelObjectSpawn* s = job.Live()) s->_AssetLoadingComplete(b);
-            else Complete(job, b);
+            if (ModelObjectSpawn* s = job->Live()) s->_AssetLoadingComplete(b);
+            else Complete(*job, b);
         },
         [job](WWWLoaderBatchHandle b, const std::string& url) {
-            if (ModelObjectSpawn* s = job.Live()) s->_AssetNotFoundHandle(b, url);
+            if (ModelObjectSpawn* s = job->Live()) s->_AssetNotFoundHandle(b, url);
         },
         mRapidCreate);
     if (batch.IsNull()) return;
@@ -146,9 +147,9 @@ void ModelObjectSpawn::CreateWithConfig() {
     // The model that asked, still there, stands on the dummy meanwhile: its look cannot be had.
     batch.SetBatchFailedEvent([job](WWWLoaderBatchHandle b, const std::string& url, const std::string& why) {
         QLog::LogError("ModelObjectSpawn load failed {0}: {1}", url, why);
-        if (TemplateFactory* f = FactoryOf(job.templateKey); f != nullptr && f->IsLoading())
+        if (TemplateFactory* f = FactoryOf(job->templateKey); f != nullptr && f->IsLoading())
             f->SetFactoryStatus(TemplateFactory::FactoryStatus::EMPTY);
-        if (ModelObjectSpawn* s = job.Taker(); s != nullptr && !s->mIsUsingDummy) s->_AssetNotFoundHandle(b, url);
+        if (ModelObjectSpawn* s = job->Taker(); s != nullptr && !s->mIsUsingDummy) s->_AssetNotFoundHandle(b, url);
     });
     batch.SetBatchName("ModelObjectSpawn");
     batch.batchParams().clear();

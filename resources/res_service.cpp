@@ -38,7 +38,7 @@ double Now() { return engine::Time::realtimeSinceStartup(); }
 // The normalised form of path: the path itself when it already is one (the usual case, and no
 // copy), else a normalised copy kept in storage.
 std::string_view Normalized(std::string_view path, std::string& storage) {
-    if (!path.empty() && path.front() == '/' && path.find("//") == std::string_view::npos) return path;
+    if (PathRoots::IsNormalized(path)) return path;
     storage = Util::NormalizePath(path);
     return storage;
 }
@@ -56,18 +56,19 @@ const char* LocalResourceStatusName(LocalResourceStatus s) {
 
 // ---- ResLoadInfo ----
 
-std::optional<std::string> ResService::ResLoadInfo::GetPathForRead() {
+const std::optional<std::string>& ResService::ResLoadInfo::GetPathForRead() {
     if (m_status == LocalResourceStatus::RESOURCE_NOT_FOUND) {
         QLog::LogError("ResLoadInfo.GetPathForRead  error  res not exist!\tres[{0}]", m_name);
-        return std::nullopt;
+        m_path_for_read.reset();
+        return m_path_for_read;
     }
     if (!m_path_for_read) m_path_for_read = service_->GetFilePathWithVersion(m_name, m_status);
     return m_path_for_read;
 }
 
-std::optional<std::string> ResService::ResLoadInfo::GetPathForLoadfromfile() {
-    m_path_for_loadfromfile = GetPathForRead();
-    return m_path_for_loadfromfile;
+const std::optional<std::string>& ResService::ResLoadInfo::GetPathForLoadfromfile() {
+    // The file read is the file opened: one path, kept once.
+    return GetPathForRead();
 }
 
 const ResService::Bytes* ResService::ResLoadInfo::GetData() {
@@ -167,7 +168,7 @@ LocalResourceStatus ResService::GetLocalResourceStatus(std::string_view path) {
 }
 
 ResService::ResLoadInfo ResService::GetResLoadInfo(std::string_view path) {
-    std::string normalized = Util::NormalizePath(path);
+    std::string normalized = PathRoots::IsNormalized(path) ? std::string(path) : Util::NormalizePath(path);
     TryExportPackageResOnDemand(normalized);
     const LocalResourceStatus status = GetLocalResourceStatus(normalized);
     return ResLoadInfo(this, std::move(normalized), status);
@@ -187,8 +188,8 @@ std::optional<ResService::Bytes> ResService::ReadFileWithVersion(std::string_vie
 
 std::optional<ResService::Bytes> ResService::ReadFileWithVersion(std::string_view rawPath, LocalResourceStatus status) {
     // Every spelling of a path reads the same file.
-    const std::string normalized = Util::NormalizePath(rawPath);
-    const std::string_view path = normalized;
+    std::string storage;
+    const std::string_view path = Normalized(rawPath, storage);
     FileHelperEx* files = FileHelperEx::Instance();
     if (ClientInfo::BResReadOutSide) return files->ReadFileByPath(path);
     switch (status) {
@@ -210,8 +211,8 @@ std::optional<std::string> ResService::GetFilePathWithVersion(std::string_view p
 }
 
 std::optional<std::string> ResService::GetFilePathWithVersion(std::string_view rawPath, LocalResourceStatus status) {
-    const std::string normalized = Util::NormalizePath(rawPath);
-    const std::string_view path = normalized;
+    std::string storage;
+    const std::string_view path = Normalized(rawPath, storage);
     if (ClientInfo::BResReadOutSide) return Util::GetReadablePath(path, true);
     if (status == LocalResourceStatus::RESOURCE_NOT_FOUND) {
         QLog::Log("[KeyPath]ResService->GetFilePathWithVersion: Local resource {0} not found", path);

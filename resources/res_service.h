@@ -80,15 +80,14 @@ public:
         // Package files are opened by path; writable-folder files are loaded from their bytes.
         bool CanLoadWithPath() const { return m_status == LocalResourceStatus::READ_STREAMINGASSETS; }
         // Computed once; nothing (logged) for a file that does not exist.
-        std::optional<std::string> GetPathForRead();
-        std::optional<std::string> GetPathForLoadfromfile();
+        const std::optional<std::string>& GetPathForRead();
+        const std::optional<std::string>& GetPathForLoadfromfile();
         const Bytes* GetData();
         std::string ToString() const;
 
         std::string m_name;
         LocalResourceStatus m_status;
         std::optional<std::string> m_path_for_read;
-        std::optional<std::string> m_path_for_loadfromfile;
         std::optional<Bytes> m_data;
 
     private:

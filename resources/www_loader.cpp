@@ -99,6 +99,11 @@ void WWWLoader::Reset() {
 }
 
 void WWWLoader::SetUrl(std::string_view url) {
+    // Every start of a load sets its own url again: already normalised, it costs no copy.
+    if (PathRoots::IsNormalized(url)) {
+        if (url != mAssetUrl) mAssetUrl.assign(url);
+        return;
+    }
     std::string normalized = Util::NormalizePath(url);
     if (normalized != mAssetUrl) mAssetUrl = std::move(normalized);
 }
@@ -235,7 +240,7 @@ void WWWLoader::LoadFromFile() {
                 AssetBundleConfig::DecryptDataRaw(*bytes);
                 bundle = engine::AssetBundle::LoadFromMemory(std::move(*bytes), 0, &reason);
             }
-        } else if (std::optional<std::string> path = info.GetPathForLoadfromfile()) {
+        } else if (const std::optional<std::string>& path = info.GetPathForLoadfromfile()) {
             bundle = engine::AssetBundle::LoadFromFile(*path, 0, AssetBundleConfig::Offset, &reason);
         }
     } else if (info.GetData() != nullptr) {
@@ -255,7 +260,10 @@ engine::Task WWWLoader::CoroutineLoadResThroughLFF() {
         SetLoadResult(AssetResult::Result_Error, "the file is missing");
         co_return;
     }
-    const std::string path = info.GetPathForLoadfromfile().value_or("");
+    static const std::string kNoPath;
+    // info lives in this frame until the end: the path is read in place.
+    const std::optional<std::string>& found = info.GetPathForLoadfromfile();
+    const std::string& path = found ? *found : kNoPath;
     const std::uint64_t offset = info.IsStreamingAssets() ? AssetBundleConfig::Offset : 0;
     std::shared_ptr<engine::AssetBundleCreateRequest> request = engine::AssetBundle::LoadFromFileAsync(path, 0, offset);
     mBundleCreateRequest = request;

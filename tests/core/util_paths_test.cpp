@@ -10,7 +10,14 @@ TEST(UtilPaths, NormalizePath) {
         {"a///b", "/a//b"},  {"//a", "/a"},     {"////", "//"},   {"a/", "/a/"},
         {"a\\b", "/a\\b"},
     };
-    for (auto [in, out] : cases) EXPECT_EQ(Util::NormalizePath(in), out) << in;
+    for (auto [in, out] : cases) {
+        EXPECT_EQ(Util::NormalizePath(in), out) << in;
+        std::string inPlace = in;
+        PathRoots::NormalizeInPlace(inPlace);
+        EXPECT_EQ(inPlace, out) << in;
+        // A path reported as already normal must be one NormalizePath leaves alone.
+        EXPECT_EQ(PathRoots::IsNormalized(in), std::string_view(in) == out) << in;
+    }
 }
 
 TEST(UtilPaths, WritablePathIsTheRootAndTheNormalisedPath) {
