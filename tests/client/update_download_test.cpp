@@ -285,12 +285,22 @@ protected:
 TEST_F(UpdateDownload, ChangedFilesArriveWithSizeAndSpeedEachSecondThenTheVersionsAreCommitted) {
     const Files v1001 = Version1001();
     BuildVersions(v1001);
-    Start();
+    // One file is held back until the panel has shown a report: a second of frames then passes
+    // inside the download however fast the other files come.
+    const std::string held = "/assetbundle/android/ui/new_f";
+    Start([&] { Serve(held, HttpRoute::Body(v1001.at(held.substr(1))).WithHeaderDelay(testing_support::kUntilReleased)); });
+    const std::regex line(R"(已下载\d+\.\d\dM/0\.\d\dM, 下载速度:[\d,]+\.\d\d(KB|MB)/s)");
+    auto reported = [&] {
+        for (const std::string& l : lines)
+            if (std::regex_match(l, line)) return true;
+        return false;
+    };
+    ASSERT_TRUE(TickUntil(reported)) << ::testing::PrintToString(lines);
+    web->ReleaseStalls();
     ASSERT_TRUE(TickUntilEnd()) << State();
     ASSERT_TRUE(UpdateControllerEx::Instance()->isUpdateFinish) << Shown();
 
     // At least one report, in the default texts, and the tip with the whole percentage.
-    const std::regex line(R"(已下载\d+\.\d\dM/0\.\d\dM, 下载速度:[\d,]+\.\d\d(KB|MB)/s)");
     int reports = 0;
     for (const std::string& l : lines) reports += std::regex_match(l, line);
     EXPECT_GE(reports, 1) << ::testing::PrintToString(lines);
