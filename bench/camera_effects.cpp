@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "bench/alloc_counter.h"
+#include "bench/camera_scene.h"
 #include "engine/application.h"
 #include "engine/camera.h"
 #include "engine/graphics.h"
@@ -25,21 +26,11 @@ using M = ImageEffectManager;
 constexpr int kWarmUp = 8;
 constexpr float kNever = 1e9f;
 
-struct Scene {
-    engine::Player player{engine::ClockKind::Manual};
-
-    Scene() {
-        engine::Screen::SetSize(1280, 720);
-        for (const char* name :
-             {"Z9/ScreenEffect/ScreenDistortionEffect", "Z9/FX/ScreenDistortionEffect2", "Z9/FX/ScreenDistortionEffect3",
-              "Z9/FX/ScreenDistortionEffect4", "Z9/ScreenEffect/ScreenWave",
-              "Z9/ScreenEffect/MotionBlurScreen_Effect_Shader"})
-            ShaderManager::Instance()->mShaderList[name] = std::make_shared<engine::Shader>(name);
-        engine::SceneObject* o = engine::SceneObject::Create("Main Camera");
-        o->SetTag("MainCamera");
-        o->AddComponent<engine::Camera>();
-    }
-    ~Scene() { ShaderManager::DestroyInstance(); }
+// The scene of these benchmarks, with the shaders they look up.
+struct Scene : bench_support::CameraScene {
+    Scene() : CameraScene({"Z9/ScreenEffect/ScreenDistortionEffect", "Z9/FX/ScreenDistortionEffect2",
+                                  "Z9/FX/ScreenDistortionEffect3", "Z9/FX/ScreenDistortionEffect4",
+                                  "Z9/ScreenEffect/ScreenWave", "Z9/ScreenEffect/MotionBlurScreen_Effect_Shader"}) {}
 };
 
 void Run(benchmark::State& state, Scene& scene, int held) {

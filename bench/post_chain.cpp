@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/alloc_counter.h"
+#include "bench/camera_scene.h"
 #include "engine/application.h"
 #include "engine/camera.h"
 #include "engine/graphics.h"
@@ -28,18 +29,9 @@ using engine::RenderTexture;
 
 constexpr int kWarmUp = 8;
 
-struct Scene {
-    engine::Player player{engine::ClockKind::Manual};
-    engine::Camera* camera = nullptr;
-
-    Scene() {
-        engine::Screen::SetSize(1280, 720);
-        ShaderManager::Instance()->mShaderList["Hidden/BloomFog"] = std::make_shared<engine::Shader>("Hidden/BloomFog");
-        engine::SceneObject* o = engine::SceneObject::Create("Main Camera");
-        o->SetTag("MainCamera");
-        camera = o->AddComponent<engine::Camera>();
-    }
-    ~Scene() { ShaderManager::DestroyInstance(); }
+// The scene of these benchmarks, with the shaders they look up.
+struct Scene : bench_support::CameraScene {
+    Scene() : CameraScene({"Hidden/BloomFog"}) {}
 };
 
 void Report(benchmark::State& state, long long before, long long frames, int outstanding) {
