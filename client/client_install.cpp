@@ -36,6 +36,7 @@
 #include "model/material_property.h"
 #include "model/model_bloom.h"
 #include "model/model_material_effects.h"
+#include "model/reflect_op.h"
 #include "model/model_object_manager.h"
 #include "model/model_object_spawn.h"
 #include "model/model_resource_manager.h"
@@ -67,6 +68,7 @@
 #include "engine/model_components.h"
 #include "engine/effect_components.h"
 #include "fx/effect_components.h"
+#include "engine/water_reflection.h"
 #include "engine/widget_components.h"
 #include "ui/orientation_manager.h"
 #include "ui/hud_components.h"
@@ -432,6 +434,7 @@ void InstallHooks() {
 void RegisterComponents() {
     RegisterMaterialPropertyComponents();
     RegisterModelMaterialEffectComponents();
+    RegisterAvatarComponents();
     RegisterImageEffectComponents();
     RegisterObjectEventRelayComponents();
     engine::RegisterModelComponents();
@@ -448,6 +451,7 @@ void RegisterComponents() {
     RegisterWorldComponents();
     RegisterScreenFxComponents();
     engine::RegisterLightComponents();
+    engine::RegisterWaterComponents();
     RegisterLightingComponents();
 }
 

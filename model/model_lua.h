@@ -12,5 +12,8 @@ void BindModelMaterialsLua(lua_State* L);
 // The placement, parts, mounts and animation members of ModelObject; BindModelObjectLua runs it.
 void BindModelMotionLua(lua_State* L);
 
+// AvatarManager (with its size modes) and MyAvatar.
+void BindAvatarLua(lua_State* L);
+
 // Every class above, in order.
 void BindModelLua(lua_State* L);
