@@ -30,9 +30,11 @@ void ReflectOp::LateUpdate() {
         reflectionTexFlag = true;
     }
     RenderReflection();
+    // Only a material with the sampler takes the texture (setting it would add the property).
+    const int sampler = engine::Shader::PropertyToID(reflectionSampler);
     engine::Camera* target = targetCamera.Get();
-    if (target != nullptr && sharedMaterial && target->targetTexture())
-        sharedMaterial->SetTexture(engine::Shader::PropertyToID(reflectionSampler), target->targetTexture());
+    if (target != nullptr && sharedMaterial && target->targetTexture() && sharedMaterial->HasProperty(sampler))
+        sharedMaterial->SetTexture(sampler, target->targetTexture());
 }
 
 void ReflectOp::RenderReflection() {

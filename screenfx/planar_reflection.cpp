@@ -37,8 +37,11 @@ void PlanarReflection::WaterTileBeingRendered(SceneObject*, Camera* currentCam) 
         Reflection_Tex_Flag = true;
         engine::Shader::EnableKeyword(kKeyword);
     }
-    if (Camera* rc = reflectionCamera_.Get(); rc != nullptr && sharedMaterial)
-        sharedMaterial->SetTexture(engine::Shader::PropertyToID(reflectionSampler), rc->targetTexture());
+    // A material without the sampler has nowhere to take the texture: setting it would add the
+    // property and lift the suppression of the render on the next frame.
+    const int sampler = engine::Shader::PropertyToID(reflectionSampler);
+    if (Camera* rc = reflectionCamera_.Get(); rc != nullptr && sharedMaterial && sharedMaterial->HasProperty(sampler))
+        sharedMaterial->SetTexture(sampler, rc->targetTexture());
 }
 
 void PlanarReflection::RenderHelpCameras(Camera* currentCam) {
