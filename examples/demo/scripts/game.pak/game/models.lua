@@ -23,6 +23,7 @@ function models.Start()
             print("demo: model anim run end")
         end, ModelObject.AnimCBMode.AnimCBOnce, ModelObject.AnimCBTime.AnimEnd)
         model:SetAnimation("run", 1, EAnimCrossFadeType.False, 0)
+        models.ShowAvatar(model)
     end)
     local wolf
     wolf = mgr:CreateModelObject(8, EntityType.Monster, "monster/wolf", function()
@@ -34,6 +35,18 @@ function models.Start()
     nobody = mgr:CreateModelObject(9, EntityType.Monster, "characters/nobody", function(model)
         print("demo: model " .. model:GetSceneKey() .. " got its look")
     end)
+end
+
+-- The hero filmed below the world into a picture of the view.
+function models.ShowAvatar(model)
+    local avatar = AvatarManager.GetInstance():CreateAvatar(model, 300, 300, 60, false, true,
+        AvatarManager.AvatarRenderSizeMode.ParamHeightPOT)
+    if avatar == nil then return end
+    avatar:SetUiSprite(SceneObject.Create("AvatarPicture"):AddComponent("UILib.RawImage"), true)
+    local cam = avatar:GetCamera()
+    local target = cam.targetTexture
+    print(string.format("demo: avatar camera at y %d, target %dx%d", math.floor(cam.sceneObject.position.y + 0.5),
+        target.width, target.height))
 end
 
 function models.Step()
