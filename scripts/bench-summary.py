@@ -153,6 +153,7 @@ COUNTERS = [
     ("walk_astar_1024x1024_allocs", "bench_walk_astar", "WalkAStar_1024x1024", "allocs_per_search", 0.0),
     ("aoi_5000_markers_allocs", "bench_aoi", "AoiPass_5000", "allocs_per_pass", 0.0),
     ("post_chain_bloom_fog_allocs", "bench_post_chain", "BM_PostChainBloomFogMixer", "allocs/frame", 0.0),
+    ("planar_reflection_allocs", "bench_planar_reflection", "BM_PlanarReflections", "allocs/frame", 0.0),
     ("post_chain_bloom_fog_outstanding", "bench_post_chain", "BM_PostChainBloomFogMixer", "outstanding/frame", 0.0),
     ("particle_systems_allocs", "bench_particles", "ParticleSystems_1000", "allocs_per_frame", 0.0),
     ("fx_create_release_allocs", "bench_fx_manager", "FxCreateRelease_1000", "allocs_per_frame", 0.0),
