@@ -85,10 +85,8 @@ TEST(ReflectionComponents, TheClientRegistersThemAndATemplateMadeTileReflects) {
 class AvatarTest : public ModelPackageTest {
 protected:
     void SetUp() override {
-        int layer = 8;
-        for (const char* n : {"User", "Player", "Monster", "NPC", "ItemObject", "AttachEffect", "Avatar"})
-            engine::LayerMask::SetLayerName(layer++, n);
-        CommonConst::InitLayer();
+        engine::LayerMask::SetLayerName(20, "Avatar");
+        NameModelLayers();
         engine::Screen::SetSize(2160, 1080);  // 1.5 screen pixels per design pixel
         engine::Shader::Register(mask);
         AvatarManager::DestroyInstance();
@@ -109,21 +107,11 @@ protected:
         AvatarManager::DestroyInstance();
         engine::LayerMask::ResetToBuiltIn();
     }
-    void ModelFrame() {
-        env.Frame();
-        ModelObjectManager::Instance()->OnUpdate();
-        TemplateFactoryManager::GetInstance()->OnUpdate();
-        ModelObjectManager::Instance()->OnLateUpdate();
-        BatchManager::Instance()->OnLateUpdate();
-    }
     ModelObject* Hero(int key) {
         lua.DoString("hero" + std::to_string(key) + " = mgr:CreateModelObject(" + std::to_string(key) +
                      ", EntityType.NPC, 'characters/hero', function() end)");
-        ModelObject* m = nullptr;
-        for (const auto& [id, model] : ModelObjectManager::Instance()->GetModelMap())
-            if (model->GetSceneKey() == key) m = model.get();
-        for (int i = 0; i < 300 && m != nullptr && !m->IsCompleteCreateRealObject(); ++i) ModelFrame();
-        EXPECT_TRUE(m != nullptr && m->IsCompleteCreateRealObject());
+        ModelObject* m = ReadyModelOfKey(key);
+        EXPECT_NE(m, nullptr);
         return m;
     }
     std::string Run(const std::string& code) {

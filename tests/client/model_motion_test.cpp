@@ -60,13 +60,6 @@ protected:
         TerrainProbe::normal = nullptr;
     }
 
-    void ModelFrame() {
-        env.Frame();
-        ModelObjectManager::Instance()->OnUpdate();
-        TemplateFactoryManager::GetInstance()->OnUpdate();
-        ModelObjectManager::Instance()->OnLateUpdate();
-        BatchManager::Instance()->OnLateUpdate();
-    }
     bool ModelFramesUntil(const std::function<bool()>& done) {
         for (int i = 0; i < 300 && !done(); ++i) ModelFrame();
         return done();
@@ -75,11 +68,8 @@ protected:
     ModelObject* Ready(int key, const std::string& type, const std::string& res) {
         lua.DoString("m" + std::to_string(key) + " = mgr:CreateModelObject(" + std::to_string(key) + ", EntityType." + type +
                      ", '" + res + "', function() end)");
-        ModelObject* m = nullptr;
-        for (const auto& [id, model] : ModelObjectManager::Instance()->GetModelMap())
-            if (model->GetSceneKey() == key) m = model.get();
+        ModelObject* m = ReadyModelOfKey(key);
         EXPECT_NE(m, nullptr);
-        if (m == nullptr || !ModelFramesUntil([m] { return m->IsCompleteCreateRealObject(); })) return nullptr;
         return m;
     }
     std::string Run(const std::string& code) {
