@@ -118,12 +118,6 @@ protected:
         lua.DoString("out = nil\n" + code);
         return lua.GetTable("_G").Get("out").ToString();
     }
-    std::string ClientLog() {
-        QLog::QuitGame();
-        std::string text = testing_support::ReadFile(env.writable / "client.log");
-        QLog::OpenLog(0);
-        return text;
-    }
     std::shared_ptr<MyAvatar> Only() { return AvatarManager::Instance()->avatars().back(); }
 
     const std::string kHero = "model/characters/hero";

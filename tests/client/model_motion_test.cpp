@@ -76,12 +76,6 @@ protected:
         lua.DoString(code);
         return lua.GetTable("_G").Get("out").ToString();
     }
-    std::string ClientLog() {
-        QLog::QuitGame();
-        std::string text = testing_support::ReadFile(env.writable / "client.log");
-        QLog::OpenLog(0);
-        return text;
-    }
     static float Yaw(ModelObject* m) { return m->GetTransform()->eulerAngles().y; }
 
     engine::lua::LuaState lua;

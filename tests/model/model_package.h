@@ -20,6 +20,7 @@
 #include "resources/batch_manager.h"
 #include "resources/bundle_cache_manager.h"
 #include "tests/resources/res_test_support.h"
+#include "tests/support/temp_dir.h"
 
 namespace model_test {
 
@@ -126,6 +127,13 @@ protected:
             if (model->GetSceneKey() == key) m = model.get();
         for (int i = 0; i < 300 && m != nullptr && !m->IsCompleteCreateRealObject(); ++i) ModelFrame();
         return m != nullptr && m->IsCompleteCreateRealObject() ? m : nullptr;
+    }
+    // The client log so far.
+    std::string ClientLog() {
+        QLog::QuitGame();
+        std::string text = testing_support::ReadFile(env.writable / "client.log");
+        QLog::OpenLog(0);
+        return text;
     }
     void StartUp() {
         ModelObjectManager::Instance()->ReadModelManifest();
