@@ -2,10 +2,9 @@
 // Planar reflections: a camera that sees the scene mirrored in a plane, clipped at the plane by
 // an oblique near plane so that nothing below the surface shows in the mirror.
 //
-// RenderMirrored is the one way every reflection here renders: the water tiles, the floor under
-// the player, the previews' water and the scene's own water component. It switches the global
-// culling inversion on only for the mirrored render (a mirror turns front faces into back faces)
-// and renders nothing for a projection the clip plane makes degenerate.
+// RenderMirrored is the one way every planar reflection renders, whatever component asks for it.
+// It switches the global culling inversion on only for the mirrored render (a mirror turns front
+// faces into back faces) and renders nothing for a projection the clip plane makes degenerate.
 //
 //   water::RenderMirrored(*Camera::main(), *mirror, surface.position(), surface.up(), 0.07f);
 #include <cstdint>
