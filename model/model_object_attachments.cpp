@@ -493,6 +493,8 @@ void ModelObject::_ForgetAttachmentComponents() {
 }
 
 void ModelObject::_ResetAttachments() {
+    // A record given back without its release must not hand its effects to its next model.
+    RemoveAllAttachedFX();
     if (engine::WeaponTrail* trail = mTrail.Get()) engine::Destroy(trail);
     if (engine::SceneObject* light = mHeadLight.Get()) engine::Destroy(light);
     for (engine::Ref<engine::Component>* c : {&mGhostComponent, &mSkillGhostComonent, &mGenGuComponent})
