@@ -137,13 +137,13 @@ const Surface kSurface[] = {
                           "FlashHighLightOn FlashHighLightOff OpenMotionGhost CloseMotionGhost OpenSkillGhost "
                           "OpenGenGuSystem LightenByLevel CloseGenGuSystem AddBloom AddComponent"},
     {"AttachFxBuildInfo", "New"},
-    {"AttachFxBuildInfo.New()", "Reset PSName StickMode FxType PlayDelay PlayForwardTime BreakTime FxWeight SucCallBack "
+    {"AttachFxBuildInfo.New()", "Reset PSName StickMode FxType PlayDelay PlayForwardTime BreakTime FxWeight "
                                 "ForceCreate IgnoreCount HideFxStrategy RepeatTimes IsMainRole LayerType pri"},
     {"AttachedFX", "mStaticBuildInfo"},
     {"AttachedFX.TAttachedFxType", "AnimFx StaticFx DynamicFx PlayOnceFx None"},
     {"SceneFx", "mSceneBuildInfo"},
     {"SceneFx.SceneFxType", "PlayOnceDestroy PlayOnceHide PlayLoop None"},
-    {"SceneFxBuildInfo.New()", "Reset fxName spawnPos fxType fxWeight sucCallBack destroyCallBack forceCreate repeatTimes "
+    {"SceneFxBuildInfo.New()", "Reset fxName spawnPos fxType fxWeight forceCreate repeatTimes "
                                "hideFxStrategy isFitScale pri"},
     {"CSceneFxManager.GetInstance()", "CreateSceneFx DestroySceneFx"},
     {"CSceneFxManager.GetInstance():CreateSceneFx()", "Create Play CalcTimeOut IsTimeOut IsOnceTimeOut Clear Destroy "
