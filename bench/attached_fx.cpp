@@ -4,9 +4,8 @@
 // iteration, every model moved:
 //   AttachedFx_1000   each model's SetPosition, then the per-frame update of each of its
 //                     attached effects (checks, the start already done, the mode's frame rule);
-//   PlainFollow_1000  the same 1,000 effect objects given the same positions by hand: the bone's
-//                     effects the bone position plus the offset, the followers the model position
-//                     plus the offset.
+//   PlainFollow_1000  the same effect objects given the same positions by hand: the followers the
+//                     model position plus the offset, the bone's effects left to their parent bone.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -84,77 +83,89 @@ struct Scene {
     std::vector<ModelObject*> models;
 };
 
+// The 1,000 effects on the scene's models, each started by its first update.
+struct Effects {
+    explicit Effects(Scene& scene) {
+        ClientInfo::effectLoadMode = 1;
+        engine::Resources::AddBuiltin("Effect/" + kEffect, Effect());
+        FxManager::Instance()->PreLoadFxTemplate(kEffect, {}, FxWeight::DontDestroyOnLoad, false,
+                                                 AssetPRI::DownloadPRI_Common);
+        AttachedFxSlot::Rent = []() -> IAttachedFx* { return CAttachedFxManager::Instance()->CreateAttachedFx(); };
+        AttachedFxSlot::GiveBack = [](IAttachedFx* fx) {
+            CAttachedFxManager::Instance()->DestroyAttachedFx(dynamic_cast<AttachedFX*>(fx));
+        };
+        AttachFxBuildInfo info;
+        info.Reset();
+        info.PSName = kEffect;
+        info.FxType = TAttachedFxType::StaticFx;
+        info.ForceCreate = true;
+        for (ModelObject* m : scene.models) {
+            for (int i = 0; i < kPerModel; ++i) {
+                const bool onBone = i % 2 == 0;
+                info.StickMode->Set(onBone ? FxStickMode::TStickMode::UserBone : FxStickMode::TStickMode::FollowNoRotation,
+                                    "Bip_R_Hand", kOffset);
+                if (auto* fx = dynamic_cast<AttachedFX*>(m->AttachFx(&info))) list.emplace_back(m, fx);
+            }
+        }
+        for (auto& [m, fx] : list) fx->Update(m);
+        models = scene.models;
+    }
+    ~Effects() {
+        for (ModelObject* m : models) m->RemoveAllAttachedFX();
+        CAttachedFxManager::DestroyInstance();
+        FxManager::DestroyInstance();
+        engine::Resources::ClearBuiltins();
+        ClientInfo::effectLoadMode = 0;
+        AttachedFxSlot::Rent = nullptr;
+        AttachedFxSlot::GiveBack = nullptr;
+    }
+    bool Complete() const { return list.size() == static_cast<std::size_t>(kModels * kPerModel); }
+    std::vector<std::pair<ModelObject*, AttachedFX*>> list;
+    std::vector<ModelObject*> models;
+};
+
 void AttachedFx_1000(benchmark::State& state) {
     Scene scene;
-    ClientInfo::effectLoadMode = 1;
-    engine::Resources::AddBuiltin("Effect/" + kEffect, Effect());
-    FxManager::Instance()->PreLoadFxTemplate(kEffect, {}, FxWeight::DontDestroyOnLoad, false, AssetPRI::DownloadPRI_Common);
-    AttachedFxSlot::Rent = []() -> IAttachedFx* { return CAttachedFxManager::Instance()->CreateAttachedFx(); };
-    AttachedFxSlot::GiveBack = [](IAttachedFx* fx) {
-        CAttachedFxManager::Instance()->DestroyAttachedFx(dynamic_cast<AttachedFX*>(fx));
-    };
-    std::vector<std::pair<ModelObject*, AttachedFX*>> effects;
-    AttachFxBuildInfo info;
-    info.Reset();
-    info.PSName = kEffect;
-    info.FxType = TAttachedFxType::StaticFx;
-    info.ForceCreate = true;
-    for (ModelObject* m : scene.models) {
-        for (int i = 0; i < kPerModel; ++i) {
-            const bool onBone = i % 2 == 0;
-            info.StickMode->Set(onBone ? FxStickMode::TStickMode::UserBone : FxStickMode::TStickMode::FollowNoRotation,
-                                "Bip_R_Hand", kOffset);
-            if (auto* fx = dynamic_cast<AttachedFX*>(m->AttachFx(&info))) effects.emplace_back(m, fx);
-        }
-    }
-    if (effects.size() != static_cast<std::size_t>(kModels * kPerModel)) state.SkipWithError("effects were refused");
-    // The first update starts every effect.
-    for (auto& [m, fx] : effects) fx->Update(m);
+    Effects effects(scene);
+    if (!effects.Complete()) state.SkipWithError("effects were refused");
     scene.player.Tick(1.0 / 60.0);
     int frame = 0;
     for (auto _ : state) {
         ++frame;
         for (int i = 0; i < kModels; ++i) scene.models[static_cast<std::size_t>(i)]->SetPosition(ModelPos(i, frame));
-        for (auto& [m, fx] : effects) fx->Update(m);
+        for (auto& [m, fx] : effects.list) fx->Update(m);
         scene.player.Tick(1.0 / 60.0);
     }
     int following = 0;
-    for (auto& [m, fx] : effects)
+    for (auto& [m, fx] : effects.list)
         following += fx->StickMode.Mode == FxStickMode::TStickMode::FollowNoRotation &&
                      fx->GetFxObject()->position() == m->GetPosition() + kOffset;
     if (following != kModels * kPerModel / 2) state.SkipWithError("the followers did not follow");
-    for (ModelObject* m : scene.models) m->RemoveAllAttachedFX();
-    CAttachedFxManager::DestroyInstance();
-    FxManager::DestroyInstance();
-    engine::Resources::ClearBuiltins();
-    ClientInfo::effectLoadMode = 0;
-    AttachedFxSlot::Rent = nullptr;
-    AttachedFxSlot::GiveBack = nullptr;
 }
 BENCHMARK(AttachedFx_1000)->Unit(benchmark::kMicrosecond);
 
+// The same effect objects, written by hand: the followers get the model position plus the
+// offset; the bone's effects, parented to their bone, are left to the hierarchy as they are above.
 void PlainFollow_1000(benchmark::State& state) {
     Scene scene;
-    std::vector<engine::SceneObject*> objects;
-    std::vector<engine::SceneObject*> bones;
-    for (ModelObject* m : scene.models) {
-        engine::SceneObject* bone = m->GetBoneByName("Bip_R_Hand", false);
-        for (int i = 0; i < kPerModel; ++i) {
-            objects.push_back(engine::SceneObject::Create(kEffect));
-            bones.push_back(i % 2 == 0 ? bone : nullptr);
-        }
+    Effects effects(scene);
+    if (!effects.Complete()) state.SkipWithError("effects were refused");
+    std::vector<engine::SceneObject*> followers;
+    std::vector<int> index;  // of the follower's model
+    for (int i = 0; i < kModels * kPerModel; ++i) {
+        AttachedFX* fx = effects.list[static_cast<std::size_t>(i)].second;
+        if (fx->StickMode.Mode != FxStickMode::TStickMode::FollowNoRotation) continue;
+        followers.push_back(fx->GetFxObject());
+        index.push_back(i / kPerModel);
     }
+    scene.player.Tick(1.0 / 60.0);
     int frame = 0;
     for (auto _ : state) {
         ++frame;
         for (int i = 0; i < kModels; ++i) scene.models[static_cast<std::size_t>(i)]->SetPosition(ModelPos(i, frame));
-        for (std::size_t i = 0; i < objects.size(); ++i) {
-            const int model = static_cast<int>(i) / kPerModel;
-            objects[i]->SetPosition(bones[i] != nullptr ? bones[i]->position() + kOffset : ModelPos(model, frame) + kOffset);
-        }
+        for (std::size_t i = 0; i < followers.size(); ++i) followers[i]->SetPosition(ModelPos(index[i], frame) + kOffset);
         scene.player.Tick(1.0 / 60.0);
     }
-    for (engine::SceneObject* o : objects) engine::Destroy(o);
 }
 BENCHMARK(PlainFollow_1000)->Unit(benchmark::kMicrosecond);
 
