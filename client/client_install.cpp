@@ -32,6 +32,9 @@
 #include "diagnostics/stat_helper.h"
 #include "foundation/qkeyboard.h"
 #include "foundation/qlog.h"
+#include "engine/attachment_components.h"
+#include "fx/attached_fx.h"
+#include "model/model_attachment_types.h"
 #include "fx/fx_manager.h"
 #include "model/material_property.h"
 #include "model/model_bloom.h"
@@ -426,6 +429,12 @@ void InstallHooks() {
     };
     LuaScriptMgr::mBindClasses = &BindAllLua;
     PoolManager::EffectPoolUpdate = [] { FxManager::Instance()->PoolUpdate(); };
+    AttachedFxSlot::Rent = []() -> IAttachedFx* { return CAttachedFxManager::Instance()->CreateAttachedFx(); };
+    // What scripts may add to a model's object by name: the game's logic components only.
+    LuaAddableComponents::Names() = {"ObjectEventRelay", "VisibilityReporter"};
+    AttachedFxSlot::GiveBack = [](IAttachedFx* fx) {
+        CAttachedFxManager::Instance()->DestroyAttachedFx(dynamic_cast<AttachedFX*>(fx));
+    };
     PoolManager::EffectClearAllCache = [](bool clearHighWeight) { FxManager::Instance()->ClearAllCache(clearHighWeight); };
     // A closing view first lets its inactive list items go, then its inactive lists.
     UI::UIView::CloseSteps() = {&DestroyInactiveVirtualListItems, &DestroyInactiveVirtualLists};
@@ -439,6 +448,7 @@ void RegisterComponents() {
     RegisterObjectEventRelayComponents();
     engine::RegisterModelComponents();
     engine::RegisterEffectComponents();
+    engine::RegisterAttachmentComponents();
     RegisterFxComponents();
     engine::RegisterCanvasComponents();
     engine::RegisterWidgetComponents();

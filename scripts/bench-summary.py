@@ -127,6 +127,8 @@ PAIRS = [
      "one cold model look (a root, three dependencies, an animation set; bundle files) through the spawner to READY and its copy vs LoadFromFile + LoadAsset + Instantiate of the same bundles"),
     ("particle_systems_1000", "bench_particles", "ParticleSystems_1000", "PlainArray_1000", 1.5,
      "1,000 playing particle systems, the engine's frame and every live count, vs a plain array loop"),
+    ("attached_fx_1000", "bench_attached_fx", "AttachedFx_1000", "PlainFollow_1000", 2.0,
+     "1,000 attached effects on 10 models (half on a bone, half following without rotation) updated a frame vs a plain loop writing the same positions"),
     ("fx_create_release_1000", "bench_fx_manager", "FxCreateRelease_1000", "InstantiateDestroy_1000", 0.25,
      "1,000 creations and releases of one warm 20-node effect through the effect manager vs Instantiate and Destroy of its template"),
     ("bloom_sec_frame", "bench_bloom_sec", "BM_BloomEffectSec", "BM_HandIssuedBloom", 1.2,

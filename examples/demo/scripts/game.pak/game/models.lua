@@ -24,6 +24,7 @@ function models.Start()
         end, ModelObject.AnimCBMode.AnimCBOnce, ModelObject.AnimCBTime.AnimEnd)
         model:SetAnimation("run", 1, EAnimCrossFadeType.False, 0)
         models.ShowAvatar(model)
+        models.Attach(model)
     end)
     local wolf
     wolf = mgr:CreateModelObject(8, EntityType.Monster, "monster/wolf", function()
@@ -47,6 +48,28 @@ function models.ShowAvatar(model)
     local target = cam.targetTexture
     print(string.format("demo: avatar camera at y %d, target %dx%d", math.floor(cam.sceneObject.position.y + 0.5),
         target.width, target.height))
+end
+
+-- The hero's ground shadow, a one-shot hit on its right hand and a hit left in the world.
+function models.Attach(model)
+    if model:OpenCircleShadow(true) then
+        print("demo: circle shadow " .. model:GetCircleShadow().name)
+    end
+    local info = AttachFxBuildInfo.New()
+    info:Reset()
+    info.PSName = "fx_demo_hit"
+    info.StickMode:Set(FxStickMode.TStickMode.UserBone, "Bip_R_Hand", { x = 0, y = 0, z = 0 })
+    info.FxType = AttachedFX.TAttachedFxType.PlayOnceFx
+    info.SucCallBack = function() print("demo: attached fx ready") end
+    model:AttachFx(info)
+    local world = SceneFx.mSceneBuildInfo
+    world:Reset()
+    world.fxName = "fx_demo_spark"
+    world.fxType = SceneFx.SceneFxType.PlayOnceDestroy
+    world.destroyCallBack = function() print("demo: scene fx destroyed") end
+    local fx = CSceneFxManager.GetInstance():CreateSceneFx()
+    fx:Create(world)
+    fx:SetPosition(2, 0, 3)
 end
 
 function models.Step()
