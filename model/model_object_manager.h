@@ -5,6 +5,7 @@
 // objects back to models for hit tests and look-ups. It is also the owner of what every model load needs first: the bundle manifest of the model and
 // effect tree, the auxiliary-texture bundle and the circle-shadow bundle whose template stands
 // in for a model whose look is missing.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -128,7 +129,11 @@ public:
         return it != mModelMap.end() ? it->second.get() : nullptr;
     }
     int GetModelObjectCount() const { return static_cast<int>(mModelMap.size()); }
-    ModelMap& GetModelMap() { return mModelMap; }
+    // The caller may change the map: the update walk takes it afresh.
+    ModelMap& GetModelMap() {
+        ++mModelMapVersion;
+        return mModelMap;
+    }
 
 private:
     ModelObject* Rent(int id);
@@ -145,8 +150,15 @@ private:
     std::vector<int> mDelayCallBackModel;
     std::unordered_map<int, int> mObject2Model;
     std::vector<int> mHitResults;
-    // The ids the update walks, kept so a frame allocates nothing.
-    std::vector<int> mUpdateIds;
+    // The models the update walks, in the map's order: kept while the map is unchanged, so a frame
+    // neither allocates nor chases the map's nodes. `mModelMapVersion` counts the map's changes.
+    struct UpdateEntry {
+        int id;
+        ModelObject* model;
+    };
+    std::vector<UpdateEntry> mUpdateList;
+    std::uint64_t mModelMapVersion = 0;
+    std::uint64_t mUpdateListVersion = ~std::uint64_t{0};
     std::vector<int> mFilterLayers;
     std::unordered_map<int, ModelPartInfo> mModelPartMap;
     std::shared_ptr<engine::AssetBundleManifest> mMainfest;
