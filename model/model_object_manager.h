@@ -69,6 +69,8 @@ public:
     // auxiliary-texture bundles are bundles of their own; other models and the model, story and
     // action effects are bundled by folder.
     static std::string GetAssetBundleName(std::string_view resName);
+    // GetAssetBundleName of the name in place (no copy when it already starts with "/").
+    static void ToAssetBundleName(std::string& resName);
     // The same rule for a name relative to the manifest's tree, not normalised.
     static std::string _GetAssetBundleNameInner(std::string_view resName);
     // False without a manifest; else the transitive dependencies of the resource's bundle.
@@ -136,6 +138,7 @@ public:
     }
 
 private:
+    static void CutToAssetBundleName(std::string& path);
     ModelObject* Rent(int id);
     void TraceCreation(int id);
     // The part list of a group; false when the tables are missing or uneven.
