@@ -282,6 +282,30 @@ public:
     void RemoveAnimFx();
     // ======== end of placement and motion, parts and mounts, animation ========
 
+    // What every frame's update reads of each model, together at the head of the record (next to
+    // the rent state the walk checks), so a frame over many models touches few cache lines.
+private:
+    bool mCreateSucced = false;
+    bool mCompleteCreateRealObject = false;
+    float mRoAngle = 0.0f;
+
+public:
+    float mBurnTime = 0.0f;
+    float mBurnChangeTime = 0.0f;
+
+private:
+    std::unique_ptr<BlinkObject> mBlinkComponent;
+    std::unique_ptr<BlinkObjectRimLight> mBlinkRimLightComponent;
+    engine::Ref<BlinkObjectCustomFrame> mBlinkComponentCustomFrame;
+    std::vector<std::shared_ptr<engine::Material>> mRawMats;
+    std::vector<std::shared_ptr<engine::Material>> mCurrentMats;
+    Instance mInstance;
+    AnimManager mAnimManager;
+    bool mCurrentMatsState = false;
+    engine::Ref<FlashObject> mFlashComponent;
+
+public:
+
     // ======== attachments (model_object_attachments.cpp) ========
 public:
     using AttachedFxList = std::vector<IAttachedFx*>;
@@ -406,7 +430,6 @@ private:
     engine::SceneObject* _TurnTarget(bool flyingTurnsRider) const;
     float mOrg = 0.0f;
     float mWantOrg = 0.0f;
-    float mRoAngle = 0.0f;
     float mRoSpeed = kDefaultRoSpeed;
     engine::Vector3 mWantDir{};
     bool mIsChangeAngleByPos = false;
@@ -418,16 +441,12 @@ private:
     bool mIsFlyMountModel = false;
     Systool::PooledRef<ModelObject> mMountModel;
     engine::Ref<engine::SceneObject> mOldParent;
-    AnimManager mAnimManager;
 
     int mSceneKey = -1;
     EntityType mEntityType = EntityType::Invalid;
     std::string mAnimName;
     bool mRapidCreate = false;
     std::string mTemplateKey;
-    bool mCreateSucced = false;
-    bool mCompleteCreateRealObject = false;
-    Instance mInstance;
     LuaFunction mSucCallBack;
     LoadCompleteCallBack mSucCallBack2;
     bool mHaveChangedFashion = false;
@@ -502,9 +521,6 @@ public:
     void ShowModelBurn(float burn_time);
     void ChangeModelBurn(float value);
 
-    float mBurnTime = 0.0f;
-    float mBurnChangeTime = 0.0f;
-
 private:
     static int PropId(const std::string& name);
     // Applies an edit to the model's copies (skinned) or to the plain mesh renderers' own
@@ -514,12 +530,4 @@ private:
     void _ForgetMaterials();
     void _ResetMaterialEffects();
     void _UpdateBurn();
-
-    MaterialList mRawMats;
-    MaterialList mCurrentMats;
-    bool mCurrentMatsState = false;
-    engine::Ref<FlashObject> mFlashComponent;
-    std::unique_ptr<BlinkObject> mBlinkComponent;
-    engine::Ref<BlinkObjectCustomFrame> mBlinkComponentCustomFrame;
-    std::unique_ptr<BlinkObjectRimLight> mBlinkRimLightComponent;
 };

@@ -350,4 +350,26 @@ TEST_F(ModelMotionTest, AnimationRequestsAndCallbacksFollowThePlayRules) {
     EXPECT_EQ(Run("out = pcall(m1.SetAnimation, m1, {}, 1, 0, 0)"), "false");
 }
 
+TEST_F(ModelMotionTest, AModelReleasedByAnotherInTheFramesWalkIsNotSteppedAndTheNextWalkSeesTheChange) {
+    ASSERT_NE(Ready(1, "MainRole", "characters/hero"), nullptr);
+    ASSERT_NE(Ready(2, "OtherRole", "characters/hero"), nullptr);
+    // Whichever is stepped first releases the other, whose callback must then not run.
+    Run("log = ''\n"
+        "m1:RegisterAnimCallback('idle', function() log = log .. '1' m2:Destroy() end, 1, 0)\n"
+        "m2:RegisterAnimCallback('idle', function() log = log .. '2' m1:Destroy() end, 1, 0)\n"
+        "m1:SetAnimation('idle', 1, 0, 0)\n m2:SetAnimation('idle', 1, 0, 0)");
+    ModelFrame();
+    ModelFrame();
+    const std::string log = Run("out = log");
+    EXPECT_TRUE(log == "1" || log == "2") << log;
+    EXPECT_EQ(ModelObjectManager::Instance()->GetModelObjectCount(), 1);
+    // A model made after the walk's list was taken is stepped by the next frame's walk.
+    ModelObject* hero = Ready(3, "MainRole", "characters/hero");
+    ASSERT_NE(hero, nullptr);
+    Run("log = ''\n m3:RegisterAnimCallback('idle', function() log = log .. '3' end, 1, 0)\n m3:SetAnimation('idle', 1, 0, 0)");
+    ModelFrame();
+    ModelFrame();
+    EXPECT_EQ(Run("out = log"), "3");
+}
+
 }  // namespace
