@@ -1007,7 +1007,7 @@ bool Protocal::ReadFmt(std::string_view fmt, std::vector<Value>& out) {
         i = fields.size();
     }
     for (const Run& r : plan->runs) {
-        if (i >= r.first + r.count) continue;
+        if (i == fields.size()) break;
         // A whole run inside the message is copied in one loop.
         if (r.kind != 'F' && valid && r.width * r.count <= size - pos) {
             r.read(out.data() + i, g_read_msg + pos, r.count, r.width);
