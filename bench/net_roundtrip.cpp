@@ -7,7 +7,8 @@
 // The machine is shared and its load swings within seconds, so both sides run in the same
 // process against the same server, in alternating chunks (which side goes first alternates too),
 // and each is timed by its fastest chunk scaled to the whole count: a chunk another process
-// slowed down says nothing of the code. Each row measures both sides this way and reports its own.
+// slowed down says nothing of the code. The row's time is the library's; "raw_ms" is the raw
+// socket's of the same run and "over_raw" the ratio of the two, the figure the goal is read on.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -128,9 +129,7 @@ private:
     std::vector<uint8_t> answer_;
 };
 
-enum class Side { kLibrary, kRaw };
-
-void RunPaired(benchmark::State& state, Side report) {
+void BM_RoundTrip_NetworkLibrary(benchmark::State& state) {
     gameserver::GameServer server(EchoServer());
     if (!server.Start()) {
         state.SkipWithError("the game server did not start");
@@ -147,7 +146,7 @@ void RunPaired(benchmark::State& state, Side report) {
         return;
     }
     for (auto _ : state) {
-        double best[2] = {0, 0};
+        double best[2] = {0, 0};  // library, raw
         const char* error = nullptr;
         for (int k = 0; k < kChunks && error == nullptr; ++k) {
             for (int turn = 0; turn < 2 && error == nullptr; ++turn) {
@@ -162,18 +161,15 @@ void RunPaired(benchmark::State& state, Side report) {
             state.SkipWithError(error);
             break;
         }
-        state.SetIterationTime(best[report == Side::kLibrary ? 0 : 1] * kChunks);
-        state.counters["other_side_ms"] = best[report == Side::kLibrary ? 1 : 0] * kChunks * 1e3;
+        state.SetIterationTime(best[0] * kChunks);
+        state.counters["raw_ms"] = best[1] * kChunks * 1e3;
+        state.counters["over_raw"] = best[0] / best[1];
     }
     state.SetItemsProcessed(state.iterations() * kMessages);
 }
 
-void BM_RoundTrip_NetworkLibrary(benchmark::State& state) { RunPaired(state, Side::kLibrary); }
-void BM_RoundTrip_RawBlockingSocket(benchmark::State& state) { RunPaired(state, Side::kRaw); }
-
 // Items per second are messages per second; wall-clock chunks, since the raw client sleeps in recv.
 BENCHMARK(BM_RoundTrip_NetworkLibrary)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RoundTrip_RawBlockingSocket)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
