@@ -16,6 +16,12 @@ namespace {
 struct Layouts {
     std::vector<LayoutComponent*> components;
     std::vector<Ref<RectTransform>> marked;
+    // Kept between rebuilds, so a rebuild of a layout seen before allocates nothing: the roots of
+    // one rebuild, and the stacks of the walks' elements and controllers (each walk takes the
+    // slots above those of the walks it is inside).
+    std::vector<RectTransform*> roots;
+    std::vector<ILayoutElement*> elements;
+    std::vector<ILayoutController*> controllers;
 };
 
 Layouts& L() {
@@ -35,15 +41,24 @@ bool AnyEnabled(const SceneObject* o, F&& f) {
     return false;
 }
 
+// Appends the enabled components of `o` that are a T to `stack`; answers how many.
 template <class T>
-std::vector<T*> Enabled(const SceneObject* o) {
-    std::vector<T*> out;
-    AnyEnabled<T>(o, [&out](T* t) {
-        out.push_back(t);
+std::size_t PushEnabled(const SceneObject* o, std::vector<T*>& stack) {
+    const std::size_t before = stack.size();
+    AnyEnabled<T>(o, [&stack](T* t) {
+        stack.push_back(t);
         return false;
     });
-    return out;
+    return stack.size() - before;
 }
+
+// Slots [base, base + n) of a walk's stack, given back when the walk leaves.
+template <class T>
+struct StackSlots {
+    std::vector<T*>& stack;
+    std::size_t base;
+    ~StackSlots() { stack.resize(base); }
+};
 
 bool HasGroup(const SceneObject* o) {
     return o != nullptr && AnyEnabled<ILayoutGroup>(o, [](ILayoutGroup*) { return true; });
@@ -89,34 +104,39 @@ float Property(const RectTransform& rect, float (ILayoutElement::*get)() const, 
 void Calculate(RectTransform* rect, bool horizontal) {
     if (rect == nullptr) return;
     SceneObject* o = rect->sceneObject();
-    const std::vector<ILayoutElement*> elements = Enabled<ILayoutElement>(o);
+    std::vector<ILayoutElement*>& stack = L().elements;
+    const StackSlots<ILayoutElement> slots{stack, stack.size()};
+    const std::size_t n = PushEnabled<ILayoutElement>(o, stack);
     // A rectangle with nothing to lay out ends the walk: controllers further down are roots of
     // their own.
-    if (elements.empty() && !HasGroup(o)) return;
+    if (n == 0 && !HasGroup(o)) return;
     for (int i = 0; i < o->childCount(); ++i) Calculate(o->GetChild(i)->rectTransform(), horizontal);
-    for (ILayoutElement* e : elements) {
+    // By index: a walk inside these calls may grow the stack and move it.
+    for (std::size_t k = slots.base; k < slots.base + n; ++k) {
         if (horizontal)
-            e->CalculateLayoutInputHorizontal();
+            stack[k]->CalculateLayoutInputHorizontal();
         else
-            e->CalculateLayoutInputVertical();
+            stack[k]->CalculateLayoutInputVertical();
     }
 }
 
 void Control(RectTransform* rect, bool horizontal) {
     if (rect == nullptr) return;
     SceneObject* o = rect->sceneObject();
-    const std::vector<ILayoutController*> controllers = Enabled<ILayoutController>(o);
-    if (controllers.empty()) return;
+    std::vector<ILayoutController*>& stack = L().controllers;
+    const StackSlots<ILayoutController> slots{stack, stack.size()};
+    const std::size_t n = PushEnabled<ILayoutController>(o, stack);
+    if (n == 0) return;
     auto run = [horizontal](ILayoutController* c) {
         if (horizontal)
             c->SetLayoutHorizontal();
         else
             c->SetLayoutVertical();
     };
-    for (ILayoutController* c : controllers)
-        if (CachedCast<ILayoutSelfController>(c) != nullptr) run(c);
-    for (ILayoutController* c : controllers)
-        if (CachedCast<ILayoutSelfController>(c) == nullptr) run(c);
+    for (std::size_t k = slots.base; k < slots.base + n; ++k)
+        if (CachedCast<ILayoutSelfController>(stack[k]) != nullptr) run(stack[k]);
+    for (std::size_t k = slots.base; k < slots.base + n; ++k)
+        if (CachedCast<ILayoutSelfController>(stack[k]) == nullptr) run(stack[k]);
     for (int i = 0; i < o->childCount(); ++i) Control(o->GetChild(i)->rectTransform(), horizontal);
 }
 
@@ -159,7 +179,17 @@ void LayoutRebuilder::MarkLayoutForRebuild(RectTransform* rect) {
 void LayoutRebuilder::RebuildMarked() {
     Layouts& l = L();
     const std::uint64_t hierarchy = SceneObject::hierarchyVersion();
+    // The kept list, taken for this rebuild (a rebuild started inside it would find it empty).
     std::vector<RectTransform*> roots;
+    roots.swap(l.roots);
+    roots.clear();
+    struct GiveBack {
+        std::vector<RectTransform*>& roots;
+        std::vector<RectTransform*>& kept;
+        ~GiveBack() {
+            if (roots.capacity() > kept.capacity()) kept.swap(roots);
+        }
+    } giveBack{roots, l.roots};
     for (const auto& m : l.marked)
         if (RectTransform* r = m.Get(); r != nullptr && r->sceneObject()->activeInHierarchy()) roots.push_back(RootOf(r));
     l.marked.clear();
@@ -173,9 +203,13 @@ void LayoutRebuilder::RebuildMarked() {
     if (roots.empty()) return;
     std::sort(roots.begin(), roots.end());
     roots.erase(std::unique(roots.begin(), roots.end()), roots.end());
-    // Outer roots first: an inner root's rectangle may be sized by an outer one.
-    std::stable_sort(roots.begin(), roots.end(),
-                     [](RectTransform* a, RectTransform* b) { return Depth(a->sceneObject()) < Depth(b->sceneObject()); });
+    // Outer roots first: an inner root's rectangle may be sized by an outer one. Among roots
+    // of one depth the address order stays (as a stable sort kept it; std::stable_sort would take
+    // a buffer from the heap each rebuild).
+    std::sort(roots.begin(), roots.end(), [](RectTransform* a, RectTransform* b) {
+        const int da = Depth(a->sceneObject()), db = Depth(b->sceneObject());
+        return da != db ? da < db : std::less<RectTransform*>()(a, b);
+    });
     for (RectTransform* r : roots) {
         try {
             ForceRebuildLayoutImmediate(r);

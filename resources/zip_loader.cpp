@@ -1,5 +1,8 @@
 #include "resources/zip_loader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -22,18 +25,42 @@ namespace {
 using Archive = std::unique_ptr<zip_t, void (*)(zip_t*)>;
 using EntryFile = std::unique_ptr<zip_file_t, void (*)(zip_file_t*)>;
 
-Archive OpenArchive(const std::string& path, std::string& error) {
-    int code = 0;
-    zip_t* raw = zip_open(path.c_str(), ZIP_RDONLY, &code);
-    if (!raw) {
+// Which file a path named when it was opened: a new copy renamed into its place is another.
+struct FileId {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool operator==(const FileId&) const = default;
+};
+
+std::optional<FileId> IdOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return FileId{st.st_dev, st.st_ino};
+}
+
+// The archive at path, read-only; id, when given, is the file that was opened.
+Archive OpenArchive(const std::string& path, std::string& error, FileId* id = nullptr) {
+    auto fail = [&error](int code) {
         zip_error_t ze;
         zip_error_init_with_code(&ze, code);
         error = zip_error_strerror(&ze);
         zip_error_fini(&ze);
-    }
-    return Archive(raw, [](zip_t* z) {
+    };
+    auto keep = [](zip_t* z) {
         if (z) zip_discard(z);
-    });
+    };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        fail(errno == ENOENT ? ZIP_ER_NOENT : ZIP_ER_OPEN);
+        return Archive(nullptr, keep);
+    }
+    struct stat st {};
+    if (id != nullptr && ::fstat(fd, &st) == 0) *id = FileId{st.st_dev, st.st_ino};
+    int code = 0;
+    // The descriptor belongs to the archive from here on, also when opening it fails.
+    zip_t* raw = zip_fdopen(fd, 0, &code);
+    if (!raw) fail(code);
+    return Archive(raw, keep);
 }
 
 EntryFile OpenEntry(zip_t* archive, zip_uint64_t index) {
@@ -321,6 +348,7 @@ void ZipLoader::Unzip(UnzipRequest& request) {
     bool cancelled = false;
     bool broken = false;  // an archive could not be read: nothing further is opened
     std::string archivePath;
+    std::vector<FileId> openedIds;  // of request.FileList, in order, as far as they were opened
     auto unzipError = [&](const std::string& message) {
         QLog::LogError("[keypath]\tZipLoader unzip_error\tzip_file[{0}]\terror[{1}]", archivePath, message);
         request.Result = UnzipResult::UnzipError;
@@ -340,7 +368,9 @@ void ZipLoader::Unzip(UnzipRequest& request) {
             break;
         }
         std::string openError;
-        Archive archive = OpenArchive(*path, openError);
+        FileId opened;
+        Archive archive = OpenArchive(*path, openError, &opened);
+        openedIds.push_back(opened);
         if (!archive) {
             unzipError(openError);
             break;
@@ -491,10 +521,17 @@ void ZipLoader::Unzip(UnzipRequest& request) {
     }
     if (request.Result == UnzipResult::Success) {
         // Kept after any failure, so the same archives can be tried again.
-        for (const std::string& archiveKey : request.FileList) {
+        for (std::size_t k = 0; k < request.FileList.size(); ++k) {
+            const std::string& archiveKey = request.FileList[k];
             std::optional<std::string> path = Util::CheckedWritablePath(archiveKey);
             std::error_code ec;
             if (!path || !std::filesystem::is_regular_file(*path, ec)) continue;
+            // A new download of the package (a later update's, renamed into place meanwhile) is
+            // not what was unzipped: it stays, with its record, for its own unzip.
+            if (k >= openedIds.size() || IdOf(*path) != openedIds[k]) {
+                QLog::Log("[keypath] Keep zipFile {0}: a new copy came while the old one was unzipped", *path);
+                continue;
+            }
             QLog::Log("[keypath] Delete zipFile {0}", *path);
             // Its record goes first: a record left behind would tell a restarted update that the
             // archive is still here to unzip.

@@ -45,8 +45,6 @@ PAIRS = [
     ("player_frame_100_components", "bench_player", "BM_PlayerFrameAllPhases", "BM_BaselineVirtualCalls", None,
      "player frame vs bare virtual calls"),
     ("qlog_line", "bench_qlog", "BM_QLogLine", "BM_FwriteFflushBaseline", None, "one log line vs fwrite+fflush"),
-    ("net_roundtrip_100000", "bench_net_roundtrip", "BM_RoundTrip_NetworkLibrary", "BM_RoundTrip_RawBlockingSocket",
-     1.2, "network library updated once a frame vs raw blocking socket"),
     ("bundle_1000_assets", "bench_bundle_load", "BM_LoadFromFileAtOffsetAndReadAll",
      "BM_ReadFileThenLoadFromMemoryAndReadAll", None, "bundle at an offset vs whole file read first"),
     ("loader_batch_100_cached", "bench_loader_batch", "BM_BatchOf100CachedBundles",
@@ -142,6 +140,8 @@ PAIRS = [
 # (figure, binary, benchmark, counter, goal): a counter that must stay at or below its goal.
 COUNTERS = [
     ("idle_client_frame_allocs", "bench_main_loop", "BM_DemoClientFrame", "allocs_per_frame", 0.0),
+    # Network library updated once a frame vs a raw blocking socket, timed in the same run.
+    ("net_roundtrip_100000", "bench_net_roundtrip", "BM_RoundTrip_NetworkLibrary", "over_raw", 1.2),
     ("lua_cpp_to_lua_call_arg_result_allocs", "bench_lua_calls", "CppToLua_CallLuaFunctionArgResult", "allocs_per_call", 0.0),
     ("protocal_cpp_roundtrip_allocs", "bench_protocal", "BM_RoundTrip_WriteFmtReadFmtInto", "allocs_per_message", 0.0),
     ("bundle_1000_assets_peak_heap", "bench_bundle_load", "BM_LoadFromFileAtOffsetAndReadAll", "peak_over_file", 1.5),

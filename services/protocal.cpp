@@ -77,6 +77,18 @@ size_t FieldWidth(char k) {
     }
 }
 
+// Where T stands among Protocal::Value's alternatives.
+template <class T, class V = Protocal::Value>
+struct IndexOf;
+template <class T, class... A>
+struct IndexOf<T, std::variant<A...>> {
+    static constexpr size_t value = [] {
+        size_t i = 0;
+        (void)((std::is_same_v<T, A> ? false : (++i, true)) && ...);
+        return i;
+    }();
+};
+
 int32_t Answer(size_t p) { return static_cast<int32_t>(std::min<size_t>(p, std::numeric_limits<int32_t>::max())); }
 
 // ---- parsed formats ----
@@ -90,13 +102,24 @@ struct FieldOp {
 
 enum class PlanStop : uint8_t { kEnd, kNotALetter, kBadFormat };
 
+// Copies of count fields of one letter between message bytes and value slots. A writer answers
+// how many it wrote: it stops at a value that is not exactly its field's type (or a text too long
+// for its field), which the general path then converts or reports.
+using ReadRunFn = void (*)(Protocal::Value* slot, const uint8_t* at, size_t count, uint32_t width);
+using WriteRunFn = size_t (*)(const Protocal::Value* v, uint8_t* out, size_t count, uint32_t width);
+
 // Consecutive fields of one letter (and width), walked as one tight loop.
 struct Run {
     char kind;
     uint32_t width;
     size_t first;
     size_t count;
+    size_t offset;  // bytes of the fields before it (meaningful while no file field precedes it)
+    ReadRunFn read;    // null for a file field
+    WriteRunFn write;  // null for a file field
 };
+
+void RunCopiers(char kind, ReadRunFn& read, WriteRunFn& write);
 
 struct Plan {
     std::string fmt;
@@ -105,6 +128,8 @@ struct Plan {
     PlanStop stop = PlanStop::kEnd;
     size_t stop_pos = 0;  // format position of the stop
     size_t slots = 0;     // letters in the whole format: ReadFmt's result size
+    size_t bytes = 0;     // bytes of all the fields
+    bool fixed = true;    // no file field: every field has its place at a fixed offset
     uint64_t used = 0;
     int pins = 0;
 };
@@ -113,6 +138,8 @@ void Compile(std::string_view fmt, Plan& plan) {
     plan.fmt.assign(fmt.data(), fmt.size());
     plan.fields.clear();
     plan.runs.clear();
+    plan.bytes = 0;
+    plan.fixed = true;
     plan.stop = PlanStop::kEnd;
     plan.stop_pos = fmt.size();
     plan.slots = 0;
@@ -128,11 +155,16 @@ void Compile(std::string_view fmt, Plan& plan) {
             return;
         }
         const uint32_t w = k == 's' ? static_cast<uint32_t>(width) : k == 'F' ? 0 : static_cast<uint32_t>(FieldWidth(k));
-        if (!plan.runs.empty() && plan.runs.back().kind == k && plan.runs.back().width == w && k != 'F')
+        if (!plan.runs.empty() && plan.runs.back().kind == k && plan.runs.back().width == w && k != 'F') {
             ++plan.runs.back().count;
-        else
-            plan.runs.push_back({k, w, plan.fields.size(), 1});
+        } else {
+            Run r{k, w, plan.fields.size(), 1, plan.bytes, nullptr, nullptr};
+            RunCopiers(k, r.read, r.write);
+            plan.runs.push_back(r);
+        }
         plan.fields.push_back({k, w, p + 1});
+        plan.bytes += w;
+        if (k == 'F') plan.fixed = false;
     }
 }
 
@@ -162,11 +194,25 @@ public:
 private:
     static constexpr size_t kSlots = 16;
 
+    static bool Same(const Plan& p, std::string_view fmt) {
+        return p.used != 0 && p.fmt.size() == fmt.size() && std::memcmp(p.fmt.data(), fmt.data(), fmt.size()) == 0;
+    }
+
     Plan& Find(std::string_view fmt) {
         ++clock_;
+        // A message is written and read with one format, and a run of messages often repeats it.
+        if (last_ != nullptr && Same(*last_, fmt)) {
+            last_->used = clock_;
+            return *last_;
+        }
+        last_ = &FindSlot(fmt);
+        return *last_;
+    }
+
+    Plan& FindSlot(std::string_view fmt) {
         Plan* victim = nullptr;
         for (Plan& p : plans_) {
-            if (p.used != 0 && p.fmt.size() == fmt.size() && std::memcmp(p.fmt.data(), fmt.data(), fmt.size()) == 0) {
+            if (Same(p, fmt)) {
                 p.used = clock_;
                 return p;
             }
@@ -184,6 +230,7 @@ private:
 
     std::array<Plan, kSlots> plans_;
     std::vector<std::unique_ptr<Plan>> spill_;
+    Plan* last_ = nullptr;  // the plan found last, in plans_ or spill_
     uint64_t clock_ = 0;
 };
 
@@ -648,42 +695,16 @@ int32_t Protocal::WriteBegin(uint32_t msg_type) {
 
 namespace {
 
-// Copies the values of fields [i, end) of one letter while each holds exactly its field's type
-// and fits; answers the first field it did not write.
-template <class T>
-[[gnu::always_inline]] inline size_t PutExact(std::span<const Protocal::Value> args, size_t i, size_t end, size_t& pos) {
-    for (; i < end; ++i) {
-        const T* x = std::get_if<T>(&args[i]);
-        if (x == nullptr || kMax - pos < sizeof(T)) break;
-        std::memcpy(Protocal::g_write_msg + pos, x, sizeof(T));
-        pos += sizeof(T);
-    }
-    return i;
-}
-
+// The values of fields [i, end) of run r while each holds exactly its field's type and fits;
+// answers the first field it did not write.
 size_t PutRun(const Run& r, std::span<const Protocal::Value> args, size_t i, size_t end, size_t& pos) {
-    switch (r.kind) {
-        case 'C': return PutExact<uint8_t>(args, i, end, pos);
-        case 'c': return PutExact<int8_t>(args, i, end, pos);
-        case 'H': return PutExact<uint16_t>(args, i, end, pos);
-        case 'h': return PutExact<int16_t>(args, i, end, pos);
-        case 'I': return PutExact<uint32_t>(args, i, end, pos);
-        case 'i': return PutExact<int32_t>(args, i, end, pos);
-        case 'L': return PutExact<uint64_t>(args, i, end, pos);
-        case 'l': return PutExact<int64_t>(args, i, end, pos);
-        case 'f': return PutExact<float>(args, i, end, pos);
-        case 'd': return PutExact<double>(args, i, end, pos);
-        case 's':
-            // The field's bytes after the text are already zero.
-            for (; i < end; ++i) {
-                const auto* t = std::get_if<std::string>(&args[i]);
-                if (t == nullptr || kMax - pos < r.width || t->size() > r.width) break;
-                if (!t->empty()) std::memcpy(Protocal::g_write_msg + pos, t->data(), t->size());
-                pos += r.width;
-            }
-            return i;
-        default: return i;
-    }
+    if (r.write == nullptr) return i;
+    // One room check for the run (pos <= kMax here): a field that does not fit stops it, and the
+    // general path reports it.
+    const size_t fit = r.width == 0 ? end - i : std::min(end - i, (kMax - pos) / r.width);
+    const size_t k = r.write(args.data() + i, Protocal::g_write_msg + pos, fit, r.width);
+    pos += k * r.width;
+    return i + k;
 }
 
 }  // namespace
@@ -700,6 +721,21 @@ int32_t Protocal::WriteFmt(std::string_view fmt, std::span<const Value> args) {
     bool fast = start >= 0 && pos <= kMax;
     std::string why;
     size_t i = 0;
+    // A value for every field and room for them all: each run is one call at its fixed offset.
+    if (fast && n == fields.size() && plan->fixed && plan->bytes <= kMax - pos) {
+        uint8_t* const at = g_write_msg + pos;
+        size_t written = plan->bytes;
+        for (const Run& r : plan->runs) {
+            const size_t k = r.write(args.data() + r.first, at + r.offset, r.count, r.width);
+            if (k != r.count) {  // the general walk goes on from the field that stopped the run
+                i = r.first + k;
+                written = r.offset + k * r.width;
+                break;
+            }
+            i = r.first + k;
+        }
+        pos += written;
+    }
     for (const Run& r : plan->runs) {
         if (i >= n) break;
         const size_t end = std::min(r.first + r.count, n);
@@ -876,16 +912,6 @@ bool Protocal::PutReadMessage(const uint8_t* msg, int32_t length) {
     return true;
 }
 
-namespace {
-template <class T>
-[[gnu::always_inline]] inline void Store(Protocal::Value& slot, const uint8_t* at) {
-    if (T* x = std::get_if<T>(&slot))
-        std::memcpy(x, at, sizeof(T));
-    else
-        slot.emplace<T>(Load<T>(at));
-}
-}  // namespace
-
 std::optional<std::vector<Protocal::Value>> Protocal::ReadFmt(std::string_view fmt) {
     std::vector<Value> out;
     if (!ReadFmt(fmt, out)) return std::nullopt;
@@ -895,31 +921,68 @@ std::optional<std::vector<Protocal::Value>> Protocal::ReadFmt(std::string_view f
 namespace {
 
 template <class T>
-[[gnu::always_inline]] inline void StoreRun(Protocal::Value* slot, size_t count, const uint8_t* at) {
-    for (size_t k = 0; k < count; ++k, at += sizeof(T)) Store<T>(slot[k], at);
+void StoreRun(Protocal::Value* slot, const uint8_t* at, size_t count, uint32_t) {
+    constexpr size_t kIndex = IndexOf<T>::value;
+    Protocal::Value* const end = slot + count;
+#pragma GCC unroll 4
+    for (; slot != end; ++slot, at += sizeof(T)) {
+        // The slot already holds this letter's type whenever the vector is reused for the same format.
+        if (slot->index() == kIndex) [[likely]]
+            std::memcpy(std::get_if<kIndex>(slot), at, sizeof(T));
+        else
+            slot->emplace<kIndex>(Load<T>(at));
+    }
 }
 
-// Fields [first, first + count) of one letter, all inside the message.
-void ReadRun(const Run& r, Protocal::Value* slot, const uint8_t* at) {
-    switch (r.kind) {
-        case 'C': StoreRun<uint8_t>(slot, r.count, at); break;
-        case 'c': StoreRun<int8_t>(slot, r.count, at); break;
-        case 'H': StoreRun<uint16_t>(slot, r.count, at); break;
-        case 'h': StoreRun<int16_t>(slot, r.count, at); break;
-        case 'I': StoreRun<uint32_t>(slot, r.count, at); break;
-        case 'i': StoreRun<int32_t>(slot, r.count, at); break;
-        case 'L': StoreRun<uint64_t>(slot, r.count, at); break;
-        case 'l': StoreRun<int64_t>(slot, r.count, at); break;
-        case 'f': StoreRun<float>(slot, r.count, at); break;
-        case 'd': StoreRun<double>(slot, r.count, at); break;
-        default:
-            for (size_t k = 0; k < r.count; ++k, at += r.width) {
-                if (auto* t = std::get_if<std::string>(&slot[k]))
-                    t->assign(reinterpret_cast<const char*>(at), r.width);
-                else
-                    slot[k].emplace<std::string>(reinterpret_cast<const char*>(at), r.width);
-            }
-            break;
+void StoreTexts(Protocal::Value* slot, const uint8_t* at, size_t count, uint32_t width) {
+    for (size_t k = 0; k < count; ++k, at += width) {
+        if (auto* t = std::get_if<std::string>(&slot[k])) {
+            // The slot's text of the last message is as long as this one: a plain copy.
+            if (t->size() != width) t->resize(width);
+            if (width != 0) std::memcpy(t->data(), at, width);
+        } else {
+            slot[k].emplace<std::string>(reinterpret_cast<const char*>(at), width);
+        }
+    }
+}
+
+template <class T>
+size_t PutExact(const Protocal::Value* v, uint8_t* out, size_t count, uint32_t) {
+    constexpr size_t kIndex = IndexOf<T>::value;
+    const Protocal::Value* const first = v;
+    const Protocal::Value* const end = v + count;
+#pragma GCC unroll 4
+    for (; v != end; ++v, out += sizeof(T)) {
+        if (v->index() != kIndex) break;
+        std::memcpy(out, std::get_if<kIndex>(v), sizeof(T));
+    }
+    return static_cast<size_t>(v - first);
+}
+
+size_t PutTexts(const Protocal::Value* v, uint8_t* out, size_t count, uint32_t width) {
+    for (size_t k = 0; k < count; ++k, out += width) {
+        // The field's bytes after the text are already zero.
+        const auto* t = std::get_if<std::string>(&v[k]);
+        if (t == nullptr || t->size() > width) return k;
+        if (!t->empty()) std::memcpy(out, t->data(), t->size());
+    }
+    return count;
+}
+
+void RunCopiers(char kind, ReadRunFn& read, WriteRunFn& write) {
+    switch (kind) {
+        case 'C': read = &StoreRun<uint8_t>; write = &PutExact<uint8_t>; return;
+        case 'c': read = &StoreRun<int8_t>; write = &PutExact<int8_t>; return;
+        case 'H': read = &StoreRun<uint16_t>; write = &PutExact<uint16_t>; return;
+        case 'h': read = &StoreRun<int16_t>; write = &PutExact<int16_t>; return;
+        case 'I': read = &StoreRun<uint32_t>; write = &PutExact<uint32_t>; return;
+        case 'i': read = &StoreRun<int32_t>; write = &PutExact<int32_t>; return;
+        case 'L': read = &StoreRun<uint64_t>; write = &PutExact<uint64_t>; return;
+        case 'l': read = &StoreRun<int64_t>; write = &PutExact<int64_t>; return;
+        case 'f': read = &StoreRun<float>; write = &PutExact<float>; return;
+        case 'd': read = &StoreRun<double>; write = &PutExact<double>; return;
+        case 's': read = &StoreTexts; write = &PutTexts; return;
+        default: read = nullptr; write = nullptr; return;
     }
 }
 
@@ -936,10 +999,18 @@ bool Protocal::ReadFmt(std::string_view fmt, std::vector<Value>& out) {
     const bool valid = g_read_msg_length >= 0 && pos <= size;
     size_t i = 0;
     bool stopped = false;
+    // The whole message holds every field: each run is one call at its fixed offset.
+    if (plan->fixed && valid && plan->bytes <= size - pos) {
+        const uint8_t* const at = g_read_msg + pos;
+        for (const Run& r : plan->runs) r.read(out.data() + r.first, at + r.offset, r.count, r.width);
+        pos += plan->bytes;
+        i = fields.size();
+    }
     for (const Run& r : plan->runs) {
+        if (i == fields.size()) break;
         // A whole run inside the message is copied in one loop.
         if (r.kind != 'F' && valid && r.width * r.count <= size - pos) {
-            ReadRun(r, out.data() + i, g_read_msg + pos);
+            r.read(out.data() + i, g_read_msg + pos, r.count, r.width);
             pos += r.width * r.count;
             i += r.count;
             continue;
@@ -965,8 +1036,7 @@ bool Protocal::ReadFmt(std::string_view fmt, std::vector<Value>& out) {
                 stopped = true;
                 break;
             }
-            const Run one{f.kind, f.width, i, 1};
-            ReadRun(one, &slot, g_read_msg + pos);
+            r.read(&slot, g_read_msg + pos, 1, r.width);
             pos += w;
         }
         if (stopped) break;

@@ -1121,6 +1121,9 @@ void Manager::ReadLocked(Conn& c, std::vector<uint8_t>& chunk, std::vector<Event
                 DropLocked(c, "connection " + std::to_string(c.id) + " dropped: " + c.in.error(), events);
                 return;
             }
+            // A short read emptied the socket: what comes after it wakes the next poll (level
+            // triggered), so asking again now would only answer EAGAIN, a system call a message.
+            if (static_cast<size_t>(n) < chunk.size()) return;
             continue;
         }
         if (n == 0) {

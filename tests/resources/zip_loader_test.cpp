@@ -204,6 +204,28 @@ TEST_F(ZipLoaderTest, RequestsUnzipSideBySideAndEachIsReportedOnce) {
     EXPECT_FALSE(HasZip(b));
 }
 
+TEST_F(ZipLoaderTest, ANewCopyOfAnArchiveThatLandsWhileItIsUnzippedIsKept) {
+    ResService* s = Service({{"/z/r", "replaced"}});
+    const auto a = Zip("/dl/r.zip", {{"z/r", "replaced"}});
+    // A later download of the same package is renamed into place while the first copy is unzipped.
+    const fs::path fresh = env.writable / "dl/r.zip.part";
+    zip_test::MakeZip(fresh.string(), {{"z/r", "replaced"}}, true);
+    const std::string freshBytes = env.Writable("/dl/r.zip.part");
+    ZipLoader::Instance()->SetEntryObserver([&](const std::string&) {
+        std::error_code ec;
+        fs::rename(fresh, env.writable / "dl/r.zip", ec);
+    });
+    EXPECT_EQ(Run({a}), Result::Success);
+    ZipLoader::Instance()->SetEntryObserver(nullptr);
+    EXPECT_EQ(env.Writable("/z/r"), "replaced");
+    EXPECT_EQ(s->GetLocalDBResVersion("/z/r"), 5);
+    ASSERT_TRUE(HasZip(a));
+    EXPECT_EQ(env.Writable(a), freshBytes);
+    // Its own unzip then removes it as usual.
+    EXPECT_EQ(Run({a}), Result::Success);
+    EXPECT_FALSE(HasZip(a));
+}
+
 TEST_F(ZipLoaderTest, AnArchiveThatCannotBeOpenedEndsTheRequest) {
     Service({{"/z/g", "good"}});
     const auto good = Zip("/dl/good.zip", {{"z/g", "good"}});

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <stdexcept>
@@ -133,6 +134,45 @@ TEST_F(ProtocalFormatTest, ALongerTextIsRefusedAndTheNextFieldFollowsTheType) {
     EXPECT_EQ(Protocal::WriteString("abcdef", 4), 0);
     EXPECT_EQ(Protocal::WriteString("abcd", 4), 1);
     EXPECT_EQ(Written(), Cat(LE32(3), Text("abcd")));
+}
+
+TEST_F(ProtocalFormatTest, AFieldToConvertOrRefuseInsideARunKeepsTheOthersInOrder) {
+    struct Case {
+        const char* fmt;
+        std::vector<V> args;
+        Bytes fields;
+    };
+    const Case cases[] = {
+        {"IIIHs4", {V(uint32_t{1}), V(2.0), V(uint32_t{3}), V(uint16_t{4}), V(std::string("ab"))},
+         Cat(Cat(LE32(1), LE32(2)), Cat(LE32(3), B({4, 0, 'a', 'b', 0, 0})))},
+        {"HHHI", {V(uint16_t{1}), V(uint16_t{2}), V(int32_t{3}), V(uint32_t{4})}, Cat(B({1, 0, 2, 0, 3, 0}), LE32(4))},
+        {"Is2s2I", {V(uint32_t{1}), V(std::string("ab")), V(std::string("abc")), V(uint32_t{3})},
+         Cat(Cat(LE32(1), Text("ab")), LE32(3))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fmt);
+        Protocal::WriteBegin(8);
+        EXPECT_EQ(Protocal::WriteFmt(c.fmt, c.args), static_cast<int32_t>(std::strlen(c.fmt)));
+        EXPECT_EQ(Written(), Cat(LE32(8), c.fields));
+    }
+}
+
+TEST_F(ProtocalFormatTest, AKeptResultVectorIsRefilledWhateverItHeld) {
+    const char* fmt = "IIHs4d";
+    std::vector<V> out = {V(std::string("a longer text than the field")), V(1.5), V(uint32_t{9}), V(), V(int8_t{1}),
+                          V(std::string("x")), V(uint16_t{7})};
+    for (uint32_t round : {1u, 2u}) {
+        Protocal::WriteBegin(60);
+        Protocal::WriteFmt(fmt, {V(round), V(uint32_t{round + 1}), V(uint16_t{3}), V(std::string("ab")), V(0.5 * round)});
+        Receive();
+        ASSERT_TRUE(Protocal::ReadFmt(fmt, out));
+        EXPECT_EQ(out, (std::vector<V>{V(round), V(uint32_t{round + 1}), V(uint16_t{3}), V(std::string("ab\0\0", 4)),
+                                       V(0.5 * round)}));
+    }
+    // A shorter message: what it holds is read, the slots after it are emptied.
+    Receive(Cat(LE32(61), LE32(5)));
+    ASSERT_TRUE(Protocal::ReadFmt(fmt, out));
+    EXPECT_EQ(out, (std::vector<V>{V(uint32_t{5}), V(), V(), V(), V()}));
 }
 
 TEST_F(ProtocalFormatTest, TheWalkStopsAtWhicheverRunsOutFirst) {
