@@ -341,6 +341,7 @@ void PostRenderEffect::ShadowStep() {
         mShadowMap->SetFilterMode(engine::FilterMode::Point);
         mShadowMap->SetAutoGenerateMips(mShadowMapUseMipMap);
         mShadowMap->Create();
+        mShadowMapReset = false;  // just made with the settings in force
         camera->SetTargetTexture(mShadowMap);
         camera->SetEnabled(mShadowMapRenderTargetFPS == 0);
     }
@@ -360,8 +361,12 @@ void PostRenderEffect::ShadowStep() {
     }
     if (mShadowMapRenderTargetFPS > 0) {
         const double interval = 1.0 / mShadowMapRenderTargetFPS;
-        // Catching up keeps the count of a second near the rate when frames do not divide it.
-        if (now >= mShadowMapRenderTime + interval || now > mShadowMapRenderSecond + interval * mShadowMapRenderCount) {
+        // Catching up keeps the count of a second near the rate when frames do not divide it. Frame
+        // times are sums of steps: without the tolerance a frame that lands on the next render
+        // time by its rounding is early or late at random, and a second holds a few renders more.
+        constexpr double kTolerance = 1e-4;
+        if (now + kTolerance >= mShadowMapRenderTime + interval ||
+            now > mShadowMapRenderSecond + interval * mShadowMapRenderCount + kTolerance) {
             camera->Render();
             mShadowMapRenderTime = now;
             ++mShadowMapRenderCount;
