@@ -27,6 +27,7 @@
 #include "core/xclient_proxy.h"
 #include "diagnostics/pool_monitor.h"
 #include "engine/application.h"
+#include "engine/camera.h"
 #include "engine/light.h"
 #include "engine/player.h"
 #include "diagnostics/stat_helper.h"
@@ -448,6 +449,7 @@ void RegisterComponents() {
     RegisterWorldComponents();
     RegisterScreenFxComponents();
     engine::RegisterLightComponents();
+    engine::RegisterCameraComponents();
     RegisterLightingComponents();
 }
 

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "client/client_install.h"
 #include "client/client_lua.h"
 #include "core/common_const.h"
 #include "engine/camera.h"
@@ -81,6 +82,7 @@ protected:
         o->AddComponent<engine::Camera>();
         for (const char* name : {"Hidden/BloomFog", "Hidden/ShadowModel", "Hidden/Lutify_2D"})
             ShaderManager::Instance()->mShaderList[name] = std::make_shared<engine::Shader>(name);
+        client::RegisterComponentTypes();
         lua.Start();
         BindAllLua(lua.L());
     }
@@ -314,7 +316,7 @@ TEST_F(PostShadowLua, FarPlaneOrthoSizeAndOneCameraAcrossChains) {
     ASSERT_NE(Chain()->shadowCamera(), nullptr);
     EXPECT_EQ(Chain()->shadowCamera()->sceneObject(), object);
     EXPECT_EQ(Chain()->shadowCamera(), camera);
-    EXPECT_FLOAT_EQ(camera->farClipPlane(), 20);
+    EXPECT_EQ(Run("out = SceneObject.Find('ShadowCamera'):GetComponent('Camera').farClipPlane"), "20");
 }
 
 TEST_F(PostShadowLua, TheMapsFormatAndTheRenderRate) {
