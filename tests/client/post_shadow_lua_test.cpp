@@ -4,6 +4,7 @@
 // Util; and arguments of the wrong kind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <set>
@@ -184,6 +185,18 @@ TEST_F(PostShadowLua, TheStripGradesOnceItArrivesAndOnlyThen) {
         EXPECT_NE(log.find(line), std::string::npos) << line;
     EXPECT_NE(log.find("UIResManager refused the bundle path uitexture/../lut____strip"), std::string::npos);
     EXPECT_NE(log.find("UIResManager refused the bundle path uitexture//lut____strip"), std::string::npos);
+
+    // The chain holds the strip until it goes.
+    const std::string key = UI::UIResManager::GetAssetCacheKey("uitexture/lut____strip", "strip");
+    auto holds = [&] {
+        const auto* entry = BundleCacheManager::Instance()->UICache()->Find(key);
+        if (entry == nullptr || entry->userReferences == nullptr) return false;
+        const auto& users = *entry->userReferences;
+        return std::find(users.begin(), users.end(), chain) != users.end();
+    };
+    EXPECT_TRUE(holds());
+    ScreenEffectManager::ClearPostEffect();
+    EXPECT_FALSE(holds());
 }
 
 TEST_F(PostShadowLua, TheShadowCameraFollowsTheModelAndPublishesItsMatrices) {

@@ -207,6 +207,16 @@ TEST_F(PostGrade, FourPassesRunInSlotOrderThroughThreeTemporaries) {
     EXPECT_EQ(Graphics::record().outstandingAtFrameEnd(), 0);
 }
 
+TEST_F(PostGrade, AMissingShaderIsTheRegistrysDefault) {
+    auto fallback = std::make_shared<Shader>("Z9/Default");
+    ShaderManager::Instance()->mShaderList.erase(kBlur);
+    ShaderManager::Instance()->mDefaultShader = fallback;
+    ScreenEffectManager::OpenRapidBlurEffect(true, 1, 1, 2);
+    Frame();
+    EXPECT_EQ(BlitsWith("Z9/Default").size(), 5u);
+    EXPECT_TRUE(BlitsWith(kBlur).empty());
+}
+
 TEST_F(PostGrade, PassesWithoutAMaterialCopyTheirSource) {
     // Neither the pass shaders nor a default to stand in for them.
     for (const char* name : {kBlur, kWave, kColour, kLut}) ShaderManager::Instance()->mShaderList.erase(name);
