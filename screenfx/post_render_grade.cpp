@@ -133,7 +133,7 @@ void PostRenderEffect::OnLutArrived(int request, bool ok, std::shared_ptr<engine
 }
 
 void PostRenderEffect::DoLutRender(const RT& source, const RT& destination) {
-    if (!MakeMaterial(mLutShader, mLutMaterial) || !mLutLookupTexture || !engine::IsAlive(mLutLookupTexture) ||
+    if (!MakeMaterial(mLutShader, mLutMaterial) || !engine::IsAlive(mLutLookupTexture) ||
         mLutBlend <= 0.0f) {
         Copy(source, destination);
         return;
