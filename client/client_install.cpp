@@ -27,6 +27,7 @@
 #include "core/xclient_proxy.h"
 #include "diagnostics/pool_monitor.h"
 #include "engine/application.h"
+#include "engine/camera.h"
 #include "engine/light.h"
 #include "engine/player.h"
 #include "diagnostics/stat_helper.h"
@@ -462,6 +463,7 @@ void RegisterComponents() {
     RegisterScreenFxComponents();
     engine::RegisterLightComponents();
     engine::RegisterWaterComponents();
+    engine::RegisterCameraComponents();
     RegisterLightingComponents();
 }
 

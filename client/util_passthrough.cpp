@@ -171,12 +171,21 @@ void UtilPassThrough::CloseRippleEffect() {
 void UtilPassThrough::ForceSetWeatherState(bool isRainy, bool immediate) {
     if (auto* w = WetEffectSetting::Instance()) w->ForceSetWeatherState(isRainy, immediate);
 }
-void UtilPassThrough::SetShadowMapFormat(bool, bool) {}
-void UtilPassThrough::SetShadowMapTargetFPS(int) {}
-void UtilPassThrough::SetBloomScale(bool bloomScale) {
+namespace {
+// The chain on the main camera, when there is one; these settings never put one there.
+PostRenderEffect* MainCameraChain() {
     engine::Camera* camera = engine::Camera::CachedMain();
-    if (camera == nullptr) return;
-    if (auto* chain = camera->sceneObject()->GetComponent<PostRenderEffect>()) chain->SetBloomScale(bloomScale);
+    return camera != nullptr ? camera->sceneObject()->GetComponent<PostRenderEffect>() : nullptr;
+}
+}  // namespace
+void UtilPassThrough::SetShadowMapFormat(bool halfRes, bool useMipMap) {
+    if (auto* chain = MainCameraChain()) chain->SetShadowMapFormat(halfRes, useMipMap);
+}
+void UtilPassThrough::SetShadowMapTargetFPS(int fps) {
+    if (auto* chain = MainCameraChain()) chain->SetShadowMapTargetFPS(fps);
+}
+void UtilPassThrough::SetBloomScale(bool bloomScale) {
+    if (auto* chain = MainCameraChain()) chain->SetBloomScale(bloomScale);
 }
 void UtilPassThrough::BeforePhotography(engine::Camera* mainCamera) { Photography::Instance()->BeforePhotography(mainCamera); }
 void UtilPassThrough::AfterPhotography(engine::Camera* mainCamera) { Photography::Instance()->AfterPhotography(mainCamera); }

@@ -75,6 +75,14 @@ public:
     // 1 / height, negative on a flipped target.
     float texelHeight() const { return (flipped_ ? -1.0f : 1.0f) / static_cast<float>(height()); }
 
+    // Mip levels made by the device after each render into it (here only recorded: sampling
+    // reads the top level). Set before Create.
+    bool autoGenerateMips() const { return autoGenerateMips_; }
+    void SetAutoGenerateMips(bool on) { autoGenerateMips_ = on; }
+    // Asks the device for power-of-two storage (wrapping and mips then work on old devices).
+    bool isPowerOfTwo() const { return isPowerOfTwo_; }
+    void SetIsPowerOfTwo(bool on) { isPowerOfTwo_ = on; }
+
     static std::shared_ptr<RenderTexture> GetTemporary(int width, int height, int depth = 0,
                                                        RenderTextureFormat format = RenderTextureFormat::ARGB32);
     // Null, a texture that is no temporary or one released already is refused with a warning.
@@ -105,6 +113,8 @@ private:
     RenderTextureFormat format_;
     bool temporary_ = false;
     bool flipped_ = false;
+    bool autoGenerateMips_ = false;
+    bool isPowerOfTwo_ = false;
     bool created_ = false;
     mutable bool hasPixels_ = false;
     Color32 fill_{0, 0, 0, 0};

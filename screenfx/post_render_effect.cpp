@@ -75,22 +75,27 @@ void PostRenderEffect::Awake() {
     };
     const Entry table[] = {
         {PostRenderType::BloomFog, "postRenderEffectBloomRT", &PostRenderEffect::DoBloomRenderFog},
-        {PostRenderType::ColourScreen, "postRenderEffectColourScreenRT", &PostRenderEffect::CopyPass},
+        {PostRenderType::ColourScreen, "postRenderEffectColourScreenRT", &PostRenderEffect::DoColourScreenRender},
         {PostRenderType::DepthOfField, "postRenderEffectDepthOfFieldRT", &PostRenderEffect::CopyPass},
-        {PostRenderType::Lut, "postRenderEffectLutRT", &PostRenderEffect::CopyPass},
+        {PostRenderType::Lut, "postRenderEffectLutRT", &PostRenderEffect::DoLutRender},
         {PostRenderType::MotionBlur, "postRenderEffectMotionBlurRT", &PostRenderEffect::CopyPass},
         {PostRenderType::WaterWave, "postRenderEffectWaterWaveRT", &PostRenderEffect::CopyPass},
         {PostRenderType::FadeOut, "postRenderEffectFadeOutRT", &PostRenderEffect::CopyPass},
-        {PostRenderType::RapidBlur, "postRenderEffectRapidBlurRT", &PostRenderEffect::CopyPass},
-        {PostRenderType::ScreenWave, "postRenderEffectScreenWaveRT", &PostRenderEffect::CopyPass},
+        {PostRenderType::RapidBlur, "postRenderEffectRapidBlurRT", &PostRenderEffect::DoRapidBlurRender},
+        {PostRenderType::ScreenWave, "postRenderEffectScreenWaveRT", &PostRenderEffect::DoScreenWaveRender},
     };
     for (const Entry& e : table) mPostRenderTaskInfos[static_cast<int>(e.slot)] = {e.name, format, e.callback};
     mPostRenderTasks.reserve(16);
 }
 
 void PostRenderEffect::OnEnable() {
-    // The other passes' shaders are looked up by the passes themselves once they are built.
+    // Materials are made from these when a pass first needs them.
     mBloomFogShader = FindShader(kBloomFogShader);
+    mFastShadowShader = FindShader("Hidden/ShadowModel");
+    mLutShader = FindShader("Hidden/Lutify_2D");
+    mColourScreenShader = FindShader("Z9/ScreenEffect/Colour_ScreenEffect_Shader");
+    mScreenWaveShader = FindShader("Z9/ScreenEffect/ScreenWave");
+    mRapidBlurShader = FindShader("Z9/ScreenEffect/Rapid_Blur_Effect");
     CheckSupport();
     if (!myCamera) myCamera = sceneObject()->GetComponent<engine::Camera>();
 }
@@ -145,6 +150,7 @@ void PostRenderEffect::DestroyTargets() {
 void PostRenderEffect::OnPreRender() {
     engine::Camera* camera = myCamera.Get();
     if (camera == nullptr) return;
+    if (mFastShadowIsOpen) ShadowStep();
     const int width = engine::Screen::width(), height = engine::Screen::height();
     if (width != mLastScreenWidth || height != mLastScreenHeight) {
         QLog::Log("Screen.width: {0} Screen.height: {1} ", width, height);
@@ -224,8 +230,11 @@ void PostRenderEffect::OnPostRender() {
 }
 
 void PostRenderEffect::OnDestroy() {
-    if (mBloomFogMaterial) engine::DestroyAsset(mBloomFogMaterial.get());
-    mBloomFogMaterial.reset();
+    for (auto* m : {&mBloomFogMaterial, &mColourScreenMaterial, &mLutMaterial, &mRapidBlurMaterial, &mScreenWaveMaterial}) {
+        if (*m) engine::DestroyAsset(m->get());
+        m->reset();
+    }
+    DestroyGrade();
     if (engine::Camera* camera = myCamera.Get(); camera != nullptr && camera->activeColorTarget() == mColorRT1)
         camera->SetTargetBuffers(nullptr, nullptr);
     // The kept frame goes back to the pool before the targets go: it may be one of them.

@@ -5,8 +5,9 @@
 // to the screen. With none switched on it copies the colour target to the screen.
 //
 // Passes live in task slots, run in slot order: 2 is the combined bloom, fog, channel mixer and
-// anti-aliasing pass; 3 to 10 (colour, depth of field, LUT, motion blur, water wave, fade out,
-// rapid blur, screen wave) copy their input for now. Between two passes the image goes through
+// anti-aliasing pass; 3 colour grading, 5 the colour look-up strip, 9 the rapid blur and 10 the
+// screen wave; 4, 6, 7 and 8 (depth of field, motion blur, water wave, fade out) copy their
+// input for now. A pass whose material cannot be made copies its input, so the frame survives. Between two passes the image goes through
 // a pooled temporary of screen size, given back in the same run. With keeping on, the input of
 // the last pass stays out until just before the next render, for the photo service to read.
 //
@@ -19,9 +20,13 @@
 #include <vector>
 
 #include "engine/camera.h"
+#include "engine/matrix4x4.h"
 #include "engine/object.h"
 #include "engine/render_texture.h"
+#include "engine/rendering.h"
 #include "resources/ui_resource_user.h"
+
+class ModelObject;
 
 class PostRenderEffect : public engine::Component, public engine::CameraHooks, public UI::IUIResourceUser {
 public:
@@ -94,6 +99,39 @@ public:
     void DoBloomRenderFog(const RT& source, const RT& destination);
     void DoFogRender(const RT& source, const RT& destination);
 
+    // ---- colour grading, look-up strip, rapid blur, screen wave (slots 3, 5, 9, 10) ----
+    void ChangeColourScreenInfo(bool isOpen, float saturation, float brightness, float contrast);
+    void DoColourScreenRender(const RT& source, const RT& destination);
+    // Closing also drops the strip: a later opening copies until the next ChangeLutInfo.
+    void OpenLut(bool isOpen);
+    // Asks the UI asset service for the strip (held under this chain until it is destroyed);
+    // until it arrives, or when it cannot be found, the pass copies.
+    void ChangeLutInfo(const std::string& dir, const std::string& texture, float blend);
+    void DoLutRender(const RT& source, const RT& destination);
+    void OpenRapidBlur(bool isOpen) { mRapidBlurIsOpen = isOpen; }
+    // sample_num is a shift: the blur works at the source size divided by 2^sample_num.
+    void ChangeRapidBlurInfo(float spread_size, int sample_num, int iterations);
+    void DoRapidBlurRender(const RT& source, const RT& destination);
+    void OpenScreenWaveEffect(bool isOpen) { mScreenWaveOpen = isOpen; }
+    void ChangeScreenWaveEffectInfo(engine::Vector2 center, float distanceFactor, float timeFactor, float totalFactor,
+                                    float waveWidth);
+    void DoScreenWaveRender(const RT& source, const RT& destination);
+    const std::shared_ptr<engine::Texture2D>& lutLookupTexture() const { return mLutLookupTexture; }
+
+    // ---- the model's shadow map ----
+    // Follows the model's single renderer from a light at `lightOffset`; a model without one is
+    // refused (logged) and nothing changes. orthoSize 0: fit the model's bounds.
+    void OpenShadow(ModelObject* target, engine::Vector3 lightOffset, engine::Color shadowColor, int shadowMapSize,
+                    float orthoSize);
+    // The map stays for the next opening.
+    void CloseShadow();
+    // A change of either rebuilds the map on the next open frame.
+    void SetShadowMapFormat(bool halfRes, bool useMipMap);
+    // 0: the shadow camera renders with the main view every frame; otherwise on demand at this rate.
+    void SetShadowMapTargetFPS(int fps);
+    engine::Camera* shadowCamera() const { return mShadowCamera.Get(); }
+    const RT& shadowMap() const { return mShadowMap; }
+
     // The chain's own targets (null until the first render).
     const RT& colorTarget() const { return mColorRT1; }
     const RT& depthTarget() const { return mDepthRT1; }
@@ -136,12 +174,36 @@ public:
     bool mIsChannelMixer = false;
     bool mFXAAOpen = false;
 
-    // ---- the open flags of the passes whose slots copy for now ----
+    // ---- colour, LUT, rapid blur, screen wave ----
     bool mColourScreenOpen = false;
-    bool mPostDofOpen = false;
     bool mLutIsOpen = false;
+    float mLutBlend = 1.0f;
     bool mRapidBlurIsOpen = false;
+    int mRapidBlurDownSampleNum = 1;
+    float mRapidBlurSpreadSize = 1.0f;
+    int mRapidBlurIterations = 2;
     bool mScreenWaveOpen = false;
+
+    // ---- shadow map ----
+    bool mFastShadowIsOpen = false;
+    int mShadowMapSize = 512;
+    int mShadowMapRatio = 1;
+    engine::Vector3 mLightOffset{0, 0, 0};
+    float mLookPointOffset = 0.0f;
+    float mShadowCamOrthoSize = 0.0f;
+    engine::Color mShadowColor{1, 1, 1, 1};
+    bool mShadowMapReset = false;
+    bool mShadowMapHalfRes = false;
+    bool mShadowMapUseMipMap = false;
+    int mShadowMapRenderTargetFPS = 30;
+    int mShadowMapRenderFPS = 30;
+    double mShadowMapRenderTime = 0.0;
+    double mShadowMapRenderSecond = 0.0;
+    int mShadowMapRenderCount = 0;
+    float ShadowBias = 0.003f;
+
+    // ---- the open flags of the passes whose slots copy for now ----
+    bool mPostDofOpen = false;
     // Shared by every chain: their effects outlive one chain.
     static inline bool mMotionBlurOpen = false;
     static inline bool mWaterWaveOpen = false;
@@ -161,6 +223,14 @@ private:
     void RefreshFogRays();
     void DestroyTargets();
     void CopyPass(const RT& source, const RT& destination);
+    // The LUT's UI assets given back, the shadow closed and its map destroyed (its camera's
+    // object stays, disabled, for the next chain).
+    void DestroyGrade();
+    void ShadowStep();
+    void MakeShadowCamera();
+    void DestroyShadowMap();
+    void OnLutArrived(int request, bool ok, std::shared_ptr<engine::Texture2D> texture, const std::string& dir,
+                      const std::string& name);
 
     RT mColorRT1;
     RT mDepthRT1;
@@ -170,4 +240,24 @@ private:
     std::array<RT, 16> mBloomTextures;
     std::shared_ptr<engine::Shader> mBloomFogShader;
     std::shared_ptr<engine::Material> mBloomFogMaterial;
+
+    std::shared_ptr<engine::Shader> mColourScreenShader;
+    std::shared_ptr<engine::Material> mColourScreenMaterial;
+    std::shared_ptr<engine::Shader> mLutShader;
+    std::shared_ptr<engine::Material> mLutMaterial;
+    std::shared_ptr<engine::Texture2D> mLutLookupTexture;
+    // Only the newest strip request's answer counts; closing the LUT outdates every one.
+    int mLutRequest = 0;
+    bool mLutRequested = false;
+    std::shared_ptr<engine::Shader> mRapidBlurShader;
+    std::shared_ptr<engine::Material> mRapidBlurMaterial;
+    std::shared_ptr<engine::Shader> mScreenWaveShader;
+    std::shared_ptr<engine::Material> mScreenWaveMaterial;
+
+    engine::Ref<engine::SceneObject> mShadowObject;
+    engine::Ref<engine::Camera> mShadowCamera;
+    std::shared_ptr<engine::Shader> mFastShadowShader;
+    RT mShadowMap;
+    engine::Ref<engine::SceneObject> mTargetTransform;
+    engine::Ref<engine::Renderer> mTargetInstanceRender;
 };

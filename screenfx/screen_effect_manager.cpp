@@ -1,6 +1,7 @@
 #include "screenfx/screen_effect_manager.h"
 
 #include "engine/camera.h"
+#include "engine/assets/asset_types.h"
 #include "screenfx/post_render_effect.h"
 
 bool ScreenEffectManager::Init() {
@@ -76,4 +77,47 @@ void ScreenEffectManager::OpenChannelMixer(bool is_open, const std::vector<float
 
 void ScreenEffectManager::OpenAntiAliasing(bool isOpen) {
     if (Init()) chain()->OpenFXAA(isOpen);
+}
+
+void ScreenEffectManager::OpenLut(bool isOpenLut, const std::string& dir, const std::string& texture, float blend) {
+    if (!Init()) return;
+    PostRenderEffect* c = chain();
+    c->OpenLut(isOpenLut);
+    if (isOpenLut) c->ChangeLutInfo(dir, texture, blend);
+}
+
+void ScreenEffectManager::SetColourScreenEffect(bool isOpen, float saturation, float brightness, float contrast) {
+    if (Init()) chain()->ChangeColourScreenInfo(isOpen, saturation, brightness, contrast);
+}
+
+void ScreenEffectManager::OpenScreenWaveEffect(bool isOpen, engine::Vector2 center, float distanceFactor,
+                                               float timeFactor, float totalFactor, float waveWidth) {
+    if (!Init()) return;
+    PostRenderEffect* c = chain();
+    c->OpenScreenWaveEffect(isOpen);
+    if (isOpen) c->ChangeScreenWaveEffectInfo(center, distanceFactor, timeFactor, totalFactor, waveWidth);
+}
+
+void ScreenEffectManager::OpenRapidBlurEffect(bool isOpen, float spread_size, int sample_num, int iterations) {
+    if (!Init()) return;
+    PostRenderEffect* c = chain();
+    c->OpenRapidBlur(isOpen);
+    if (isOpen) c->ChangeRapidBlurInfo(spread_size, sample_num, iterations);
+}
+
+void ScreenEffectManager::OpenShadow(ModelObject* target, engine::Vector3 lightOffset, engine::Color shadowColor,
+                                     int shadowMapSize, float orthoSize) {
+    if (shadowMapSize == 0 || !Init()) return;
+    chain()->OpenShadow(target, lightOffset, shadowColor, shadowMapSize, orthoSize);
+}
+
+void ScreenEffectManager::CloseShadow(ModelObject*) {
+    if (PostRenderEffect* c = chain()) c->CloseShadow();
+}
+
+void ScreenEffectManager::ChangeSceneInfo(const std::vector<float>& shadowMatriList) {
+    if (shadowMatriList.size() < 12) return;
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 4; ++col) shadowMatri(row, col) = shadowMatriList[static_cast<std::size_t>(row * 4 + col)];
+    engine::Shader::SetGlobalMatrix("_gWorldToShadow", shadowMatri);
 }

@@ -3,11 +3,14 @@
 // chain (PostRenderEffect) on its object when it is not there yet, and forwards to it; without a
 // main camera it does nothing. The camera and the chain are cached and looked up again once
 // destroyed, so a scene change that replaces the main camera gets a fresh chain.
+#include <string>
 #include <vector>
 
 #include "engine/math.h"
+#include "engine/matrix4x4.h"
 #include "engine/object.h"
 
+class ModelObject;
 class PostRenderEffect;
 
 class ScreenEffectManager {
@@ -28,6 +31,20 @@ public:
     // Opening needs at least nine mixer values; with fewer nothing changes.
     static void OpenChannelMixer(bool is_open, const std::vector<float>& mixerColor);
     static void OpenAntiAliasing(bool isOpen);
+    static void OpenLut(bool isOpenLut, const std::string& dir, const std::string& texture, float blend);
+    static void SetColourScreenEffect(bool isOpen, float saturation, float brightness, float contrast);
+    static void OpenScreenWaveEffect(bool isOpen, engine::Vector2 center, float distanceFactor, float timeFactor,
+                                     float totalFactor, float waveWidth);
+    static void OpenRapidBlurEffect(bool isOpen, float spread_size, int sample_num, int iterations);
+    // The chain's real-time shadow map of the model; a map size of 0 asks for the model's simple
+    // ground shadow instead, which the chain does not draw.
+    static void OpenShadow(ModelObject* target, engine::Vector3 lightOffset, engine::Color shadowColor,
+                           int shadowMapSize, float orthoSize);
+    // Closes the chain's shadow; never puts a chain on the camera.
+    static void CloseShadow(ModelObject* target);
+    // Rows 0-2 of the scene's shadow matrix from twelve or more values (fewer: nothing), set as
+    // the global "_gWorldToShadow".
+    static void ChangeSceneInfo(const std::vector<float>& shadowMatriList);
 
     // The chain on the main camera, when one was put there (null otherwise).
     static PostRenderEffect* chain() { return m_PostRenderEffect.Get(); }
@@ -35,4 +52,5 @@ public:
 private:
     static inline engine::Ref<engine::SceneObject> m_mainCamera;
     static inline engine::Ref<PostRenderEffect> m_PostRenderEffect;
+    static inline engine::Matrix4x4 shadowMatri = engine::Matrix4x4::identity();
 };

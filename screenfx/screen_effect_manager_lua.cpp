@@ -1,6 +1,7 @@
 #include "engine/lua/lua.h"
 #include "engine/lua/value_types.h"
 #include "screenfx/planar_reflection.h"
+#include "model/model_object.h"
 #include "screenfx/screen_effect_manager.h"
 #include "screenfx/screenfx_lua.h"
 
@@ -15,7 +16,14 @@ void BindScreenFxLua(lua_State* L) {
         .StaticFunction("OpenFastScene", &M::OpenFastScene)
         .StaticFunction("CheckFastScene", &M::CheckFastScene)
         .StaticFunction("OpenChannelMixer", [](bool open, std::vector<float> mixerColor) { M::OpenChannelMixer(open, mixerColor); })
-        .StaticFunction("OpenAntiAliasing", &M::OpenAntiAliasing);
+        .StaticFunction("OpenAntiAliasing", &M::OpenAntiAliasing)
+        .StaticFunction("OpenLut", &M::OpenLut)
+        .StaticFunction("SetColourScreenEffect", &M::SetColourScreenEffect)
+        .StaticFunction("OpenScreenWaveEffect", &M::OpenScreenWaveEffect)
+        .StaticFunction("OpenRapidBlurEffect", &M::OpenRapidBlurEffect)
+        .StaticFunction("OpenShadow", &M::OpenShadow)
+        .StaticFunction("CloseShadow", &M::CloseShadow)
+        .StaticFunction("ChangeSceneInfo", [](std::vector<float> values) { M::ChangeSceneInfo(values); });
     BindScriptEffectsLua(L);
     BindImageEffectManagerLua(L);
     BindPlanarReflectionLua(L);

@@ -17,6 +17,7 @@ function models.Start()
         print("demo: model " .. model:GetSceneKey() .. " ready on layer " .. tostring(layerNames[layer] or layer))
         model:SetFadeOutEffect(1, 0.3, 0.5, function() print("demo: model fade done") end)
         hero = model
+        require("game.post").Shadow(model)
         -- Turn toward 100 degrees, a step a frame, and run once to the end.
         model:SmoothDir(100)
         model:RegisterAnimCallback("run", function()
