@@ -65,6 +65,7 @@
 #include "services/x_device.h"
 #include "engine/canvas_components.h"
 #include "engine/model_components.h"
+#include "engine/scene_manager.h"
 #include "engine/effect_components.h"
 #include "fx/effect_components.h"
 #include "engine/widget_components.h"
@@ -435,6 +436,7 @@ void RegisterComponents() {
     RegisterImageEffectComponents();
     RegisterObjectEventRelayComponents();
     engine::RegisterModelComponents();
+    engine::RegisterSceneComponents();
     engine::RegisterEffectComponents();
     RegisterFxComponents();
     engine::RegisterCanvasComponents();
