@@ -116,6 +116,9 @@ void SceneLoadManager::LoadSceneNecessaryComplete(const WWWLoaderBatchHandle& ba
     QLog::Log("SceneLoadManager LoadSceneNecessaryComplete {0} GetCache {1}, frameCount:{2}", key, found ? "success" : "fail",
               Frame());
     Release(batch);
+    // The cache has let the bundle go already; the loader goes back to its pool without asking
+    // the main loop for an unload of unused assets, which would only come in a later idle frame.
+    BatchManager::Instance()->TryReleaseBatchImmediateNoUnload(batch);
 }
 
 bool SceneLoadManager::CheckDependencyLoadComplete() const { return mMainfest && engine::IsAlive(mMainfest); }

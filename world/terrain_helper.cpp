@@ -207,7 +207,7 @@ void TerrainHelper::OnUpdate() {
     }
     if (loading) {
         changingScenetimeDelayFlag = true;
-    } else {
+    } else if (mSceneLoadEnded) {
         const double since = engine::Time::realtimeSinceStartup() - static_cast<double>(mSceneLoadCompleteTimeTag);
         changingScenetimeDelayFlag = since < 10.0;
     }
@@ -266,6 +266,7 @@ void TerrainHelper::loadingEnd() {
     Forget(NotifyProgressStage);
     Forget(NotifyTipsStage);
     mSceneLoadCompleteTimeTag = static_cast<std::uint64_t>(engine::Time::realtimeSinceStartup());
+    mSceneLoadEnded = true;
 }
 
 void TerrainHelper::ChangeSceneObstacle(const std::string& mapDataName) {

@@ -120,6 +120,9 @@ public:
     engine::lua::LuaFunction NotifyTipsStage;
     std::string current_load_tips;
     std::uint64_t mSceneLoadCompleteTimeTag = 0;
+    // The 10 s after a change count only once a change has ended: a client that has not changed
+    // scene yet is not just after one.
+    bool mSceneLoadEnded = false;
     bool mIsLoadingScene = false;
     ResCheckType checkType = ResCheckType::None;
     bool checkUIResource = false;
