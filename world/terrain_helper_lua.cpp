@@ -17,9 +17,9 @@ using engine::lua::LuaFunction;
 // ChangeScene(scene, mapData, position, progress, configCallback, stage, tips), or the short form
 // ChangeScene(scene, mapData, position, flag, configCallback), told apart by the flag.
 int ChangeSceneLua(lua_State* L) {
-    std::string error;
     bool failed = false;
     {
+        std::string error;
         try {
             TerrainHelper* t = lb::Read<TerrainHelper*>(L, 1);
             const std::string scene = lb::Read<std::string>(L, 2);
