@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -37,6 +38,7 @@
 #include "tools/gameserver/server.h"
 #include "tools/updateserver/update_server.h"
 #include "tools/xpack/xpack.h"
+#include "world/walk_map_writer.h"
 
 #include "bench/alloc_counter.h"
 
@@ -128,6 +130,21 @@ struct Demo {
                 return false;
         if (!Xpack({"manifest", "--root", models.string(), "--name", "model_and_effect/model_and_effect", "--out",
                     (models / "model_and_effect").string(), "--version-list", list, "--package", src.string()}))
+            return false;
+        // The demo scene and the scene manifest the Lua start waits for, as scripts/run-demo packs them.
+        const fs::path scene = root / "demo-field-src", maps = src / "assetbundle/android/map";
+        Copy(demo / "scenes/demo_field", scene);
+        for (const char* folder : {"scene", "components", "data"}) fs::create_directories(maps / folder);
+        const std::optional<ByteGrid> zones = ZoneGridFromText(ReadAll(scene / "walk.txt"), &error);
+        if (!zones) return false;
+        const std::vector<std::uint8_t> walkMap = WalkMapFileForGrid(zones->bytes, zones->width, zones->height);
+        std::ofstream(scene / "demo_field.bytes", std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(walkMap.data()), static_cast<std::streamsize>(walkMap.size()));
+        if (!Bundle(scene, scene / "demo_props.json", "assetbundle/android/map/components/demo_props", src) ||
+            !Bundle(scene, scene / "scene.json", "assetbundle/android/map/scene/demo_field", src) ||
+            !Bundle(scene, scene / "data.json", "assetbundle/android/map/data/demo_fielddata", src) ||
+            !Xpack({"manifest", "--root", maps.string(), "--name", "map/map", "--out", (maps / "map").string(), "--version-list",
+                    list, "--package", src.string()}))
             return false;
         const fs::path probe = root / "probe-src", panel = root / "panel-src";
         Copy(demo / "ui/probe", probe);

@@ -191,6 +191,13 @@ struct Fixture {
                                 {"/assetbundle/android/model_and_effect/model/model_auxtex",
                                  "/assetbundle/android/model_and_effect/model/other/circleshadow",
                                  "/assetbundle/android/model_and_effect/model_and_effect"});
+        // The scene manifest the Lua start waits for: the scene shaders are all the scene tree has.
+        xpack::ManifestOptions scenes;
+        scenes.root = pkg() / "assetbundle/android/map";
+        scenes.name = "map/map";
+        scenes.out = scenes.root / "map";
+        xpack::BuildManifest(scenes);
+        xpack::AddToVersionList(list, pkg(), {"/assetbundle/android/map/map"});
 
         // What the client will fetch: the difference list and the zipped remote list.
         const std::string answer = server->ConfigAnswer("1000", server->Url(""));

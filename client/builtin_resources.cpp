@@ -9,6 +9,7 @@
 #include "engine/assets/asset_bundle.h"
 #include "engine/assets/asset_types.h"
 #include "engine/audio/audio_mixer.h"
+#include "engine/scene_manager.h"
 #include "foundation/qlog.h"
 #include "resources/file_helper_ex.h"
 
@@ -38,6 +39,10 @@ std::shared_ptr<engine::Font> MakeLegacyRuntimeFont() {
 
 void InstallBuiltinResources() {
     engine::Resources::AddBuiltin("AudioMixer", MakeAudioMixer());
+    // The empty scene shown between two scenes needs no bundle.
+    engine::TemplateNode loading;
+    loading.name = "Loading";
+    engine::SceneManager::AddBuiltinScene(std::make_shared<engine::SceneAsset>("Loading", std::vector<engine::TemplateNode>{loading}));
     engine::Resources::AddBuiltin("LegacyRuntime", MakeLegacyRuntimeFont());
 }
 

@@ -70,6 +70,7 @@
 #include "services/x_device.h"
 #include "engine/canvas_components.h"
 #include "engine/model_components.h"
+#include "engine/scene_manager.h"
 #include "engine/effect_components.h"
 #include "fx/effect_components.h"
 #include "engine/water_reflection.h"
@@ -448,6 +449,7 @@ void RegisterComponents() {
     RegisterImageEffectComponents();
     RegisterObjectEventRelayComponents();
     engine::RegisterModelComponents();
+    engine::RegisterSceneComponents();
     engine::RegisterEffectComponents();
     engine::RegisterAttachmentComponents();
     RegisterFxComponents();

@@ -28,8 +28,14 @@ public:
     void Unsubscribe(int id);
 };
 
+// How much of each frame the background loads may take.
+enum class ThreadPriority { Low = 0, BelowNormal = 1, Normal = 2, High = 4 };
+
 class Application {
 public:
+    // Raised while a scene change loads, so its loads finish in fewer frames.
+    static inline ThreadPriority backgroundLoadingPriority = ThreadPriority::Normal;
+
     static RuntimePlatform platform();
     // "Android" or "WindowsPlayer".
     static const char* platformName();

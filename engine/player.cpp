@@ -220,6 +220,10 @@ void Player::Step() {
         sceneName_ = std::move(pendingScene_);
         pendingScene_.clear();
         DestroyAllRoots(true);
+        if (std::function<void()> loaded = std::move(pendingSceneLoaded_)) {
+            pendingSceneLoaded_ = nullptr;
+            Guard(loaded);
+        }
     }
     RunStarts();
 
@@ -422,8 +426,9 @@ void Player::Shutdown() {
     shutDown_ = true;
 }
 
-void Player::LoadScene(std::string name) {
+void Player::LoadScene(std::string name, std::function<void()> loaded) {
     pendingScene_ = std::move(name);
+    pendingSceneLoaded_ = std::move(loaded);
     scenePending_ = true;
 }
 

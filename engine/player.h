@@ -133,8 +133,10 @@ public:
     void SetFocus(bool focused);
     bool hasFocus() const { return focused_; }
 
-    // At the start of the next frame every root object not kept across scenes is destroyed.
-    void LoadScene(std::string name);
+    // At the start of the next frame every root object not kept across scenes is destroyed, then
+    // `loaded` (when given) builds the new scene's objects. A later call before that frame
+    // replaces this one, and its `loaded` is the one run.
+    void LoadScene(std::string name, std::function<void()> loaded = {});
     const std::string& activeSceneName() const { return sceneName_; }
 
     // Runs fn at the start of the next frame on the main thread. Safe from any thread.
@@ -251,6 +253,7 @@ private:
 
     std::string sceneName_;
     std::string pendingScene_;
+    std::function<void()> pendingSceneLoaded_;
     bool scenePending_ = false;
 
     bool stepping_ = false;

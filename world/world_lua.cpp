@@ -4,4 +4,5 @@ void BindWorldLua(lua_State* L) {
     BindMapInstanceLua(L);
     BindAoiLua(L);
     BindGrassManagerLua(L);
+    BindTerrainHelperLua(L);
 }

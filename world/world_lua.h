@@ -9,6 +9,8 @@ void BindMapInstanceLua(lua_State* L);
 void BindAoiLua(lua_State* L);
 // GrassManager.
 void BindGrassManagerLua(lua_State* L);
+// TerrainHelper and TerrainHelper.ResCheckType.
+void BindTerrainHelperLua(lua_State* L);
 
 // Every class above, in order.
 void BindWorldLua(lua_State* L);

@@ -45,6 +45,7 @@ const char* AssetTypeName(AssetType type) {
         case AssetType::Mesh: return "Mesh";
         case AssetType::AssetBundleManifest: return "AssetBundleManifest";
         case AssetType::Cubemap: return "Cubemap";
+        case AssetType::Scene: return "Scene";
     }
     return "Unknown";
 }
@@ -52,7 +53,8 @@ const char* AssetTypeName(AssetType type) {
 bool IsKnownAssetType(std::uint8_t value) {
     return (value >= static_cast<std::uint8_t>(AssetType::Text) &&
             value <= static_cast<std::uint8_t>(AssetType::AudioClip)) ||
-           value == static_cast<std::uint8_t>(AssetType::AssetBundleManifest);
+           value == static_cast<std::uint8_t>(AssetType::AssetBundleManifest) ||
+           value == static_cast<std::uint8_t>(AssetType::Scene);
 }
 
 void DestroyAsset(Asset* asset) {

@@ -40,6 +40,8 @@ enum class AssetType : std::uint8_t {
     AssetBundleManifest = 15,
     // Made at run time only, never in a bundle.
     Cubemap = 16,
+    // A scene: the template payload, its root's children the scene's root objects.
+    Scene = 17,
 };
 
 // "Text", "Texture2D", ...; "Unknown" for other values.

@@ -217,6 +217,16 @@ std::shared_ptr<AssetBundle> AssetBundle::FindLoaded(std::string_view name) {
     return it == Loaded().end() ? nullptr : it->second->weak_from_this().lock();
 }
 
+std::shared_ptr<Asset> AssetBundle::FindInLoaded(std::string_view assetName, AssetType type) {
+    for (const auto& [bundleName, raw] : Loaded()) {
+        if (raw->unloaded_ || !raw->source_->firstByName.count(assetName)) continue;
+        std::shared_ptr<AssetBundle> bundle = raw->weak_from_this().lock();
+        if (!bundle) continue;
+        if (std::shared_ptr<Asset> asset = bundle->LoadAsset(assetName, type)) return asset;
+    }
+    return nullptr;
+}
+
 AssetBundle::AssetBundle(Key, std::unique_ptr<Source> source)
     : source_(std::move(source)), loaded_(source_->directory.assets.size()) {}
 
@@ -371,10 +381,13 @@ std::shared_ptr<Asset> AssetBundle::Decode(std::size_t index, const std::uint8_t
             for (const auto& [k, v] : d.textures) m->SetTexture(k, Resolve<Texture2D>(v, n));
             return m;
         }
-        case AssetType::GameObjectTemplate: {
+        case AssetType::GameObjectTemplate:
+        case AssetType::Scene: {
             std::vector<TemplateNode> nodes;
             if (!bf::Decode(in, nodes, error)) return nullptr;
-            auto t = std::make_shared<GameObjectTemplate>(n, std::move(nodes));
+            std::shared_ptr<GameObjectTemplate> t;
+            if (entry.type == AssetType::Scene) t = std::make_shared<SceneAsset>(n, std::move(nodes));
+            else t = std::make_shared<GameObjectTemplate>(n, std::move(nodes));
             // Its components name assets of this bundle and its dependencies.
             t->SetAssetLookup([weak = weak_from_this(), n](const std::string& ref, AssetType type) -> std::shared_ptr<Asset> {
                 std::shared_ptr<AssetBundle> b = weak.lock();

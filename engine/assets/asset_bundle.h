@@ -72,6 +72,9 @@ public:
 
     // The loaded bundle with that name, or null.
     static std::shared_ptr<AssetBundle> FindLoaded(std::string_view name);
+    // The asset of that name and type from whichever loaded bundle holds one (by bundle name
+    // order), or null.
+    static std::shared_ptr<Asset> FindInLoaded(std::string_view assetName, AssetType type);
 
     struct Source;
     AssetBundle(Key, std::unique_ptr<Source> source);

@@ -86,6 +86,14 @@ bool BundleWriter::AddTemplate(const std::string& name, const std::vector<Templa
     return Add(name, AssetType::GameObjectTemplate, bf::Encode(nodes));
 }
 
+bool BundleWriter::AddScene(const std::string& name, const std::vector<TemplateNode>& nodes) {
+    if (std::string why = GameObjectTemplate::Validate(nodes); !why.empty()) {
+        error_ = "scene '" + name + "': " + why;
+        return false;
+    }
+    return Add(name, AssetType::Scene, bf::Encode(nodes));
+}
+
 bool BundleWriter::AddFont(const std::string& name, const std::string& materialAsset, Bytes fontData) {
     return Add(name, AssetType::Font, bf::Encode(bf::FontData{materialAsset, std::move(fontData)}));
 }
@@ -344,12 +352,12 @@ void AddEntry(BundleWriter& w, const json& entry, const std::filesystem::path& f
         ok = w.AddShader(name, Get<bool>(entry, "supported", true), Get<int>(entry, "maximumLOD", 600));
     } else if (type == "material") {
         ok = w.AddMaterial(name, MaterialFrom(JsonObject(entry, folder)));
-    } else if (type == "template") {
+    } else if (type == "template" || type == "scene") {
         json root = JsonObject(entry, folder);
         if (!root.contains("name")) root["name"] = name;
         std::vector<TemplateNode> nodes;
         FlattenNode(root, -1, 0, nodes);
-        ok = w.AddTemplate(name, nodes);
+        ok = type == "scene" ? w.AddScene(name, nodes) : w.AddTemplate(name, nodes);
     } else if (type == "font") {
         ok = w.AddFont(name, GetString(entry, "material"), ReadAll(folder, file));
     } else if (type == "sprite") {

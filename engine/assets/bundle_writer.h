@@ -38,6 +38,8 @@ public:
     bool AddShader(const std::string& name, bool supported = true, int maximumLOD = 600);
     bool AddMaterial(const std::string& name, const bundle_format::MaterialData& material);
     bool AddTemplate(const std::string& name, const std::vector<TemplateNode>& nodes);
+    // A scene: node 0 is the scene, its children the scene's root objects.
+    bool AddScene(const std::string& name, const std::vector<TemplateNode>& nodes);
     bool AddFont(const std::string& name, const std::string& materialAsset, Bytes fontData);
     bool AddSprite(const std::string& name, const bundle_format::SpriteData& sprite);
     bool AddSpriteAtlas(const std::string& name, const bundle_format::AtlasData& atlas);

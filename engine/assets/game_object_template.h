@@ -51,6 +51,8 @@ public:
     }
 
 protected:
+    GameObjectTemplate(AssetType type, std::string name, std::vector<TemplateNode> nodes)
+        : Asset(type, std::move(name)), nodes_(std::move(nodes)) {}
     void ReleaseContent() override {
         nodes_.clear();
         lookup_ = nullptr;
@@ -59,6 +61,14 @@ protected:
 private:
     std::vector<TemplateNode> nodes_;
     AssetLookup lookup_;
+};
+
+// A stored scene: node 0 stands for the scene itself, and each of its children is one root object
+// of the scene when it is loaded (engine/scene_manager.h).
+class SceneAsset : public GameObjectTemplate {
+public:
+    static constexpr AssetType kType = AssetType::Scene;
+    SceneAsset(std::string name, std::vector<TemplateNode> nodes) : GameObjectTemplate(kType, std::move(name), std::move(nodes)) {}
 };
 
 // The assets a template's component fields name, for the field functions of the component

@@ -31,6 +31,10 @@ for m in model_auxtex:model/model_auxtex circleshadow:model/other/circleshadow; 
 done
 "$xpack" manifest --root "$models" --name "model_and_effect/model_and_effect" \
   --out "$models/model_and_effect" --version-list "$list" --package "$src"
+# The scene manifest the Lua start waits for; this game has no scenes.
+maps="$src/assetbundle/android/map"
+mkdir -p "$maps"
+"$xpack" manifest --root "$maps" --name "map/map" --out "$maps/map" --version-list "$list" --package "$src"
 # The packaged resource version (1000) and level the first start stores.
 "$xpack" versions --out "$src" --version 1000 --level 1
 # The package: the configuration scripts and the version list are stored scrambled under the pack

@@ -63,6 +63,13 @@ inline void BuildModelStartBundles(const std::filesystem::path& package, const s
                             {"/assetbundle/android/model_and_effect/model/model_auxtex",
                              "/assetbundle/android/model_and_effect/model/other/circleshadow",
                              "/assetbundle/android/model_and_effect/model_and_effect"});
+    // The scene manifest, which the Lua start waits for as well: one scene without components.
+    const std::filesystem::path maps = package / "assetbundle/android/map";
+    std::filesystem::create_directories(maps);
+    engine::BundleWriter sceneManifest("map/map");
+    sceneManifest.AddManifest("AssetBundleManifest", {{{"scene/empty", {}}}});
+    ASSERT_TRUE(sceneManifest.WriteToFile(maps / "map"));
+    xpack::AddToVersionList(versionList, package, {"/assetbundle/android/map/map"});
 }
 
 // The four shader bundles of the registry, one shader each, named in `versionList`; `scratch` is

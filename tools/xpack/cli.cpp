@@ -263,7 +263,8 @@ void CheckTemplates(const std::filesystem::path& folder, const nlohmann::json& d
     TemplateNames names = NamesOf(description);
     names.root = root;
     for (const nlohmann::json& entry : description["assets"]) {
-        if (!entry.is_object() || entry.value("type", std::string()) != "template") continue;
+        if (!entry.is_object()) continue;
+        if (const std::string type = entry.value("type", std::string()); type != "template" && type != "scene") continue;
         nlohmann::json tree;
         if (entry.contains("data") && entry["data"].is_object()) {
             tree = entry["data"];

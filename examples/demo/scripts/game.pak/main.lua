@@ -23,6 +23,7 @@ local weather = require("game.weather")
 require("game.walk")
 local aoi = require("game.aoi")
 local models = require("game.models")
+local scene = require("game.scene")
 
 local elapsed, frames, nextReport = 0, 0, 0
 
@@ -76,6 +77,7 @@ function update(dt)
     photo.Step()
     camfx.Step(dt)
     weather.Step(dt)
+    scene.Step()
     if elapsed >= nextReport then
         print(string.format("demo: update frame %d, %.2f s, %s", frames, elapsed, world.Describe()))
         nextReport = nextReport + settings.reportEvery
