@@ -12,6 +12,7 @@
 #include "engine/player.h"
 #include "engine/physics.h"
 #include "world/map_instance.h"
+#include "world/scene_report.h"
 #include "world/terrain_loader.h"
 
 class TerrainHelper : public engine::Component {
@@ -32,6 +33,8 @@ public:
     // The live component; a test may put its own here.
     static inline TerrainHelper* sInstance = nullptr;
     void OnUpdate() {}
+    // The last step of a scene change: the new scene stands.
+    void ChangeCompleted() { SceneReport::ChangeCompleted(); }
 
     // The ground under (x, z): a line cast from high above to far below against the terrain
     // layer. Without a hit the height is -1 and the normal zero, so callers tell "no ground" from
