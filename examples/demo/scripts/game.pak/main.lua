@@ -23,6 +23,7 @@ local weather = require("game.weather")
 require("game.walk")
 local aoi = require("game.aoi")
 local models = require("game.models")
+local diag = require("game.diag")
 
 local elapsed, frames, nextReport = 0, 0, 0
 
@@ -56,6 +57,7 @@ function start()
     require("game.transform").Show()
     fx.Start()
     models.Start()
+    diag.Start()
 end
 
 function update(dt)
