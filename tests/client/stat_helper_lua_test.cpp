@@ -13,6 +13,7 @@
 #include "core/main_loop_switches.h"
 #include "diagnostics/stat_helper.h"
 #include "diagnostics/static_panel.h"
+#include "engine/assets/component_registry.h"
 #include "engine/camera.h"
 #include "engine/player.h"
 #include "tests/core/lua_host_test_support.h"
@@ -107,6 +108,10 @@ TEST_F(StatHelperLua, TheGraphFollowsTheSwitchOntoTheMainCameraOfACompletedScene
     EXPECT_NE(cam->GetComponent<StaticPanel>(), nullptr);
     TerrainHelper::GetInstance()->ChangeCompleted();
     EXPECT_EQ(cam->GetComponent<StaticPanel>(), nullptr);
+
+    // Scenes may carry either display in their templates.
+    EXPECT_TRUE(engine::ComponentRegistry::IsRegistered("StaticPanel"));
+    EXPECT_TRUE(engine::ComponentRegistry::IsRegistered("CheckFPS"));
 }
 
 }  // namespace

@@ -153,6 +153,17 @@ TEST_F(StatHelperTest, TimersLogTheirMillisecondsAndTheDetailListShowsThem) {
     EXPECT_EQ(load->text, "load:250.00ms");
     EXPECT_EQ(load->rect, (engine::Rect{0, 115, 500, 200}));
     EXPECT_EQ(never->rect.y, 130);
+
+    // Console stamps go to the engine's log, not to the client log.
+    StatHelper::LogTime("stamped");
+    StatHelper::LogTimeMS("finely stamped");
+    ASSERT_GE(engineLog.entries.size(), 2u);
+    const auto& entries = engineLog.entries;
+    EXPECT_TRUE(std::regex_match(entries[entries.size() - 2].text,
+                                 std::regex(R"(\[\[\d{4}/\d\d/\d\d/ \d\d:\d\d:\d\d\]\]: stamped)")));
+    EXPECT_TRUE(std::regex_match(entries.back().text,
+                                 std::regex(R"(\[\[\d{4}/\d\d/\d\d/ \d\d:\d\d:\d\d:\d{4}\]\]: finely stamped)")));
+    EXPECT_FALSE(Logged("stamped"));
 }
 
 TEST_F(StatHelperTest, OneErrorRaisedOftenWaitsSixTimesIsReportedOnceAndCloseDropsTheOldest) {
