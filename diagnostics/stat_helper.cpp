@@ -489,7 +489,7 @@ void StatHelper::LogTime(const std::string& str) {
 void StatHelper::LogTimeMS(const std::string& str) {
     long long micros = 0;
     const std::tm tm = LocalNow(&micros);
-    char frac[8];
-    std::snprintf(frac, sizeof frac, "%04lld", micros / 100);
+    char frac[24];
+    std::snprintf(frac, sizeof frac, "%04d", static_cast<int>(micros / 100 % 10000));
     engine::Debug::Log("[" + FormatTime("[%Y/%m/%d/ %I:%M:%S:", tm) + frac + "]]: " + str);
 }
