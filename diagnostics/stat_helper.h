@@ -12,13 +12,7 @@
 // to put the component in. Lua reaches them as fields of the instance.
 #include <atomic>
 #include <cstddef>
-#include <cstdint>
-#include <deque>
-#include <map>
-#include <mutex>
-#include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/gui.h"
