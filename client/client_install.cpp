@@ -34,10 +34,14 @@
 #include "world/scene_report.h"
 #include "foundation/qkeyboard.h"
 #include "foundation/qlog.h"
+#include "engine/attachment_components.h"
+#include "fx/attached_fx.h"
+#include "model/model_attachment_types.h"
 #include "fx/fx_manager.h"
 #include "model/material_property.h"
 #include "model/model_bloom.h"
 #include "model/model_material_effects.h"
+#include "model/reflect_op.h"
 #include "model/model_object_manager.h"
 #include "model/model_object_spawn.h"
 #include "model/model_resource_manager.h"
@@ -69,6 +73,7 @@
 #include "engine/model_components.h"
 #include "engine/effect_components.h"
 #include "fx/effect_components.h"
+#include "engine/water_reflection.h"
 #include "engine/widget_components.h"
 #include "ui/orientation_manager.h"
 #include "ui/hud_components.h"
@@ -433,6 +438,12 @@ void InstallHooks() {
     };
     LuaScriptMgr::mBindClasses = &BindAllLua;
     PoolManager::EffectPoolUpdate = [] { FxManager::Instance()->PoolUpdate(); };
+    AttachedFxSlot::Rent = []() -> IAttachedFx* { return CAttachedFxManager::Instance()->CreateAttachedFx(); };
+    // What scripts may add to a model's object by name: the game's logic components only.
+    LuaAddableComponents::Names() = {"ObjectEventRelay", "VisibilityReporter"};
+    AttachedFxSlot::GiveBack = [](IAttachedFx* fx) {
+        CAttachedFxManager::Instance()->DestroyAttachedFx(dynamic_cast<AttachedFX*>(fx));
+    };
     PoolManager::EffectClearAllCache = [](bool clearHighWeight) { FxManager::Instance()->ClearAllCache(clearHighWeight); };
     // A closing view first lets its inactive list items go, then its inactive lists.
     UI::UIView::CloseSteps() = {&DestroyInactiveVirtualListItems, &DestroyInactiveVirtualLists};
@@ -441,10 +452,12 @@ void InstallHooks() {
 void RegisterComponents() {
     RegisterMaterialPropertyComponents();
     RegisterModelMaterialEffectComponents();
+    RegisterAvatarComponents();
     RegisterImageEffectComponents();
     RegisterObjectEventRelayComponents();
     engine::RegisterModelComponents();
     engine::RegisterEffectComponents();
+    engine::RegisterAttachmentComponents();
     RegisterFxComponents();
     engine::RegisterCanvasComponents();
     engine::RegisterWidgetComponents();
@@ -457,6 +470,7 @@ void RegisterComponents() {
     RegisterWorldComponents();
     RegisterScreenFxComponents();
     engine::RegisterLightComponents();
+    engine::RegisterWaterComponents();
     RegisterLightingComponents();
     RegisterDiagnosticsComponents();
 }

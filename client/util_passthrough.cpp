@@ -10,6 +10,8 @@
 #include "engine/assets/asset_bundle.h"
 #include "engine/assets/asset_types.h"
 #include "engine/camera.h"
+#include "engine/water_reflection.h"
+#include "fx/plane_reflection.h"
 #include "engine/lua/lua.h"
 #include "foundation/qlog.h"
 #include "resources/async_res_loader.h"
@@ -148,8 +150,8 @@ bool UtilPassThrough::SetVideoStand(engine::SceneObject* obj, const std::string&
 
 // ---- screen effects and reflections ----
 // The wanted weather is kept whether or not a scene shows it; the other wet calls go to the scene's
-// live wet-weather component and do nothing without one. The shadow map, the plane reflection and
-// the water reflection are not part of this build: their calls do nothing.
+// live wet-weather component and do nothing without one. The shadow map is not part of this
+// build: its calls do nothing. The scene water's calls do nothing without a live water component.
 void UtilPassThrough::SetWetSetting(bool flag) { GlobalSettings::instance().WetSetting = flag; }
 void UtilPassThrough::SetWetEffectIndex(int index) {
     if (auto* w = WetEffectSetting::Instance()) w->SetWetEffectIndex(index);
@@ -183,6 +185,20 @@ void UtilPassThrough::DoPhotography(engine::RawImage* rawImage, engine::Camera* 
 }
 std::string UtilPassThrough::SavePhotography() { return Photography::Instance()->SavePhotography(); }
 void UtilPassThrough::DeletePhotography(const std::string& name) { Photography::Instance()->DeletePhotography(name); }
-void UtilPassThrough::OpenPlaneReflection(bool, int, const std::string&) {}
-void UtilPassThrough::SetSceneWaterReflectionOffset(float) {}
-void UtilPassThrough::SetSceneWaterReflectionLayers(int) {}
+void UtilPassThrough::OpenPlaneReflection(bool is_open, int textureSize, const std::string& scene_model_name) {
+    if (engine::SceneObject::FindWithTag("zudang01") == nullptr) return;
+    if (is_open) {
+        PlaneReflection* p = PlaneReflection::GetPlaneReflection();
+        p->AddMaterial(scene_model_name);
+        p->ChangeTextureSize(textureSize);
+        p->ChangeState(true);
+    } else if (auto* p = engine::SceneObject::FindWithTag("zudang01")->GetComponent<PlaneReflection>()) {
+        p->ChangeState(false);
+    }
+}
+void UtilPassThrough::SetSceneWaterReflectionOffset(float offset) {
+    if (auto* w = engine::SceneWaterReflection::Instance()) w->clipPlaneOffset = offset;
+}
+void UtilPassThrough::SetSceneWaterReflectionLayers(int layerMask) {
+    if (auto* w = engine::SceneWaterReflection::Instance()) w->reflectLayers = static_cast<std::uint32_t>(layerMask);
+}

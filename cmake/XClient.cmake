@@ -1,6 +1,14 @@
 # Shared build rules: warnings, sanitizers, and one library per folder.
 
 set(XC_WARNINGS -Wall -Wextra)
+# GCC 12 at -O3 reports overlaps and out-of-bounds copies inside std::string's operator+ and
+# std::vector's insert that cannot happen (known false positives of its inliner). The -O3 build
+# (benchmarks) drops those four there; every other build keeps them.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND XC_WARNINGS $<$<CONFIG:Release>:-Wno-restrict> $<$<CONFIG:Release>:-Wno-array-bounds>
+       $<$<CONFIG:Release>:-Wno-stringop-overflow> $<$<CONFIG:Release>:-Wno-stringop-overread>)
+endif()
 if(XC_WERROR)
   list(APPEND XC_WARNINGS -Werror)
 endif()

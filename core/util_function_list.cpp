@@ -170,14 +170,13 @@ std::optional<std::string> PresencePath(std::string_view name) {
         {"OtherCameraMotionBlur", "ImageEffectManager.OtherCameraMotionBlur"},
         {"MotionBlurScreenEffectSec", "ImageEffectManager.MotionBlurScreenEffectSec"},
         {"RapidBlurEffect", "ImageEffectManager.RapidBlurEffect"},
+        {"OpenPlaneReflectionThi", "Util.OpenPlaneReflection"},
+        {"AvatarManager.RenderSizeMode", "AvatarManager.AvatarRenderSizeMode"},
     };
     // Operations scripts may call safely, whose service this build does not have yet: the call
     // does nothing (or answers failure), so the feature is not offered. Take a name out of here
     // when its service lands.
-    static constexpr std::string_view kServiceMissing[] = {
-        "SetSceneWaterReflectionOffset",
-        "SetSceneWaterReflectionLayers",
-    };
+    static constexpr std::array<std::string_view, 0> kServiceMissing{};
     if (name == "funcName") return std::string();  // the list's own word: always there
     for (std::string_view missing : kServiceMissing)
         if (name == missing) return std::nullopt;

@@ -187,6 +187,7 @@ void Camera::Render() {
     c.cullingMask = cullingMask_;
     if (replacement_) c.shaderName = replacement_->name();
     c.color = background_;
+    c.invertCulling = Graphics::invertCulling();
     if (drawn && (clearFlags_ == CameraClearFlags::SolidColor || clearFlags_ == CameraClearFlags::Skybox))
         drawn->Fill(Color32::From(background_));
 
@@ -242,11 +243,35 @@ void Camera::SetOrthographic(bool on) {
     ++settingsVersion_;
 }
 
-float Camera::aspect() const { return ScreenW() / ScreenH(); }
+float Camera::aspect() const { return aspectSet_ > 0.0f ? aspectSet_ : ScreenW() / ScreenH(); }
+void Camera::SetAspect(float aspect) { Set(aspectSet_, aspect > 0.0f ? aspect : 0.0f); }
+void Camera::ResetAspect() { Set(aspectSet_, 0.0f); }
+
+void Camera::SetProjectionMatrix(const Matrix4x4& m) {
+    projection_ = m;
+    projectionSet_ = true;
+    ++settingsVersion_;
+}
+void Camera::ResetProjectionMatrix() {
+    if (!projectionSet_) return;
+    projectionSet_ = false;
+    ++settingsVersion_;
+}
+void Camera::SetWorldToCameraMatrix(const Matrix4x4& m) {
+    worldToCamera_ = m;
+    worldToCameraSet_ = true;
+    ++settingsVersion_;
+}
+void Camera::ResetWorldToCameraMatrix() {
+    if (!worldToCameraSet_) return;
+    worldToCameraSet_ = false;
+    ++settingsVersion_;
+}
 int Camera::pixelWidth() const { return static_cast<int>(ScreenW()); }
 int Camera::pixelHeight() const { return static_cast<int>(ScreenH()); }
 
 Matrix4x4 Camera::projectionMatrix() const {
+    if (projectionSet_) return projection_;
     if (orthographic_) {
         const float h = orthoSize_, w = orthoSize_ * aspect();
         return Matrix4x4::Ortho(-w, w, -h, h, near_, far_);
@@ -255,6 +280,7 @@ Matrix4x4 Camera::projectionMatrix() const {
 }
 
 Matrix4x4 Camera::worldToCameraMatrix() const {
+    if (worldToCameraSet_) return worldToCamera_;
     const SceneObject* o = sceneObject();
     const Matrix4x4 world = o ? Matrix4x4::TRS(o->position(), o->rotation(), Vector3::one()) : Matrix4x4::identity();
     return Matrix4x4::Scale({1, 1, -1}) * world.inverse();

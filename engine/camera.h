@@ -73,8 +73,10 @@ public:
     // Half the height of the view in world units (orthographic).
     float orthographicSize() const { return orthoSize_; }
     void SetOrthographicSize(float size) { Set(orthoSize_, size); }
-    // Screen width over height.
+    // Screen width over height, unless set: then the set value until ResetAspect.
     float aspect() const;
+    void SetAspect(float aspect);
+    void ResetAspect();
     int pixelWidth() const;
     int pixelHeight() const;
 
@@ -94,6 +96,12 @@ public:
 
     Matrix4x4 projectionMatrix() const;
     Matrix4x4 worldToCameraMatrix() const;
+    // A set matrix is used in place of the one made from the settings (or the object's
+    // placement) until reset: mirrors and oblique near planes are made this way.
+    void SetProjectionMatrix(const Matrix4x4& m);
+    void ResetProjectionMatrix();
+    void SetWorldToCameraMatrix(const Matrix4x4& m);
+    void ResetWorldToCameraMatrix();
     Matrix4x4 cameraToWorldMatrix() const { return worldToCameraMatrix().inverse(); }
 
     // The ray from the near plane through a screen point (pixels; z is not used).
@@ -152,6 +160,9 @@ private:
     float orthoSize_ = 5.0f;
     bool orthographic_ = false;
     float depth_ = 0.0f;
+    float aspectSet_ = 0.0f;  // 0: from the screen
+    bool projectionSet_ = false, worldToCameraSet_ = false;
+    Matrix4x4 projection_, worldToCamera_;
     std::uint32_t cullingMask_ = 0xffffffffu;
     CameraClearFlags clearFlags_ = CameraClearFlags::Skybox;
     Color background_{0.19f, 0.3f, 0.47f, 0.0f};

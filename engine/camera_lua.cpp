@@ -3,6 +3,7 @@
 #include "engine/lua/lua.h"
 #include "engine/lua/object_handles.h"
 #include "engine/lua/value_types.h"
+#include "engine/render_texture.h"
 
 void BindCameraLua(lua_State* L) {
     using engine::Camera;
@@ -16,6 +17,8 @@ void BindCameraLua(lua_State* L) {
         .Property("farClipPlane", &Camera::farClipPlane, &Camera::SetFarClipPlane)
         .Property("depth", &Camera::depth, &Camera::SetDepth)
         .Property("cullingMask", &Camera::cullingMask, &Camera::SetCullingMask)
+        .Property("targetTexture", [](Camera& c) { return c.targetTexture(); },
+                  [](Camera& c, std::shared_ptr<engine::RenderTexture> t) { c.SetTargetTexture(std::move(t)); })
         .Method("WorldToScreenPoint", &Camera::WorldToScreenPoint)
         .Method("ScreenToWorldPoint", &Camera::ScreenToWorldPoint);
 }

@@ -138,6 +138,7 @@ RenderCommand& RenderRecord::Add(RenderCommandType type) {
     c.width = c.height = 0;
     c.rect = {};
     c.color = {};
+    c.invertCulling = false;
     c.values.clear();
     c.keywords.clear();
     return c;
@@ -217,6 +218,12 @@ void Graphics::DrawMeshNow(const Mesh& mesh, const Matrix4x4&) {
     c.target = RenderTexture::active().get();
     Snapshot(*s.passMaterial, c);
 }
+
+namespace {
+bool gInvertCulling = false;
+}
+bool Graphics::invertCulling() { return gInvertCulling; }
+void Graphics::SetInvertCulling(bool on) { gInvertCulling = on; }
 
 void Graphics::Clear(bool, bool clearColor, Color color) {
     RenderCommand& c = UseRecord().Add(RenderCommandType::Clear);

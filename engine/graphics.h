@@ -68,6 +68,8 @@ struct RenderCommand {
     int height = 0;
     Rect rect;
     Color color;
+    // Camera renders: whether faces were culled the other way round (a mirrored view).
+    bool invertCulling = false;
     std::vector<RecordedValue> values;
     std::vector<int> keywords;  // Shader::PropertyToID of the keyword
 
@@ -112,6 +114,11 @@ public:
     static bool SetPass(const std::shared_ptr<Material>& material, int pass);
     // Draws the mesh into the active target with the pass chosen last; nothing without one.
     static void DrawMeshNow(const Mesh& mesh, const Matrix4x4& matrix);
+
+    // Faces culled the other way round, for every render while on: a view through a mirror turns
+    // front faces into back faces. Process-wide, main thread; off until switched.
+    static bool invertCulling();
+    static void SetInvertCulling(bool on);
 
     // Clears the active target; only the colour shows here.
     static void Clear(bool clearDepth, bool clearColor, Color color);

@@ -6,11 +6,9 @@ namespace {
 // every bundle load normalises its path several times.
 void AppendCollapsed(std::string& out, std::string_view s) {
     std::size_t from = 0;
-    for (std::size_t i = 0; i + 1 < s.size(); ++i) {
-        if (s[i] != '/' || s[i + 1] != '/') continue;
+    for (std::size_t i = s.find("//"); i != std::string_view::npos; i = s.find("//", from)) {
         out.append(s.data() + from, i + 1 - from);
         from = i + 2;
-        ++i;
     }
     out.append(s.data() + from, s.size() - from);
 }
@@ -20,6 +18,8 @@ void AppendCollapsed(std::string& out, std::string_view s) {
 std::string PathRoots::NormalizePath(std::string_view path) { return JoinNormalized({}, path); }
 
 void PathRoots::NormalizeInPlace(std::string& path) {
+    // Most paths are normal already: one search instead of the copy loop.
+    if (IsNormalized(path)) return;
     if (path.empty() || path.front() != '/') {
         std::string with;
         with.reserve(path.size() + 1);

@@ -11,6 +11,7 @@
 #include "engine/effect_package.h"
 #include "fx/chain_lighting_fx.h"
 #include "fx/particle_instance.h"
+#include "fx/plane_reflection.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ void EffectChangeTrans::CopyFrom(const engine::Component& original, const engine
 }
 
 void RegisterFxComponents() {
+    RegisterPlaneReflectionComponents();
     using namespace engine::TemplateFields;
     using nlohmann::json;
     engine::ComponentRegistry::Register<ParticleTimeout>("ParticleTimeout", [](ParticleTimeout& t, const json& f) {

@@ -74,4 +74,8 @@ void BindFxManagerLua(lua_State* L) {
         .Value("NotPlay", FxHideStrategy::NotPlay);
 }
 
-void BindFxLua(lua_State* L) { BindFxManagerLua(L); }
+void BindFxLua(lua_State* L) {
+    BindFxManagerLua(L);
+    BindAttachedFxLua(L);
+    BindSceneFxLua(L);
+}

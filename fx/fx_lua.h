@@ -4,6 +4,9 @@
 struct lua_State;
 
 void BindFxManagerLua(lua_State* L);
+// AttachedFX with ModelObject's attach calls, SceneFx, their records and pools.
+void BindAttachedFxLua(lua_State* L);
+void BindSceneFxLua(lua_State* L);
 
 // Every class above, in order.
 void BindFxLua(lua_State* L);

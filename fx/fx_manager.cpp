@@ -22,6 +22,7 @@
 #include "engine/time.h"
 #include "foundation/qlog.h"
 #include "fx/particle_instance.h"
+#include "fx/scene_fx.h"
 #include "model/model_object_manager.h"
 #include "resources/batch_manager.h"
 #include "resources/bundle_cache_manager.h"
@@ -181,7 +182,7 @@ void FxManager::PrintInfo() const {
     QLog::Log("{0} {1} {2} {3} {4} ", GetTotalActiveParticleNumCount(), GetTotalActiveEffectCount(),
               GetTotalActiveParticleSystemCount(), GetTotalEffectCount(), mTotalNonFakeEffectCount);
     for (SceneFx* fx : mSceneFxList)
-        if (SceneFxDescribe) QLog::Log("SceneFx {0}", SceneFxDescribe(fx));
+        QLog::Log("SceneFx {0}", fx->FX != nullptr ? fx->FX->PSName() : std::string("(none)"));
 }
 
 int FxManager::HashOf(const ParticleInstance* instance) const {
@@ -493,8 +494,7 @@ bool FxManager::RemoveSceneFx(SceneFx* fx) {
 
 void FxManager::OnUpdate(float /*deltaTime*/) {
     // By index: an effect that removes itself shifts the list, and the one behind it waits a frame.
-    if (SceneFxUpdate)
-        for (std::size_t i = 0; i < mSceneFxList.size(); ++i) SceneFxUpdate(mSceneFxList[i]);
+    for (std::size_t i = 0; i < mSceneFxList.size(); ++i) mSceneFxList[i]->Update();
     if (SceneObject* o = PopObjectToDestroy()) DestroyObject(o);
 }
 

@@ -108,10 +108,7 @@ public:
     void ClearAllCache(bool clearHighWeightResource);
     void ClearMainRoleObjectsPool();
 
-    // The world effects' own step and description, filled where they are built; unfilled, the
-    // list is kept and nothing is ticked.
-    static inline std::function<void(SceneFx*)> SceneFxUpdate;
-    static inline std::function<std::string(SceneFx*)> SceneFxDescribe;
+    // The world effects, ticked by OnUpdate.
     void AddSceneFx(SceneFx* fx);
     bool RemoveSceneFx(SceneFx* fx);
     const std::vector<SceneFx*>& GetSceneFxList() const { return mSceneFxList; }

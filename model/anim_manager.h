@@ -107,10 +107,11 @@ private:
     static inline AnimationData msTmpAnimationData;
     static inline const int _loopPlay = engine::Animator::StringToHash("loopPlay");
 
+    // First: the frame's update of every model reads it.
+    std::shared_ptr<EntryList> mCurAnimCallBackList;
     ModelObject* mEntity = nullptr;
     engine::Ref<engine::Animator> mAnim;
     AnimationData mCurAnimData;
     std::unique_ptr<std::unordered_map<std::string, std::shared_ptr<EntryList>>> mAnimCallBackDic;
-    std::shared_ptr<EntryList> mCurAnimCallBackList;
     std::unique_ptr<std::unordered_map<std::string, float>> mClipList;
 };

@@ -155,9 +155,10 @@ private:
     // or when the engine refuses the parent.
     bool Reparent(engine::SceneObject* parent);
 
-    engine::Ref<engine::SceneObject> mTransform;
+    // First and together: the renderer look-up of every frame's material effects reads both.
     engine::Ref<engine::SceneObject> mObject;
     engine::Ref<engine::SkinnedMeshRenderer> mRender;
+    engine::Ref<engine::SceneObject> mTransform;
     std::vector<engine::Ref<engine::SkinnedMeshRenderer>> mAllSkinnedMeshRenders;
     bool mAllSkinnedLooked = false;
     std::vector<engine::Ref<engine::MeshRenderer>> mMeshRenders;

@@ -5,4 +5,5 @@ void BindModelLua(lua_State* L) {
     BindPoolManagerLua(L);
     BindModelObjectLua(L);
     BindModelObjectManagerLua(L);
+    BindAvatarLua(L);
 }

@@ -11,6 +11,11 @@ void BindModelObjectLua(lua_State* L);
 void BindModelMaterialsLua(lua_State* L);
 // The placement, parts, mounts and animation members of ModelObject; BindModelObjectLua runs it.
 void BindModelMotionLua(lua_State* L);
+// The attachments of ModelObject and the attach request; BindModelObjectLua runs it.
+void BindModelAttachmentsLua(lua_State* L);
+
+// AvatarManager (with its size modes) and MyAvatar.
+void BindAvatarLua(lua_State* L);
 
 // Every class above, in order.
 void BindModelLua(lua_State* L);

@@ -182,6 +182,7 @@ bool ModelObject::_SetInstanceObject(bool notFromTemplate) {
         engine::Destroy(old);
         mVisibilityReporter = nullptr;
         _ForgetObjectComponents();
+        _ForgetAttachmentComponents();
     }
     _ForgetMaterials();
     manager->LinkSceneObject2Model(object, mId);
@@ -394,6 +395,7 @@ void ModelObject::_ReleaseCallBacks() {
 }
 
 void ModelObject::Reset() {
+    _ResetAttachments();
     // A dummy that no loader holds any more (the model went back to its real look and was
     // released before the look arrived) goes with the record instead of staying in the scene.
     engine::SceneObject* bound = mInstance.InstanceObject();
@@ -523,7 +525,4 @@ void ModelObject::_PlayBornAnimation() {
     mBornAnimName.clear();
     SetAnimation(name, 1, EAnimCrossFadeType::False, 0.0f);
 }
-void ModelObject::HideCircleShadowByScale() {}
-void ModelObject::_UpdateAttachedFx() {}
 void ModelObject::_UpdateAnimation() { mAnimManager.Update(); }
-void ModelObject::RemoveAllAttachedFX() {}

@@ -26,6 +26,7 @@
 #include "foundation/object_pool.h"
 #include "foundation/qlog.h"
 #include "model/anim_manager.h"
+#include "model/attached_fx_face.h"
 #include "model/entity_type.h"
 #include "model/fx_stick_mode.h"
 #include "model/instance.h"
@@ -37,6 +38,13 @@ class FlashObject;
 class BlinkObject;
 class BlinkObjectCustomFrame;
 class BlinkObjectRimLight;
+class IMotionGhost;
+class ISkillGhost;
+class IGenGuLightFx;
+namespace engine {
+class OutlineHighlight;
+class WeaponTrail;
+}  // namespace engine
 
 // Lua holds a model with its rent serial: a model released and rented again is not the one the
 // script kept.
@@ -274,6 +282,104 @@ public:
     void RemoveAnimFx();
     // ======== end of placement and motion, parts and mounts, animation ========
 
+    // What every frame's update reads of each model, together at the head of the record (next to
+    // the rent state the walk checks), so a frame over many models touches few cache lines.
+private:
+    bool mCreateSucced = false;
+    bool mCompleteCreateRealObject = false;
+    float mRoAngle = 0.0f;
+
+public:
+    float mBurnTime = 0.0f;
+    float mBurnChangeTime = 0.0f;
+
+private:
+    std::unique_ptr<BlinkObject> mBlinkComponent;
+    std::unique_ptr<BlinkObjectRimLight> mBlinkRimLightComponent;
+    engine::Ref<BlinkObjectCustomFrame> mBlinkComponentCustomFrame;
+    std::vector<std::shared_ptr<engine::Material>> mRawMats;
+    std::vector<std::shared_ptr<engine::Material>> mCurrentMats;
+    Instance mInstance;
+    AnimManager mAnimManager;
+    bool mCurrentMatsState = false;
+    engine::Ref<FlashObject> mFlashComponent;
+
+public:
+
+    // ======== attachments (model_object_attachments.cpp) ========
+public:
+    using AttachedFxList = std::vector<IAttachedFx*>;
+    // Null for a null request, an empty name, with every effect hidden, or when nothing could be
+    // made. A `DynamicFx` joins the lasting list, so the model still updates and releases it.
+    IAttachedFx* AttachFx(const AttachFxBuildInfo* buildInfo);
+    bool RemovePlayOnceFx(IAttachedFx* fx) { return _RemoveFromList(mPlayOnceFx, fx); }
+    bool RemoveStaticFx(IAttachedFx* fx) { return _RemoveFromList(mStaticFx, fx); }
+    void HideAllAttachedFx(bool hide);
+    void RemoveAllAttachedFX();
+    const AttachedFxList& GetCurrentAnimList() const { return mAttachedFXListForCurrentAnim; }
+    const AttachedFxList& GetPlayOnceFxList() const { return mPlayOnceFx; }
+    const AttachedFxList& GetStaticFxList() const { return mStaticFx; }
+
+    bool OpenCircleShadow(bool flag);
+    engine::SceneObject* GetCircleShadowObject() const { return mCircleShadowObject.Get(); }
+    bool IsOpenCircleShadow() const { return mIsOpenCircleShadow; }
+    void SetCircleShadowScale(float s);
+    void HideCircleShadowByScale(bool hide);
+
+    void OpenWeaponTrail();
+    void CloseWeaponTrail();
+    engine::WeaponTrail* GetWeaponTrail() const;
+
+    void OpenHeadLight(float size, float intensity, float farClip, int ignoreLayers, engine::Color color, float aspect,
+                       engine::Vector3 offset);
+    void CloseHeadLight();
+    engine::SceneObject* GetHeadLight() const { return mHeadLight.Get(); }
+
+    void ConstantHighLightOn(engine::Color clr);
+    void ConstantHighLightOff();
+    void FlashHighLightOn(engine::Color clr1, engine::Color clr2, float freq);
+    void FlashHighLightOff();
+    engine::OutlineHighlight* GetHighlight() const;
+
+    void OpenMotionGhost(bool useSoulModel, engine::Color color, float sampleTime, int maxCount, float closeDelay);
+    void CloseMotionGhost();
+    void OpenSkillGhost(float alpha, int maxCount, float lifeTime, float fadeOutTime, float intervalTime,
+                        float intervalDis);
+    void OpenGenGuSystem(const std::string& boneNameStr, const std::string& unactiveFx, const std::string& activeFx,
+                         const std::string& prepareFx, const std::string& lightFx, const std::string& lineFx,
+                         float lineWidth, int level, int maxLevel);
+    void LightenByLevel(int level);
+    void CloseGenGuSystem();
+
+    // False without a camera under the object or without the bloom installed.
+    bool AddBloom(float threshold);
+    // Only types listed as addable from scripts; null otherwise.
+    engine::Component* AddComponent(const std::string& name, bool removeOld);
+
+private:
+    bool _RemoveFromList(AttachedFxList& list, IAttachedFx* fx);
+    void _ReleaseAttachedFx(IAttachedFx* fx);
+    void _ReleaseList(AttachedFxList& list, bool fromEnd);
+    void _PlaceCircleShadow();
+    void _ResetAttachments();
+    void _ForgetAttachmentComponents();
+    void _UpdateAttachmentComponents();
+    engine::OutlineHighlight* _LazyAddHightLightComponent();
+
+    AttachedFxList mAttachedFXListForCurrentAnim;
+    AttachedFxList mStaticFx;
+    AttachedFxList mPlayOnceFx;
+    bool mIsOpenCircleShadow = false;
+    engine::Ref<engine::SceneObject> mCircleShadowObject;
+    engine::Ref<engine::OutlineHighlight> mHighlightgo;
+    engine::Ref<engine::WeaponTrail> mTrail;
+    engine::Ref<engine::Component> mGhostComponent;
+    engine::Ref<engine::Component> mSkillGhostComonent;
+    engine::Ref<engine::Component> mGenGuComponent;
+    // ======== end of attachments ========
+
+public:
+
     int mId = -1;
     std::string mResName;
     // The loader of the current request; none while pooled.
@@ -312,7 +418,6 @@ private:
     void _UpdateTurning();
     void _UpdateAnimation();
     void _UpdateMaterialEffects();
-    void RemoveAllAttachedFX();
     void _ForgetObjectComponents();
     void _RestoreBodyBlock();
     void _ReleaseCallBacks();
@@ -325,7 +430,6 @@ private:
     engine::SceneObject* _TurnTarget(bool flyingTurnsRider) const;
     float mOrg = 0.0f;
     float mWantOrg = 0.0f;
-    float mRoAngle = 0.0f;
     float mRoSpeed = kDefaultRoSpeed;
     engine::Vector3 mWantDir{};
     bool mIsChangeAngleByPos = false;
@@ -337,16 +441,12 @@ private:
     bool mIsFlyMountModel = false;
     Systool::PooledRef<ModelObject> mMountModel;
     engine::Ref<engine::SceneObject> mOldParent;
-    AnimManager mAnimManager;
 
     int mSceneKey = -1;
     EntityType mEntityType = EntityType::Invalid;
     std::string mAnimName;
     bool mRapidCreate = false;
     std::string mTemplateKey;
-    bool mCreateSucced = false;
-    bool mCompleteCreateRealObject = false;
-    Instance mInstance;
     LuaFunction mSucCallBack;
     LoadCompleteCallBack mSucCallBack2;
     bool mHaveChangedFashion = false;
@@ -421,9 +521,6 @@ public:
     void ShowModelBurn(float burn_time);
     void ChangeModelBurn(float value);
 
-    float mBurnTime = 0.0f;
-    float mBurnChangeTime = 0.0f;
-
 private:
     static int PropId(const std::string& name);
     // Applies an edit to the model's copies (skinned) or to the plain mesh renderers' own
@@ -433,12 +530,4 @@ private:
     void _ForgetMaterials();
     void _ResetMaterialEffects();
     void _UpdateBurn();
-
-    MaterialList mRawMats;
-    MaterialList mCurrentMats;
-    bool mCurrentMatsState = false;
-    engine::Ref<FlashObject> mFlashComponent;
-    std::unique_ptr<BlinkObject> mBlinkComponent;
-    engine::Ref<BlinkObjectCustomFrame> mBlinkComponentCustomFrame;
-    std::unique_ptr<BlinkObjectRimLight> mBlinkRimLightComponent;
 };

@@ -42,4 +42,3 @@ bool ModelObject::UnRegisterAnimCallback(const std::string& key) {
 void ModelObject::OnAnimationChanged(const std::string&, const std::string&) { RemoveAnimFx(); }
 
 // The effects of the current animation are the attachments family's list; none are kept yet.
-void ModelObject::RemoveAnimFx() {}

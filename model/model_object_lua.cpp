@@ -59,4 +59,5 @@ void BindModelObjectLua(lua_State* L) {
         .Property("RootId", [](const M& m) { return m.RootId(); }, [](M& m, int id) { m.SetRootId(id); });
     BindModelMaterialsLua(L);
     BindModelMotionLua(L);
+    BindModelAttachmentsLua(L);
 }

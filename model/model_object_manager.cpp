@@ -7,6 +7,7 @@
 #include "engine/assets/asset_bundle.h"
 #include "engine/assets/asset_types.h"
 #include "engine/assets/game_object_template.h"
+#include "foundation/path_roots.h"
 #include "foundation/qlog.h"
 #include "model/model_object_spawn.h"
 #include "model/template_factory.h"
@@ -43,11 +44,20 @@ bool BundledByFolder(std::string_view path, std::string_view prefix) {
 
 std::string ModelObjectManager::GetAssetBundleName(std::string_view resName) {
     std::string path = Util::NormalizePath(resName);
-    if (!BundledByFolder(path, "/model_and_effect/")) return path;
-    // Folder(path), cut in place: every loader of a model asks for its bundle name.
+    CutToAssetBundleName(path);
+    return path;
+}
+
+void ModelObjectManager::ToAssetBundleName(std::string& resName) {
+    PathRoots::NormalizeInPlace(resName);
+    CutToAssetBundleName(resName);
+}
+
+// Folder(path), cut in place: every loader of a model asks for its bundle name.
+void ModelObjectManager::CutToAssetBundleName(std::string& path) {
+    if (!BundledByFolder(path, "/model_and_effect/")) return;
     std::replace(path.begin(), path.end(), '\\', '/');
     path.resize(path.rfind('/'));
-    return path;
 }
 
 std::string ModelObjectManager::_GetAssetBundleNameInner(std::string_view resName) {

@@ -5,6 +5,7 @@
 // objects back to models for hit tests and look-ups. It is also the owner of what every model load needs first: the bundle manifest of the model and
 // effect tree, the auxiliary-texture bundle and the circle-shadow bundle whose template stands
 // in for a model whose look is missing.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -68,6 +69,8 @@ public:
     // auxiliary-texture bundles are bundles of their own; other models and the model, story and
     // action effects are bundled by folder.
     static std::string GetAssetBundleName(std::string_view resName);
+    // GetAssetBundleName of the name in place (no copy when it already starts with "/").
+    static void ToAssetBundleName(std::string& resName);
     // The same rule for a name relative to the manifest's tree, not normalised.
     static std::string _GetAssetBundleNameInner(std::string_view resName);
     // False without a manifest; else the transitive dependencies of the resource's bundle.
@@ -128,9 +131,14 @@ public:
         return it != mModelMap.end() ? it->second.get() : nullptr;
     }
     int GetModelObjectCount() const { return static_cast<int>(mModelMap.size()); }
-    ModelMap& GetModelMap() { return mModelMap; }
+    // The caller may change the map: the update walk takes it afresh.
+    ModelMap& GetModelMap() {
+        ++mModelMapVersion;
+        return mModelMap;
+    }
 
 private:
+    static void CutToAssetBundleName(std::string& path);
     ModelObject* Rent(int id);
     void TraceCreation(int id);
     // The part list of a group; false when the tables are missing or uneven.
@@ -145,8 +153,15 @@ private:
     std::vector<int> mDelayCallBackModel;
     std::unordered_map<int, int> mObject2Model;
     std::vector<int> mHitResults;
-    // The ids the update walks, kept so a frame allocates nothing.
-    std::vector<int> mUpdateIds;
+    // The models the update walks, in the map's order: kept while the map is unchanged, so a frame
+    // neither allocates nor chases the map's nodes. `mModelMapVersion` counts the map's changes.
+    struct UpdateEntry {
+        int id;
+        ModelObject* model;
+    };
+    std::vector<UpdateEntry> mUpdateList;
+    std::uint64_t mModelMapVersion = 0;
+    std::uint64_t mUpdateListVersion = ~std::uint64_t{0};
     std::vector<int> mFilterLayers;
     std::unordered_map<int, ModelPartInfo> mModelPartMap;
     std::shared_ptr<engine::AssetBundleManifest> mMainfest;

@@ -336,6 +336,7 @@ void ModelObject::SetHideObject(bool hide) {
             shadow->SetLocalScale(mCircleShadowScale);
         }
     }
+    HideAllAttachedFx(hide);
     mIsHided = hide;
 }
 

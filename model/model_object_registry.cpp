@@ -19,6 +19,7 @@ ModelObjectManager::~ModelObjectManager() = default;
 void ModelObjectManager::Init() {
     mIdCount = 0;
     mModelMap.clear();
+    ++mModelMapVersion;
     mModelObjectPool = std::make_unique<Systool::ObjectPool<ModelObject>>();
     mModelObjectPool->Initialize(typeid(ModelObject), {}, 5, 50);
     mCreateLuaTrace.clear();
@@ -42,14 +43,28 @@ int ModelObjectManager::_GetNextId() {
 // ---- per frame ----
 
 void ModelObjectManager::OnUpdate() {
-    // A model's step may release models (its own parts, itself): walk a copy of the ids.
-    std::vector<int> ids = std::move(mUpdateIds);
-    ids.clear();
-    ids.reserve(mModelMap.size());
-    for (const auto& [id, model] : mModelMap) ids.push_back(id);
-    for (int id : ids)
-        if (ModelObject* model = GetModelObject(id)) model->Update();
-    mUpdateIds = std::move(ids);
+    constexpr std::uint64_t kStale = ~std::uint64_t{0};
+    std::vector<UpdateEntry> list = std::move(mUpdateList);
+    std::uint64_t listVersion = mUpdateListVersion;
+    mUpdateListVersion = kStale;
+    if (listVersion != mModelMapVersion) {
+        list.clear();
+        list.reserve(mModelMap.size());
+        for (const auto& [id, model] : mModelMap) list.push_back({id, model.get()});
+        listVersion = mModelMapVersion;
+    }
+    // A model's step may release or create models (its own parts, itself). While the map is as
+    // the list was taken from it, each record is the map's; after a change each id is looked up
+    // again, and models made during the walk wait for the next frame.
+    for (const UpdateEntry& e : list) {
+        ModelObject* model = mModelMapVersion == listVersion ? e.model : GetModelObject(e.id);
+        if (model != nullptr) model->Update();
+    }
+    // A nested walk may have put its own list back meanwhile; either is right for its version.
+    if (mUpdateListVersion == kStale) {
+        mUpdateList = std::move(list);
+        mUpdateListVersion = listVersion;
+    }
 }
 
 void ModelObjectManager::OnLateUpdate() {
@@ -78,6 +93,7 @@ ModelObject* ModelObjectManager::Rent(int id) {
     std::shared_ptr<ModelObject> model = mModelObjectPool->RentObject();
     if (!model) return nullptr;
     mModelMap[id] = model;
+    ++mModelMapVersion;
     return model.get();
 }
 
@@ -216,6 +232,7 @@ bool ModelObjectManager::RemoveModelData(int id) {
     if (it == mModelMap.end()) return false;
     std::shared_ptr<ModelObject> model = std::move(it->second);
     mModelMap.erase(it);
+    ++mModelMapVersion;
     if (model) {
         UnLinkSceneObject2Model(model->GetInstance().InstanceObject());
         mModelObjectPool->GiveBackObject(mModelObjectPool->GetObjKey(model.get()));

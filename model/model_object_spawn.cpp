@@ -111,13 +111,15 @@ ModelObjectSpawn::Job ModelObjectSpawn::MakeJob() const {
 }
 
 std::string ModelObjectSpawn::_GetResPath(const std::string& name) {
-    const std::string rel = "model_and_effect/" + name;
+    // Built with the "/" the bundle name starts with, so the name is made in place.
+    std::string bundle = "/model_and_effect/" + name;
     // Names come from Lua and from the manifest; neither may reach outside the bundle tree.
+    const std::string_view rel = std::string_view(bundle).substr(1);
     if (const engine::SafePath::Problem p = engine::SafePath::Check(rel); p != engine::SafePath::Problem::None) {
         QLog::LogWarning("ModelObjectSpawn refused the resource name {0}: {1}", name, engine::SafePath::Describe(p));
         return {};
     }
-    const std::string bundle = ModelObjectManager::GetAssetBundleName(rel);
+    ModelObjectManager::ToAssetBundleName(bundle);
     return CommonProxy::GetAssetPath(bundle).value_or(std::string());
 }
 
@@ -134,7 +136,7 @@ void ModelObjectSpawn::CreateWithConfig() {
     BatchManager* manager = BatchManager::Instance();
     const WWWLoaderBatchHandle batch = manager->CreateBatchLoader(
         [job](WWWLoaderBatchHandle b) {
-            if (ModelObjectSpawn* s = job->Live()) s->_AssetLoadingComplete(b);
+            if (ModelObjectSpawn* s = job->Live()) s->_AssetLoadingComplete(b, *job);
             else Complete(*job, b);
         },
         [job](WWWLoaderBatchHandle b, const std::string& url) {
@@ -229,6 +231,16 @@ void ModelObjectSpawn::_TryLoadAnim(const WWWLoaderBatchHandle& batch, const std
 // ---- completion ----
 
 void ModelObjectSpawn::_AssetLoadingComplete(const WWWLoaderBatchHandle& batch) { Complete(MakeJob(), batch); }
+
+void ModelObjectSpawn::_AssetLoadingComplete(const WWWLoaderBatchHandle& batch, const Job& requested) {
+    // The request's job is this spawner's as it is now unless its names changed meanwhile.
+    if (requested.self == this && requested.resName == mResName && requested.animName == mAnimName &&
+        requested.templateKey == mTemplateKey && requested.eType == mEntityType &&
+        requested.changeElement == mIsChangedElement)
+        Complete(requested, batch);
+    else
+        _AssetLoadingComplete(batch);
+}
 
 void ModelObjectSpawn::Complete(const Job& job, const WWWLoaderBatchHandle& batch) {
     TemplateFactory* factory = FactoryOf(job.templateKey);

@@ -120,6 +120,8 @@ private:
         }
     };
     Job MakeJob() const;
+    // The batch's completion with the job its request made (copied afresh when the names changed).
+    void _AssetLoadingComplete(const WWWLoaderBatchHandle& batch, const Job& requested);
 
     void _TryLoadRoot(const WWWLoaderBatchHandle& batch, AssetType, int priority);
     void _TryLoadDependencies(const WWWLoaderBatchHandle& batch, int priority);

@@ -111,7 +111,7 @@ std::shared_ptr<DependentWWWAssetLoader> BatchManager::AddDependentLoaderToBatch
     if (batchHandle.IsNull() || assetUrl.empty() || dependes != nullptr) return nullptr;
     WWWLoaderBatch* batch = batchHandle.Get("AddDependentLoaderToBatch");
     if (!batch) return nullptr;
-    const std::string path = Util::NormalizePath(assetUrl);
+    std::string path = Util::NormalizePath(assetUrl);
 
     // The not-found handler reaches the batch through a handle, so a late call after the batch
     // went back to its pool reaches nobody.
@@ -134,7 +134,7 @@ std::shared_ptr<DependentWWWAssetLoader> BatchManager::AddDependentLoaderToBatch
     if (!loader) return nullptr;
     // LoadResources may have run user callbacks that gave the batch back.
     batch = batchHandle.Peek();
-    mWWWAssetLoaderQueue_TotalDict[path] = loader;
+    mWWWAssetLoaderQueue_TotalDict.insert_or_assign(std::move(path), engine::Ref<WWWLoader>(loader));
     if (!batch) {
         loader->SetWWWLoaderRefCount(loader->WWWLoaderRefCount() - 1);
         return nullptr;
@@ -314,14 +314,19 @@ void BatchManager::UnloadUnheldLoaders() {
         if (engine::Time::frameCount() - mResumeFrameCount < 2) return;
         mCanBatchCallBack = true;
     }
-    mTmpList.clear();
+    // The marked paths reuse the strings of earlier sweeps: a sweep after every load allocates nothing.
+    std::size_t marked = 0;
+    auto mark = [&](const std::string& path) {
+        if (marked == mTmpList.size()) mTmpList.emplace_back();
+        mTmpList[marked++].assign(path);
+    };
     int budget = IsSceneLoading() ? static_cast<int>(mWWWAssetLoaderQueue_TotalDict.size()) : 2;
     int unloaded = 0;
     for (auto& [path, ref] : mWWWAssetLoaderQueue_TotalDict) {
         if (budget <= 0) break;
         WWWLoader* loader = ref.Get();
         if (!loader) {
-            mTmpList.push_back(path);
+            mark(path);
             continue;
         }
         if (loader->WWWLoaderRefCount() > 0) continue;
@@ -329,11 +334,11 @@ void BatchManager::UnloadUnheldLoaders() {
         if (!loader->isDone() || loader->isNotifying() || Contains(mReleasingLoaders, loader)) continue;
         loader->UnLoad(false);
         DestoryLoader(loader);
-        mTmpList.push_back(path);
+        mark(path);
         ++unloaded;
         --budget;
     }
-    for (const std::string& path : mTmpList) mWWWAssetLoaderQueue_TotalDict.erase(path);
+    for (std::size_t i = 0; i < marked; ++i) mWWWAssetLoaderQueue_TotalDict.erase(mTmpList[i]);
     if (unloaded > 0) CommonProxy::UnloadUnusedAssets(1);
 }
 

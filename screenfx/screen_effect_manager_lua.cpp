@@ -1,5 +1,6 @@
 #include "engine/lua/lua.h"
 #include "engine/lua/value_types.h"
+#include "screenfx/planar_reflection.h"
 #include "screenfx/screen_effect_manager.h"
 #include "screenfx/screenfx_lua.h"
 
@@ -17,4 +18,5 @@ void BindScreenFxLua(lua_State* L) {
         .StaticFunction("OpenAntiAliasing", &M::OpenAntiAliasing);
     BindScriptEffectsLua(L);
     BindImageEffectManagerLua(L);
+    BindPlanarReflectionLua(L);
 }

@@ -2,11 +2,15 @@
 #include "engine/assets/component_registry.h"
 #include "engine/lua/lua.h"
 #include "engine/lua/value_types.h"
+#include "screenfx/planar_reflection.h"
 #include "screenfx/ray_examine.h"
 #include "screenfx/screen_effect_base.h"
 #include "screenfx/screenfx_lua.h"
 
-void RegisterScreenFxComponents() { engine::ComponentRegistry::Register<RayExamine>("RayExamine"); }
+void RegisterScreenFxComponents() {
+    engine::ComponentRegistry::Register<RayExamine>("RayExamine");
+    RegisterPlanarReflectionComponents();
+}
 
 void BindScriptEffectsLua(lua_State* L) {
     using engine::lua::LuaFunction;

@@ -191,7 +191,9 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(Bytes bytes, std::uint3
 std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromFileAsync(const std::string& path, std::uint32_t crc,
                                                                          std::uint64_t offset) {
     auto request = std::make_shared<AssetBundleCreateRequest>();
-    detail::RunOnNextFrame([request, path, crc, offset] {
+    // The path is taken as a string of its own: a copy of the const reference would be const in
+    // the closure and copied again where the closure is moved into the frame's queue.
+    detail::RunOnNextFrame([request, path = std::string(path), crc, offset] {
         std::string reason;
         std::shared_ptr<AssetBundle> bundle = LoadFromFile(path, crc, offset, &reason);
         request->Complete(std::move(bundle), std::move(reason));

@@ -131,6 +131,27 @@ const Surface kSurface[] = {
                           "SetMaterialRenderQueue SetMaterialRenderQueueOffset OpenFlashEffect CloseFlashEffect "
                           "SetBlinkEffect StopBlinkEffect SetBlinkEffectUseCustomFrame SetBlinkEffectRimLight "
                           "StopBlinkEffectRimLight SetFadeOutEffect SetWaveFadeEffect SetDynamicDissloveEffect ShowModelBurn"},
+    {"ModelObject.New()", "AttachFx RemovePlayOnceFx RemoveStaticFx RemoveAnimFx RemoveAllAttachedFX HideAllAttachedFx "
+                          "OpenCircleShadow GetCircleShadow SetCircleShadowScale HideCircleShadowByScale OpenWeaponTrail "
+                          "CloseWeaponTrail OpenHeadLight CloseHeadLight ConstantHighLightOn ConstantHighLightOff "
+                          "FlashHighLightOn FlashHighLightOff OpenMotionGhost CloseMotionGhost OpenSkillGhost "
+                          "OpenGenGuSystem LightenByLevel CloseGenGuSystem AddBloom AddComponent"},
+    {"AttachFxBuildInfo", "New"},
+    {"AttachFxBuildInfo.New()", "Reset PSName StickMode FxType PlayDelay PlayForwardTime BreakTime FxWeight "
+                                "ForceCreate IgnoreCount HideFxStrategy RepeatTimes IsMainRole LayerType pri"},
+    {"AttachedFX", "mStaticBuildInfo"},
+    {"AttachedFX.TAttachedFxType", "AnimFx StaticFx DynamicFx PlayOnceFx None"},
+    {"SceneFx", "mSceneBuildInfo"},
+    {"SceneFx.SceneFxType", "PlayOnceDestroy PlayOnceHide PlayLoop None"},
+    {"SceneFxBuildInfo.New()", "Reset fxName spawnPos fxType fxWeight forceCreate repeatTimes "
+                               "hideFxStrategy isFitScale pri"},
+    {"CSceneFxManager.GetInstance()", "CreateSceneFx DestroySceneFx"},
+    {"CSceneFxManager.GetInstance():CreateSceneFx()", "Create Play CalcTimeOut IsTimeOut IsOnceTimeOut Clear Destroy "
+                                                      "SetPosition SetLocalPosition GetPosition SetRotate SetRotateZ "
+                                                      "SetAbsoluteZ LookAtTarget SetHideObject GetFxObject GetEffectObject "
+                                                      "SetScale SetLightningEffect SetMaskDistortionEffect SetLayer "
+                                                      "EnableEmission Pause Resume IsFxHideByPerformance "
+                                                      "GetHideAdvanceEffect SetPlaySpeed OpenUiSpecialEffect"},
     {"EntityType", "Invalid MainRole OtherRole NPC Monster AnimItem Item FX Weapon Mount Pet Wing Sprite Soldier Yujian "
                    "God Unknown AnimalSoul Body Face Hair"},
     {"VisibilityReporter", "RigisterBecameVisibleCall RigisterBecameInVisibleCall SetSceneKey ChangeState"},

@@ -60,13 +60,6 @@ protected:
         TerrainProbe::normal = nullptr;
     }
 
-    void ModelFrame() {
-        env.Frame();
-        ModelObjectManager::Instance()->OnUpdate();
-        TemplateFactoryManager::GetInstance()->OnUpdate();
-        ModelObjectManager::Instance()->OnLateUpdate();
-        BatchManager::Instance()->OnLateUpdate();
-    }
     bool ModelFramesUntil(const std::function<bool()>& done) {
         for (int i = 0; i < 300 && !done(); ++i) ModelFrame();
         return done();
@@ -75,22 +68,13 @@ protected:
     ModelObject* Ready(int key, const std::string& type, const std::string& res) {
         lua.DoString("m" + std::to_string(key) + " = mgr:CreateModelObject(" + std::to_string(key) + ", EntityType." + type +
                      ", '" + res + "', function() end)");
-        ModelObject* m = nullptr;
-        for (const auto& [id, model] : ModelObjectManager::Instance()->GetModelMap())
-            if (model->GetSceneKey() == key) m = model.get();
+        ModelObject* m = ReadyModelOfKey(key);
         EXPECT_NE(m, nullptr);
-        if (m == nullptr || !ModelFramesUntil([m] { return m->IsCompleteCreateRealObject(); })) return nullptr;
         return m;
     }
     std::string Run(const std::string& code) {
         lua.DoString(code);
         return lua.GetTable("_G").Get("out").ToString();
-    }
-    std::string ClientLog() {
-        QLog::QuitGame();
-        std::string text = testing_support::ReadFile(env.writable / "client.log");
-        QLog::OpenLog(0);
-        return text;
     }
     static float Yaw(ModelObject* m) { return m->GetTransform()->eulerAngles().y; }
 
@@ -364,6 +348,28 @@ TEST_F(ModelMotionTest, AnimationRequestsAndCallbacksFollowThePlayRules) {
     EXPECT_EQ(ModelObjectManager::Instance()->GetModelMap().count(1), 0u);
     EXPECT_NE(ClientLog().find("boom"), std::string::npos);
     EXPECT_EQ(Run("out = pcall(m1.SetAnimation, m1, {}, 1, 0, 0)"), "false");
+}
+
+TEST_F(ModelMotionTest, AModelReleasedByAnotherInTheFramesWalkIsNotSteppedAndTheNextWalkSeesTheChange) {
+    ASSERT_NE(Ready(1, "MainRole", "characters/hero"), nullptr);
+    ASSERT_NE(Ready(2, "OtherRole", "characters/hero"), nullptr);
+    // Whichever is stepped first releases the other, whose callback must then not run.
+    Run("log = ''\n"
+        "m1:RegisterAnimCallback('idle', function() log = log .. '1' m2:Destroy() end, 1, 0)\n"
+        "m2:RegisterAnimCallback('idle', function() log = log .. '2' m1:Destroy() end, 1, 0)\n"
+        "m1:SetAnimation('idle', 1, 0, 0)\n m2:SetAnimation('idle', 1, 0, 0)");
+    ModelFrame();
+    ModelFrame();
+    const std::string log = Run("out = log");
+    EXPECT_TRUE(log == "1" || log == "2") << log;
+    EXPECT_EQ(ModelObjectManager::Instance()->GetModelObjectCount(), 1);
+    // A model made after the walk's list was taken is stepped by the next frame's walk.
+    ModelObject* hero = Ready(3, "MainRole", "characters/hero");
+    ASSERT_NE(hero, nullptr);
+    Run("log = ''\n m3:RegisterAnimCallback('idle', function() log = log .. '3' end, 1, 0)\n m3:SetAnimation('idle', 1, 0, 0)");
+    ModelFrame();
+    ModelFrame();
+    EXPECT_EQ(Run("out = log"), "3");
 }
 
 }  // namespace

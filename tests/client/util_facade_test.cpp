@@ -436,6 +436,6 @@ TEST_F(UtilFacadeTest, PassThroughsReachTheirServices) {
     EXPECT_EQ(screen->GetComponent<VideoBehaviour>()->standUrl, "stand.mp4");
     const int before = screen->componentCount();
     Lua().DoString("Util.ForceSetWeatherState(true, true); Util.OpenPlaneReflection(true, 512, 'lake')");
-    // Services absent from this build: nothing happens.
+    // No wet-weather component and no ground object in this scene: nothing happens.
     EXPECT_EQ(screen->componentCount(), before);
 }

@@ -20,6 +20,7 @@
 #include "resources/batch_manager.h"
 #include "resources/bundle_cache_manager.h"
 #include "tests/resources/res_test_support.h"
+#include "tests/support/temp_dir.h"
 
 namespace model_test {
 
@@ -109,6 +110,30 @@ protected:
     bool FramesUntil(const std::function<bool()>& done) {
         for (int i = 0; i < 200 && !done(); ++i) Frame();
         return done();
+    }
+    // One frame with the model managers' steps in the main loop's order.
+    void ModelFrame() {
+        env.Frame();
+        ModelObjectManager::Instance()->OnUpdate();
+        TemplateFactoryManager::GetInstance()->OnUpdate();
+        ModelObjectManager::Instance()->OnLateUpdate();
+        BatchManager::Instance()->OnLateUpdate();
+    }
+    // The registry's model of the scene key once its real object is bound (at most 300 frames);
+    // null when there is no such model or it never gets its object.
+    ModelObject* ReadyModelOfKey(int key) {
+        ModelObject* m = nullptr;
+        for (const auto& [id, model] : ModelObjectManager::Instance()->GetModelMap())
+            if (model->GetSceneKey() == key) m = model.get();
+        for (int i = 0; i < 300 && m != nullptr && !m->IsCompleteCreateRealObject(); ++i) ModelFrame();
+        return m != nullptr && m->IsCompleteCreateRealObject() ? m : nullptr;
+    }
+    // The client log so far.
+    std::string ClientLog() {
+        QLog::QuitGame();
+        std::string text = testing_support::ReadFile(env.writable / "client.log");
+        QLog::OpenLog(0);
+        return text;
     }
     void StartUp() {
         ModelObjectManager::Instance()->ReadModelManifest();

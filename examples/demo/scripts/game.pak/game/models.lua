@@ -23,6 +23,8 @@ function models.Start()
             print("demo: model anim run end")
         end, ModelObject.AnimCBMode.AnimCBOnce, ModelObject.AnimCBTime.AnimEnd)
         model:SetAnimation("run", 1, EAnimCrossFadeType.False, 0)
+        models.ShowAvatar(model)
+        models.Attach(model)
     end)
     local wolf
     wolf = mgr:CreateModelObject(8, EntityType.Monster, "monster/wolf", function()
@@ -34,6 +36,40 @@ function models.Start()
     nobody = mgr:CreateModelObject(9, EntityType.Monster, "characters/nobody", function(model)
         print("demo: model " .. model:GetSceneKey() .. " got its look")
     end)
+end
+
+-- The hero filmed below the world into a picture of the view.
+function models.ShowAvatar(model)
+    local avatar = AvatarManager.GetInstance():CreateAvatar(model, 300, 300, 60, false, true,
+        AvatarManager.AvatarRenderSizeMode.ParamHeightPOT)
+    if avatar == nil then return end
+    avatar:SetUiSprite(SceneObject.Create("AvatarPicture"):AddComponent("UILib.RawImage"), true)
+    local cam = avatar:GetCamera()
+    local target = cam.targetTexture
+    print(string.format("demo: avatar camera at y %d, target %dx%d", math.floor(cam.sceneObject.position.y + 0.5),
+        target.width, target.height))
+end
+
+-- The hero's ground shadow, a one-shot hit on its right hand and a hit left in the world.
+function models.Attach(model)
+    if model:OpenCircleShadow(true) then
+        print("demo: circle shadow " .. model:GetCircleShadow().name)
+    end
+    local info = AttachFxBuildInfo.New()
+    info:Reset()
+    info.PSName = "fx_demo_hit"
+    info.StickMode:Set(FxStickMode.TStickMode.UserBone, "Bip_R_Hand", { x = 0, y = 0, z = 0 })
+    info.FxType = AttachedFX.TAttachedFxType.PlayOnceFx
+    info.SucCallBack = function() print("demo: attached fx ready") end
+    model:AttachFx(info)
+    local world = SceneFx.mSceneBuildInfo
+    world:Reset()
+    world.fxName = "fx_demo_spark"
+    world.fxType = SceneFx.SceneFxType.PlayOnceDestroy
+    world.destroyCallBack = function() print("demo: scene fx destroyed") end
+    local fx = CSceneFxManager.GetInstance():CreateSceneFx()
+    fx:Create(world)
+    fx:SetPosition(2, 0, 3)
 end
 
 function models.Step()
