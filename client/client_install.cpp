@@ -31,6 +31,8 @@
 #include "engine/light.h"
 #include "engine/player.h"
 #include "diagnostics/stat_helper.h"
+#include "diagnostics/static_panel.h"
+#include "world/scene_report.h"
 #include "foundation/qkeyboard.h"
 #include "foundation/qlog.h"
 #include "engine/attachment_components.h"
@@ -426,6 +428,13 @@ void InstallHooks() {
     };
     StatHelper::InstallLogSink();
     PoolMonitor::InstallRegistryListener();
+    // The frame-time graph follows the switch onto each new scene's main camera.
+    SceneReport::changeCompleted = [] {
+        if (StatHelper::enableFpsPanel)
+            StaticPanel::CreateInstance();
+        else
+            StaticPanel::Destroy();
+    };
     model_bloom::Slot() = [](engine::Camera& camera, float threshold) {
         if (auto* bloom = camera.sceneObject()->GetOrAddExactComponent<BloomEffectSec>()) bloom->SetThreshold(threshold);
     };
@@ -467,6 +476,7 @@ void RegisterComponents() {
     engine::RegisterWaterComponents();
     engine::RegisterCameraComponents();
     RegisterLightingComponents();
+    RegisterDiagnosticsComponents();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/core_lua.h"
+#include "diagnostics/diagnostics_lua.h"
 #include "engine/engine_lua.h"
 #include "engine/lua/bind.h"
 #include "engine/lua/lua_api.h"
@@ -37,6 +38,7 @@ void BindAllLua(lua_State* L) {
         {"screenfx", &BindScreenFxLua},
         {"world", &BindWorldLua},
         {"update", &BindUpdateLua},
+        {"diagnostics", &BindDiagnosticsLua},
         {"client", &BindClientLua},
     };
     for (const Library& lib : kLibraries) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/player.h"
+#include "foundation/format.h"
 
 namespace {
 
@@ -10,6 +11,20 @@ engine::Ref<PoolMonitor>& Instance() {
     static engine::Ref<PoolMonitor> instance;
     return instance;
 }
+
+// The members that may be read by name; nothing else of a pool is reachable that way.
+struct Field {
+    std::string_view name;
+    std::string (*read)(const IMonitoredPool&);
+};
+
+constexpr Field kFields[] = {
+    {"PoolTypeName", [](const IMonitoredPool& p) { return p.PoolTypeName(); }},
+    {"IdleObjCount", [](const IMonitoredPool& p) { return ToText(p.IdleObjCount()); }},
+    {"TotalObjCount", [](const IMonitoredPool& p) { return ToText(p.TotalObjCount()); }},
+    {"ShrinkPoint", [](const IMonitoredPool& p) { return ToText(p.ShrinkPoint()); }},
+    {"MinObjCount", [](const IMonitoredPool& p) { return ToText(p.MinObjCount()); }},
+};
 
 }  // namespace
 
@@ -29,34 +44,43 @@ PoolMonitor* PoolMonitor::GetInstance() {
     return m;
 }
 
-PoolMonitor::PoolRecord PoolMonitor::Read(const IMonitoredPool& pool) {
-    PoolRecord r;
-    r.PoolTypeName = pool.PoolTypeName();
-    r.IdleObjCount = pool.IdleObjCount();
-    r.TotalObjCount = pool.TotalObjCount();
-    r.UsedObjCount = r.TotalObjCount - r.IdleObjCount;
-    r.ShrinkPoint = pool.ShrinkPoint();
-    return r;
+void PoolMonitor::Awake() {
+    for (auto* list : {&mObjectPoolIdleCnt, &mObjectPoolTotalCnt, &mObjectPoolUsedCnt, &MObjectPoolShrinkPoint})
+        list->reserve(5);
+    mObjectPoolList.reserve(5);
+    mObjectPoolName.reserve(5);
 }
 
 void PoolMonitor::AddObjectPoolIns(IMonitoredPool* pool) {
-    if (!pool) return;
-    auto it = std::find(pools_.begin(), pools_.end(), pool);
-    if (it != pools_.end()) {
-        records_[static_cast<std::size_t>(it - pools_.begin())] = Read(*pool);
-        return;
-    }
-    pools_.push_back(pool);
-    records_.push_back(Read(*pool));
+    if (!pool || std::find(mObjectPoolList.begin(), mObjectPoolList.end(), pool) != mObjectPoolList.end()) return;
+    mObjectPoolList.push_back(pool);
+    mObjectPoolName.emplace_back();
+    mObjectPoolIdleCnt.push_back(0);
+    mObjectPoolTotalCnt.push_back(0);
+    mObjectPoolUsedCnt.push_back(0);
+    MObjectPoolShrinkPoint.push_back(0);
+    ReadEntry(mObjectPoolList.size() - 1);
+}
+
+void PoolMonitor::ReadEntry(std::size_t i) {
+    const IMonitoredPool& pool = *mObjectPoolList[i];
+    mObjectPoolName[i] = pool.PoolTypeName();
+    mObjectPoolIdleCnt[i] = pool.IdleObjCount();
+    mObjectPoolTotalCnt[i] = pool.TotalObjCount();
+    mObjectPoolUsedCnt[i] = mObjectPoolTotalCnt[i] - mObjectPoolIdleCnt[i];
+    MObjectPoolShrinkPoint[i] = pool.ShrinkPoint();
 }
 
 void PoolMonitor::RemoveObjectPoolIns(IMonitoredPool* pool) {
     PoolMonitor* m = Instance().Get();
     if (!m) return;
-    auto it = std::find(m->pools_.begin(), m->pools_.end(), pool);
-    if (it == m->pools_.end()) return;
-    m->records_.erase(m->records_.begin() + (it - m->pools_.begin()));
-    m->pools_.erase(it);
+    auto it = std::find(m->mObjectPoolList.begin(), m->mObjectPoolList.end(), pool);
+    if (it == m->mObjectPoolList.end()) return;
+    const auto i = it - m->mObjectPoolList.begin();
+    m->mObjectPoolList.erase(it);
+    m->mObjectPoolName.erase(m->mObjectPoolName.begin() + i);
+    for (auto* list : {&m->mObjectPoolIdleCnt, &m->mObjectPoolTotalCnt, &m->mObjectPoolUsedCnt, &m->MObjectPoolShrinkPoint})
+        list->erase(list->begin() + i);
 }
 
 void PoolMonitor::InstallRegistryListener() {
@@ -67,21 +91,38 @@ void PoolMonitor::InstallRegistryListener() {
         &PoolMonitor::RemoveObjectPoolIns);
 }
 
-void PoolMonitor::RefreshRecords() {
-    // Every frame: the counts move, a pool's name does not once it has one (a pool registers
-    // before it gets its type), so the name is not copied again.
-    for (std::size_t i = 0; i < pools_.size(); ++i) {
-        const IMonitoredPool& pool = *pools_[i];
-        PoolRecord& r = records_[i];
-        if (r.PoolTypeName.empty()) r.PoolTypeName = pool.PoolTypeName();
-        r.IdleObjCount = pool.IdleObjCount();
-        r.TotalObjCount = pool.TotalObjCount();
-        r.UsedObjCount = r.TotalObjCount - r.IdleObjCount;
-        r.ShrinkPoint = pool.ShrinkPoint();
-    }
+void PoolMonitor::GetLastPoolInfo() {
+    for (std::size_t i = 0; i < mObjectPoolList.size(); ++i) ReadEntry(i);
+}
+
+std::optional<std::string> PoolMonitor::GetPoolInfo(std::string_view pool_name) const {
+    for (const IMonitoredPool* pool : mObjectPoolList)
+        if (pool->PoolTypeName() == pool_name)
+            return Format("最小池大小{0},收缩值{1}", {ToText(pool->MinObjCount()), ToText(pool->ShrinkPoint())});
+    return std::nullopt;
+}
+
+void PoolMonitor::ForceShrinkMin() {
+    for (IMonitoredPool* pool : mObjectPoolList) pool->ForceShrinkMin();
+}
+
+std::optional<std::string> PoolMonitor::GetValueByReflection(std::string_view fieldName, const IMonitoredPool& instance) {
+    for (const Field& f : kFields)
+        if (f.name == fieldName) return f.read(instance);
+    return std::nullopt;
+}
+
+bool PoolMonitor::CallMethodByReflection(std::string_view MethodName, IMonitoredPool& instance) {
+    if (MethodName != "ForceShrinkMin") return false;
+    instance.ForceShrinkMin();
+    return true;
 }
 
 void PoolMonitor::OnDestroy() {
-    pools_.clear();
-    records_.clear();
+    mObjectPoolList.clear();
+    mObjectPoolName.clear();
+    mObjectPoolIdleCnt.clear();
+    mObjectPoolTotalCnt.clear();
+    mObjectPoolUsedCnt.clear();
+    MObjectPoolShrinkPoint.clear();
 }

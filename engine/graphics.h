@@ -139,6 +139,8 @@ namespace detail {
 // Writes into the record whatever the engine does to render targets; the record keeps running
 // from its first use.
 void RecordTarget(RenderCommandType type, const RenderTexture* texture, int width = 0, int height = 0);
+// The material SetPass chose last, while it lives (immediate lines draw with it too), and its pass.
+const Material* PassMaterial(int* pass = nullptr);
 }  // namespace detail
 
 }  // namespace engine

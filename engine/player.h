@@ -82,6 +82,8 @@ inline constexpr int kVideo = 150;
 inline constexpr int kCanvasUpdate = 200;
 // EndOfFrame: enabled cameras render by depth, once the canvases are rebuilt.
 inline constexpr int kCameraRender = 250;
+// EndOfFrame: the immediate-mode GUI pass draws over what the cameras rendered.
+inline constexpr int kGui = 260;
 // EndOfFrame: pictures of the frame are taken (the UI snapshot), once its canvases are rebuilt.
 inline constexpr int kFrameCapture = 300;
 // EndOfFrame: the render record counts the temporaries still out; unused pooled ones are dropped.

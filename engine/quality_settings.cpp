@@ -11,6 +11,7 @@ struct State {
     AnisotropicFiltering aniso = AnisotropicFiltering::Enable;
     int antiAliasing = 0;
     int pixelLights = 1;
+    int vSync = 1;
 };
 
 State& S() {
@@ -68,6 +69,9 @@ void QualitySettings::SetAntiAliasing(int samples) {
 
 int QualitySettings::pixelLightCount() { return S().pixelLights; }
 void QualitySettings::SetPixelLightCount(int count) { S().pixelLights = count < 0 ? 0 : count; }
+
+int QualitySettings::vSyncCount() { return S().vSync; }
+void QualitySettings::SetVSyncCount(int count) { S().vSync = count < 0 ? 0 : count > 4 ? 4 : count; }
 
 void QualitySettings::Reset() { S() = State{}; }
 

@@ -26,8 +26,11 @@ public:
     // Negative counts are stored as 0.
     static int pixelLightCount();
     static void SetPixelLightCount(int count);
+    // Frames waited for the display between two frames: 0 to 4, others are clamped (1 at start-up).
+    static int vSyncCount();
+    static void SetVSyncCount(int count);
 
-    // Back to the start-up settings ("Medium", filtering enabled, no multisampling, 1 light).
+    // Back to the start-up settings ("Medium", filtering enabled, no multisampling, 1 light, vertical sync every frame).
     static void Reset();
 };
 

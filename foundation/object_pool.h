@@ -223,7 +223,7 @@ public:
 
     // Named once, when the pool gets its type: the monitor reads it every frame.
     std::string PoolTypeName() const override { return mTypeName; }
-    int MinObjCount() const { return mMinObjCount; }
+    int MinObjCount() const override { return mMinObjCount; }
     int TotalObjCount() const override { return static_cast<int>(mObjMap.size()); }
     int IdleObjCount() const override { return static_cast<int>(mIdleKeyStack.size()); }
     int ShrinkPoint() const override { return mShrinkPoint; }

@@ -12,6 +12,7 @@ public:
     virtual int IdleObjCount() const = 0;
     virtual int TotalObjCount() const = 0;
     virtual int ShrinkPoint() const = 0;
+    virtual int MinObjCount() const = 0;
     virtual void ForceShrinkMin() = 0;
 };
 

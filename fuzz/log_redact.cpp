@@ -2,7 +2,8 @@
 // Input: an address or a text to log. The redacted address keeps no query value and no user
 // information: nothing after "?" but names, "=", "&" and "*" that is not a parameter name, and it
 // is never longer than the input plus one "*" per part. A text cut for a log line is a prefix of
-// it on a character boundary.
+// it on a character boundary. A scrubbed free text is never longer than the text: every value
+// taken out leaves one "*".
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -39,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
     if (out.size() > in.size()) std::abort();
+    if (RedactText(in).size() > in.size()) std::abort();
 
     const std::size_t max = size == 0 ? 0 : data[0];
     const std::string cut = CutForLog(in, max);

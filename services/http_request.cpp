@@ -71,7 +71,7 @@ HttpRequest::HttpRequest() : alive_(std::make_shared<bool>(true)) {}
 HttpRequest::~HttpRequest() { *alive_ = false; }
 
 void HttpRequest::Request(std::string url, CallBack callback, std::int32_t timeout, std::int32_t retryCount,
-                          bool forceRequest, Form postForm) {
+                          bool forceRequest, Form postForm, CallBack failed) {
     RequestItem item;
     item.reqType = postForm ? RequestType::POST : RequestType::GET;
     item.url = std::move(url);
@@ -79,6 +79,7 @@ void HttpRequest::Request(std::string url, CallBack callback, std::int32_t timeo
     item.timeout = timeout;
     item.retryCount = retryCount;
     item.postForm = std::move(postForm);
+    item.failed = std::move(failed);
     Enqueue(std::move(item), forceRequest);
 }
 
@@ -160,6 +161,27 @@ engine::Task HttpRequest::Run(HttpRequest* self, std::shared_ptr<const bool> ali
         }
     } slot{self, alive, lines, head};
 
+    // A callback's exception is the caller's fault: logged, and the request ends as it would.
+    auto call = [&](const CallBack& callback, const std::string& url, long status, const std::string& text,
+                    std::span<const std::uint8_t> data) {
+        if (!callback) return;
+        try {
+            callback(url, status, text, data);
+        } catch (const std::exception& e) {
+            if (*alive) QLog::LogError(lines.callbackException, [&] {
+                Args a = head();
+                a.push_back(e.what());
+                return a;
+            }());
+        } catch (...) {
+            if (*alive) QLog::LogError(lines.callbackException, [&] {
+                Args a = head();
+                a.push_back("unknown exception");
+                return a;
+            }());
+        }
+    };
+
     engine::WebForm form = item.postForm.value_or(engine::WebForm{});
     if (upload) {
         std::string bytes, error;
@@ -173,6 +195,7 @@ engine::Task HttpRequest::Run(HttpRequest* self, std::shared_ptr<const bool> ali
     const std::string& errorUrl = ClientInfo::error_url;
     const bool errorReport = !upload && !download && !errorUrl.empty() && item.url.find(errorUrl) != std::string::npos;
 
+    long lastStatus = 0;
     for (std::int32_t tries = item.retryCount; tries-- >= 0;) {
         engine::WebRequest request = download      ? engine::WebRequest::Download(item.url, item.downloadPath)
                                      : upload || item.postForm ? engine::WebRequest::Post(item.url, form)
@@ -183,29 +206,14 @@ engine::Task HttpRequest::Run(HttpRequest* self, std::shared_ptr<const bool> ali
         if (!*alive) co_return;
 
         if (Succeeded(request)) {
-            if (item.callback) {
-                try {
-                    if (download)
-                        item.callback(item.url, request.responseCode(), std::string(), {});
-                    else
-                        item.callback(item.url, request.responseCode(), request.text(), request.data());
-                } catch (const std::exception& e) {
-                    if (*alive) QLog::LogError(lines.callbackException, [&] {
-                        Args a = head();
-                        a.push_back(e.what());
-                        return a;
-                    }());
-                } catch (...) {
-                    if (*alive) QLog::LogError(lines.callbackException, [&] {
-                        Args a = head();
-                        a.push_back("unknown exception");
-                        return a;
-                    }());
-                }
-            }
+            if (download)
+                call(item.callback, item.url, request.responseCode(), std::string(), {});
+            else
+                call(item.callback, item.url, request.responseCode(), request.text(), request.data());
             co_return;
         }
 
+        lastStatus = request.responseCode();
         Args failure{ToText(id),
                      shownUrl,
                      ToText(request.responseCode()),
@@ -217,4 +225,5 @@ engine::Task HttpRequest::Run(HttpRequest* self, std::shared_ptr<const bool> ali
         else
             QLog::LogError(lines.failed, failure);
     }
+    call(item.failed, item.url, lastStatus, std::string(), {});
 }

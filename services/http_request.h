@@ -46,6 +46,8 @@ public:
         std::string downloadPath;
         std::string uploadPath;
         bool httpsOnly = false;  // refuse plain http, for the request and its redirects
+        // Called once when the last attempt has failed too, with its status (0: no answer).
+        CallBack failed;
     };
 
     std::int32_t requestingCount = 0;  // requests running now
@@ -58,8 +60,9 @@ public:
     HttpRequest& operator=(const HttpRequest&) = delete;
 
     // A GET without a form, a POST of the form with one. A timeout of 0 or below is the default.
+    // `failed` hears of a request whose attempts all failed.
     void Request(std::string url, CallBack callback, std::int32_t timeout = 15, std::int32_t retryCount = 0,
-                 bool forceRequest = false, Form postForm = std::nullopt);
+                 bool forceRequest = false, Form postForm = std::nullopt, CallBack failed = nullptr);
     // A POST of the form (an empty one when none is given) with the file at uploadPath added as the
     // file field "files[]". A file that cannot be read ends the request at once, without a call.
     // With httpsOnly, nothing goes to an address or a redirect that is not https.

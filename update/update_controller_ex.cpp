@@ -93,8 +93,7 @@ void UpdateControllerEx::ToUpdateError(LoadingError error) {
     if (!m_is_inited) return;
     QLog::LogWarning("UpdateControllerEx ToUpdateError {0}", error);
     // The logs go first, so they hold everything up to the error.
-    StatHelper* stat = StatHelper::Instance();
-    for (const std::string& file : ErrorLogFiles()) stat->UploadFile(file);
+    for (const std::string& file : ErrorLogFiles()) StatHelper::UploadFile(file);
     m_update_error->UpdateError(error);
     isUpdateFinish = false;
     Switch("UpdateError");

@@ -123,7 +123,6 @@ struct KeyCase {
 std::string B(bool v) { return ToText(v); }
 
 TEST_F(ClientConfig, EveryEngineKeyGivesItsResultWhenMissingZeroOrSet) {
-    StatHelper* st = StatHelper::Instance();
     using PM = StatManager::PerformanceModule;
     const std::vector<KeyCase> cases = {
         {"PrintModule.error_printer", [] { return B(StatHelper::mErrorPrint); }, {"False", "False", "True"}},
@@ -148,18 +147,18 @@ TEST_F(ClientConfig, EveryEngineKeyGivesItsResultWhenMissingZeroOrSet) {
         {"res_download_size_margin_kb", [] { return ToText(ResService::ListedSizeMarginKb); }, {"1024", "1024", "64"},
          "64"},
         {"is_check_protocol_align", [] { return B(Protocal::m_is_check_protocol_align); }, {"False", "False", "True"}},
-        {"DisplayModule.display_stats", [st] { return B(st->m_enable_gui); }, {"False", "False", "True"}},
-        {"DisplayModule.display_stats", [st] { return B(st->m_enable_gui); }, {"False", "False", "False"}, "2"},
-        {"DisplayModule.display_stats_detail", [st] { return B(st->m_enable_gui_detail); }, {"False", "False", "True"}},
+        {"DisplayModule.display_stats", [] { return B(StatHelper::m_enable_gui); }, {"False", "False", "True"}},
+        {"DisplayModule.display_stats", [] { return B(StatHelper::m_enable_gui); }, {"False", "False", "False"}, "2"},
+        {"DisplayModule.display_stats_detail", [] { return B(StatHelper::m_enable_gui_detail); }, {"False", "False", "True"}},
         {"EngineModule.gc_time", [] { return ToText(xClientProxy::mGCDelayTime); }, {"3600", "3600", "7200"}, "7200"},
         {"EngineModule.gc_time", [] { return ToText(xClientProxy::mGCDelayTime); }, {"3600", "3600", "3600"}, "100"},
-        {"DisplayModule.display_stats_performance", [st] { return B(st->m_display_stats_performance); },
+        {"DisplayModule.display_stats_performance", [] { return B(StatHelper::m_display_stats_performance); },
          {"False", "False", "True"}},
-        {"DisplayModule.display_stats_fps_only", [st] { return B(st->m_display_stats_fps_only); },
+        {"DisplayModule.display_stats_fps_only", [] { return B(StatHelper::m_display_stats_fps_only); },
          {"False", "False", "True"}},
-        {"DisplayModule.display_stats_mem_only", [st] { return B(st->m_display_stats_mem_only); },
+        {"DisplayModule.display_stats_mem_only", [] { return B(StatHelper::m_display_stats_mem_only); },
          {"False", "False", "True"}},
-        {"PerformancePrintModule.print_stats_spf", [st] { return B(st->m_print_stats_spf); }, {"False", "False", "True"}},
+        {"PerformancePrintModule.print_stats_spf", [] { return B(StatHelper::m_print_stats_spf); }, {"False", "False", "True"}},
         {"PerformancePrintModule.print_performance_log", [] { return B(PM::print_performance_log); },
          {"False", "False", "True"}},
         {"PerformancePrintModule.print_fps_static", [] { return B(PM::fame_static_flag); }, {"False", "False", "True"}},

@@ -145,9 +145,8 @@ inline void ResetTargets() {
 
     StatHelper::mErrorPrint = false;
     StatHelper::m_upload_lua_error = false;
-    StatHelper* stats = StatHelper::Instance();
-    stats->m_enable_gui = stats->m_enable_gui_detail = stats->m_display_stats_performance = false;
-    stats->m_display_stats_fps_only = stats->m_display_stats_mem_only = stats->m_print_stats_spf = true;
+    StatHelper::m_enable_gui = StatHelper::m_enable_gui_detail = StatHelper::m_display_stats_performance = false;
+    StatHelper::m_display_stats_fps_only = StatHelper::m_display_stats_mem_only = StatHelper::m_print_stats_spf = true;
 
     PlatformMsgHandler::is_open_buggly = PlatformMsgHandler::is_open_TestinCrash = false;
     PlatformMsgHandler::is_open_vtcrash = false;

@@ -4,7 +4,6 @@
 
 #include "core/client_info.h"
 #include "diagnostics/stat_helper.h"
-#include "foundation/singleton.h"
 #include "tests/services/http_test_support.h"
 
 namespace {
@@ -22,7 +21,6 @@ protected:
     }
     void TearDown() override {
         ClientInfo::PlatUrl.clear();
-        Singleton<StatHelper>::DestroyInstance();
         HttpTest::TearDown();
     }
     void WriteLog(const std::string& name, const std::string& text) { testing_support::WriteFile(dir / name, text); }
@@ -33,8 +31,8 @@ protected:
 TEST_F(StatHelperUpload, AWritableFileGoesToThePlatformAsFilesWithTheSdkVersionAndTheTime) {
     ClientInfo::PlatUrl = secure.Url("");
     WriteLog("client_download_normal_0.log", "download worker 0 log");
-    StatHelper::Instance()->UploadFile("client_download_normal_0.log");
-    StatHelper::Instance()->UploadFile("client_download_normal_1.log");  // not there: nothing sent
+    StatHelper::UploadFile("client_download_normal_0.log");
+    StatHelper::UploadFile("client_download_normal_1.log");  // not there: nothing sent
     ASSERT_TRUE(FrameUntil([&] { return secure.RequestCount() == 1 && Idle(); }));
     player.Tick(kFrame);
     ASSERT_EQ(secure.RequestCount(), 1u);
@@ -60,7 +58,7 @@ TEST_F(StatHelperUpload, NoLogLeavesOverPlainHttpOrThroughARedirectToIt) {
 
     // A plain platform address: refused before any request.
     ClientInfo::PlatUrl = plain.Url("");
-    StatHelper::Instance()->UploadFile("client.log.txt");
+    StatHelper::UploadFile("client.log.txt");
     EXPECT_NE(Log().find("StatHelper UploadFile client.log.txt refused: the platform address is not https"),
               std::string::npos);
 
@@ -68,13 +66,16 @@ TEST_F(StatHelperUpload, NoLogLeavesOverPlainHttpOrThroughARedirectToIt) {
     secure.Route("/api/upload_clientlog.php",
                  HttpRoute::Body("moved").WithStatus(307).WithHeader("Location", plain.Url("/api/upload_clientlog.php")));
     ClientInfo::PlatUrl = secure.Url("");
-    StatHelper::Instance()->UploadFile("client.log.txt");
+    StatHelper::UploadFile("client.log.txt");
     ASSERT_TRUE(FrameUntil([&] { return secure.RequestCount() == 1 && Idle(); }));
     for (int i = 0; i < 20; ++i) Frame();
     EXPECT_EQ(plain.RequestCount(), 0u);
 
-    // A name that climbs out of the writable folder names nothing.
-    StatHelper::Instance()->UploadFile("../client.log.txt");
+    // Only plain names of files in the writable folder: anything else is refused and logged.
+    for (const char* name : {"../x", "/etc/passwd", "a/b"}) {
+        StatHelper::UploadFile(name);
+        EXPECT_TRUE(Logged(std::string("StatHelper UploadFile refused ") + name + ": not a plain file name"));
+    }
     for (int i = 0; i < 20; ++i) Frame();
     EXPECT_EQ(secure.RequestCount(), 1u);
 }

@@ -33,3 +33,25 @@ TEST(LogRedact, TextsAreLoggedByLength) {
 }
 
 }  // namespace
+
+TEST(LogRedact, FreeTextsLoseAddressValuesSecretValuesAndAuthorizationHeaders) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"plain text, nothing to hide", "plain text, nothing to hide"},
+        {"GET https://h/a?token=abc&uid=1 failed", "GET https://h/a?token=*&uid=* failed"},
+        {"url:\"HTTP://h/p?sign=x\"", "url:\"HTTP://h/p?sign=*\""},
+        {"Authorization: Bearer x\nnext line", "Authorization: *\nnext line"},
+        {"header authorization=Basic dXNlcg==", "header authorization=*"},
+        {"token=abc;ticket = 'q w' password:\"p\\\"", "token=*;ticket = '*' password:\"*\""},
+        {"{access_token=\"t1\", session_key: 99, Key=k}", "{access_token=\"*\", session_key: *, Key=*}"},
+        {"monkey=1 tokens=2 keyboard: 3 designer=4", "monkey=1 tokens=2 keyboard: 3 designer=4"},
+        {"key = ", "key = "},
+        {"attempt to index field 'key' (a nil value)", "attempt to index field 'key' (a nil value)"},
+        {"中文 token=值 结束", "中文 token=* 结束"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(RedactText(c.in), c.out);
+    }
+}

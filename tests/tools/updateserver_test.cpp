@@ -71,6 +71,16 @@ TEST_F(UpdateServerTest, ServesTheFolderTheEchoAndTheUploadOverVerifiedHttps) {
     EXPECT_EQ(client->Post("/upload", httplib::MultipartFormDataItems{{"a", "b", "", ""}})->status, 400);
 }
 
+TEST_F(UpdateServerTest, ErrorReportsAreKeptInTheOrderTheirFieldsCame) {
+    for (const char* body : {"sys_type=pc&msg=line%201%0Aline%202&code_ver=0000", "b=2&a=1"}) {
+        auto r = client->Post("/api/game_error.php", body, "application/x-www-form-urlencoded");
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 200);
+    }
+    EXPECT_EQ(ReadFile(dir / "uploads" / "game_error_1.txt"), "sys_type=pc\nmsg=line 1\\nline 2\ncode_ver=0000\n");
+    EXPECT_EQ(ReadFile(dir / "uploads" / "game_error_2.txt"), "b=2\na=1\n");
+}
+
 TEST_F(UpdateServerTest, AnUploadPastTheLimitIsAnswered413AndLeavesNoFile) {
     server->Stop();
     updateserver::Options o;

@@ -1,6 +1,7 @@
 #include "tools/updateserver/update_server.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -163,6 +164,44 @@ void Upload(const std::string& folder, std::uint64_t limit, const httplib::Reque
     const bool read = reader([&](const httplib::MultipartFormData& h) { return parts.Header(h); },
                              [&](const char* data, std::size_t n) { return parts.Data(data, n); });
     parts.Finish(read, res);
+}
+
+// An error report: its url-encoded form is kept as "game_error_<n>.txt" in the folder, one
+// "name=value" line per field in the order sent (line breaks of a value written as "\n").
+void GameError(const std::string& folder, std::atomic<int>& count, const httplib::Request& req, httplib::Response& res) {
+    const int n = ++count;
+    if (!folder.empty()) {
+        std::string kept;
+        std::size_t at = 0;
+        while (at < req.body.size()) {
+            const std::size_t amp = std::min(req.body.find('&', at), req.body.size());
+            const std::string part = req.body.substr(at, amp - at);
+            const std::size_t eq = part.find('=');
+            std::string value = httplib::detail::decode_url(eq == std::string::npos ? "" : part.substr(eq + 1), true);
+            for (std::size_t i = 0; (i = value.find('\n', i)) != std::string::npos; i += 2) value.replace(i, 1, "\\n");
+            kept += httplib::detail::decode_url(part.substr(0, eq), true) + "=" + value + "\n";
+            at = amp + 1;
+        }
+        const fs::path target = fs::path(folder) / ("game_error_" + std::to_string(n) + ".txt");
+        const fs::path part = fs::path(target).concat(".part");
+        {
+            std::ofstream out(part, std::ios::binary | std::ios::trunc);
+            out << kept;
+            if (!out) {
+                res.status = 500;
+                res.set_content("cannot keep the report\n", "text/plain");
+                return;
+            }
+        }
+        std::error_code ec;
+        fs::rename(part, target, ec);
+        if (ec) {
+            res.status = 500;
+            res.set_content("cannot keep the report\n", "text/plain");
+            return;
+        }
+    }
+    res.set_content("ok\n", "text/plain");
 }
 
 void PlatformFile(const std::string& folder, const httplib::Request& req, httplib::Response& res) {
@@ -496,6 +535,9 @@ bool UpdateServer::Start(std::string* error) {
             Upload(uploads, uploadLimit, req, res, reader);
         });
         http.Get("/device", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok\n", "text/plain"); });
+        http.Post("/api/game_error.php", [this, uploads](const httplib::Request& req, httplib::Response& res) {
+            GameError(uploads, gameErrors_, req, res);
+        });
         const std::string platformFiles = options_.platformFiles;
         http.Get("/api/customize_platform/get_platform_file.php",
                  [platformFiles](const httplib::Request& req, httplib::Response& res) { PlatformFile(platformFiles, req, res); });

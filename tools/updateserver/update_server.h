@@ -8,6 +8,8 @@
 //                  only), streamed to disk; answers one "stored <field> <file name> <bytes>" line
 //                  per part, or 413 for a request larger than maxUploadBytes
 //   GET  /device   the device-statistics beacon: answers "ok"
+//   POST /api/game_error.php  an error report: its form kept under the uploads folder as
+//                  "game_error_<n>.txt", one "name=value" line per field in the order sent
 //   GET  /api/customize_platform/get_platform_file.php?file=<name>
 //                  the platform script <name> of the platform-files folder (plain names only; 404
 //                  when refused or missing)
@@ -22,6 +24,7 @@
 // Each request can be logged as one line: "<METHOD> <path>", the names of its query parameters
 // ("?a&b", values are left out) and the answer's status.
 // over http, or over https with a certificate made on the spot, written to the CA file.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -89,6 +92,7 @@ private:
     std::string lastNotice_;  // under versionsMutex_
 
     std::unique_ptr<httpserve::LoopbackServer> server_;
+    std::atomic<int> gameErrors_{0};  // error reports received
     mutable std::mutex versionsMutex_;  // the answers read the versions on the server's threads
     std::shared_ptr<const Versions> versions_;
 };

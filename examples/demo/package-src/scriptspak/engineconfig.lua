@@ -1,7 +1,7 @@
 -- Engine settings of the demo build. Switches are on only when 1; a number left at 0 keeps the
 -- client's own default.
 ConfigTable = {
-    upload_lua_error = 0,
+    upload_lua_error = 1,
     upload_csharp_error = 1,
     out_log_to_server = 0,
     open_buggly = 0,

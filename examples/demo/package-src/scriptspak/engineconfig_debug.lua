@@ -1,7 +1,7 @@
 -- Engine settings of the demo run as a debug build: the same as the release settings, with
 -- memory statistics, Lua object tracking and the update's debug mode on.
 ConfigTable = {
-    upload_lua_error = 0,
+    upload_lua_error = 1,
     upload_csharp_error = 1,
     out_log_to_server = 0,
     open_buggly = 0,

@@ -24,6 +24,7 @@ require("game.walk")
 local aoi = require("game.aoi")
 local models = require("game.models")
 local scene = require("game.scene")
+local diag = require("game.diag")
 
 local elapsed, frames, nextReport = 0, 0, 0
 
@@ -57,6 +58,7 @@ function start()
     require("game.transform").Show()
     fx.Start()
     models.Start()
+    diag.Start()
 end
 
 function update(dt)

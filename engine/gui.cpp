@@ -1,0 +1,178 @@
+#include "engine/gui.h"
+
+#include <algorithm>
+#include <exception>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "engine/debug.h"
+#include "engine/player.h"
+
+namespace engine {
+
+namespace {
+
+struct PendingPress {
+    std::string text;
+    int windowId = -1;
+};
+
+struct GuiState {
+    std::vector<Ref<GuiBehaviour>> clients;
+    std::vector<GuiRecord> building;  // the pass under way
+    std::vector<GuiRecord> last;      // the pass before, as tests read it
+    int passes = 0;
+    // Input aimed at the next pass and the one that is running now.
+    std::vector<PendingPress> nextPresses, presses;
+    std::vector<std::pair<int, Vector2>> nextDrags, drags;
+    // The window whose draw function runs, if any.
+    int windowId = -1;
+    Vector2 windowOrigin;
+    bool windowDraggable = false;
+};
+
+GuiState& State() {
+    static GuiState state;
+    return state;
+}
+
+void Reset() {
+    GuiState& s = State();
+    s.clients.clear();
+    s.building.clear();
+    s.last.clear();
+    s.nextPresses.clear();
+    s.presses.clear();
+    s.nextDrags.clear();
+    s.drags.clear();
+    s.windowId = -1;
+}
+
+void RunPass() {
+    GuiState& s = State();
+    s.presses = std::move(s.nextPresses);
+    s.nextPresses.clear();
+    s.drags = std::move(s.nextDrags);
+    s.nextDrags.clear();
+    s.building.clear();
+    // A client may enable or disable others while it draws: walk a copy.
+    std::erase_if(s.clients, [](const Ref<GuiBehaviour>& c) { return c.Get() == nullptr; });
+    const std::vector<Ref<GuiBehaviour>> clients = s.clients;
+    for (const Ref<GuiBehaviour>& ref : clients) {
+        GuiBehaviour* c = ref.Get();
+        if (c == nullptr || !c->isActiveAndEnabled()) continue;
+        try {
+            c->OnGUI();
+        } catch (const std::exception& e) {
+            Debug::LogException(e);
+        }
+        s.windowId = -1;
+        s.windowOrigin = {};
+    }
+    s.last.swap(s.building);
+    ++s.passes;
+}
+
+void EnsureRegistered() {
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
+    detail::RegisterSystemStep(FramePhase::EndOfFrame, system_order::kGui, &RunPass);
+    detail::RegisterSystemReset(&Reset);
+}
+
+Rect OnScreen(const Rect& rect) {
+    const GuiState& s = State();
+    return {rect.x + s.windowOrigin.x, rect.y + s.windowOrigin.y, rect.width, rect.height};
+}
+
+void Add(GuiControl control, const Rect& rect, std::string_view text, const GUIStyle& style) {
+    GuiState& s = State();
+    s.building.push_back(GuiRecord{control, OnScreen(rect), std::string(text), style, s.windowId});
+}
+
+const GUIStyle& DefaultStyle() {
+    static const GUIStyle style;
+    return style;
+}
+
+}  // namespace
+
+void GuiBehaviour::OnEnable() {
+    EnsureRegistered();
+    GuiState& s = State();
+    const bool known = std::any_of(s.clients.begin(), s.clients.end(),
+                                   [this](const Ref<GuiBehaviour>& c) { return c.Get() == this; });
+    if (!known) s.clients.emplace_back(this);
+}
+
+void GuiBehaviour::OnDisable() {
+    std::erase_if(State().clients, [this](const Ref<GuiBehaviour>& c) { return c.Get() == this || c.Get() == nullptr; });
+}
+
+void GUI::Label(const Rect& rect, std::string_view text) { Label(rect, text, DefaultStyle()); }
+void GUI::Label(const Rect& rect, std::string_view text, const GUIStyle& style) {
+    Add(GuiControl::Label, rect, text, style);
+}
+
+void GUI::Box(const Rect& rect, std::string_view text) { Box(rect, text, DefaultStyle()); }
+void GUI::Box(const Rect& rect, std::string_view text, const GUIStyle& style) { Add(GuiControl::Box, rect, text, style); }
+
+bool GUI::Button(const Rect& rect, std::string_view text) { return Button(rect, text, DefaultStyle()); }
+bool GUI::Button(const Rect& rect, std::string_view text, const GUIStyle& style) {
+    Add(GuiControl::Button, rect, text, style);
+    GuiState& s = State();
+    auto it = std::find_if(s.presses.begin(), s.presses.end(), [&](const PendingPress& p) {
+        return p.text == text && (p.windowId == -1 || p.windowId == s.windowId);
+    });
+    if (it == s.presses.end()) return false;
+    s.presses.erase(it);
+    return true;
+}
+
+Rect GUI::Window(int id, const Rect& rect, const WindowFunction& draw, std::string_view title) {
+    return Window(id, rect, draw, title, DefaultStyle());
+}
+
+Rect GUI::Window(int id, const Rect& rect, const WindowFunction& draw, std::string_view title, const GUIStyle& style) {
+    GuiState& s = State();
+    s.building.push_back(GuiRecord{GuiControl::Window, rect, std::string(title), style, id});
+    const int outerId = s.windowId;
+    const Vector2 outerOrigin = s.windowOrigin;
+    const bool outerDraggable = s.windowDraggable;
+    s.windowId = id;
+    s.windowOrigin = {rect.x, rect.y};
+    s.windowDraggable = false;
+    if (draw) draw(id);
+    Rect moved = rect;
+    if (s.windowDraggable) {
+        auto it = std::find_if(s.drags.begin(), s.drags.end(), [id](const auto& d) { return d.first == id; });
+        if (it != s.drags.end()) {
+            moved.x += it->second.x;
+            moved.y += it->second.y;
+            s.drags.erase(it);
+        }
+    }
+    s.windowId = outerId;
+    s.windowOrigin = outerOrigin;
+    s.windowDraggable = outerDraggable;
+    return moved;
+}
+
+void GUI::DragWindow() {
+    GuiState& s = State();
+    if (s.windowId != -1) s.windowDraggable = true;
+}
+
+std::span<const GuiRecord> GUI::record() { return State().last; }
+
+int GUI::passCount() { return State().passes; }
+
+void GUI::PressButton(std::string_view text, int windowId) {
+    State().nextPresses.push_back(PendingPress{std::string(text), windowId});
+}
+
+void GUI::DragWindowBy(int windowId, Vector2 delta) { State().nextDrags.emplace_back(windowId, delta); }
+
+}  // namespace engine
