@@ -202,6 +202,13 @@ bool Graphics::SetPass(const std::shared_ptr<Material>& material, int pass) {
     return true;
 }
 
+const Material* detail::PassMaterial(int* pass) {
+    const DrawState& s = TheDrawState();
+    if (!IsAlive(s.passMaterial)) return nullptr;
+    if (pass) *pass = s.pass;
+    return s.passMaterial.get();
+}
+
 void Graphics::DrawMeshNow(const Mesh& mesh, const Matrix4x4&) {
     DrawState& s = TheDrawState();
     if (!IsAlive(s.passMaterial)) return;
