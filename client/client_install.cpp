@@ -474,7 +474,6 @@ void RegisterComponents() {
     RegisterScreenFxComponents();
     engine::RegisterLightComponents();
     engine::RegisterWaterComponents();
-    engine::RegisterCameraComponents();
     RegisterLightingComponents();
     RegisterDiagnosticsComponents();
 }

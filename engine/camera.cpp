@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "engine/application.h"
-#include "engine/assets/component_registry.h"
 #include "engine/graphics.h"
 #include "engine/player.h"
 #include "engine/render_texture.h"
@@ -347,7 +346,5 @@ std::uint64_t Camera::projectionVersion() const {
     }
     return version_;
 }
-
-void RegisterCameraComponents() { ComponentRegistry::Register<Camera>("Camera"); }
 
 }  // namespace engine

@@ -175,7 +175,4 @@ private:
     mutable std::uint64_t seenTransform_ = 0, seenSettings_ = ~0ull, seenScreen_ = 0, version_ = 0;
 };
 
-// Scripts find a camera on an object by its type name ("Camera").
-void RegisterCameraComponents();
-
 }  // namespace engine
