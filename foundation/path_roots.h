@@ -20,7 +20,12 @@ public:
     // True when NormalizePath would give the path back unchanged: callers that only read it can
     // skip the copy (every bundle load passes its one path through several lookups).
     static bool IsNormalized(std::string_view path) {
-        return !path.empty() && path.front() == '/' && path.find("//") == std::string_view::npos;
+        if (path.empty() || path.front() != '/') return false;
+        // One pass over adjacent pairs: find("//") restarts a memchr at every separator, and
+        // resource paths are mostly separators and short names.
+        for (std::size_t i = 1; i < path.size(); ++i)
+            if (path[i] == '/' && path[i - 1] == '/') return false;
+        return true;
     }
     // NormalizePath in place, for a path the caller builds and keeps.
     static void NormalizeInPlace(std::string& path);

@@ -400,7 +400,7 @@ bool ResService::CheckIsNeedUpdate(std::string_view path, std::string_view md5) 
     // Twice, as NormalizePath followed by GetLocalResMd5 would (a third slash of a run survives
     // one pass); a path in normal form costs two scans and no allocation.
     std::string once, twice;
-    const std::string_view n = Normalized(Normalized(path, once), twice);
+    const std::string_view n = PathRoots::IsNormalized(path) ? path : Normalized(Normalized(path, once), twice);
     std::lock_guard<std::mutex> lock(m_version_lock);
     return !Md5::Same(md5, LocalResMd5Locked(n));
 }
