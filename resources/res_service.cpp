@@ -267,10 +267,13 @@ std::string ResService::GetLocalJsonResMd5(std::string_view path) {
 }
 
 std::string_view ResService::LocalResMd5Locked(std::string_view normalized) {
-    auto d = m_db_map.find(normalized);
-    auto p = m_packaged.find(normalized);
+    const HashedPath key(normalized);
+    auto d = m_db_map.find(key);
+    auto p = m_packaged.find(key);
     bool persistent;
-    if (auto it = ResourceStatusCacheDict.find(normalized); it != ResourceStatusCacheDict.end()) {
+    // The first check after start meets an empty cache: nothing to hash a third time for.
+    auto it = ResourceStatusCacheDict.empty() ? ResourceStatusCacheDict.end() : ResourceStatusCacheDict.find(key);
+    if (it != ResourceStatusCacheDict.end()) {
         persistent = it->second == LocalResourceStatus::READ_PERSISTENTDATA;
     } else {
         // As StatusLocked decides it.
