@@ -79,6 +79,8 @@ std::optional<std::string> OfFile(const std::string& path) {
 
 bool Same(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
+    // Both sides usually come from the same writer in the same case.
+    if (a == b) return true;
     for (size_t i = 0; i < a.size(); ++i) {
         char x = a[i], y = b[i];
         if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');

@@ -267,10 +267,13 @@ std::string ResService::GetLocalJsonResMd5(std::string_view path) {
 }
 
 std::string_view ResService::LocalResMd5Locked(std::string_view normalized) {
-    auto d = m_db_map.find(normalized);
-    auto p = m_packaged.find(normalized);
+    const HashedPath key(normalized);
+    auto d = m_db_map.find(key);
+    auto p = m_packaged.find(key);
     bool persistent;
-    if (auto it = ResourceStatusCacheDict.find(normalized); it != ResourceStatusCacheDict.end()) {
+    // The first check after start meets an empty cache: nothing to hash a third time for.
+    auto it = ResourceStatusCacheDict.empty() ? ResourceStatusCacheDict.end() : ResourceStatusCacheDict.find(key);
+    if (it != ResourceStatusCacheDict.end()) {
         persistent = it->second == LocalResourceStatus::READ_PERSISTENTDATA;
     } else {
         // As StatusLocked decides it.
@@ -400,7 +403,7 @@ bool ResService::CheckIsNeedUpdate(std::string_view path, std::string_view md5) 
     // Twice, as NormalizePath followed by GetLocalResMd5 would (a third slash of a run survives
     // one pass); a path in normal form costs two scans and no allocation.
     std::string once, twice;
-    const std::string_view n = Normalized(Normalized(path, once), twice);
+    const std::string_view n = PathRoots::IsNormalized(path) ? path : Normalized(Normalized(path, once), twice);
     std::lock_guard<std::mutex> lock(m_version_lock);
     return !Md5::Same(md5, LocalResMd5Locked(n));
 }

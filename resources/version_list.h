@@ -30,6 +30,7 @@ public:
     friend bool operator==(const PathInfo&, const PathInfo&) = default;
 };
 
+struct HashedPath;
 // Maps keyed by resource path that can be searched with a string_view.
 struct PathHash {
     using is_transparent = void;
@@ -37,7 +38,16 @@ struct PathHash {
     // each node's hash, and a lookup walks its bucket comparing those instead of hashing every
     // key it passes (the update's checks look up tens of thousands of paths at a time).
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    std::size_t operator()(const HashedPath& p) const;
 };
+// A path with its hash worked out once, for looking one path up in several maps.
+struct HashedPath {
+    explicit HashedPath(std::string_view p) : text(p), hash(PathHash{}(p)) {}
+    std::string_view text;
+    std::size_t hash;
+    friend bool operator==(const HashedPath& a, const std::string& b) { return a.text == b; }
+};
+inline std::size_t PathHash::operator()(const HashedPath& p) const { return p.hash; }
 template <class T>
 using PathMap = std::unordered_map<std::string, T, PathHash, std::equal_to<>>;
 

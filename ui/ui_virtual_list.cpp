@@ -1,6 +1,7 @@
 #include "ui/ui_virtual_list.h"
 
 #include <algorithm>
+#include <bitset>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -18,6 +19,8 @@
 namespace {
 
 constexpr float kJumpDuration = 0.35f;
+// Windows up to this many indexes find their live items through one set of marks.
+constexpr long long kWindowMarks = 64;
 
 // The text form of a scene part for the error line; nothing for a missing one.
 template <class T>
@@ -306,9 +309,31 @@ void UIVirtualList::SetUpdateRectItem(float s, bool updateExistData) {
     long long first = 0, end = 0;
     Window(s, first, end);
     RecycleOutside(first, end);
-    for (long long i = std::max(first, 0LL); i < end && i < dataCount; ++i) {
-        if (isDestroyed) return;
-        if (!IsExistDataByDataIndex(static_cast<int>(i), updateExistData)) CreateItem(static_cast<int>(i), true);
+    const long long from = std::max(first, 0LL);
+    const long long to = std::min(end, static_cast<long long>(dataCount));
+    if (updateExistData || to - from > kWindowMarks) {
+        for (long long i = from; i < to; ++i) {
+            if (isDestroyed) return;
+            if (!IsExistDataByDataIndex(static_cast<int>(i), updateExistData)) CreateItem(static_cast<int>(i), true);
+        }
+    } else {
+        // The live items marked once over the window instead of a walk of them per index. Only
+        // creating an item runs callbacks that could change them, so the marks are taken again
+        // after each creation.
+        std::bitset<kWindowMarks> live;
+        auto mark = [&] {
+            live.reset();
+            for (const engine::Ref<UIVirtualLisItem>& r : listItem)
+                if (const UIVirtualLisItem* item = r.Get(); item != nullptr && item->index >= from && item->index < to)
+                    live.set(static_cast<std::size_t>(item->index - from));
+        };
+        mark();
+        for (long long i = from; i < to; ++i) {
+            if (isDestroyed) return;
+            if (live.test(static_cast<std::size_t>(i - from))) continue;
+            CreateItem(static_cast<int>(i), true);
+            mark();
+        }
     }
     UpdateItemPosition();
 }
@@ -366,8 +391,24 @@ void UIVirtualList::CreateItem(int dataIndex, bool isShow) {
 void UIVirtualList::UpdateItemPosition() {
     if (isDestroyed) return;
     const int m = PerLine();
+    // Fixed sizes place an item by a product; the sums over lines are only walked for Lua sizes,
+    // whose callbacks may change what is live, so those keep the full lookup per item.
+    const bool uniform = UniformLines() && !isVerticalUp;
+    const float step = UniformStep();
+    const float across = arrangement == Arrangement::Vertical ? cellWidth + cellWidthSpace : -(cellHeight + cellHeightSpace);
     ForEachLiveItem([&](UIVirtualLisItem& item) {
-        engine::Vector3 p = GetLocalPositionByIndex(item.index);
+        engine::Vector3 p;
+        if (uniform && item.index >= 0) {
+            const int line = item.index / m;
+            const float along = line > 0 ? static_cast<float>(line) * step : 0.0f;
+            const float column = static_cast<float>(item.index % m);
+            if (arrangement == Arrangement::Vertical)
+                p = {across * column, -along, 0};
+            else
+                p = {along, across * column, 0};
+        } else {
+            p = GetLocalPositionByIndex(item.index);
+        }
         if (lineInterval != 0 || lineOffset != 0) {
             const float a = static_cast<float>(item.index / m) - curScrollPerLineIndex;
             const int c = item.index % m;

@@ -460,16 +460,22 @@ engine::Task ConfigRequestState::ResourceCheck(std::shared_ptr<ConfigRequestStat
     }
     const int fps = engine::Application::targetFrameRate();
     const double stepTime = 15.0 / (fps > 0 ? fps : 30);
-    // Narrowed in place: the list is this task's own, and most of an update list is usually
-    // on the device already, so dropping entries costs less than copying the rest.
+    // The list is this task's own: the entries that differ move, node and all, into a new list
+    // that grows at its end, and the rest go with the old tree at once. Erasing them one by one
+    // would rebalance the tree for every entry already on the device, most of a usual list.
     DiffFileList& list = *table.diff_file_list;
     QLog::Log("[keypath] ResourceCheck diff_file begin, diff_list_count:{0}, time:{1}", list.list.size(),
               engine::Time::realtimeSinceStartup());
+    decltype(list.list) differ;
     for (auto it = list.list.begin(); it != list.list.end();) {
-        it = res->CheckIsNeedUpdate(it->first, it->second.md5) ? std::next(it) : list.list.erase(it);
+        if (res->CheckIsNeedUpdate(it->first, it->second.md5))
+            differ.insert(differ.end(), list.list.extract(it++));
+        else
+            ++it;
         // A slow frame gives the panel a frame after each entry; a smooth one checks on.
         if (engine::Time::deltaTime() > stepTime) co_await engine::NextFrame{};
     }
+    list.list = std::move(differ);
     list.size = static_cast<std::int32_t>(
         std::clamp<std::int64_t>(TotalBytes(list), 0, std::numeric_limits<std::int32_t>::max()));
     QLog::Log("[keypath] ResourceCheck diff_file end, count:{0}, time:{1}", list.list.size(),

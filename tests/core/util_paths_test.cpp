@@ -18,6 +18,18 @@ TEST(UtilPaths, NormalizePath) {
         // A path reported as already normal must be one NormalizePath leaves alone.
         EXPECT_EQ(PathRoots::IsNormalized(in), std::string_view(in) == out) << in;
     }
+    // A doubled separator at every place of paths long enough to be read eight bytes at a time,
+    // and the same paths with a single one there.
+    for (std::size_t length : {9u, 16u, 17u, 25u, 40u}) {
+        for (std::size_t at = 2; at + 1 < length; ++at) {
+            std::string path = "/" + std::string(length - 1, 'a');
+            path[at] = '/';
+            EXPECT_TRUE(PathRoots::IsNormalized(path)) << path;
+            path[at + 1] = '/';
+            EXPECT_FALSE(PathRoots::IsNormalized(path)) << path;
+            EXPECT_NE(Util::NormalizePath(path), path);
+        }
+    }
 }
 
 TEST(UtilPaths, WritablePathIsTheRootAndTheNormalisedPath) {

@@ -265,6 +265,17 @@ TEST_F(VirtualList, FixedCellSizesGiveWhatTheSameSizesFromLuaGive) {
         list->SetUpdateContentSize();
         EXPECT_EQ(closed, content->sizeDelta());
         list->onGetCellSize = {};
+        // The live items, placed as the window moves, stand where the walked sums put them.
+        for (float at : {0.0f, 104.0f, 250.0f, 559.0f}) {
+            content->SetAnchoredPosition(c.arrangement == Arr::Vertical ? Vector2{0, at} : Vector2{-at, 0});
+            list->onValueChanged(content->anchoredPosition());
+            list->onGetCellSize = Fn("same");
+            ASSERT_FALSE(list->listItem.empty());
+            for (const auto& r : list->listItem)
+                EXPECT_EQ(r->sceneObject()->localPosition(), list->GetLocalPositionByIndex(r->index))
+                    << static_cast<int>(c.arrangement) << c.up << " at " << at << " index " << r->index;
+            list->onGetCellSize = {};
+        }
     }
 }
 
