@@ -320,21 +320,24 @@ void StatHelper::OnGUI() {
 }
 
 void StatHelper::DrawAlertWindow() {
-    std::optional<std::string> oldest;
     {
+        // Copied out under the lock (worker threads add to the list) into a kept buffer: a window
+        // that stays open draws each frame without allocating.
         AlertState& a = Alerts();
         std::lock_guard<std::mutex> lock(a.listMutex);
-        if (!a.list.empty()) oldest = a.list.front();
+        if (a.list.empty()) return;
+        mShownAlert.assign(a.list.front());
     }
-    if (!oldest) return;
     const float sw = m_fScaleWidth, sh = m_fScaleHeight;
     const engine::Rect rect{static_cast<float>(engine::Screen::width() / 2) - 100 * sw,
                             static_cast<float>(engine::Screen::height() / 2) - 75 * sh, 300 * sw, 528 * sh};
+    // Only `this` captured: the draw function fits std::function's own storage.
     engine::GUI::Window(
         0, rect,
-        [&](int) {
-            engine::GUI::Label({0, 20 * sh, 300 * sw, 528 * sh}, *oldest);
-            if (engine::GUI::Button({226 * sw, 420 * sh, 38 * sw, 35 * sh}, "close")) CloseOldestError();
+        [this](int) {
+            const float w = m_fScaleWidth, h = m_fScaleHeight;
+            engine::GUI::Label({0, 20 * h, 300 * w, 528 * h}, mShownAlert);
+            if (engine::GUI::Button({226 * w, 420 * h, 38 * w, 35 * h}, "close")) CloseOldestError();
         },
         "请截图和把client.log,last_client.log发到群里");
 }

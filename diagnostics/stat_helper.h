@@ -169,4 +169,5 @@ private:
     static void DrawTimers();
 
     engine::GUIStyle m_info_style;
+    std::string mShownAlert;  // the alert window's text this frame
 };

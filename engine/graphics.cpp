@@ -123,7 +123,17 @@ bool RenderCommand::IsKeywordEnabled(std::string_view keyword) const {
 }
 
 RenderCommand& RenderRecord::Add(RenderCommandType type) {
-    if (count_ == commands_.size()) commands_.emplace_back();
+    if (count_ == commands_.size()) {
+        // A slot serves a different command each frame (a clear one frame, a blit with a dozen
+        // material values the next); sized once for the largest the client records, a steady
+        // frame then records without allocating.
+        RenderCommand& fresh = commands_.emplace_back();
+        fresh.values.reserve(32);
+        fresh.keywords.reserve(16);
+        fresh.cameraName.reserve(48);
+        fresh.shaderName.reserve(48);
+        fresh.meshName.reserve(32);
+    }
     RenderCommand& c = commands_[count_++];
     c.type = type;
     c.camera = nullptr;

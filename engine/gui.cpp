@@ -20,8 +20,11 @@ struct PendingPress {
 
 struct GuiState {
     std::vector<Ref<GuiBehaviour>> clients;
-    std::vector<GuiRecord> building;  // the pass under way
-    std::vector<GuiRecord> last;      // the pass before, as tests read it
+    // The pass under way and the pass before (as tests read it). Slots are kept from pass to
+    // pass and only their first `Count` are live, so a steady pass records without allocating.
+    std::vector<GuiRecord> building, last;
+    std::size_t buildingCount = 0, lastCount = 0;
+    std::vector<Ref<GuiBehaviour>> walking;  // the clients of the running pass
     int passes = 0;
     // Input aimed at the next pass and the one that is running now.
     std::vector<PendingPress> nextPresses, presses;
@@ -42,6 +45,8 @@ void Reset() {
     s.clients.clear();
     s.building.clear();
     s.last.clear();
+    s.buildingCount = s.lastCount = 0;
+    s.walking.clear();
     s.nextPresses.clear();
     s.presses.clear();
     s.nextDrags.clear();
@@ -55,11 +60,11 @@ void RunPass() {
     s.nextPresses.clear();
     s.drags = std::move(s.nextDrags);
     s.nextDrags.clear();
-    s.building.clear();
+    s.buildingCount = 0;
     // A client may enable or disable others while it draws: walk a copy.
     std::erase_if(s.clients, [](const Ref<GuiBehaviour>& c) { return c.Get() == nullptr; });
-    const std::vector<Ref<GuiBehaviour>> clients = s.clients;
-    for (const Ref<GuiBehaviour>& ref : clients) {
+    s.walking.assign(s.clients.begin(), s.clients.end());
+    for (const Ref<GuiBehaviour>& ref : s.walking) {
         GuiBehaviour* c = ref.Get();
         if (c == nullptr || !c->isActiveAndEnabled()) continue;
         try {
@@ -70,7 +75,9 @@ void RunPass() {
         s.windowId = -1;
         s.windowOrigin = {};
     }
+    s.walking.clear();
     s.last.swap(s.building);
+    std::swap(s.lastCount, s.buildingCount);
     ++s.passes;
 }
 
@@ -87,9 +94,19 @@ Rect OnScreen(const Rect& rect) {
     return {rect.x + s.windowOrigin.x, rect.y + s.windowOrigin.y, rect.width, rect.height};
 }
 
-void Add(GuiControl control, const Rect& rect, std::string_view text, const GUIStyle& style) {
+void Record(GuiControl control, const Rect& rect, std::string_view text, const GUIStyle& style, int windowId) {
     GuiState& s = State();
-    s.building.push_back(GuiRecord{control, OnScreen(rect), std::string(text), style, s.windowId});
+    if (s.buildingCount == s.building.size()) s.building.emplace_back();
+    GuiRecord& r = s.building[s.buildingCount++];
+    r.control = control;
+    r.rect = rect;
+    r.text.assign(text);
+    r.style = style;
+    r.windowId = windowId;
+}
+
+void Add(GuiControl control, const Rect& rect, std::string_view text, const GUIStyle& style) {
+    Record(control, OnScreen(rect), text, style, State().windowId);
 }
 
 const GUIStyle& DefaultStyle() {
@@ -137,7 +154,7 @@ Rect GUI::Window(int id, const Rect& rect, const WindowFunction& draw, std::stri
 
 Rect GUI::Window(int id, const Rect& rect, const WindowFunction& draw, std::string_view title, const GUIStyle& style) {
     GuiState& s = State();
-    s.building.push_back(GuiRecord{GuiControl::Window, rect, std::string(title), style, id});
+    Record(GuiControl::Window, rect, title, style, id);
     const int outerId = s.windowId;
     const Vector2 outerOrigin = s.windowOrigin;
     const bool outerDraggable = s.windowDraggable;
@@ -165,7 +182,7 @@ void GUI::DragWindow() {
     if (s.windowId != -1) s.windowDraggable = true;
 }
 
-std::span<const GuiRecord> GUI::record() { return State().last; }
+std::span<const GuiRecord> GUI::record() { return {State().last.data(), State().lastCount}; }
 
 int GUI::passCount() { return State().passes; }
 
