@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/bloom_params.h"
 #include "engine/camera.h"
 #include "engine/object.h"
 #include "engine/render_texture.h"
@@ -49,7 +50,7 @@ public:
         PostRenderCallback callback = nullptr;
     };
 
-    static engine::RenderTextureFormat defaultRenderTextureFormat() { return engine::RenderTexture::DefaultFormat(); }
+    static engine::RenderTextureFormat defaultRenderTextureFormat() { return engine::bloom::DefaultEffectFormat(); }
     static engine::RenderTextureFormat defaultHDRRenderTextureFormat() {
         return engine::RenderTexture::DefaultHDRFormat();
     }
