@@ -383,6 +383,23 @@ TEST_F(PreviewTest, TheHelpersTurnTheirObjects) {
     engine::Input::InjectTouchMove(0, {600, 500});
     Frame();
     engine_test::ExpectNear(box->localEulerAngles(), {0, 360 - 4.5f, 0});
+
+    // A model on the stage turns at the stage's speed, 2.
+    engine::DestroyImmediate(box);
+    ModelObject* hero = Hero(1);
+    ASSERT_NE(hero, nullptr);
+    Run("p:AddModel(hero1, false, 0)");
+    SceneObject* root = hero->GetRootObj();
+    root->SetPosition({0, 0, 0});
+    root->AddComponent<engine::BoxCollider>();
+    const float yaw = root->localEulerAngles().y;
+    engine::Input::InjectTouchDown(1, {500, 500});
+    Frame();
+    engine::Input::InjectTouchMove(1, {501.5f, 500});
+    Frame();
+    engine::Input::InjectTouchUp(1, {501.5f, 500});
+    Frame();
+    EXPECT_NEAR(std::fmod(yaw - root->localEulerAngles().y + 360.0f, 360.0f), 3.0f, 1e-3f);
 }
 
 TEST_F(PreviewTest, DestroyDismantlesTheStageAndTexturePathsAreChecked) {
