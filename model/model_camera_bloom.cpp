@@ -100,11 +100,16 @@ void ModelCameraBloom::OnEnable() {
     if (!mBloomShader) mBloomShader = ShaderManager::Instance()->FindShader(kBloomShader, true);
     CheckSupport();
     if (enabled() && !mCamera.Get()) mCamera = sceneObject()->GetComponent<engine::Camera>();
+    if (enabled()) SetEnable(true);
 }
 
 void ModelCameraBloom::OnDisable() {
     mBloomMaterial.reset();
-    if (engine::Camera* c = mBloomCamera.Get()) c->SetTargetTexture(nullptr);
+    // Without its target the bloom camera would clear the whole screen under the preview.
+    if (engine::Camera* c = mBloomCamera.Get()) {
+        c->SetTargetTexture(nullptr);
+        c->SetEnabled(false);
+    }
     ReleaseColorTarget();
     mBloomShader.reset();
 }

@@ -96,7 +96,7 @@ protected:
             std::to_string(h) + ", 0))");
     }
 
-    // In the client log or the engine's.
+    // In the client log (read afresh from here on) or the engine's.
     bool Logged(std::string_view text) {
         if (ClientLog().find(text) != std::string::npos) return true;
         for (const auto& e : log.entries)
@@ -339,8 +339,13 @@ TEST_F(PreviewTest, TheBloomOfTheModelCameraRunsAfterTheFadeAndGivesEveryTempora
     Run("p:SetCameraBloomEnabled(false, nil)");
     EXPECT_FALSE(bloom->enabled());
     EXPECT_FALSE(bloom->mColorRT);
+    EXPECT_FALSE(bloom->mBloomCamera->enabled());
     ModelFrame();
     EXPECT_EQ(engine::Graphics::record().outstandingAtFrameEnd(), 0);
+    Run("p:SetCameraBloomEnabled(true, nil)");
+    ModelFrame();
+    EXPECT_TRUE(bloom->mBloomCamera->enabled());
+    EXPECT_FALSE(BloomPasses().empty());
 }
 
 TEST_F(PreviewTest, NoImageEffectsDisableTheBloomWithTheChainsWarning) {
@@ -409,10 +414,12 @@ TEST_F(PreviewTest, DestroyDismantlesTheStageAndTexturePathsAreChecked) {
     EXPECT_EQ(img->sceneObject()->parent(), preview->StageCanvas()->sceneObject());
     EXPECT_EQ(img->rectTransform()->sizeDelta(), (engine::Vector2{100, 50}));
     EXPECT_EQ(img->sceneObject()->layer(), 21);
+    UI::UIResManager::Instance()->Init();  // as the client's start-up does
     Run("a = p:AddRawImageAsync('../secret', 'bg', Vector3.New(10, 10, 0), Vector3.zero, function() end)");
-    EXPECT_TRUE(Logged("key-path>>>>>>>> AddRawImageAsync directory name: ../secret texture name: bg"));
+    const std::string logged = ClientLog();  // read once: reading starts the log afresh
+    EXPECT_NE(logged.find("key-path>>>>>>>> AddRawImageAsync directory name: ../secret texture name: bg"), std::string::npos);
+    EXPECT_NE(logged.find("UIResManager refused the bundle path uitexture/../secret____bg"), std::string::npos);
     EXPECT_EQ(preview->rawImages.size(), 2u);
-    EXPECT_TRUE(Logged("UIResManager refused the bundle path"));
     for (const char* bad : {"p:AddModel('x', false, 0)", "p:SetModelRotate('on', 1, false)", "p:RemoveRawImage(5)"})
         EXPECT_EQ(Run(std::string("out = tostring(pcall(function() ") + bad + " end))"), "false") << bad;
 
