@@ -43,6 +43,7 @@
 #include "model/model_bloom.h"
 #include "model/model_material_effects.h"
 #include "model/reflect_op.h"
+#include "model/model_preview.h"
 #include "model/model_object_manager.h"
 #include "model/model_object_spawn.h"
 #include "model/model_resource_manager.h"
@@ -455,6 +456,7 @@ void RegisterComponents() {
     RegisterMaterialPropertyComponents();
     RegisterModelMaterialEffectComponents();
     RegisterAvatarComponents();
+    RegisterModelPreviewComponents();
     RegisterImageEffectComponents();
     RegisterObjectEventRelayComponents();
     engine::RegisterModelComponents();

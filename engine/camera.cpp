@@ -243,7 +243,49 @@ void Camera::SetOrthographic(bool on) {
     ++settingsVersion_;
 }
 
-float Camera::aspect() const { return aspectSet_ > 0.0f ? aspectSet_ : ScreenW() / ScreenH(); }
+float Camera::aspect() const {
+    if (aspectSet_ > 0.0f) return aspectSet_;
+    const float w = ScreenW() * rect_.width, h = ScreenH() * rect_.height;
+    return w > 0.0f && h > 0.0f ? w / h : ScreenW() / ScreenH();
+}
+
+void Camera::SetRect(Rect r) {
+    // Clipped to the target as engines do: a viewport never reaches outside 0..1.
+    const float x0 = std::clamp(r.x, 0.0f, 1.0f), y0 = std::clamp(r.y, 0.0f, 1.0f);
+    const float x1 = std::clamp(r.x + r.width, 0.0f, 1.0f), y1 = std::clamp(r.y + r.height, 0.0f, 1.0f);
+    const Rect clipped{x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+    if (clipped == rect_) return;
+    rect_ = clipped;
+    ++settingsVersion_;
+}
+
+void Camera::CopyFrom(const Camera& other) {
+    near_ = other.near_;
+    far_ = other.far_;
+    fov_ = other.fov_;
+    orthoSize_ = other.orthoSize_;
+    orthographic_ = other.orthographic_;
+    depth_ = other.depth_;
+    aspectSet_ = other.aspectSet_;
+    rect_ = other.rect_;
+    projectionSet_ = other.projectionSet_;
+    worldToCameraSet_ = other.worldToCameraSet_;
+    projection_ = other.projection_;
+    worldToCamera_ = other.worldToCamera_;
+    cullingMask_ = other.cullingMask_;
+    clearFlags_ = other.clearFlags_;
+    background_ = other.background_;
+    cull_ = other.cull_;
+    target_ = other.target_;
+    colorBuffer_ = other.colorBuffer_;
+    depthBuffer_ = other.depthBuffer_;
+    replacement_ = other.replacement_;
+    replacementTag_ = other.replacementTag_;
+    useOcclusionCulling = other.useOcclusionCulling;
+    allowHDR = other.allowHDR;
+    allowMSAA = other.allowMSAA;
+    ++settingsVersion_;
+}
 void Camera::SetAspect(float aspect) { Set(aspectSet_, aspect > 0.0f ? aspect : 0.0f); }
 void Camera::ResetAspect() { Set(aspectSet_, 0.0f); }
 
@@ -267,8 +309,16 @@ void Camera::ResetWorldToCameraMatrix() {
     worldToCameraSet_ = false;
     ++settingsVersion_;
 }
-int Camera::pixelWidth() const { return static_cast<int>(ScreenW()); }
-int Camera::pixelHeight() const { return static_cast<int>(ScreenH()); }
+int Camera::pixelWidth() const {
+    const std::shared_ptr<RenderTexture>& t = activeColorTarget();
+    const float base = t ? static_cast<float>(t->width()) : ScreenW();
+    return static_cast<int>(std::round(base * rect_.width));
+}
+int Camera::pixelHeight() const {
+    const std::shared_ptr<RenderTexture>& t = activeColorTarget();
+    const float base = t ? static_cast<float>(t->height()) : ScreenH();
+    return static_cast<int>(std::round(base * rect_.height));
+}
 
 Matrix4x4 Camera::projectionMatrix() const {
     if (projectionSet_) return projection_;
@@ -292,8 +342,10 @@ Ray Camera::ScreenPointToRay(Vector3 screenPoint) const {
         return Ray(ScreenToWorldPoint({screenPoint.x, screenPoint.y, near_}), pl.rotation * Vector3::forward());
     }
     float tanHalf = std::tan(fov_ * 0.5f * Quaternion::kDegToRad);
-    float nx = 2.0f * screenPoint.x / ScreenW() - 1.0f;
-    float ny = 2.0f * screenPoint.y / ScreenH() - 1.0f;
+    // Through the viewport: its own edges are -1 and 1.
+    const float vw = std::max(ScreenW() * rect_.width, 1e-6f), vh = std::max(ScreenH() * rect_.height, 1e-6f);
+    float nx = 2.0f * (screenPoint.x - rect_.x * ScreenW()) / vw - 1.0f;
+    float ny = 2.0f * (screenPoint.y - rect_.y * ScreenH()) / vh - 1.0f;
     Vector3 local{nx * tanHalf * aspect(), ny * tanHalf, 1.0f};
     return Ray(pl.position + pl.rotation * (local * near_), pl.rotation * local);
 }

@@ -77,8 +77,16 @@ public:
     float aspect() const;
     void SetAspect(float aspect);
     void ResetAspect();
+    // The part of its target (or the screen) it draws into, 0..1 from the bottom left; the pixel
+    // size and the default aspect follow it.
+    Rect rect() const { return rect_; }
+    void SetRect(Rect r);
     int pixelWidth() const;
     int pixelHeight() const;
+
+    // Takes every setting of `other` (projection, clipping, depth, mask, clear, viewport, target,
+    // replacement shader, set matrices); its object's placement stays its own.
+    void CopyFrom(const Camera& other);
 
     // Cameras draw by ascending depth.
     float depth() const { return depth_; }
@@ -161,6 +169,7 @@ private:
     bool orthographic_ = false;
     float depth_ = 0.0f;
     float aspectSet_ = 0.0f;  // 0: from the screen
+    Rect rect_{0.0f, 0.0f, 1.0f, 1.0f};
     bool projectionSet_ = false, worldToCameraSet_ = false;
     Matrix4x4 projection_, worldToCamera_;
     std::uint32_t cullingMask_ = 0xffffffffu;

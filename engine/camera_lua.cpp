@@ -16,6 +16,9 @@ void BindCameraLua(lua_State* L) {
         .Property("nearClipPlane", &Camera::nearClipPlane, &Camera::SetNearClipPlane)
         .Property("farClipPlane", &Camera::farClipPlane, &Camera::SetFarClipPlane)
         .Property("depth", &Camera::depth, &Camera::SetDepth)
+        .Property("rect", &Camera::rect, &Camera::SetRect)
+        .Property("pixelWidth", &Camera::pixelWidth)
+        .Property("pixelHeight", &Camera::pixelHeight)
         .Property("cullingMask", &Camera::cullingMask, &Camera::SetCullingMask)
         .Property("targetTexture", [](Camera& c) { return c.targetTexture(); },
                   [](Camera& c, std::shared_ptr<engine::RenderTexture> t) { c.SetTargetTexture(std::move(t)); })

@@ -90,6 +90,14 @@ Vector3 Input::acceleration() { return State().frameAcceleration; }
 
 Vector2 Input::mousePosition() { return State().pointer; }
 
+float Input::GetAxis(std::string_view axisName) {
+    const std::vector<Touch>& t = State().frameTouches;
+    if (t.empty()) return 0.0f;
+    if (axisName == "Mouse X") return t.front().deltaPosition.x;
+    if (axisName == "Mouse Y") return t.front().deltaPosition.y;
+    return 0.0f;
+}
+
 Vector2 Input::mouseScrollDelta() { return State().frameScroll; }
 
 void Input::InjectScroll(Vector2 delta) { State().scroll += delta; }

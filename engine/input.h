@@ -46,6 +46,9 @@ public:
 
     // Where the pointer is: this frame's first touch, else where the last touch was.
     static Vector2 mousePosition();
+    // "Mouse X" / "Mouse Y": the pointer's move in this frame in pixels (the first touch's);
+    // 0 for any other name and when no finger is down.
+    static float GetAxis(std::string_view axisName);
     // This frame's scroll-wheel movement.
     static Vector2 mouseScrollDelta();
     // The text typed for this frame (UTF-8): "\b" deletes the character before the caret,

@@ -60,6 +60,8 @@ inline constexpr int kCanvases = 130;
 // BeginFrame: the frame's touches become pointer events on the UI, before any Update, so every
 // callback of the frame sees the same pointer state.
 inline constexpr int kEventSystem = 150;
+// BeginFrame: a press picks the collider under the pointer; while held it is told of the drag.
+inline constexpr int kPointerDrag = 160;
 // BeginFrame: answers that have arrived, before posted actions and Update; completion handlers
 // already see this frame's input.
 inline constexpr int kWebRequests = 200;

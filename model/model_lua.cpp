@@ -6,4 +6,5 @@ void BindModelLua(lua_State* L) {
     BindModelObjectLua(L);
     BindModelObjectManagerLua(L);
     BindAvatarLua(L);
+    BindModelPreviewLua(L);
 }

@@ -17,5 +17,8 @@ void BindModelAttachmentsLua(lua_State* L);
 // AvatarManager (with its size modes) and MyAvatar.
 void BindAvatarLua(lua_State* L);
 
+// ModelPreview, its drag and turn helpers and its cameras' image effects.
+void BindModelPreviewLua(lua_State* L);
+
 // Every class above, in order.
 void BindModelLua(lua_State* L);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/application.h"
+#include "engine/bloom_params.h"
 #include "engine/graphics.h"
 #include "engine/system_info.h"
 #include "foundation/qlog.h"
@@ -101,14 +102,8 @@ void PostRenderEffect::OnEnable() {
 }
 
 void PostRenderEffect::CheckSupport() {
-    const engine::SystemInfo& info = engine::SystemInfo::Current();
-    if (!info.supportsImageEffects) {
-        QLog::LogWarning("SystemInfo.supportsImageEffects not Support");
-        SetEnabled(false);
-        return;
-    }
-    if (!info.SupportsRenderTextureFormat(engine::RenderTextureFormat::Depth)) {
-        QLog::LogWarning("Depth textures aren't supported on this device");
+    if (const char* reason = engine::bloom::UnsupportedReason()) {
+        QLog::LogWarning(reason);
         SetEnabled(false);
         return;
     }
@@ -280,12 +275,10 @@ void PostRenderEffect::_ChangeBloomInfo() {
     if (mColorRT1) RefreshBloomSize();
     const Ids& id = PropertyIds();
     engine::Material& m = *mBloomFogMaterial;
-    m.SetFloat(id.intensity, std::pow(2.0f, mBloomIntensity / 10.0f) - 1.0f);
-    const float t = engine::GammaToLinearSpace(mBloomThreshold);
-    const float k = t * mBloomSoftThreshold + 0.00001f;
-    m.SetVector(id.filter, Vector4{t, t - k, 2.0f * k, 0.25f / k});
+    m.SetFloat(id.intensity, engine::bloom::Intensity(mBloomIntensity));
+    m.SetVector(id.filter, engine::bloom::Filter(mBloomThreshold, mBloomSoftThreshold));
     m.SetVector(id.color, Vector4{mBloomAddColor.r, mBloomAddColor.g, mBloomAddColor.b, mBloomAddColor.a});
-    m.SetFloat(id.clamp, engine::GammaToLinearSpace(mBloomClamp));
+    m.SetFloat(id.clamp, engine::bloom::Clamp(mBloomClamp));
 }
 
 void PostRenderEffect::RefreshBloomSize() {

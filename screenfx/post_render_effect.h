@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/bloom_params.h"
 #include "engine/camera.h"
 #include "engine/matrix4x4.h"
 #include "engine/object.h"
@@ -54,7 +55,7 @@ public:
         PostRenderCallback callback = nullptr;
     };
 
-    static engine::RenderTextureFormat defaultRenderTextureFormat() { return engine::RenderTexture::DefaultFormat(); }
+    static engine::RenderTextureFormat defaultRenderTextureFormat() { return engine::bloom::DefaultEffectFormat(); }
     static engine::RenderTextureFormat defaultHDRRenderTextureFormat() {
         return engine::RenderTexture::DefaultHDRFormat();
     }

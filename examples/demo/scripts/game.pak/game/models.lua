@@ -10,6 +10,8 @@ local nobody
 local hero
 local turnReported = false
 local frames = 0
+local preview
+local wideFrames = 0
 
 function models.Start()
     mgr:CreateModelObject(7, EntityType.MainRole, "characters/hero", function(model)
@@ -83,6 +85,26 @@ function models.Step()
     if nobody and frames == 30 then
         print("demo: model 9 on dummy " .. tostring(nobody:IsUsingDummy()))
     end
+    models.StepPreview()
+end
+
+-- A preview stage in the UI once the screen has been wide for a while: a second hero in a
+-- 720 x 720 design rectangle at the centre.
+function models.StepPreview()
+    if not preview and frames >= 10 then
+        preview = SceneObject.Create("PreviewStage"):AddComponent("ModelPreview")
+    end
+    if not preview or wideFrames < 0 then return end
+    if preview.uiCamera.pixelWidth == 2400 then wideFrames = wideFrames + 1 end
+    if wideFrames < 50 then return end
+    wideFrames = -1
+    preview:SetCameraArguments(false, 0.01, 110, 90, {x = 0, y = 1, z = -4}, {x = 0, y = 0, z = 0}, 60, 2,
+        {x = 0, y = 0, z = 0}, {x = 720, y = 720, z = 0})
+    mgr:CreateModelObject(10, EntityType.NPC, "characters/hero", function(model)
+        preview:AddModel(model, false, 0)
+        local r = preview.modelCamera.rect
+        print(string.format("demo: preview viewport %.3f %.3f %.3f %.3f", r.x, r.y, r.width, r.height))
+    end)
 end
 
 return models
