@@ -13,6 +13,7 @@
 #include "core/effect_switches.h"
 #include "core/hard_ware_quality.h"
 #include "engine/animation.h"
+#include "engine/camera.h"
 #include "engine/assets/game_object_template.h"
 #include "engine/clone.h"
 #include "engine/lua/lua.h"
@@ -28,6 +29,7 @@
 #include "model/model_hierarchy_manager.h"
 #include "model/model_object_manager.h"
 #include "model/terrain_probe.h"
+#include "screenfx/mask_screen_distortion_effect.h"
 #include "tests/model/model_package.h"
 
 namespace {
@@ -90,10 +92,12 @@ protected:
     }
 
     static void Effect(const std::string& name, bool line) {
-        std::vector<engine::TemplateNode> nodes(1);
+        std::vector<engine::TemplateNode> nodes(2);
         nodes[0].name = name;
         nodes[0].components = {{"ParticleTimeout", {{"Timeout", 10.0}}}};
         if (line) nodes[0].components.push_back({"LineRenderer", nlohmann::json::object()});
+        nodes[1].parent = 0;
+        nodes[1].name = "glow";
         engine::Resources::AddBuiltin("Effect/" + name, std::make_shared<engine::GameObjectTemplate>(name, nodes));
         ASSERT_TRUE(FxManager::Instance()->PreLoadFxTemplate(name, {}, FxWeight::DestroyOnLoad, false,
                                                              AssetPRI::DownloadPRI_Common));
@@ -376,6 +380,29 @@ TEST_F(AfterImages, LightUpChainSkipsGapsAndBadInput) {
     auto* hidden = m->GetInstanceObj()->AddComponent<GenGuLightFx>();
     hidden->SetArg(m, "Bip_Spine1#Bip_L_Hand", "fx_point", "fx_point", "fx_point", "fx_point", "fx_line", 0.5f, 0, 3);
     EXPECT_EQ(hidden->m_unInitLineder, 0);
+}
+
+TEST_F(AfterImages, AnEffectSwitchesTheMaskDistortionOnTheMainCamera) {
+    SceneObject* cameraObject = SceneObject::Create("Main Camera");
+    cameraObject->SetTag("MainCamera");
+    cameraObject->AddComponent<engine::Camera>();
+    ModelObject* m = Ready(14);
+    AttachFxBuildInfo info;
+    info.Reset();
+    info.PSName = "fx_point";
+    info.StickMode->Set(FxStickMode::TStickMode::Follow, "", {});
+    info.FxType = TAttachedFxType::StaticFx;
+    info.ForceCreate = true;
+    auto* fx = dynamic_cast<AttachedFX*>(m->AttachFx(&info));
+    ASSERT_NE(fx, nullptr);
+    for (int i = 0; i < 3; ++i) Tick(0.1);
+    fx->SetMaskDistortionEffect("glow", 0.2f, 0.03f, 0.5f, 2, false, "noise", 4, 1);
+    auto* effect = cameraObject->GetExactComponent<MaskScreenDistortionEffect>();
+    ASSERT_NE(effect, nullptr);
+    EXPECT_TRUE(effect->enabled());
+    EXPECT_FLOAT_EQ(effect->mDelayTime, 0.5f);
+    EXPECT_FLOAT_EQ(effect->mMaskTexDownSampleCount, 4);
+    EXPECT_EQ(fx->GetFxObject()->FindByPath("glow")->layer(), CommonConst::UI3DLayer);
 }
 
 }  // namespace
