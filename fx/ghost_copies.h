@@ -17,6 +17,8 @@ namespace ghost {
 struct Copy {
     engine::Ref<engine::SceneObject> object;
     std::vector<engine::Ref<engine::SkinnedMeshRenderer>> renderers;
+    // How its materials were last dressed (a parked copy taken back keeps its shaders).
+    enum class Dress : unsigned char { None, Transparent, Soul } dressed = Dress::None;
 };
 
 enum class CopyKind { None, Parked, Clone, FreshClean, FreshSwapped };

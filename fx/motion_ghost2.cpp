@@ -115,14 +115,23 @@ void MotionGhost2::MakeCopy(ModelObject& model) {
     mCopies.MakeLive(std::move(copy));
 }
 
-void MotionGhost2::Dress(const ghost::Copy& copy) {
+void MotionGhost2::Dress(ghost::Copy& copy) {
     ShaderManager* shaders = ShaderManager::Instance();
+    const auto wanted = mUseSoulModel ? ghost::Copy::Dress::Soul : ghost::Copy::Dress::Transparent;
+    // A copy back from the parked list already wears these shaders and values: only its colour
+    // is given back.
+    const bool again = copy.dressed == wanted;
+    copy.dressed = wanted;
     for (const auto& entry : copy.renderers) {
         engine::SkinnedMeshRenderer* renderer = entry.Get();
         if (renderer == nullptr) continue;
         renderer->SetEnabled(true);
         for (const auto& material : renderer->materials()) {
             if (!material) continue;
+            if (again) {
+                material->SetColor(ghost::ColorId(), mColor);
+                continue;
+            }
             if (mUseSoulModel) {
                 if (mTranspartShader) material->SetShader(mTranspartShader);
             } else if (auto transparent = shaders->GetTransparentVersion(material->shader())) {

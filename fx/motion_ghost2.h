@@ -53,7 +53,7 @@ private:
     void ParkAll();
     void RecycleOldest(std::size_t n);
     void MakeCopy(ModelObject& model);
-    void Dress(const ghost::Copy& copy);
+    void Dress(ghost::Copy& copy);
     void Shut();
 
     Systool::PooledRef<ModelObject> mModel;

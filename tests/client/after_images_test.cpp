@@ -171,6 +171,9 @@ TEST_F(AfterImages, MotionGhostDropsFadingCopiesAndRecyclesTheOldest) {
         most = std::max(most, ghost->Copies().live().size());
         if (i == 20) objectsAfterWarmUp = TempRoot()->childCount();
         EXPECT_EQ(ghost->GhostRenders().size(), ghost->Copies().live().size() * 4);
+        // The newest copy, parked ones included, is dressed afresh.
+        ASSERT_FALSE(ghost->Copies().live().empty());
+        EXPECT_NEAR(Alpha(ghost->Copies().live().back()), 1.0f, 1e-4f);
     }
     EXPECT_EQ(most, 3u);
     EXPECT_FALSE(ghost->Copies().live().front().object.Get() == firstObject &&
