@@ -39,6 +39,8 @@
 #include "fx/attached_fx.h"
 #include "model/model_attachment_types.h"
 #include "fx/fx_manager.h"
+#include "fx/gengu_light_fx.h"
+#include "fx/mask_distortion_slot.h"
 #include "model/material_property.h"
 #include "model/model_bloom.h"
 #include "model/model_material_effects.h"
@@ -441,6 +443,11 @@ void InstallHooks() {
     };
     LuaScriptMgr::mBindClasses = &BindAllLua;
     PoolManager::EffectPoolUpdate = [] { FxManager::Instance()->PoolUpdate(); };
+    MaskDistortionSlot::open = [](bool open, const MaskDistortionSlot::Args& a) {
+        ImageEffectManager::MaskScreenDistortionEffect(open, a.timeFactor, a.strength, a.delay, a.duration, a.alphaMask,
+                                                       a.noiseTexture, static_cast<float>(a.maskDownSample),
+                                                       static_cast<float>(a.mainDownSample));
+    };
     AttachedFxSlot::Rent = []() -> IAttachedFx* { return CAttachedFxManager::Instance()->CreateAttachedFx(); };
     // What scripts may add to a model's object by name: the game's logic components only.
     LuaAddableComponents::Names() = {"ObjectEventRelay", "VisibilityReporter"};
@@ -464,6 +471,7 @@ void RegisterComponents() {
     engine::RegisterEffectComponents();
     engine::RegisterAttachmentComponents();
     RegisterFxComponents();
+    RegisterModelCompanionComponents();
     engine::RegisterCanvasComponents();
     engine::RegisterWidgetComponents();
     RegisterUIComponents();

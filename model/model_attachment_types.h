@@ -22,7 +22,8 @@ public:
 
 class IMotionGhost : public IModelStepped {
 public:
-    virtual void SetArg(ModelObject* model, bool useSoulModel, engine::Color color, float sampleTime, int maxCount,
+    // The count arrives as scripts give it and is truncated by the ghost.
+    virtual void SetArg(ModelObject* model, bool useSoulModel, engine::Color color, float sampleTime, float maxCount,
                         float closeDelay) = 0;
     virtual void Open() = 0;
     virtual void Close() = 0;

@@ -341,7 +341,7 @@ public:
     void FlashHighLightOff();
     engine::OutlineHighlight* GetHighlight() const;
 
-    void OpenMotionGhost(bool useSoulModel, engine::Color color, float sampleTime, int maxCount, float closeDelay);
+    void OpenMotionGhost(bool useSoulModel, engine::Color color, float sampleTime, float maxCount, float closeDelay);
     void CloseMotionGhost();
     void OpenSkillGhost(float alpha, int maxCount, float lifeTime, float fadeOutTime, float intervalTime,
                         float intervalDis);

@@ -389,7 +389,7 @@ void ModelObject::FlashHighLightOff() {
 
 // ---- after-images and the bone light-up chain ----
 
-void ModelObject::OpenMotionGhost(bool useSoulModel, engine::Color color, float sampleTime, int maxCount,
+void ModelObject::OpenMotionGhost(bool useSoulModel, engine::Color color, float sampleTime, float maxCount,
                                   float closeDelay) {
     engine::SceneObject* object = GetInstanceObj();
     if (object == nullptr) {

@@ -4,6 +4,7 @@
 #include "engine/time.h"
 #include "foundation/qlog.h"
 #include "screenfx/image_effects.h"
+#include "screenfx/mask_screen_distortion_effect.h"
 #include "screenfx/motion_blur.h"
 #include "screenfx/screen_distortion.h"
 
@@ -310,4 +311,22 @@ void ImageEffectManager::Update() {
     CountDown<RingDistortion>(m_ScreenDistortionEffect2, &RingDistortion::mDelayTime, RingDistortion::kDelayThreshold, dt);
     CountDown<RingDistortion>(m_ScreenDistortionEffect3, &RingDistortion::mDelayTime, RingDistortion::kDelayThreshold, dt);
     CountDown<RingDistortion>(m_ScreenDistortionEffect4, &RingDistortion::mDelayTime, RingDistortion::kDelayThreshold, dt);
+}
+
+void ImageEffectManager::MaskScreenDistortionEffect(bool open, float distortTimeFactor, float distortStrength,
+                                                    float delayTime, float duration, bool useAlphaMask,
+                                                    const std::string& noiseTexture, float maskDownSample,
+                                                    float mainDownSample) {
+    using C = ::MaskScreenDistortionEffect;
+    engine::SceneObject* o = MainCameraObject();
+    if (o == nullptr) return;
+    m_MaskScreenDistortionEffect = open ? o->GetOrAddExactComponent<C>() : o->GetExactComponent<C>();
+    C* c = m_MaskScreenDistortionEffect.Get();
+    if (c == nullptr) return;
+    if (!open) {
+        c->SetEnabled(false);
+        return;
+    }
+    c->SetArg(distortTimeFactor, distortStrength, delayTime, duration, useAlphaMask, noiseTexture, maskDownSample,
+              mainDownSample);
 }

@@ -4,6 +4,7 @@
 // settings and enables it; closing only disables. Without a main camera nothing happens. It also
 // keeps the main camera others draw with and the shared full-screen grid meshes.
 #include <memory>
+#include <string>
 
 #include "engine/camera.h"
 #include "engine/lua/reference.h"
@@ -20,6 +21,7 @@ class ScreenDistortionEffect3;
 class ScreenDistortionEffect4;
 class ScreenWaterWaveEffect;
 class ScreenWaveEffect;
+class MaskScreenDistortionEffect;
 
 class ImageEffectManager {
 public:
@@ -95,6 +97,12 @@ public:
     static void SetSquareMesh(const std::shared_ptr<engine::Mesh>& mesh);
     static std::shared_ptr<engine::Mesh> CreateMesh(int width, int height);
 
+    // The masked distortion on the main camera: added when missing (a new one starts enabled) and
+    // given the settings; an existing one keeps its enabled state. Closing disables it.
+    static void MaskScreenDistortionEffect(bool open, float distortTimeFactor, float distortStrength, float delayTime,
+                                           float duration, bool useAlphaMask, const std::string& noiseTexture,
+                                           float maskDownSample, float mainDownSample);
+
     // Once a frame, from the main loop: counts the start delays down.
     static void Update();
 
@@ -109,4 +117,5 @@ private:
     static inline engine::Ref<::MotionBlurScreenEffectSec> m_MotionBlurScreenEffectSec;
     static inline engine::Ref<::ScreenWaterWaveEffect> m_ScreenWaterWaveEffect;
     static inline engine::Ref<::ScreenWaveEffect> m_ScreenWaveEffect;
+    static inline engine::Ref<::MaskScreenDistortionEffect> m_MaskScreenDistortionEffect;
 };

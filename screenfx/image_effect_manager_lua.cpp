@@ -66,6 +66,7 @@ void BindImageEffectManagerLua(lua_State* L) {
         .StaticFunction("ScreenWaterWaveEffect", &M::ScreenWaterWaveEffect)
         .StaticFunction("CloseScreenWaterWaveEffect", &M::CloseScreenWaterWaveEffect)
         .StaticFunction("ScreenWaveEffect", &M::ScreenWaveEffect)
+        .StaticFunction("MaskScreenDistortionEffect", &M::MaskScreenDistortionEffect)
         .StaticFunction("OtherCameraMotionBlur",
                         [](engine::SceneObject& o, int count, float dist, float strength, float lastTime) {
                             M::OtherCameraMotionBlur(o, count, dist, strength, lastTime);

@@ -135,6 +135,8 @@ PAIRS = [
      "main camera frame at 1280x720 with distortions 1-4, the screen wave and a motion blur vs the bare camera frame"),
     ("sh_trilight_frame", "bench_sh_trilight", "BM_PbrControllerTrilightFrame", "BM_PlainTrilightLoop", 1.5,
      "one frame of the lighting globals in Trilight mode (24-sample projection, blend, seven vectors) vs the same as a plain loop over fixed arrays"),
+    ("motion_ghost_steady", "bench_after_images", "MotionGhostSteady", "PlainAlphaLoop", 1.5,
+     "after-images of a 4-renderer model in steady state (3 live copies) a frame vs a plain loop lowering the same alphas"),
 ]
 
 # (figure, binary, benchmark, counter, goal): a counter that must stay at or below its goal.
@@ -163,6 +165,7 @@ COUNTERS = [
     ("camera_effects_allocs", "bench_camera_effects", "BM_CameraEffectsFrame", "allocs/frame", 0.0),
     ("camera_effects_rt_outstanding", "bench_camera_effects", "BM_CameraEffectsFrame", "outstanding/frame", 0.0),
     ("sh_trilight_allocs", "bench_sh_trilight", "BM_PbrControllerTrilightFrame", "allocs/frame", 0.0),
+    ("motion_ghost_allocs", "bench_after_images", "MotionGhostSteady", "allocs/frame", 0.0),
 ]
 
 

@@ -532,9 +532,6 @@ TEST_F(Attachments, OutlinesAndScriptComponentsStayWithinWhatTheModelAllows) {
     EXPECT_EQ(m->AddComponent("ObjectEventRelay", false), relay);
     EXPECT_NE(m->AddComponent("ObjectEventRelay", true), relay);
 
-    // The after-images are not built: opening one asks the registry by name.
-    m->OpenMotionGhost(false, {1, 1, 1, 1}, 0.1f, 4, 0.5f);
-    EXPECT_TRUE(Captured("unknown component type 'MotionGhost2'"));
 }
 
 }  // namespace

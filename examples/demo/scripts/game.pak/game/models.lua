@@ -12,6 +12,7 @@ local turnReported = false
 local frames = 0
 local preview
 local wideFrames = 0
+local ghostCountIn
 
 function models.Start()
     mgr:CreateModelObject(7, EntityType.MainRole, "characters/hero", function(model)
@@ -26,6 +27,9 @@ function models.Start()
             print("demo: model anim run end")
         end, ModelObject.AnimCBMode.AnimCBOnce, ModelObject.AnimCBTime.AnimEnd)
         model:SetAnimation("run", 1, EAnimCrossFadeType.False, 0)
+        -- A row of three after-images of the run ahead of the hero, counted a second later.
+        model:OpenSkillGhost(0.75, 3, 2, 1, 0.2, 5)
+        ghostCountIn = 1
         models.ShowAvatar(model)
         models.Attach(model)
     end)
@@ -75,8 +79,16 @@ function models.Attach(model)
     fx:SetPosition(2, 0, 3)
 end
 
-function models.Step()
+function models.Step(dt)
     frames = frames + 1
+    if ghostCountIn then
+        ghostCountIn = ghostCountIn - dt
+        if ghostCountIn <= 0 then
+            ghostCountIn = nil
+            local root = SceneObject.Find("TempSceneObjectRoot")
+            print("demo: skill ghost copies " .. (root and root.childCount or 0))
+        end
+    end
     if hero and not turnReported and math.abs(hero:GetRotateAngle()) <= 0.001 then
         turnReported = true
         local yaw = hero:GetWantedEulerAngle().y
