@@ -165,6 +165,9 @@ void EffectMaterialScript::SetUIRenderQueue(int queue) {
 }
 
 void EffectMaterialScript::WriteTile() {
+    if (tileWrittenOn_ == material.get() && tileWrittenIndex_ == tile && tileWrittenCols_ == tileCol &&
+        tileWrittenRows_ == tileRow)
+        return;
     Vector4 v{0, 0, 1, 1};
     if (tileCol >= 1 && tileRow >= 1) {
         const int c = tile % tileCol;
@@ -173,7 +176,18 @@ void EffectMaterialScript::WriteTile() {
                     static_cast<float>(tileRow - 1 - r) / static_cast<float>(tileRow), 1.0f / static_cast<float>(tileCol),
                     1.0f / static_cast<float>(tileRow)};
     }
+    PutTile(v);
+    tileWrittenIndex_ = tile;
+    tileWrittenCols_ = tileCol;
+    tileWrittenRows_ = tileRow;
+}
+
+void EffectMaterialScript::PutTile(Vector4 v) {
+    if (tileWrittenOn_ == material.get() && tileWritten_ == v) return;
     material->SetVector(PropertyIds().uvTile, v);
+    tileWrittenIndex_ = -1;
+    tileWritten_ = v;
+    tileWrittenOn_ = material.get();
 }
 
 bool EffectMaterialScript::SheetPass(double clock, bool realtime) {
@@ -191,7 +205,7 @@ bool EffectMaterialScript::SheetPass(double clock, bool realtime) {
     if (tileCol * tileRow == 1) {
         if (realtime || !m_bUVInitialized) {
             tile = 0;
-            material->SetVector(PropertyIds().uvTile, Vector4{0, 0, 1, 1});
+            PutTile(Vector4{0, 0, 1, 1});
             m_bUVInitialized = true;
         }
         return true;
@@ -199,7 +213,7 @@ bool EffectMaterialScript::SheetPass(double clock, bool realtime) {
     const int n = tileCol * tileRow;
     if (n <= 0) {
         tile = 0;
-        material->SetVector(PropertyIds().uvTile, Vector4{0, 0, 1, 1});
+        PutTile(Vector4{0, 0, 1, 1});
         return true;
     }
     if (seqType == SeqType::FixedFrame) {

@@ -113,8 +113,14 @@ private:
     void WriteTile();
     void FlowPass();
     void SetAlpha(float alpha);
+    void PutTile(engine::Vector4 v);
     engine::Renderer* renderer() const;
     bool started_ = false;
+    // What "_UVTile" holds on `material` as this script last wrote it; a sheet changes its tile
+    // far less often than once a frame, and the material is this script's own.
+    engine::Vector4 tileWritten_;
+    const engine::Material* tileWrittenOn_ = nullptr;
+    int tileWrittenIndex_ = -1, tileWrittenCols_ = 0, tileWrittenRows_ = 0;
 };
 
 void RegisterEffectMaterialComponents();
