@@ -23,7 +23,10 @@
 #include "fx/character_plane_shadow.h"
 #include "fx/character_shadow.h"
 #include "fx/particle_system_clipper.h"
+#include "engine/clone.h"
 #include "model/model_object.h"
+#include "model/model_object_manager.h"
+#include "model/template_factory.h"
 #include "resources/shader_manager.h"
 #include "foundation/path_roots.h"
 #include "foundation/qlog.h"
@@ -211,6 +214,43 @@ TEST_F(CharacterShadowTest, PlaneShadowCameraCopiesTheMainCameraAndServesTheScre
 
     EXPECT_TRUE(p->OpenPlaneShadow(false, {}, {}, 0, nullptr));
     EXPECT_FALSE(CharacterPlaneShadow::planeShadowObject->activeSelf());
+}
+
+TEST_F(CharacterShadowTest, PlaneShadowFollowsTheMainCameraAndTheModelsRoot) {
+    engine::Camera* main = MainCamera();
+    SceneObject* look = SceneObject::Create("monster/look");
+    look->AddComponent<engine::BoxCollider>();
+    TemplateFactory* f =
+        TemplateFactoryManager::GetInstance()->CreateTemplateFactory(ModelObject::TemplateKeyOf("model/monster/look", ""));
+    f->SetTemplateSceneObject(engine::Instantiate(look));
+    f->SetFinishedLoadAsset(true);
+    f->TrySetFactoryReady();
+    ModelObject* m = ModelObjectManager::Instance()->CreateModelObject(1, EntityType::Monster, "monster/look", {}, false, "",
+                                                                      {}, {}, {});
+    for (int i = 0; i < 10 && !m->IsCompleteCreateRealObject(); ++i) {
+        TemplateFactoryManager::GetInstance()->OnUpdate();
+        ModelObjectManager::Instance()->OnLateUpdate();
+    }
+    ASSERT_NE(m->GetRootObj(), nullptr);
+    CharacterPlaneShadow* p = CharacterPlaneShadow::CreatePlaneShadow();
+    ASSERT_TRUE(p->OpenPlaneShadow(true, {0, 0, 0, 0.5f}, {0, -1, 0, 0}, 1, m));
+    engine::Camera* cam = CharacterPlaneShadow::PlaneShadowCam.Get();
+    ASSERT_NE(cam, nullptr);
+
+    SceneObject* root = m->GetRootObj();
+    root->SetPosition({4, 0, 2});
+    main->sceneObject()->SetPosition({2, 6, -3});
+    player.Tick(0.016);
+    EXPECT_EQ(cam->sceneObject()->position(), (engine::Vector3{2, 6, -3}));
+    engine_test::ExpectNear(engine::Shader::GetGlobalMatrix("_World2Receiver").MultiplyPoint3x4({4, 0, 2}), {0, 0, 0});
+    EXPECT_TRUE(root->hasChanged()) << "the late step leaves the flags to their owners";
+
+    // Unmoved main camera: nothing followed.
+    main->sceneObject()->SetHasChanged(false);
+    root->SetPosition({9, 0, 0});
+    player.Tick(0.016);
+    engine_test::ExpectNear(engine::Shader::GetGlobalMatrix("_World2Receiver").MultiplyPoint3x4({4, 0, 2}), {0, 0, 0});
+    ModelObjectManager::DestroyInstance();
 }
 
 class ClipperTest : public CharacterShadowTest {
