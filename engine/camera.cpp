@@ -116,6 +116,41 @@ Camera* Camera::CachedMain() {
     return cached->Get();
 }
 
+void Camera::CopyFrom(const Camera& other) {
+    if (&other == this) return;
+    near_ = other.near_;
+    far_ = other.far_;
+    fov_ = other.fov_;
+    orthoSize_ = other.orthoSize_;
+    orthographic_ = other.orthographic_;
+    depth_ = other.depth_;
+    aspectSet_ = other.aspectSet_;
+    projectionSet_ = other.projectionSet_;
+    worldToCameraSet_ = other.worldToCameraSet_;
+    projection_ = other.projection_;
+    worldToCamera_ = other.worldToCamera_;
+    cullingMask_ = other.cullingMask_;
+    clearFlags_ = other.clearFlags_;
+    background_ = other.background_;
+    cull_ = other.cull_;
+    target_ = other.target_;
+    colorBuffer_ = other.colorBuffer_;
+    depthBuffer_ = other.depthBuffer_;
+    replacement_ = other.replacement_;
+    replacementTag_ = other.replacementTag_;
+    useOcclusionCulling = other.useOcclusionCulling;
+    allowHDR = other.allowHDR;
+    allowMSAA = other.allowMSAA;
+    ++settingsVersion_;
+    SceneObject* mine = sceneObject();
+    const SceneObject* theirs = other.sceneObject();
+    if (mine != nullptr && theirs != nullptr) {
+        mine->SetPosition(theirs->position());
+        mine->SetRotation(theirs->rotation());
+        mine->SetLayer(theirs->layer());
+    }
+}
+
 void Camera::SetTargetTexture(std::shared_ptr<RenderTexture> texture) {
     target_ = std::move(texture);
     colorBuffer_.reset();

@@ -61,6 +61,10 @@ public:
     // Every enabled camera on an active object, oldest first.
     static std::vector<Camera*> allCameras();
 
+    // Takes every setting of `other` (projection, clearing, culling, target, replacement), and
+    // its object's world placement and layer.
+    void CopyFrom(const Camera& other);
+
     float nearClipPlane() const { return near_; }
     void SetNearClipPlane(float d) { Set(near_, d); }
     float farClipPlane() const { return far_; }
@@ -154,6 +158,9 @@ public:
     static int AddPreRenderListener(Listener listener);
     static int AddPostRenderListener(Listener listener);
     static void RemoveRenderListener(int id);
+
+protected:
+    using Component::CopyFrom;
 
 private:
     void Set(float& field, float value) {

@@ -347,6 +347,7 @@ Vector3 SceneObject::localPosition() const {
 }
 
 void SceneObject::SetLocalPosition(Vector3 p) {
+    written_ = true;
     // Setting what is already there marks nothing: placement of a canvas runs every frame.
     if (rect_) {
         const Vector2 anchored = p.xy() - rect_->AnchorReference(rect_->ParentRect());
@@ -360,12 +361,14 @@ void SceneObject::SetLocalPosition(Vector3 p) {
 }
 
 void SceneObject::SetLocalRotation(Quaternion q) {
+    written_ = true;
     if (q == localRotation_) return;
     localRotation_ = q;
     MarkDirty();
 }
 
 void SceneObject::SetLocalScale(Vector3 s) {
+    written_ = true;
     if (localScale_ == s) return;
     localScale_ = s;
     MarkDirty();

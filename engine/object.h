@@ -334,6 +334,17 @@ public:
         Resolve();
         return worldVersion_;
     }
+    // Set by every change of this object's placement or of a parent's, and cleared only by a
+    // caller (a new object starts changed); the engine never clears it.
+    bool hasChanged() const {
+        Resolve();
+        return written_ || worldVersion_ != changedSeen_;
+    }
+    void SetHasChanged(bool changed) {
+        Resolve();
+        changedSeen_ = changed ? 0 : worldVersion_;
+        written_ = changed;
+    }
     // A number that changes with every change of the scene's shape: objects made, destroyed,
     // moved in the hierarchy or (de)activated, components added, removed, enabled or disabled.
     static std::uint64_t hierarchyVersion();
@@ -449,6 +460,8 @@ private:
     mutable Vector3 lossyScale_ = Vector3::one();
     mutable std::uint64_t worldVersion_ = 0;
     mutable std::uint64_t inverseVersion_ = 0;
+    std::uint64_t changedSeen_ = 0;
+    bool written_ = false;  // a write that changed nothing still counts for hasChanged
     mutable Matrix4x4 worldInverse_;
     Player* player_;
     std::vector<std::unique_ptr<Component>> components_;

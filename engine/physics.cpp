@@ -232,6 +232,54 @@ bool PlaneCollider::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) 
     return true;
 }
 
+bool MeshCollider::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const {
+    const SceneObject* o = sceneObject();
+    if (!o || !mesh_) return false;
+    const std::vector<Vector3>& v = mesh_->vertices();
+    const std::vector<int>& tris = mesh_->triangles();
+    const Matrix4x4& toWorld = o->localToWorldMatrix();
+    float best = maxDistance;
+    bool found = false;
+    Vector3 bestNormal;
+    for (std::size_t i = 0; i + 2 < tris.size(); i += 3) {
+        const auto a = static_cast<std::size_t>(tris[i]), b = static_cast<std::size_t>(tris[i + 1]),
+                   c = static_cast<std::size_t>(tris[i + 2]);
+        if (a >= v.size() || b >= v.size() || c >= v.size()) continue;
+        const Vector3 p0 = toWorld.MultiplyPoint3x4(v[a]);
+        const Vector3 e1 = toWorld.MultiplyPoint3x4(v[b]) - p0, e2 = toWorld.MultiplyPoint3x4(v[c]) - p0;
+        const Vector3 pv = Vector3::Cross(ray.direction, e2);
+        const float det = Vector3::Dot(e1, pv);
+        if (std::fabs(det) < kEpsilon) continue;
+        const Vector3 tv = ray.origin - p0;
+        const float u = Vector3::Dot(tv, pv) / det;
+        if (u < 0.0f || u > 1.0f) continue;
+        const Vector3 qv = Vector3::Cross(tv, e1);
+        const float w = Vector3::Dot(ray.direction, qv) / det;
+        if (w < 0.0f || u + w > 1.0f) continue;
+        const float t = Vector3::Dot(e2, qv) / det;
+        if (t < 0.0f || t > best) continue;
+        best = t;
+        bestNormal = Vector3::Cross(e1, e2).normalized();
+        found = true;
+    }
+    if (!found) return false;
+    hit.distance = best;
+    hit.point = ray.GetPoint(best);
+    hit.normal = bestNormal;
+    return true;
+}
+
+Bounds MeshCollider::bounds() const {
+    if (!mesh_) return Bounds{sceneObject()->position(), Vector3::zero()};
+    const Bounds& b = mesh_->bounds();
+    return OrientedBounds(*sceneObject(), b.min(), b.max());
+}
+
+void MeshCollider::CopyFrom(const Component& original, const CloneMap& map) {
+    Collider::CopyFrom(original, map);
+    mesh_ = static_cast<const MeshCollider&>(original).mesh_;
+}
+
 Bounds PlaneCollider::bounds() const {
     Vector3 half{size.x * 0.5f, 0.0f, size.y * 0.5f};
     return OrientedBounds(*sceneObject(), -half, half);

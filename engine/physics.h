@@ -17,9 +17,11 @@
 // player starts and when it shuts down.
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "engine/math.h"
+#include "engine/mesh.h"
 #include "engine/object.h"
 
 namespace engine {
@@ -80,6 +82,22 @@ public:
     bool Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const override;
     Bounds bounds() const override;
     bool OverlapsSphere(Vector3 center, float radius) const override;
+};
+
+// The triangles of a mesh in the object's space (ground meshes of a scene).
+class MeshCollider : public Collider {
+public:
+    const std::shared_ptr<Mesh>& sharedMesh() const { return mesh_; }
+    void SetSharedMesh(std::shared_ptr<Mesh> mesh) { mesh_ = std::move(mesh); }
+
+    bool Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const override;
+    Bounds bounds() const override;
+
+protected:
+    void CopyFrom(const Component& original, const CloneMap& map) override;
+
+private:
+    std::shared_ptr<Mesh> mesh_;
 };
 
 // Ground from a grid of heights: resolutionX by resolutionZ samples spaced cellSize apart,

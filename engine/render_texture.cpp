@@ -276,6 +276,7 @@ const char* RenderTextureFormatName(RenderTextureFormat format) {
         case RenderTextureFormat::RHalf: return "RHalf";
         case RenderTextureFormat::Depth: return "Depth";
         case RenderTextureFormat::Shadowmap: return "Shadowmap";
+        case RenderTextureFormat::RGB565: return "RGB565";
     }
     return "ARGB32";
 }

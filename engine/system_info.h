@@ -10,7 +10,7 @@ namespace engine {
 enum class GraphicsDeviceType { Null, OpenGLES2, OpenGLES3, Vulkan };
 enum class GraphicsTier { Tier1, Tier2, Tier3 };
 // Colour formats of render targets.
-enum class RenderTextureFormat { ARGB32, ARGBHalf, RGB111110Float, DefaultHDR, RFloat, RHalf, Depth, Shadowmap };
+enum class RenderTextureFormat { ARGB32, ARGBHalf, RGB111110Float, DefaultHDR, RFloat, RHalf, Depth, Shadowmap, RGB565 };
 // Depth-stencil formats the device may pick for a requested depth.
 enum class DepthStencilFormat { None, D16_UNorm, D24_UNorm_S8_UInt, D32_SFloat_S8_UInt };
 

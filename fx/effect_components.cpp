@@ -10,7 +10,9 @@
 #include "engine/clone.h"
 #include "engine/effect_package.h"
 #include "fx/chain_lighting_fx.h"
+#include "fx/effect_material_script.h"
 #include "fx/particle_instance.h"
+#include "fx/particle_system_clipper.h"
 #include "fx/plane_reflection.h"
 
 namespace {
@@ -61,6 +63,7 @@ void EffectChangeTrans::CopyFrom(const engine::Component& original, const engine
 
 void RegisterFxComponents() {
     RegisterPlaneReflectionComponents();
+    RegisterEffectMaterialComponents();
     using namespace engine::TemplateFields;
     using nlohmann::json;
     engine::ComponentRegistry::Register<ParticleTimeout>("ParticleTimeout", [](ParticleTimeout& t, const json& f) {
@@ -80,6 +83,7 @@ void RegisterFxComponents() {
         "EffectChangeTrans", {"is_set_parent_pos", "parent_position", "parent_angle", "child_pos", "distance", "angle", "effectchange"});
     engine::ComponentRegistry::Register<DisableDelayActiveMarker>("DisableDelayActiveMarker");
     engine::ComponentRegistry::Register<MeleeWeaponTrail>("MeleeWeaponTrail");
+    engine::ComponentRegistry::Register<ParticleSystemClipper>("ParticleSystemClipper");
     engine::ComponentRegistry::Register<ChainLightingFx>("ChainLightingFx", [](ChainLightingFx& c, const json& f) {
         c.targetPos = Vector3Of(f, "targetPos", c.targetPos);
         c.offsetPos = Vector3Of(f, "offsetPos", c.offsetPos);

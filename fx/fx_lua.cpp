@@ -78,4 +78,5 @@ void BindFxLua(lua_State* L) {
     BindFxManagerLua(L);
     BindAttachedFxLua(L);
     BindSceneFxLua(L);
+    BindCharacterShadowLua(L);
 }

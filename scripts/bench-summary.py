@@ -133,6 +133,8 @@ PAIRS = [
      "main camera frame at 1280x720 with the second bloom (six levels) vs the same blits and temporaries by hand"),
     ("camera_effects_frame", "bench_camera_effects", "BM_CameraEffectsFrame", "BM_PlainCameraFrame", None,
      "main camera frame at 1280x720 with distortions 1-4, the screen wave and a motion blur vs the bare camera frame"),
+    ("effect_material_1000", "bench_effect_materials", "EffectMaterials_1000", "PlainWrites_1000", 1.5,
+     "1,000 effect materials a frame (500 sprite sheets, 500 flows) stepped by the engine vs a plain loop writing the same \"_UVTile\" and \"_FlowUVParam\""),
     ("sh_trilight_frame", "bench_sh_trilight", "BM_PbrControllerTrilightFrame", "BM_PlainTrilightLoop", 1.5,
      "one frame of the lighting globals in Trilight mode (24-sample projection, blend, seven vectors) vs the same as a plain loop over fixed arrays"),
     ("motion_ghost_steady", "bench_after_images", "MotionGhostSteady", "PlainAlphaLoop", 1.5,
@@ -166,6 +168,7 @@ COUNTERS = [
     ("camera_effects_rt_outstanding", "bench_camera_effects", "BM_CameraEffectsFrame", "outstanding/frame", 0.0),
     ("sh_trilight_allocs", "bench_sh_trilight", "BM_PbrControllerTrilightFrame", "allocs/frame", 0.0),
     ("motion_ghost_allocs", "bench_after_images", "MotionGhostSteady", "allocs/frame", 0.0),
+    ("effect_material_allocs", "bench_effect_materials", "EffectMaterials_1000", "allocs_per_frame", 0.0),
 ]
 
 

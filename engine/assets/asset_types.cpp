@@ -457,6 +457,16 @@ void Material::ReleaseContent() {
     keywords_.clear();
 }
 
+void Material::EnableKeyword(const std::string& keyword) {
+    if (!IsKeywordEnabled(keyword)) keywords_.push_back(keyword);
+}
+
+void Material::DisableKeyword(const std::string& keyword) { std::erase(keywords_, keyword); }
+
+bool Material::IsKeywordEnabled(const std::string& keyword) const {
+    return std::find(keywords_.begin(), keywords_.end(), keyword) != keywords_.end();
+}
+
 // ---- Font ----
 
 void Font::ReleaseContent() {

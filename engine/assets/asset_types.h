@@ -263,10 +263,13 @@ public:
     Color color() const { return GetColor("_Color"); }
     void SetColor(Color value) { SetColor("_Color", value); }
 
-    void EnableKeyword(const std::string& keyword) { keywords_.insert(keyword); }
-    void DisableKeyword(const std::string& keyword) { keywords_.erase(keyword); }
-    bool IsKeywordEnabled(const std::string& keyword) const { return keywords_.count(keyword) != 0; }
-    const std::set<std::string>& keywords() const { return keywords_; }
+    // Keywords are an ordered list, as shaders are handed them; enabling one already on changes
+    // nothing, replacing the list takes it as given (repeats included).
+    void EnableKeyword(const std::string& keyword);
+    void DisableKeyword(const std::string& keyword);
+    bool IsKeywordEnabled(const std::string& keyword) const;
+    const std::vector<std::string>& keywords() const { return keywords_; }
+    void SetKeywords(std::vector<std::string> keywords) { keywords_ = std::move(keywords); }
 
     const std::map<std::string, float>& floats() const { return floats_; }
     const std::map<std::string, Color>& colors() const { return colors_; }
@@ -284,7 +287,7 @@ private:
     std::map<std::string, Vector4> vectors_;
     std::map<std::string, std::shared_ptr<Texture>> textures_;
     std::map<std::string, Matrix4x4> matrices_;
-    std::set<std::string> keywords_;
+    std::vector<std::string> keywords_;
     int renderQueue_ = -1;
 };
 

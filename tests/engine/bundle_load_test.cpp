@@ -449,6 +449,13 @@ TEST(BundleAssets, MaterialCopiesAreIndependentAndTexturesCanDropTheirPixels) {
     copy.DisableKeyword("K");
     EXPECT_FLOAT_EQ(m->GetFloat("_A"), 1);
     EXPECT_TRUE(m->IsKeywordEnabled("K"));
+    // The keyword list keeps its order; enabling again adds nothing, replacing takes it whole.
+    m->EnableKeyword("B");
+    m->EnableKeyword("K");
+    EXPECT_EQ(m->keywords(), (std::vector<std::string>{"K", "B"}));
+    m->SetKeywords({"X", "B", "X"});
+    m->DisableKeyword("X");
+    EXPECT_EQ(m->keywords(), (std::vector<std::string>{"B"}));
     EXPECT_EQ(copy.mainTexture(), tex);
     EXPECT_EQ(copy.shader(), m->shader());
     EXPECT_FALSE(copy.HasProperty("_Missing"));

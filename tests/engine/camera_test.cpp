@@ -117,3 +117,30 @@ TEST(Camera, AChangeOfTheScreenOrTheObjectChangesTheProjectionVersion) {
 }
 
 }  // namespace
+
+TEST(Camera, CopyFromTakesTheSettingsPlacementAndLayer) {
+    engine_test::LogCapture capture;
+    engine::Player player(engine::ClockKind::Manual);
+    engine::SceneObject* a = engine::SceneObject::Create("a");
+    a->SetPosition({1, 2, 3});
+    a->SetEulerAngles({30, 40, 0});
+    a->SetLayer(5);
+    auto* from = a->AddComponent<engine::Camera>();
+    from->SetOrthographic(true);
+    from->SetOrthographicSize(7);
+    from->SetCullingMask(12);
+    from->SetDepth(-2);
+    from->SetClearFlags(engine::CameraClearFlags::Depth);
+    from->allowHDR = false;
+    auto* to = engine::SceneObject::Create("b")->AddComponent<engine::Camera>();
+    to->CopyFrom(*from);
+    EXPECT_TRUE(to->orthographic());
+    EXPECT_EQ(to->orthographicSize(), 7.0f);
+    EXPECT_EQ(to->cullingMask(), 12u);
+    EXPECT_EQ(to->depth(), -2.0f);
+    EXPECT_EQ(to->clearFlags(), engine::CameraClearFlags::Depth);
+    EXPECT_FALSE(to->allowHDR);
+    EXPECT_EQ(to->sceneObject()->layer(), 5);
+    engine_test::ExpectNear(to->sceneObject()->position(), {1, 2, 3});
+    engine_test::ExpectNear(to->sceneObject()->forward(), a->forward());
+}

@@ -134,6 +134,24 @@ TEST_F(PhysicsTest, PlanesAreHitFromAboveWithinTheirSize) {
     EXPECT_TRUE(Physics::Raycast(Ray({6, 10, 0}, {0, -1, 0}), hit));
 }
 
+TEST_F(PhysicsTest, MeshCollidersAreHitOnTheirOwnTriangles) {
+    auto* collider = Make<MeshCollider>("ground", {0, 1, 0});
+    RaycastHit hit;
+    EXPECT_FALSE(Physics::Raycast(Ray({0, 10, 0}, {0, -1, 0}), hit));  // no mesh yet
+    auto mesh = std::make_shared<Mesh>("quad");
+    const Vector3 v[] = {{-1, 0, -1}, {-1, 0, 1}, {1, 0, 1}, {1, 0, -1}};
+    const int t[] = {0, 1, 2, 0, 2, 3, 9, 9, 9};  // the last triangle names no vertex
+    mesh->SetVertices(v);
+    mesh->SetTriangles(std::span<const int>(t, 6));
+    collider->SetSharedMesh(mesh);
+    ASSERT_TRUE(Physics::Raycast(Ray({0.5f, 10, -0.5f}, {0, -1, 0}), hit));
+    ExpectNear(hit.point, {0.5f, 1, -0.5f});
+    EXPECT_NEAR(std::fabs(hit.normal.y), 1.0f, 1e-4f);
+    EXPECT_FALSE(Physics::Raycast(Ray({2, 10, 0}, {0, -1, 0}), hit));
+    collider->sceneObject()->SetLocalScale({3, 1, 3});
+    EXPECT_TRUE(Physics::Raycast(Ray({2, 10, 0}, {0, -1, 0}), hit));
+}
+
 TEST_F(PhysicsTest, HeightFieldsAreHitOnTheirTriangles) {
     auto* terrain = Make<TerrainCollider>("terrain", {-10, 0, -10}, 9);
     // A ramp along x: height = x / 2 (in the field's own units), 21 x 21 samples one unit apart.

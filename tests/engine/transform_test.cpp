@@ -183,6 +183,25 @@ TEST_F(Transforms, SiblingIndexAndPathsOfChildNames) {
     EXPECT_EQ(p->FindByPath("a//panel"), nullptr);
 }
 
+TEST_F(Transforms, TheChangedFlagIsSetByEveryWriteAndClearedOnlyByItsReader) {
+    SceneObject* a = SceneObject::Create("a");
+    SceneObject* b = SceneObject::Create("b", a);
+    EXPECT_TRUE(b->hasChanged());  // new
+    a->SetHasChanged(false);
+    b->SetHasChanged(false);
+    EXPECT_FALSE(b->hasChanged());
+    a->SetPosition({1, 0, 0});
+    EXPECT_TRUE(a->hasChanged());
+    EXPECT_TRUE(b->hasChanged());  // through its parent
+    EXPECT_TRUE(b->hasChanged());  // reading does not clear it
+    b->SetHasChanged(false);
+    b->SetLocalPosition(b->localPosition());  // a write, even of the same value
+    EXPECT_TRUE(b->hasChanged());
+    b->SetHasChanged(false);
+    b->SetHasChanged(true);
+    EXPECT_TRUE(b->hasChanged());
+}
+
 TEST_F(Transforms, ACachedPlacementFollowsEveryChange) {
     SceneObject* a = SceneObject::Create("a");
     SceneObject* b = SceneObject::Create("b", a);

@@ -13,6 +13,7 @@ local frames = 0
 local preview
 local wideFrames = 0
 local ghostCountIn
+local projector, shadowFrame, planeOpened
 
 function models.Start()
     mgr:CreateModelObject(7, EntityType.MainRole, "characters/hero", function(model)
@@ -32,6 +33,7 @@ function models.Start()
         ghostCountIn = 1
         models.ShowAvatar(model)
         models.Attach(model)
+        models.Shadows(model)
     end)
     local wolf
     wolf = mgr:CreateModelObject(8, EntityType.Monster, "monster/wolf", function()
@@ -79,6 +81,17 @@ function models.Attach(model)
     fx:SetPosition(2, 0, 3)
 end
 
+-- The hero's projector shadow on the ground and its plane shadow, read back a frame later once
+-- the projector exists.
+function models.Shadows(model)
+    projector = CharacterShadow.CreateProjectShadow()
+    projector:OpenShadow(model, 10, 512, -0.01, 0.005, 0)
+    projector.ProjectIgnoreLayer = 256
+    local plane = CharacterPlaneShadow.CreatePlaneShadow()
+    planeOpened = plane:OpenPlaneShadow(true, { r = 0, g = 0, b = 0, a = 0.5 }, { x = -0.3, y = -1, z = 0.2, w = 0 }, 256, model)
+    shadowFrame = frames + 1
+end
+
 function models.Step(dt)
     frames = frames + 1
     if ghostCountIn then
@@ -93,6 +106,10 @@ function models.Step(dt)
         turnReported = true
         local yaw = hero:GetWantedEulerAngle().y
         print("demo: model turned to " .. math.floor(yaw + 0.5))
+    end
+    if shadowFrame and frames == shadowFrame then
+        print("demo: projector ignore " .. projector.ProjectIgnoreLayer)
+        print("demo: plane shadow " .. tostring(planeOpened))
     end
     if nobody and frames == 30 then
         print("demo: model 9 on dummy " .. tostring(nobody:IsUsingDummy()))
