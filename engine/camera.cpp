@@ -125,6 +125,7 @@ void Camera::CopyFrom(const Camera& other) {
     orthographic_ = other.orthographic_;
     depth_ = other.depth_;
     aspectSet_ = other.aspectSet_;
+    rect_ = other.rect_;
     projectionSet_ = other.projectionSet_;
     worldToCameraSet_ = other.worldToCameraSet_;
     projection_ = other.projection_;
@@ -294,33 +295,6 @@ void Camera::SetRect(Rect r) {
     ++settingsVersion_;
 }
 
-void Camera::CopyFrom(const Camera& other) {
-    near_ = other.near_;
-    far_ = other.far_;
-    fov_ = other.fov_;
-    orthoSize_ = other.orthoSize_;
-    orthographic_ = other.orthographic_;
-    depth_ = other.depth_;
-    aspectSet_ = other.aspectSet_;
-    rect_ = other.rect_;
-    projectionSet_ = other.projectionSet_;
-    worldToCameraSet_ = other.worldToCameraSet_;
-    projection_ = other.projection_;
-    worldToCamera_ = other.worldToCamera_;
-    cullingMask_ = other.cullingMask_;
-    clearFlags_ = other.clearFlags_;
-    background_ = other.background_;
-    cull_ = other.cull_;
-    target_ = other.target_;
-    colorBuffer_ = other.colorBuffer_;
-    depthBuffer_ = other.depthBuffer_;
-    replacement_ = other.replacement_;
-    replacementTag_ = other.replacementTag_;
-    useOcclusionCulling = other.useOcclusionCulling;
-    allowHDR = other.allowHDR;
-    allowMSAA = other.allowMSAA;
-    ++settingsVersion_;
-}
 void Camera::SetAspect(float aspect) { Set(aspectSet_, aspect > 0.0f ? aspect : 0.0f); }
 void Camera::ResetAspect() { Set(aspectSet_, 0.0f); }
 

@@ -61,8 +61,8 @@ public:
     // Every enabled camera on an active object, oldest first.
     static std::vector<Camera*> allCameras();
 
-    // Takes every setting of `other` (projection, clearing, culling, target, replacement), and
-    // its object's world placement and layer.
+    // Takes every setting of `other` (projection, clipping, depth, viewport, clearing, culling,
+    // target, replacement, set matrices), and its object's world placement and layer.
     void CopyFrom(const Camera& other);
 
     float nearClipPlane() const { return near_; }
@@ -87,10 +87,6 @@ public:
     void SetRect(Rect r);
     int pixelWidth() const;
     int pixelHeight() const;
-
-    // Takes every setting of `other` (projection, clipping, depth, mask, clear, viewport, target,
-    // replacement shader, set matrices); its object's placement stays its own.
-    void CopyFrom(const Camera& other);
 
     // Cameras draw by ascending depth.
     float depth() const { return depth_; }

@@ -66,8 +66,6 @@ public:
     const Uploaded& uploaded() const override;
 
     bool isTemporary() const { return temporary_; }
-    // Asked to be made with power-of-two storage (a hint to the device; sizes stay as given).
-    bool isPowerOfTwo = false;
 
     // Some devices keep a target upside down (rows from the top): its texel height is then
     // negative, and a pass that places something on the screen by texture coordinates mirrors

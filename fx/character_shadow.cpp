@@ -200,7 +200,7 @@ void CharacterShadow::LateUpdate() {
         const int width = ClampedSize(m_textureSize);
         const int height = ClampedSize(static_cast<double>(width) / static_cast<double>(aspect));
         m_shadowmap = engine::RenderTexture::GetTemporary(width, height, 0, format);
-        m_shadowmap->isPowerOfTwo = true;
+        m_shadowmap->SetIsPowerOfTwo(true);
         m_shadowmap->SetWrapMode(engine::TextureWrapMode::Clamp);
         m_shadowmap->SetFilterMode(engine::FilterMode::Bilinear);
         if (engine::Camera* c = shadowCamera.Get()) c->SetTargetTexture(m_shadowmap);

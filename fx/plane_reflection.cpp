@@ -76,6 +76,7 @@ void PlaneReflection::LateUpdate() {
         }
         m_ReflectionTexture = std::make_shared<engine::RenderTexture>(m_TextureSize, m_TextureSize, 16);
         m_ReflectionTexture->SetName("planeReflectionRT");
+        m_ReflectionTexture->SetIsPowerOfTwo(true);
         m_ReflectionTexture->SetFilterMode(engine::FilterMode::Point);
         m_OldReflectionTextureSize = m_TextureSize;
         mirror->SetTargetTexture(m_ReflectionTexture);

@@ -99,6 +99,7 @@ TEST_F(PlaneReflectionTest, SizesBelowOneAreIgnoredAndLargeOnesClampedAndANewSiz
     EXPECT_EQ(first->width(), 512);
     EXPECT_EQ(first->name(), "planeReflectionRT");
     EXPECT_EQ(first->depth(), 16);
+    EXPECT_TRUE(first->isPowerOfTwo());
     EXPECT_EQ(a->GetAnyTexture("_ReflectionTexture"), first);
 
     for (int ignored : {0, -5}) {
