@@ -55,7 +55,8 @@ protected:
         s->SetProviderFactory(&CreateFileDownloadProvider);
         s->Reset();
         ASSERT_TRUE(s->ReloadRemoteVersionJson());
-        s->StartWith(ResService::DownloadProvider::Download_ThreadPool, 3);
+        s->StartWith(ResService::DownloadProvider::Download_TheadManual, 3);
+        s->SetBackDownloadFlag(true);  // as on a network the player allows background downloads on
         mgr->DoString(
             "log = {}\n"
             "function add(s) log[#log + 1] = s end\n"
@@ -257,6 +258,62 @@ TEST_F(SceneRes, ARestartIgnoresTheFirstRunsFiles) {
     Helper()->mLoadSceneFinish = true;
     Helper()->OnUpdate();
     EXPECT_EQ(Refs(kB), 0);
+}
+
+TEST_F(SceneRes, ALevelAboveTheOneAskedForDownloadsItInTheBackground) {
+    ServeBoth();
+    Run("lv = {} t = TerrainHelper.Instance\n"
+        "function level(n) t:SetResLevel(n, function(r, ok) lv[#lv + 1] = r .. ':' .. ok end) end\n"
+        "level(3)");
+    // Without a recorded priority the service starts nothing and never answers.
+    EXPECT_EQ(Helper()->DownloadingLevel, 3);
+    for (int i = 0; i < 10; ++i) env.Frame();
+    EXPECT_NE(ClientLog().find("ResPriorityDict.Count:0"), std::string::npos);
+    EXPECT_TRUE(web.Requests().empty());
+    Run("out = #lv");
+    EXPECT_EQ(GlobalText("out"), "0");
+
+    // Not above the level asked for: answered at once, nothing starts.
+    Run("level(2) out = table.concat(lv, ',')");
+    EXPECT_EQ(GlobalText("out"), "1:1");
+    Run("t:SetResLevel(1)");  // no callback: nothing to answer
+
+    Run("t:SetSceneResPriority('model/character/hero_a', 2) t:SetSceneResPriority('model/character/hero_a', 7)");
+    EXPECT_EQ(Helper()->mSceneResPriorityDict.at(kA), 2);
+    EXPECT_NE(ClientLog().find("SetSceneResPriority. path: " + kA + " priority: 2"), std::string::npos);
+    EXPECT_EQ(ClientLog().find("priority: 7"), std::string::npos);
+    Run("level(5)");
+    ASSERT_TRUE(FramesUntil([&] {
+        Run("out = #lv");
+        return GlobalText("out") == "2";
+    }));
+    Run("out = table.concat(lv, ',')");
+    EXPECT_EQ(GlobalText("out"), "1:1,5:1");
+    EXPECT_EQ(ClientInfo::ResLocalLevel(), 5);
+    EXPECT_EQ(ClientInfo::ResRemoteLevel(), 5);
+    EXPECT_EQ(ResService::Instance()->GetLocalDBResVersion(kA), 2);
+    Run("out = t:GetResLocalLevel()");
+    EXPECT_EQ(GlobalText("out"), "5");
+
+    // Wrong types are Lua errors.
+    Run("out = tostring(pcall(t.SetResLevel, t, {})) .. tostring(pcall(t.SetSceneResPriority, t, 'a', 'b'))");
+    EXPECT_EQ(GlobalText("out"), "falsefalse");
+}
+
+TEST_F(SceneRes, AFailedLevelDownloadKeepsTheLevels) {
+    Serve(kA, HttpRoute::Body(kBodyA));
+    Serve(kB, HttpRoute::Body("").WithStatus(404));
+    Run("lv = {} t = TerrainHelper.Instance t:SetSceneResPriority('model/character/hero_b', 1)\n"
+        "t:SetResLevel(4, function(r, ok) lv[#lv + 1] = r .. ':' .. ok end)");
+    ASSERT_TRUE(FramesUntil([&] {
+        Run("out = #lv");
+        return GlobalText("out") == "1";
+    }));
+    Run("out = table.concat(lv, ',')");
+    EXPECT_EQ(GlobalText("out"), "1:0");
+    EXPECT_EQ(ClientInfo::ResLocalLevel(), 1);
+    EXPECT_EQ(ClientInfo::ResRemoteLevel(), 1);
+    EXPECT_EQ(Helper()->DownloadingLevel, 4);
 }
 
 TEST(SceneResRatio, StepsByEightKibAndNeverDividesByZero) {
