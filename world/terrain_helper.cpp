@@ -1,23 +1,29 @@
 #include "world/terrain_helper.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
 #include "core/client_info.h"
+#include "core/common_proxy.h"
 #include "core/util.h"
 #include "engine/application.h"
 #include "engine/layer_mask.h"
 #include "engine/lua/stack.h"
 #include "engine/player.h"
+#include "engine/random.h"
 #include "engine/scene_manager.h"
 #include "engine/time.h"
 #include "foundation/qlog.h"
 #include "fx/fx_manager.h"
+#include "model/model_object_manager.h"
 #include "model/model_resource_manager.h"
 #include "model/pool_manager.h"
 #include "model/template_factory.h"
 #include "resources/bundle_cache_manager.h"
+#include "resources/asset_pri.h"
 #include "resources/download_manager.h"
+#include "resources/res_service.h"
 #include "services/sound_manager.h"
 #include "services/x_device.h"
 #include "world/scene_report.h"
@@ -182,6 +188,7 @@ void TerrainHelper::OnUpdate() {
         mDeserializeSceneConfigComplete = false;
         CallOnce(TerrianLoadConfigCallBack);
     }
+    if (mDownloadingRes) ReportSceneResProgress();
     if (mResDownloadFinish) {
         mResDownloadFinish = false;
         SceneLoadManager::Instance()->LoadSceneComponentAsset();
@@ -190,9 +197,7 @@ void TerrainHelper::OnUpdate() {
         mLoadSceneFinish = false;
         engine::SceneObject* root = engine::SceneObject::Create(mNowSceneID + "_effect");
         SceneEffectRoot = root;
-        if (BundleCacheManager::ABCacheManager* cache = BundleCacheManager::Instance()->ABCache())
-            for (const std::string& path : mLocalResEnsureList) cache->SubCacheRef(Util::NormalizePath(path));
-        mLocalResEnsureList.clear();
+        ReleaseSceneResRefs();
         LoadSceneObstacleInfo();
     }
     if (mLoadSceneObstacleComplete) {
@@ -307,6 +312,16 @@ void TerrainHelper::UnLoadResourceInPool() {
 
 // ---- the scene's resources ----
 
+std::string TerrainHelper::SceneResPath(const std::string& resName) {
+    return Util::NormalizePath(Util::GetAssetPath(ModelObjectManager::GetAssetBundleName(resName)));
+}
+
+void TerrainHelper::AddSceneResInfo(const std::string& resName) {
+    std::string path = SceneResPath(resName);
+    if (std::find(mTmpResEnsureList.begin(), mTmpResEnsureList.end(), path) == mTmpResEnsureList.end())
+        mTmpResEnsureList.push_back(std::move(path));
+}
+
 void TerrainHelper::DownloadSceneRes(engine::lua::LuaFunction loadComplete, engine::lua::LuaFunction downloadCallback) {
     NotifyTips("terrain_check_res");
     NotifyStage("DownloadSceneRes");
@@ -316,12 +331,77 @@ void TerrainHelper::DownloadSceneRes(engine::lua::LuaFunction loadComplete, engi
         DownloadSceneResComplete(true);
         return;
     }
-    mLocalResEnsureList.clear();
-    // Nothing here collects scene resources, so the check finds nothing to fetch.
-    const std::size_t num = mTmpResEnsureList.size();
+    // A run still going is abandoned: its handlers find another run's number and count nothing,
+    // and what it had taken goes back before the list is refilled.
+    mSceneResRun = ++sSceneResRuns;
+    mDownloadingRes = false;
+    ReleaseSceneResRefs();
+    ResService* service = ResService::Instance();
+    (void)service->BatchEnsureFileList(mTmpResEnsureList, mLocalResEnsureList);
     mTmpResEnsureList.clear();
-    QLog::Log("DownloadSceneRes size:{0} num:{1}", 0, num);
-    DownloadSceneResComplete(true);
+    // Summed here in 64 bits: the service's own total is a 32-bit figure.
+    std::int64_t size = 0;
+    for (const std::string& path : mLocalResEnsureList) size += service->GetRemoteResSize(path);
+    QLog::Log("DownloadSceneRes size:{0} num:{1}", size, mLocalResEnsureList.size());
+    if (size == 0) {
+        DownloadSceneResComplete(true);
+        return;
+    }
+    NotifyTips("terrain_download_res");
+    DownloadManager::Instance()->Pause();
+    mDownloadingRes = true;
+    mDownloadingBeginTime = Now();
+    mSceneResSuccNum = mSceneResFailNum = 0;
+    mSceneResSize = size;
+    mSceneResNum = static_cast<std::int32_t>(mLocalResEnsureList.size());
+    mSceneResDownloadSize = 0;
+    const std::uint64_t run = mSceneResRun;
+    // Copied: a handler that completes the run at once must not change the list being walked.
+    const std::vector<std::string> paths = mLocalResEnsureList;
+    for (const std::string& path : paths)
+        service->CreateNewLoadQuest(path, static_cast<std::int32_t>(AssetPRI::DownloadPRI_Necessary), [run](const DownResInfo& info) {
+            if (sInstance != nullptr) sInstance->SceneResDownloadDelegate(info, run);
+        });
+}
+
+void TerrainHelper::SceneResDownloadDelegate(const DownResInfo& info, std::uint64_t run) {
+    if (run != mSceneResRun || !mDownloadingRes) return;
+    if (info.Result == DownloadResult::SUCCESS) {
+        ++mSceneResSuccNum;
+        mSceneResDownloadSize += info.Size;
+        const std::string key = Util::NormalizePath(info.Path);
+        // Only a bundle in the cache takes a reference; only a reference taken is given back.
+        BundleCacheManager::ABCacheManager* cache = BundleCacheManager::Instance()->ABCache();
+        if (cache != nullptr && cache->IsCached(key) && mSceneResRefs.insert(key).second) cache->AddCacheRef(key);
+        QLog::LogDebug("PriorResDownloadDelegate success:{0} {1}", info.Path, mSceneResSuccNum);
+    } else {
+        ++mSceneResFailNum;
+        QLog::LogDebug("PriorResDownloadDelegate Failed:{0} {1}", info.Path, mSceneResFailNum);
+    }
+    if (mSceneResSuccNum + mSceneResFailNum >= mSceneResNum) DownloadSceneResComplete(mSceneResFailNum == 0);
+}
+
+void TerrainHelper::ReleaseSceneResRefs() {
+    if (BundleCacheManager::ABCacheManager* cache = BundleCacheManager::Instance()->ABCache())
+        for (const std::string& key : mSceneResRefs) cache->SubCacheRef(key);
+    mSceneResRefs.clear();
+    mLocalResEnsureList.clear();
+}
+
+double TerrainHelper::SceneResRatio(std::int64_t downloaded, std::int64_t total) {
+    const double d = static_cast<double>(downloaded >> 13) / 128.0;
+    const double t = static_cast<double>(total >> 13) / 128.0;
+    if (t > 0) return d / t;
+    return total > 0 ? static_cast<double>(downloaded) / static_cast<double>(total) : 0.0;
+}
+
+void TerrainHelper::ReportSceneResProgress() {
+    const float d = static_cast<float>(mSceneResDownloadSize >> 13) / 128.0f;
+    const float t = static_cast<float>(mSceneResSize >> 13) / 128.0f;
+    NotifyStage("isDownLoadingRes", SceneResRatio(mSceneResDownloadSize, mSceneResSize));
+    const float elapsed = Now() - mDownloadingBeginTime;
+    const float speed = elapsed > 0 ? d * 1024.0f / elapsed : static_cast<float>(engine::Random::Range(200, 300));
+    CallLua(NotifyTipsStage, "isDownLoadingRes", d, t, speed);
 }
 
 void TerrainHelper::DownloadSceneResComplete(bool success) {
@@ -329,6 +409,7 @@ void TerrainHelper::DownloadSceneResComplete(bool success) {
     DownloadManager::Instance()->Resume();
     if (!success) {
         mDownloadingRes = false;
+        ReleaseSceneResRefs();
         NotifyTips("terrain_download_failed");
         return;
     }
@@ -337,6 +418,65 @@ void TerrainHelper::DownloadSceneResComplete(bool success) {
     mResDownloadFinish = true;
     mDownloadingRes = false;
     CallOnce(TerrianDownLoadCallback, true);
+}
+
+// ---- resource levels ----
+
+void TerrainHelper::SetSceneResPriority(const std::string& resName, std::int32_t priority) {
+    std::string path = SceneResPath(resName);
+    if (mSceneResPriorityDict.count(path) != 0) return;
+    QLog::Log("[KeyPath] TerrainHelper SetSceneResPriority. path: {0} priority: {1}", path, priority);
+    mSceneResPriorityDict.emplace(std::move(path), priority);
+}
+
+std::int32_t TerrainHelper::GetResLocalLevel() { return ClientInfo::ResLocalLevel(); }
+
+std::map<std::string, std::int32_t> TerrainHelper::LevelPriorities() const {
+    return {mSceneResPriorityDict.begin(), mSceneResPriorityDict.end()};
+}
+
+void TerrainHelper::StartDownLoadResBack(std::int32_t level) {
+    QLog::Log("[KeyPath] TerrainHelper StartDownLoadResBack");
+    ResService::Instance()->StartDownLoadResBack(0, level, LevelPriorities(), {});
+}
+
+void TerrainHelper::SetResLevel(std::int32_t level, engine::lua::LuaFunction callback) {
+    if (DownloadingLevel == 0) DownloadingLevel = ClientInfo::ResRemoteLevel();
+    if (DownloadingLevel < level) {
+        if (callback) ResLevelCallBack = std::move(callback);
+        QLog::Log("[KeyPath] TerrainHelper SetResLevel DownloadingLevel:{0}, ResRemoteLevel:{1} level:{2} luacallback:{3} time:{4}",
+                  DownloadingLevel, ClientInfo::ResRemoteLevel(), level, static_cast<bool>(ResLevelCallBack), Now());
+        const std::int32_t from = DownloadingLevel;
+        DownloadingLevel = level;
+        ResService::Instance()->StartDownLoadResBack(from, level, LevelPriorities(), [](DownloadResult result) {
+                if (sInstance != nullptr) sInstance->DownloadLevelCompleted(result);
+            });
+        QLog::Log("[keypath] TerrainHelper LevelDownloadCheck done, time:{0}", Now());
+        return;
+    }
+    if (callback) CallOnce(callback, ClientInfo::ResRemoteLevel(), 1);
+    QLog::Log("[KeyPath] TerrainHelper SetResLevel DownloadingLevel:{0}, ResRemoteLevel:{1}, level:{2}, return", DownloadingLevel,
+              ClientInfo::ResRemoteLevel(), level);
+}
+
+void TerrainHelper::DownloadLevelCompleted(DownloadResult result) {
+    const bool success = result == DownloadResult::SUCCESS;
+    if (success) {
+        ClientInfo::SetResLocalLevel(DownloadingLevel);
+        ClientInfo::SetResRemoteLevel(DownloadingLevel);
+        QLog::Log("KeyPath: Download Level Resource Completed complete !!! luacallback:{0}", static_cast<bool>(ResLevelCallBack));
+    } else {
+        QLog::Log("KeyPath: Download Level Resource failed !!!");
+    }
+    if (ResLevelCallBack) CallOnce(ResLevelCallBack, ClientInfo::ResRemoteLevel(), success ? 1 : 0);
+}
+
+void TerrainHelper::AddPriorResInfo(const std::string& resName) {
+    const CommonProxy::Text path = CommonProxy::GetAssetPath(resName);
+    if (!path) return;
+    std::string normal = Util::NormalizePath(*path);
+    if (std::find(mSilenceDownloadList.begin(), mSilenceDownloadList.end(), normal) == mSilenceDownloadList.end())
+        mSilenceDownloadList.push_back(std::move(normal));
 }
 
 // ---- ground ----

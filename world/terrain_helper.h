@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "engine/math.h"
 #include "engine/object.h"
 #include "engine/physics.h"
+#include "resources/download_types.h"
 #include "world/map_instance.h"
 #include "world/scene_load_manager.h"
 #include "world/terrain_loader.h"
@@ -57,9 +59,30 @@ public:
     static inline std::function<void()> closeSnow;
 
     // ---- the scene's resources ----
-    // With nothing to fetch (the switch off, the top level installed, nothing collected) the
-    // change goes on at once.
+    // Collects the bundle of a model resource for the coming scene.
+    void AddSceneResInfo(const std::string& resName);
+    // Checks the collected bundles and downloads the outdated ones with the background downloads
+    // paused; with nothing to fetch (the switch off, the top level installed, all current) the
+    // change goes on at once. A call during a running download starts over.
     void DownloadSceneRes(engine::lua::LuaFunction loadComplete, engine::lua::LuaFunction downloadCallback);
+    // One file of the run `run` has finished; files of an older run count nothing.
+    void SceneResDownloadDelegate(const DownResInfo& info, std::uint64_t run);
+    // Stage and tip of a running download, once a frame.
+    void ReportSceneResProgress();
+    // The share of the download done: by the 8 KiB steps Lua is shown, by bytes while the total
+    // is below one step; 0 with nothing to download.
+    static double SceneResRatio(std::int64_t downloaded, std::int64_t total);
+    // Lets go of the bundle-cache references the downloads took and forgets the list.
+    void ReleaseSceneResRefs();
+    bool HoldsSceneResRef(const std::string& path) const { return mSceneResRefs.count(path) != 0; }
+
+    // ---- resource levels ----
+    void SetSceneResPriority(const std::string& resName, std::int32_t priority);
+    static std::int32_t GetResLocalLevel();
+    void StartDownLoadResBack(std::int32_t level);
+    void SetResLevel(std::int32_t level, engine::lua::LuaFunction callback);
+    void DownloadLevelCompleted(DownloadResult result);
+    void AddPriorResInfo(const std::string& resName);
 
     // ---- names ----
     static std::string GetSceneFileBundle(const std::string& sceneId);
@@ -131,11 +154,28 @@ public:
     float mLoadSceneBeginTime = 0;
     std::vector<std::string> mTmpResEnsureList;
     std::vector<std::string> mLocalResEnsureList;
+    std::map<std::string, std::int32_t, std::less<>> mSceneResPriorityDict;
+    std::vector<std::string> mSilenceDownloadList;
+    std::int32_t mSceneResNum = 0;
+    std::int32_t mSceneResSuccNum = 0;
+    std::int32_t mSceneResFailNum = 0;
+    std::int64_t mSceneResSize = 0;
+    std::int64_t mSceneResDownloadSize = 0;
+    // The run the current counters belong to; unique across helpers, so a handler of a run of a
+    // helper that has gone never matches a later one.
+    std::uint64_t mSceneResRun = 0;
+    std::int32_t DownloadingLevel = 0;
+    engine::lua::LuaFunction ResLevelCallBack;
     static inline bool changingScenetimeDelayFlag = false;
     static inline engine::Vector3 mUpPoint;
     static inline engine::Vector3 mDownPoint;
 
 private:
+    static std::string SceneResPath(const std::string& resName);
+    std::map<std::string, std::int32_t> LevelPriorities() const;
+    // Paths whose bundle was in the cache when its download ended, so a reference was taken.
+    std::set<std::string> mSceneResRefs;
+    static inline std::uint64_t sSceneResRuns = 0;
     void ClearSceneAllConfig();
     void ChangeSceneSuccess();
     void DownloadSceneResComplete(bool success);

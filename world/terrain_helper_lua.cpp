@@ -70,6 +70,12 @@ void BindTerrainHelperLua(lua_State* L) {
         .Method("LoadLoadingScene", &TerrainHelper::LoadLoadingScene)
         .Method("SetNeedCacheConfigFileSceneList", &TerrainHelper::SetNeedCacheConfigFileSceneList)
         .Method("DownloadSceneRes", &TerrainHelper::DownloadSceneRes)
+        .Method("AddSceneResInfo", &TerrainHelper::AddSceneResInfo)
+        .Method("AddPriorResInfo", &TerrainHelper::AddPriorResInfo)
+        .Method("SetSceneResPriority", &TerrainHelper::SetSceneResPriority)
+        .Method("GetResLocalLevel", [](TerrainHelper&) { return TerrainHelper::GetResLocalLevel(); })
+        .Method("StartDownLoadResBack", &TerrainHelper::StartDownLoadResBack)
+        .Method("SetResLevel", &TerrainHelper::SetResLevel)
         .Method("GetSceneFileBundle", [](TerrainHelper&, const std::string& id) { return TerrainHelper::GetSceneFileBundle(id); })
         .Method("GetSceneFileTemplateBundle",
                 [](TerrainHelper&, const std::string& id) { return TerrainHelper::GetSceneFileTemplateBundle(id); })
@@ -86,6 +92,9 @@ void BindTerrainHelperLua(lua_State* L) {
         .Property("NotifyProgressStage", &TerrainHelper::NotifyProgressStage)
         .Property("NotifyTipsStage", &TerrainHelper::NotifyTipsStage)
         .Property("checkType", &TerrainHelper::checkType)
+        .Property("mResDownloadFinish", [](TerrainHelper& t) { return t.mResDownloadFinish; })
+        .Property("mDownloadingRes", [](TerrainHelper& t) { return t.mDownloadingRes; })
+        .Property("DownloadingLevel", [](TerrainHelper& t) { return t.DownloadingLevel; })
         .Property("current_load_tips", &TerrainHelper::current_load_tips)
         .Property("mNowSceneID", [](TerrainHelper& t) { return t.mNowSceneID; })
         .Property(

@@ -36,6 +36,8 @@ local function onTips(name)
 end
 
 local function onConfig()
+    -- The hero walks the field: its bundle is checked (and fetched when outdated) before the scene loads.
+    TerrainHelper.Instance:AddSceneResInfo("model_and_effect/model/characters/hero")
     TerrainHelper.Instance:DownloadSceneRes(function(ok)
         print("demo: scene loading ended " .. tostring(ok))
     end, function(ok)
