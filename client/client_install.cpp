@@ -444,6 +444,8 @@ void InstallHooks() {
     };
     LuaScriptMgr::mBindClasses = &BindAllLua;
     PoolManager::EffectPoolUpdate = [] { FxManager::Instance()->PoolUpdate(); };
+    // The client runs on the phone's resource platform: its per-platform files are android's.
+    CommonProxy::m_Platform = ClientInfo::GetOsType();
     FxManager::mEffectReport.record = [](const std::string& name, double ms) {
         CollectEffectDataManager::CollectEffectInitInfo(name, ms);
     };
