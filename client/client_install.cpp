@@ -25,6 +25,7 @@
 #include "core/util.h"
 #include "engine/lua/lua.h"
 #include "core/xclient_proxy.h"
+#include "diagnostics/collect_effect_data_manager.h"
 #include "diagnostics/pool_monitor.h"
 #include "engine/application.h"
 #include "engine/camera.h"
@@ -443,6 +444,14 @@ void InstallHooks() {
     };
     LuaScriptMgr::mBindClasses = &BindAllLua;
     PoolManager::EffectPoolUpdate = [] { FxManager::Instance()->PoolUpdate(); };
+    // The client runs on the phone's resource platform: its per-platform files are android's.
+    CommonProxy::m_Platform = ClientInfo::GetOsType();
+    FxManager::mEffectReport.record = [](const std::string& name, double ms) {
+        CollectEffectDataManager::CollectEffectInitInfo(name, ms);
+    };
+    FxManager::mEffectReport.post = [](const std::string& url) {
+        if (CollectEffectDataManager* m = CollectEffectDataManager::GetInstance()) m->CollectEffectInitInfo(url);
+    };
     MaskDistortionSlot::open = [](bool open, const MaskDistortionSlot::Args& a) {
         ImageEffectManager::MaskScreenDistortionEffect(open, a.timeFactor, a.strength, a.delay, a.duration, a.alphaMask,
                                                        a.noiseTexture, static_cast<float>(a.maskDownSample),

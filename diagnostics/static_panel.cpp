@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "diagnostics/collect_effect_data_manager.h"
 #include "diagnostics/stat_helper.h"
 #include "engine/application.h"
 #include "engine/assets/asset_types.h"
@@ -118,4 +119,5 @@ void CheckFPS::OnGUI() {
 void RegisterDiagnosticsComponents() {
     engine::ComponentRegistry::Register<StaticPanel>("StaticPanel");
     engine::ComponentRegistry::Register<CheckFPS>("CheckFPS");
+    engine::ComponentRegistry::Register<CollectEffectDataManager>("CollectEffectDataManager");
 }

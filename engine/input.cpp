@@ -90,7 +90,30 @@ Vector3 Input::acceleration() { return State().frameAcceleration; }
 
 Vector2 Input::mousePosition() { return State().pointer; }
 
+namespace {
+constexpr std::string_view kKeyNames[] = {"None", "Escape", "Return", "Space", "Menu", "BackQuote",
+                                          "W",    "S",      "A",      "D",     "LeftShift"};
+static_assert(std::size(kKeyNames) == static_cast<std::size_t>(KeyCode::Count));
+
+float KeyAxis(KeyCode plus, KeyCode minus) {
+    return (Input::GetKey(plus) ? 1.0f : 0.0f) - (Input::GetKey(minus) ? 1.0f : 0.0f);
+}
+}  // namespace
+
+std::string_view KeyCodeName(KeyCode key) {
+    const auto i = static_cast<std::size_t>(key);
+    return i < std::size(kKeyNames) ? kKeyNames[i] : kKeyNames[0];
+}
+
+KeyCode KeyCodeFromName(std::string_view name) {
+    for (std::size_t i = 1; i < std::size(kKeyNames); ++i)
+        if (kKeyNames[i] == name) return static_cast<KeyCode>(i);
+    return KeyCode::None;
+}
+
 float Input::GetAxis(std::string_view axisName) {
+    if (axisName == "Vertical") return KeyAxis(KeyCode::W, KeyCode::S);
+    if (axisName == "Horizontal") return KeyAxis(KeyCode::D, KeyCode::A);
     const std::vector<Touch>& t = State().frameTouches;
     if (t.empty()) return 0.0f;
     if (axisName == "Mouse X") return t.front().deltaPosition.x;

@@ -27,7 +27,13 @@ struct Touch {
 };
 
 // The keys the client reads. Escape is the back key on a phone.
-enum class KeyCode : std::uint8_t { None = 0, Escape, Return, Space, Menu, Count };
+enum class KeyCode : std::uint8_t { None = 0, Escape, Return, Space, Menu, BackQuote, W, S, A, D, LeftShift, Count };
+
+// The key's name as scripts and input scripts write it ("Escape", "BackQuote", "W", "LeftShift");
+// "None" for None and Count.
+std::string_view KeyCodeName(KeyCode key);
+// The key of that name; None for a name no key has.
+KeyCode KeyCodeFromName(std::string_view name);
 
 class Input {
 public:
@@ -46,8 +52,9 @@ public:
 
     // Where the pointer is: this frame's first touch, else where the last touch was.
     static Vector2 mousePosition();
-    // "Mouse X" / "Mouse Y": the pointer's move in this frame in pixels (the first touch's);
-    // 0 for any other name and when no finger is down.
+    // "Mouse X" / "Mouse Y": the pointer's move in this frame in pixels (the first touch's), 0
+    // when no finger is down. "Vertical": 1 while W is held, -1 while S is, 0 for both or neither;
+    // "Horizontal" likewise from D and A. 0 for any other name.
     static float GetAxis(std::string_view axisName);
     // This frame's scroll-wheel movement.
     static Vector2 mouseScrollDelta();

@@ -51,6 +51,13 @@ std::string ParseLine(std::string_view line, const std::vector<std::string_view>
         if (e.text.empty()) return "text takes STRING";
         return {};
     }
+    if (verb == "keydown" || verb == "keyup") {
+        e.kind = verb == "keydown" ? InputScript::Kind::KeyDown : InputScript::Kind::KeyUp;
+        if (w.size() != 3) return std::string(verb) + " takes NAME";
+        e.key = KeyCodeFromName(w[2]);
+        if (e.key == KeyCode::None) return "no key is named " + std::string(w[2]);
+        return {};
+    }
     if (verb == "resize") {
         e.kind = InputScript::Kind::Resize;
         if (w.size() != 4) return "resize takes W H";
@@ -65,7 +72,7 @@ std::string ParseLine(std::string_view line, const std::vector<std::string_view>
     else if (verb == "up")
         e.kind = InputScript::Kind::Up;
     else
-        return "unknown event (down, move, up, resize or text)";
+        return "unknown event (down, move, up, resize, text, keydown or keyup)";
     if (w.size() != 4 && w.size() != 5) return std::string(verb) + " takes X Y [FINGER]";
     if (!ToFloat(w[2], e.x) || !ToFloat(w[3], e.y)) return "the position must be two numbers";
     if (w.size() == 5 && (!ToInt(w[4], e.finger) || e.finger < 0)) return "the finger must be a whole number from 0";
@@ -135,6 +142,8 @@ void InputScript::Apply(int frame) const {
             case Kind::Up: Input::InjectTouchUp(it->finger, at); break;
             case Kind::Resize: Screen::SetSize(it->width, it->height); break;
             case Kind::Text: Input::InjectText(it->text); break;
+            case Kind::KeyDown: Input::InjectKeyDown(it->key); break;
+            case Kind::KeyUp: Input::InjectKeyUp(it->key); break;
         }
     }
 }

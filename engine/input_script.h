@@ -7,6 +7,8 @@
 //   FRAME up X Y [FINGER]      it leaves there
 //   FRAME resize W H           the screen becomes W x H pixels
 //   FRAME text STRING          STRING (the rest of the line after one space) is typed
+//   FRAME keydown NAME         the key of that name ("BackQuote", "W", "LeftShift"…) goes down
+//   FRAME keyup NAME           it comes up
 //
 // FRAME counts from 1 (Time::frameCount of the frame that sees the event). Blank lines and lines
 // starting with "#" are skipped. Events of one frame happen in the order of their lines.
@@ -15,11 +17,13 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/input.h"
+
 namespace engine {
 
 class InputScript {
 public:
-    enum class Kind { Down, Move, Up, Resize, Text };
+    enum class Kind { Down, Move, Up, Resize, Text, KeyDown, KeyUp };
     struct Event {
         int frame = 1;
         Kind kind = Kind::Down;
@@ -27,6 +31,7 @@ public:
         int finger = 0;
         int width = 0, height = 0;  // resize
         std::string text;           // typed text
+        KeyCode key = KeyCode::None;  // keys
     };
 
     // The script, or none with `error` naming the first bad line: "line N: 'TEXT': why".

@@ -56,6 +56,7 @@ void BindFxManagerLua(lua_State* L) {
             return m.PreLoadFxTemplate(name, std::move(callback), weight, flag, priority);
         })
         .Method("ClearMainRoleObjectsPool", &M::ClearMainRoleObjectsPool)
+        .Method("SendEffectInitMessage", &M::SendEffectInitMessage)
         .Property("FakeObjectName", [](const M&) { return std::string(M::FakeObjectName); })
         .Property("HighLevelEffectPostFixName", [](const M&) { return std::string(M::HighLevelEffectPostFixName); })
         .Property("MidLevelEffectPostFixName", [](const M&) { return std::string(M::MiddleLevelEffectPostFixName); })

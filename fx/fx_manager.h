@@ -16,11 +16,13 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "engine/lua/reference.h"
@@ -75,6 +77,25 @@ public:
     static inline bool mIsOnlyChangeSceneRelease = false;
     static inline std::string m_EffectInfoReportUrl;
     static inline int m_EffectInitCount = 0;
+
+    // ---- effect test run ----
+    // Where the run's figures go: one time per timed copy, then one post of everything to the
+    // run's URL. The layer above fills it; unfilled, the run still times and counts down.
+    struct EffectReportSlot {
+        std::function<void(const std::string& name, double ms)> record;
+        std::function<void(const std::string& url)> post;
+    };
+    static inline EffectReportSlot mEffectReport;
+    // The shipped effect list: asset path to its dependencies, in the file's order.
+    struct EffectDependInfo {
+        std::vector<std::pair<std::string, std::vector<std::string>>> m_info;
+    };
+    // The list as "/misc/<platform>/effect.txt" holds it; none (logged) when missing or out of shape.
+    static std::optional<EffectDependInfo> ReadEffectDependInfo();
+    // Creates one world effect per listed template (all, or those whose key contains
+    // `filter` + ".prefab") and times ten copies of each as it becomes ready.
+    void SendEffectInitMessage(const std::string& url, const std::string& filter);
+    static void CreateSuccess(SceneFx* fx);
 
     // The instance pool's sizes and the keyed pool's limit.
     static constexpr int kInstancePoolMin = 15;

@@ -3,6 +3,8 @@
 // scripts, then one representative call per class, and wrong-type arguments.
 #include <gtest/gtest.h>
 
+#include "fx/fx_manager.h"
+
 #include <cmath>
 #include <memory>
 #include <sstream>
@@ -145,6 +147,7 @@ const Surface kSurface[] = {
     {"SceneFx.SceneFxType", "PlayOnceDestroy PlayOnceHide PlayLoop None"},
     {"SceneFxBuildInfo.New()", "Reset fxName spawnPos fxType fxWeight forceCreate repeatTimes "
                                "hideFxStrategy isFitScale pri"},
+    {"FxManager.GetInstance()", "PreInstanceMainRoleFx PreLoadFxTemplate ClearMainRoleObjectsPool SendEffectInitMessage"},
     {"CSceneFxManager.GetInstance()", "CreateSceneFx DestroySceneFx"},
     {"CSceneFxManager.GetInstance():CreateSceneFx()", "Create Play CalcTimeOut IsTimeOut IsOnceTimeOut Clear Destroy "
                                                       "SetPosition SetLocalPosition GetPosition SetRotate SetRotateZ "
@@ -379,6 +382,15 @@ TEST_F(ClientLuaSurface, ScriptsDriveEachClassAndSeeTheClientsOwnState) {
     EXPECT_EQ(Eval("NetManager.GetInstance() ~= nil"), "true");
 }
 
+TEST_F(ClientLuaSurface, AnEffectTestRunFromLuaReadsTheShippedListAndWithoutOneStartsNothing) {
+    mgr->DoString("FxManager.GetInstance():SendEffectInitMessage('https://r/api/effect_report.php', '')");
+    EXPECT_EQ(FxManager::m_EffectInfoReportUrl, "https://r/api/effect_report.php");
+    EXPECT_EQ(FxManager::m_EffectInitCount, 0);
+    EXPECT_NE(ClientLog().find("FxManager SendEffectInitMessage: no effect list /misc/"), std::string::npos);
+    FxManager::m_EffectInfoReportUrl.clear();
+    FxManager::DestroyInstance();
+}
+
 TEST_F(ClientLuaSurface, AWrongTypeArgumentIsALuaErrorNamingTheFunction) {
     const char* calls[][2] = {
         {"Util.GetWritablePath({})", "GetWritablePath"},
@@ -398,6 +410,7 @@ TEST_F(ClientLuaSurface, AWrongTypeArgumentIsALuaErrorNamingTheFunction) {
         {"PlatformSDK.GetInstance():CallPlatformFunc(nil, '', '')", "CallPlatformFunc"},
         {"xClientProxy.SetGCDelayTime('long')", "SetGCDelayTime"},
         {"Util.IsFunExist({})", "IsFunExist"},
+        {"FxManager.GetInstance():SendEffectInitMessage({}, '')", "SendEffectInitMessage"},
     };
     for (const auto& c : calls) {
         const std::string ok = Eval("(pcall(function() return " + std::string(c[0]) + " end))");

@@ -1,12 +1,16 @@
 // Device input per frame.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/application.h"
+#include "engine/clipboard.h"
 #include "engine/input.h"
+#include "engine/input_script.h"
 #include "engine/player.h"
+#include "engine/time.h"
 #include "tests/engine/engine_test_util.h"
 
 using namespace engine;
@@ -137,3 +141,33 @@ TEST(Input, ThePointerIsTheFirstTouchAndScrollIsPerFrame) {
 }
 
 }  // namespace
+
+TEST(Input, MovementAxesFollowWSAndDAAndScriptedKeysGoByName) {
+    LogCapture log;
+    Player player;
+    std::string error;
+    std::optional<InputScript> script = InputScript::Parse("1 keydown W\n1 keydown LeftShift\n2 keydown S\n"
+                                                           "3 keyup W\n3 keydown A\n4 keydown D\n5 keyup S\n",
+                                                           error);
+    ASSERT_TRUE(script) << error;
+    InputScript::Play(std::move(*script));
+    struct Frame {
+        float vertical, horizontal;
+    } frames[] = {{1, 0}, {0, 0}, {-1, -1}, {-1, 0}, {0, 0}};
+    for (const Frame& f : frames) {
+        player.Tick(kFrame);
+        EXPECT_EQ(Input::GetAxis("Vertical"), f.vertical) << engine::Time::frameCount();
+        EXPECT_EQ(Input::GetAxis("Horizontal"), f.horizontal) << engine::Time::frameCount();
+    }
+    EXPECT_TRUE(Input::GetKey(KeyCode::LeftShift));
+    EXPECT_EQ(Input::GetAxis("Sideways"), 0.0f);
+
+    for (KeyCode k : {KeyCode::BackQuote, KeyCode::W, KeyCode::S, KeyCode::A, KeyCode::D, KeyCode::LeftShift})
+        EXPECT_EQ(KeyCodeFromName(KeyCodeName(k)), k);
+    EXPECT_EQ(KeyCodeName(KeyCode::BackQuote), "BackQuote");
+    EXPECT_FALSE(InputScript::Parse("1 keydown Tilde\n", error));
+    EXPECT_NE(error.find("no key is named Tilde"), std::string::npos) << error;
+
+    engine::Clipboard::SetText("BagView");
+    EXPECT_EQ(engine::Clipboard::text(), "BagView");
+}

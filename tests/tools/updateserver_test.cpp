@@ -81,6 +81,20 @@ TEST_F(UpdateServerTest, ErrorReportsAreKeptInTheOrderTheirFieldsCame) {
     EXPECT_EQ(ReadFile(dir / "uploads" / "game_error_2.txt"), "b=2\na=1\n");
 }
 
+TEST_F(UpdateServerTest, EffectReportsKeepTheirFourFormFieldsAndRefuseOtherBodies) {
+    httplib::MultipartFormDataItems items = {{"deviceName", "Pixel", "", ""},
+                                             {"time", "20240102T030405", "", ""},
+                                             {"type", "EffectInfoReport", "", ""},
+                                             {"data", "{\n  \"a\": 1\n}", "data", "application/octet-stream"}};
+    auto r = client->Post("/api/effect_report.php", items);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(ReadFile(dir / "uploads" / "effect_report_1.txt"),
+              "deviceName=Pixel\ntime=20240102T030405\ntype=EffectInfoReport\ndata={\\n  \"a\": 1\\n}\n");
+    EXPECT_EQ(client->Post("/api/effect_report.php", "a=1", "application/x-www-form-urlencoded")->status, 400);
+    EXPECT_FALSE(fs::exists(dir / "uploads" / "effect_report_2.txt"));
+}
+
 TEST_F(UpdateServerTest, AnUploadPastTheLimitIsAnswered413AndLeavesNoFile) {
     server->Stop();
     updateserver::Options o;

@@ -168,6 +168,36 @@ void Upload(const std::string& folder, std::uint64_t limit, const httplib::Reque
 
 // An error report: its url-encoded form is kept as "game_error_<n>.txt" in the folder, one
 // "name=value" line per field in the order sent (line breaks of a value written as "\n").
+// Writes a received report under the folder as `name`, through a ".part" file so that a half
+// written report is never seen; false (answered 500) when it cannot be kept.
+bool KeepReport(const std::string& folder, const std::string& name, const std::string& text, httplib::Response& res) {
+    const fs::path target = fs::path(folder) / name;
+    const fs::path part = fs::path(target).concat(".part");
+    {
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        out << text;
+        if (!out) {
+            res.status = 500;
+            res.set_content("cannot keep the report\n", "text/plain");
+            return false;
+        }
+    }
+    std::error_code ec;
+    fs::rename(part, target, ec);
+    if (ec) {
+        res.status = 500;
+        res.set_content("cannot keep the report\n", "text/plain");
+        return false;
+    }
+    return true;
+}
+
+// One "name=value" line, line feeds of the value written as "\n".
+std::string ReportLine(const std::string& name, std::string value) {
+    for (std::size_t i = 0; (i = value.find('\n', i)) != std::string::npos; i += 2) value.replace(i, 1, "\\n");
+    return name + "=" + value + "\n";
+}
+
 void GameError(const std::string& folder, std::atomic<int>& count, const httplib::Request& req, httplib::Response& res) {
     const int n = ++count;
     if (!folder.empty()) {
@@ -177,29 +207,28 @@ void GameError(const std::string& folder, std::atomic<int>& count, const httplib
             const std::size_t amp = std::min(req.body.find('&', at), req.body.size());
             const std::string part = req.body.substr(at, amp - at);
             const std::size_t eq = part.find('=');
-            std::string value = httplib::detail::decode_url(eq == std::string::npos ? "" : part.substr(eq + 1), true);
-            for (std::size_t i = 0; (i = value.find('\n', i)) != std::string::npos; i += 2) value.replace(i, 1, "\\n");
-            kept += httplib::detail::decode_url(part.substr(0, eq), true) + "=" + value + "\n";
+            kept += ReportLine(httplib::detail::decode_url(part.substr(0, eq), true),
+                               httplib::detail::decode_url(eq == std::string::npos ? "" : part.substr(eq + 1), true));
             at = amp + 1;
         }
-        const fs::path target = fs::path(folder) / ("game_error_" + std::to_string(n) + ".txt");
-        const fs::path part = fs::path(target).concat(".part");
-        {
-            std::ofstream out(part, std::ios::binary | std::ios::trunc);
-            out << kept;
-            if (!out) {
-                res.status = 500;
-                res.set_content("cannot keep the report\n", "text/plain");
-                return;
-            }
-        }
-        std::error_code ec;
-        fs::rename(part, target, ec);
-        if (ec) {
-            res.status = 500;
-            res.set_content("cannot keep the report\n", "text/plain");
-            return;
-        }
+        if (!KeepReport(folder, "game_error_" + std::to_string(n) + ".txt", kept, res)) return;
+    }
+    res.set_content("ok\n", "text/plain");
+}
+
+void EffectReport(const std::string& folder, std::atomic<int>& count, const httplib::Request& req,
+                  httplib::Response& res) {
+    if (!req.is_multipart_form_data()) {
+        res.status = 400;
+        res.set_content("an effect report is a multipart form\n", "text/plain");
+        return;
+    }
+    const int n = ++count;
+    if (!folder.empty()) {
+        std::string kept;
+        for (const char* field : {"deviceName", "time", "type", "data"})
+            if (req.has_file(field)) kept += ReportLine(field, req.get_file_value(field).content);
+        if (!KeepReport(folder, "effect_report_" + std::to_string(n) + ".txt", kept, res)) return;
     }
     res.set_content("ok\n", "text/plain");
 }
@@ -537,6 +566,9 @@ bool UpdateServer::Start(std::string* error) {
         http.Get("/device", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok\n", "text/plain"); });
         http.Post("/api/game_error.php", [this, uploads](const httplib::Request& req, httplib::Response& res) {
             GameError(uploads, gameErrors_, req, res);
+        });
+        http.Post("/api/effect_report.php", [this, uploads](const httplib::Request& req, httplib::Response& res) {
+            EffectReport(uploads, effectReports_, req, res);
         });
         const std::string platformFiles = options_.platformFiles;
         http.Get("/api/customize_platform/get_platform_file.php",

@@ -10,6 +10,9 @@
 //   GET  /device   the device-statistics beacon: answers "ok"
 //   POST /api/game_error.php  an error report: its form kept under the uploads folder as
 //                  "game_error_<n>.txt", one "name=value" line per field in the order sent
+//   POST /api/effect_report.php  an effect-creation report (a multipart form): its fields
+//                  deviceName, time, type and data kept under the uploads folder as
+//                  "effect_report_<n>.txt", one "name=value" line each
 //   GET  /api/customize_platform/get_platform_file.php?file=<name>
 //                  the platform script <name> of the platform-files folder (plain names only; 404
 //                  when refused or missing)
@@ -93,6 +96,7 @@ private:
 
     std::unique_ptr<httpserve::LoopbackServer> server_;
     std::atomic<int> gameErrors_{0};  // error reports received
+    std::atomic<int> effectReports_{0};  // effect reports received
     mutable std::mutex versionsMutex_;  // the answers read the versions on the server's threads
     std::shared_ptr<const Versions> versions_;
 };

@@ -34,6 +34,7 @@ const char kHelp[] =
     "       xpack sounds --source DIR --out DIR [--version-list FILE]\n"
     "       xpack bundle --source DIR --description FILE --out FILE [--version-list FILE --root DIR]\n"
     "       xpack manifest --root DIR --name NAME --out FILE [--version-list FILE --package DIR]\n"
+    "       xpack list --version-list FILE --root DIR PATH...\n"
     "       xpack versions --out DIR --version N --level N\n"
     "       xpack remote --source DIR --out DIR --version N [--previous DIR] [--include PATTERN]...\n"
     "                    [--zip-package PATH=PATTERN]...\n"
@@ -552,6 +553,29 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             return 0;
         }
         if (args[0] == "bundle" || args[0] == "versions") return RunSmall(args, out);
+        if (args[0] == "list") {
+            // Plain files of the package (paths below --root) that the client reads by version.
+            std::filesystem::path list, root;
+            std::vector<std::string> paths;
+            for (std::size_t i = 1; i < args.size(); ++i) {
+                if (args[i] == "--version-list" || args[i] == "--root") {
+                    if (i + 1 >= args.size()) throw UsageError(args[i] + " needs a value");
+                    (args[i] == "--root" ? root : list) = args[i + 1];
+                    ++i;
+                } else if (args[i].starts_with("--")) {
+                    throw UsageError("unknown option \"" + args[i] + "\"");
+                } else if (!args[i].starts_with("/")) {
+                    throw UsageError("a listed path starts with \"/\": " + args[i]);
+                } else {
+                    paths.push_back(args[i]);
+                }
+            }
+            if (list.empty() || root.empty() || paths.empty())
+                throw UsageError("list needs --version-list, --root and at least one path");
+            AddToVersionList(list, root, paths);
+            out << "xpack: " << paths.size() << " files listed\n";
+            return 0;
+        }
         if (args[0] == "manifest") {
             ManifestOptions o;
             for (std::size_t i = 1; i < args.size(); i += 2) {

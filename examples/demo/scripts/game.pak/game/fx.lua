@@ -1,7 +1,7 @@
 -- Effects through the effect manager: the hit effect's template preloaded (a second preload while
 -- the first is pending is refused) and the ring reserved for the main role. Once the hit effect's
 -- bundle is in, a copy read from it shows its burst; a frame later the game reads its particles,
--- then clears them.
+-- then clears them. The effect test run times copies of the listed effects and reports them.
 local fx = {}
 
 local hit, burst, frames
@@ -29,6 +29,9 @@ function fx.Start()
     manager:PreInstanceMainRoleFx("fx_demo_ring", function()
         print("demo: fx main role fx_demo_ring reserved")
     end, 0, 0, 5)
+    -- The creation times of every listed effect, reported to the demo's update server.
+    local base = os.getenv("XC_DEMO_WEB_URL")
+    if base then manager:SendEffectInitMessage(base .. "/api/effect_report.php", "") end
 end
 
 function fx.Step()
