@@ -13,6 +13,7 @@
 
 #include "bench/alloc_counter.h"
 #include "bench/camera_scene.h"
+#include "bench/frame_measure.h"
 #include "engine/application.h"
 #include "engine/camera.h"
 #include "engine/graphics.h"
@@ -27,37 +28,20 @@ namespace {
 using engine::Graphics;
 using engine::RenderTexture;
 
-constexpr int kWarmUp = 8;
-
 // The scene of these benchmarks, with the shaders they look up.
 struct Scene : bench_support::CameraScene {
     Scene() : CameraScene({"Hidden/BloomFog"}) {}
 };
-
-void Report(benchmark::State& state, long long before, long long frames, int outstanding) {
-    state.counters["allocs/frame"] = frames ? double(bench_support::Allocations() - before) / double(frames) : 0.0;
-    state.counters["outstanding/frame"] = outstanding;
-}
 
 void BM_PostChainBloomFogMixer(benchmark::State& state) {
     Scene scene;
     ScreenEffectManager::OpenBloom(true, 1.2f, 1, 0.5f, 0, 5, {0, 0, 0, 0}, false);
     ScreenEffectManager::OpenFog(true, 8, 220, 12, 40, 1.2f, {1, 1, 1, 1}, false, false);
     ScreenEffectManager::OpenChannelMixer(true, {100, 0, 0, 0, 100, 0, 0, 0, 100});
-    for (int i = 0; i < kWarmUp; ++i) {
+    bench_support::MeasureFrames(state, [&] {
         Graphics::mutableRecord().Clear();
         scene.camera->Render();
-    }
-    const long long before = bench_support::Allocations();
-    long long frames = 0;
-    int outstanding = 0;
-    for (auto _ : state) {
-        Graphics::mutableRecord().Clear();
-        scene.camera->Render();
-        outstanding = std::max(outstanding, RenderTexture::temporariesInUse());
-        ++frames;
-    }
-    Report(state, before, frames, outstanding);
+    });
     ScreenEffectManager::ClearPostEffect();
 }
 
@@ -113,16 +97,7 @@ void BM_HandIssuedBlits(benchmark::State& state) {
         Graphics::Blit(running, nullptr, m, 11);
         RenderTexture::ReleaseTemporary(running);
     };
-    for (int i = 0; i < kWarmUp; ++i) frame();
-    const long long before = bench_support::Allocations();
-    long long frames = 0;
-    int outstanding = 0;
-    for (auto _ : state) {
-        frame();
-        outstanding = std::max(outstanding, RenderTexture::temporariesInUse());
-        ++frames;
-    }
-    Report(state, before, frames, outstanding);
+    bench_support::MeasureFrames(state, frame);
 }
 
 BENCHMARK(BM_PostChainBloomFogMixer);

@@ -163,6 +163,8 @@ std::optional<std::string> PresencePath(std::string_view name) {
         {"OpenScreenWaveEffect", "ScreenEffectManager.OpenScreenWaveEffect"},
         {"OpenRapidBlurEffect", "ScreenEffectManager.OpenRapidBlurEffect"},
         {"OpenChannelMixer", "ScreenEffectManager.OpenChannelMixer"},
+        {"OpenPostWaterWave", "ScreenEffectManager.OpenWaterWaveEffect"},
+        {"OpenPostDofEffect", "ScreenEffectManager.OpenPostDofEffect"},
         {"OpenAntiAliasing", "ScreenEffectManager.OpenAntiAliasing"},
         {"ClearPostEffect", "ScreenEffectManager.ClearPostEffect"},
         {"Photography.BeforePhotography", "Util.BeforePhotography"},

@@ -187,4 +187,8 @@ private:
     mutable std::uint64_t seenTransform_ = 0, seenSettings_ = ~0ull, seenScreen_ = 0, version_ = 0;
 };
 
+// The camera's lens-flare layer: while enabled, flares in view draw on this camera. Nothing here
+// draws flares; the switch is what scripts turn.
+class FlareLayer : public Component {};
+
 }  // namespace engine

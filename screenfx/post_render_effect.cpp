@@ -8,6 +8,7 @@
 #include "engine/graphics.h"
 #include "engine/system_info.h"
 #include "foundation/qlog.h"
+#include "model/model_object.h"
 #include "resources/shader_manager.h"
 
 using engine::Color;
@@ -77,11 +78,11 @@ void PostRenderEffect::Awake() {
     const Entry table[] = {
         {PostRenderType::BloomFog, "postRenderEffectBloomRT", &PostRenderEffect::DoBloomRenderFog},
         {PostRenderType::ColourScreen, "postRenderEffectColourScreenRT", &PostRenderEffect::DoColourScreenRender},
-        {PostRenderType::DepthOfField, "postRenderEffectDepthOfFieldRT", &PostRenderEffect::CopyPass},
+        {PostRenderType::DepthOfField, "postRenderEffectDepthOfFieldRT", &PostRenderEffect::DoDepthOfFieldRender},
         {PostRenderType::Lut, "postRenderEffectLutRT", &PostRenderEffect::DoLutRender},
-        {PostRenderType::MotionBlur, "postRenderEffectMotionBlurRT", &PostRenderEffect::CopyPass},
-        {PostRenderType::WaterWave, "postRenderEffectWaterWaveRT", &PostRenderEffect::CopyPass},
-        {PostRenderType::FadeOut, "postRenderEffectFadeOutRT", &PostRenderEffect::CopyPass},
+        {PostRenderType::MotionBlur, "postRenderEffectMotionBlurRT", &PostRenderEffect::DoMotionBlurRender},
+        {PostRenderType::WaterWave, "postRenderEffectWaterWaveRT", &PostRenderEffect::DoWaterWaveRender},
+        {PostRenderType::FadeOut, "postRenderEffectFadeOutRT", &PostRenderEffect::DoFadeOutRender},
         {PostRenderType::RapidBlur, "postRenderEffectRapidBlurRT", &PostRenderEffect::DoRapidBlurRender},
         {PostRenderType::ScreenWave, "postRenderEffectScreenWaveRT", &PostRenderEffect::DoScreenWaveRender},
     };
@@ -114,10 +115,18 @@ void PostRenderEffect::CheckSupport() {
 }
 
 void PostRenderEffect::Update() {
+    if (mMotionBlurOpen && mPostMotionBlurEffect && mPostMotionBlurEffect->DoUpdate()) mMotionBlurOpen = false;
+    if (mWaterWaveOpen && mPostWaterWaveEffect && mPostWaterWaveEffect->DoUpdate()) mWaterWaveOpen = false;
+    if (mFadeOutOpen && mPostFadeOutEffect && mPostFadeOutEffect->DoUpdate()) mFadeOutOpen = false;
+    if (mPostDofOpen && mPostDepthOfField) mPostDepthOfField->DoUpdate();
     // Tuning at run time: what the fields say now reaches the material.
     if (mDebug) {
         _ChangeBloomInfo();
         _ChangeFogInfo();
+        if (mPostDepthOfField) {
+            mPostDepthOfField->SetArgs(this, mDofBlurDist, mDofRange, mDofBlurSpread, mDofBlurIteration, mDofBlurSample);
+            mPostDepthOfField->debug = mPostDofDebug;
+        }
     }
 }
 
@@ -178,6 +187,8 @@ void PostRenderEffect::OnPreRender() {
         mDepthRT1 = std::make_shared<RenderTexture>(width, height, 24, engine::RenderTextureFormat::Depth);
         mDepthRT1->SetName("postRenderEffectDepthRT");
         mDepthRT1->Create();
+        // A rebuilt depth target replaces the one the depth of field samples.
+        if (mPostDepthOfField) mPostDepthOfField->SetDepthTex(mDepthRT1);
     }
     camera->SetTargetBuffers(mColorRT1, mDepthRT1);
 
@@ -242,11 +253,97 @@ void PostRenderEffect::OnDestroy() {
             level.reset();
         }
     mMotionBlurOpen = mWaterWaveOpen = mFadeOutOpen = false;
+    mPostDepthOfField.reset();
+    mPostMotionBlurEffect.reset();
+    mPostWaterWaveEffect.reset();
+    mPostFadeOutEffect.reset();
     mBloomFogShader.reset();
     myCamera.Reset();
 }
 
 void PostRenderEffect::CopyPass(const RT& source, const RT& destination) { Graphics::Blit(source, destination); }
+
+// ---- depth of field, motion blur, water wave, fade out ----
+
+PostDepthOfField* PostRenderEffect::OpenPostDofEffect(bool open, ModelObject* model, float dist, float range,
+                                                      float blurSpread, int blurIteration, int blurSample) {
+    mPostDofOpen = open;
+    if (!open) return mPostDepthOfField.get();
+    if (model == nullptr) {
+        QLog::LogWarning("OpenPostDofEffect model is null");
+        mPostDofOpen = false;
+        return nullptr;
+    }
+    if (!mPostDepthOfField) mPostDepthOfField = std::make_shared<PostDepthOfField>();
+    mDofBlurDist = dist;
+    mDofRange = range;
+    mDofBlurSpread = blurSpread;
+    mDofBlurIteration = blurIteration;
+    mDofBlurSample = blurSample;
+    mDofFocusOn = model->GetTransform();
+    PostDepthOfField& dof = *mPostDepthOfField;
+    dof.Init(myCamera.Get(), mDofFocusOn.Get(), dist, range, blurSpread, blurIteration, blurSample);
+    // The focus distance it tracks is written back here.
+    dof.postRenderEffect = this;
+    dof.SetDepthTex(mDepthRT1);
+    return mPostDepthOfField.get();
+}
+
+PostMotionBlurEffect* PostRenderEffect::OpenMotionBlurEffect(bool open, int downSampleCount, float sampleDist,
+                                                             float sampleStrength, float lastTime, float delayTime,
+                                                             engine::lua::LuaFunction callBack) {
+    mMotionBlurOpen = open;
+    if (open) {
+        if (!mPostMotionBlurEffect) mPostMotionBlurEffect = std::make_shared<PostMotionBlurEffect>();
+        mPostMotionBlurEffect->Init(downSampleCount, sampleDist, sampleStrength, lastTime, delayTime, std::move(callBack));
+    }
+    return mPostMotionBlurEffect.get();
+}
+
+PostWaterWaveEffect* PostRenderEffect::OpenWaterWaveEffect(bool open, float distanceFactor, float timeFactor,
+                                                           float totalFactor, float waveWidth, float waveSpeed,
+                                                           engine::lua::LuaFunction endCallBack) {
+    mWaterWaveOpen = open;
+    if (open) {
+        if (!mPostWaterWaveEffect) mPostWaterWaveEffect = std::make_shared<PostWaterWaveEffect>();
+        mPostWaterWaveEffect->Init(distanceFactor, timeFactor, totalFactor, waveWidth, waveSpeed, std::move(endCallBack));
+    }
+    return mPostWaterWaveEffect.get();
+}
+
+PostFadeOutEffect* PostRenderEffect::OpenFadeOutEffect(bool open, float fadeoutspeed, float fadeouttime,
+                                                       engine::lua::LuaFunction callBack) {
+    mFadeOutOpen = open;
+    if (open) {
+        if (!mPostFadeOutEffect) mPostFadeOutEffect = std::make_shared<PostFadeOutEffect>();
+        mPostFadeOutEffect->Init(fadeoutspeed, fadeouttime, std::move(callBack));
+    }
+    return mPostFadeOutEffect.get();
+}
+
+void PostRenderEffect::DoDepthOfFieldRender(const RT& source, const RT& destination) {
+    if (mPostDepthOfField) return mPostDepthOfField->DoPostRender(source, destination);
+    CopyPass(source, destination);
+    mPostDofOpen = false;
+}
+
+void PostRenderEffect::DoMotionBlurRender(const RT& source, const RT& destination) {
+    if (mPostMotionBlurEffect) return mPostMotionBlurEffect->DoPostRender(source, destination);
+    CopyPass(source, destination);
+    mMotionBlurOpen = false;
+}
+
+void PostRenderEffect::DoWaterWaveRender(const RT& source, const RT& destination) {
+    if (mPostWaterWaveEffect) return mPostWaterWaveEffect->DoPostRender(source, destination);
+    CopyPass(source, destination);
+    mWaterWaveOpen = false;
+}
+
+void PostRenderEffect::DoFadeOutRender(const RT& source, const RT& destination) {
+    if (mPostFadeOutEffect) return mPostFadeOutEffect->DoPostRender(source, destination);
+    CopyPass(source, destination);
+    mFadeOutOpen = false;
+}
 
 // ---- bloom, fog, channel mixer, anti-aliasing ----
 

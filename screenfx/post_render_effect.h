@@ -6,8 +6,9 @@
 //
 // Passes live in task slots, run in slot order: 2 is the combined bloom, fog, channel mixer and
 // anti-aliasing pass; 3 colour grading, 5 the colour look-up strip, 9 the rapid blur and 10 the
-// screen wave; 4, 6, 7 and 8 (depth of field, motion blur, water wave, fade out) copy their
-// input for now. A pass whose material cannot be made copies its input, so the frame survives. Between two passes the image goes through
+// screen wave; 4, 6, 7 and 8 the depth of field, motion blur, water wave and fade out, whose
+// state lives in process-wide objects (post_sub_effects.h). A pass whose material cannot be made
+// copies its input, so the frame survives. Between two passes the image goes through
 // a pooled temporary of screen size, given back in the same run. With keeping on, the input of
 // the last pass stays out until just before the next render, for the photo service to read.
 //
@@ -23,8 +24,10 @@
 #include "engine/camera.h"
 #include "engine/matrix4x4.h"
 #include "engine/object.h"
+#include "engine/lua/reference.h"
 #include "engine/render_texture.h"
 #include "engine/rendering.h"
+#include "screenfx/post_sub_effects.h"
 #include "resources/ui_resource_user.h"
 
 class ModelObject;
@@ -119,6 +122,27 @@ public:
     void DoScreenWaveRender(const RT& source, const RT& destination);
     const std::shared_ptr<engine::Texture2D>& lutLookupTexture() const { return mLutLookupTexture; }
 
+    // ---- depth of field, motion blur, water wave, fade out (slots 4, 6, 7, 8) ----
+    // Opening without a model logs and answers null; closing answers the object there is.
+    PostDepthOfField* OpenPostDofEffect(bool open, ModelObject* model, float dist, float range, float blurSpread,
+                                        int blurIteration, int blurSample);
+    // Each answers its object, null when none was ever made.
+    PostMotionBlurEffect* OpenMotionBlurEffect(bool open, int downSampleCount, float sampleDist, float sampleStrength,
+                                               float lastTime, float delayTime, engine::lua::LuaFunction callBack);
+    PostWaterWaveEffect* OpenWaterWaveEffect(bool open, float distanceFactor, float timeFactor, float totalFactor,
+                                             float waveWidth, float waveSpeed, engine::lua::LuaFunction endCallBack);
+    PostFadeOutEffect* OpenFadeOutEffect(bool open, float fadeoutspeed, float fadeouttime,
+                                         engine::lua::LuaFunction callBack);
+    void DoDepthOfFieldRender(const RT& source, const RT& destination);
+    void DoMotionBlurRender(const RT& source, const RT& destination);
+    void DoWaterWaveRender(const RT& source, const RT& destination);
+    void DoFadeOutRender(const RT& source, const RT& destination);
+    // Shared so that a script holding one keeps it alive past the chain's tear-down.
+    static const std::shared_ptr<PostDepthOfField>& depthOfField() { return mPostDepthOfField; }
+    static const std::shared_ptr<PostMotionBlurEffect>& motionBlur() { return mPostMotionBlurEffect; }
+    static const std::shared_ptr<PostWaterWaveEffect>& waterWave() { return mPostWaterWaveEffect; }
+    static const std::shared_ptr<PostFadeOutEffect>& fadeOut() { return mPostFadeOutEffect; }
+
     // ---- the model's shadow map ----
     // Follows the model's single renderer from a light at `lightOffset`; a model without one is
     // refused (logged) and nothing changes. orthoSize 0: fit the model's bounds.
@@ -203,8 +227,16 @@ public:
     int mShadowMapRenderCount = 0;
     float ShadowBias = 0.003f;
 
-    // ---- the open flags of the passes whose slots copy for now ----
+    // ---- sub-effects ----
     bool mPostDofOpen = false;
+    bool mPostDofDebug = false;
+    engine::Ref<engine::SceneObject> mDofFocusOn;
+    float mDofDist = 0.0f;
+    float mDofRange = 0.5f;
+    float mDofBlurSpread = 0.6f;
+    int mDofBlurIteration = 3;
+    int mDofBlurSample = 2;
+    float mDofBlurDist = 0.02f;
     // Shared by every chain: their effects outlive one chain.
     static inline bool mMotionBlurOpen = false;
     static inline bool mWaterWaveOpen = false;
@@ -232,6 +264,11 @@ private:
     void DestroyShadowMap();
     void OnLutArrived(int request, bool ok, std::shared_ptr<engine::Texture2D> texture, const std::string& dir,
                       const std::string& name);
+
+    static inline std::shared_ptr<PostDepthOfField> mPostDepthOfField;
+    static inline std::shared_ptr<PostMotionBlurEffect> mPostMotionBlurEffect;
+    static inline std::shared_ptr<PostWaterWaveEffect> mPostWaterWaveEffect;
+    static inline std::shared_ptr<PostFadeOutEffect> mPostFadeOutEffect;
 
     RT mColorRT1;
     RT mDepthRT1;

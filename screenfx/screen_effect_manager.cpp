@@ -2,15 +2,20 @@
 
 #include "engine/camera.h"
 #include "engine/assets/asset_types.h"
+#include "model/model_object.h"
 #include "screenfx/post_render_effect.h"
 
+bool ScreenEffectManager::CacheMainCamera() {
+    if (m_mainCamera) return true;
+    engine::Camera* camera = engine::Camera::CachedMain();
+    if (camera == nullptr) return false;
+    m_mainCamera = camera->sceneObject();
+    m_PostRenderEffect.Reset();
+    return true;
+}
+
 bool ScreenEffectManager::Init() {
-    if (!m_mainCamera) {
-        engine::Camera* camera = engine::Camera::CachedMain();
-        if (camera == nullptr) return false;
-        m_mainCamera = camera->sceneObject();
-        m_PostRenderEffect.Reset();
-    }
+    if (!CacheMainCamera()) return false;
     if (!m_PostRenderEffect) {
         engine::SceneObject* o = m_mainCamera.Get();
         PostRenderEffect* chain = o->GetComponent<PostRenderEffect>();
@@ -105,14 +110,60 @@ void ScreenEffectManager::OpenRapidBlurEffect(bool isOpen, float spread_size, in
     if (isOpen) c->ChangeRapidBlurInfo(spread_size, sample_num, iterations);
 }
 
+void ScreenEffectManager::OpenLensFlare(bool isOpenLensFlare) {
+    if (!CacheMainCamera()) return;
+    engine::SceneObject* o = m_mainCamera.Get();
+    engine::FlareLayer* flare = o->GetComponent<engine::FlareLayer>();
+    if (flare == nullptr) flare = o->AddComponent<engine::FlareLayer>();
+    flare->SetEnabled(isOpenLensFlare);
+}
+
+PostMotionBlurEffect* ScreenEffectManager::OpenMotionBlurEffect(bool open, int downSampleCount, float sampleDist,
+                                                                float sampleStrength, float lastTime, float delayTime,
+                                                                engine::lua::LuaFunction callBack) {
+    if (!Init()) return nullptr;
+    return chain()->OpenMotionBlurEffect(open, downSampleCount, sampleDist, sampleStrength, lastTime, delayTime,
+                                         std::move(callBack));
+}
+
+PostWaterWaveEffect* ScreenEffectManager::OpenWaterWaveEffect(bool open, float distanceFactor, float timeFactor,
+                                                              float totalFactor, float waveWidth, float waveSpeed,
+                                                              engine::lua::LuaFunction endCallBack) {
+    if (!Init()) return nullptr;
+    return chain()->OpenWaterWaveEffect(open, distanceFactor, timeFactor, totalFactor, waveWidth, waveSpeed,
+                                        std::move(endCallBack));
+}
+
+PostFadeOutEffect* ScreenEffectManager::OpenFadeOutEffect(bool open, float fadeoutspeed, float fadeouttime,
+                                                          engine::lua::LuaFunction callBack) {
+    if (!Init()) return nullptr;
+    return chain()->OpenFadeOutEffect(open, fadeoutspeed, fadeouttime, std::move(callBack));
+}
+
+void ScreenEffectManager::OpenPostDofEffect(bool open, ModelObject* model, float dist, float range, float blurSpread,
+                                            int blurIteration, int blurSample) {
+    if (Init()) chain()->OpenPostDofEffect(open, model, dist, range, blurSpread, blurIteration, blurSample);
+}
+
 void ScreenEffectManager::OpenShadow(ModelObject* target, engine::Vector3 lightOffset, engine::Color shadowColor,
                                      int shadowMapSize, float orthoSize) {
-    if (shadowMapSize == 0 || !Init()) return;
+    if (shadowMapSize == 0) {
+        if (target == nullptr) return;
+        m_isCircleShadow = true;
+        target->OpenCircleShadow(true);
+        return;
+    }
+    if (!Init()) return;
+    m_isCircleShadow = false;
     chain()->OpenShadow(target, lightOffset, shadowColor, shadowMapSize, orthoSize);
 }
 
-void ScreenEffectManager::CloseShadow(ModelObject*) {
-    if (PostRenderEffect* c = chain()) c->CloseShadow();
+void ScreenEffectManager::CloseShadow(ModelObject* target) {
+    if (m_isCircleShadow) {
+        if (target != nullptr) target->OpenCircleShadow(false);
+    } else if (PostRenderEffect* c = chain()) {
+        c->CloseShadow();
+    }
 }
 
 void ScreenEffectManager::ChangeSceneInfo(const std::vector<float>& shadowMatriList) {

@@ -6,12 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "engine/lua/reference.h"
 #include "engine/math.h"
 #include "engine/matrix4x4.h"
 #include "engine/object.h"
 
 class ModelObject;
 class PostRenderEffect;
+class PostDepthOfField;
+class PostMotionBlurEffect;
+class PostWaterWaveEffect;
+class PostFadeOutEffect;
 
 class ScreenEffectManager {
 public:
@@ -36,11 +41,25 @@ public:
     static void OpenScreenWaveEffect(bool isOpen, engine::Vector2 center, float distanceFactor, float timeFactor,
                                      float totalFactor, float waveWidth);
     static void OpenRapidBlurEffect(bool isOpen, float spread_size, int sample_num, int iterations);
-    // The chain's real-time shadow map of the model; a map size of 0 asks for the model's simple
-    // ground shadow instead, which the chain does not draw.
+    // Switches the lens-flare layer on the main camera (adding it once); the chain is not touched.
+    static void OpenLensFlare(bool isOpenLensFlare);
+    // The timed effects answer their object (null without a main camera or when none was made).
+    static PostMotionBlurEffect* OpenMotionBlurEffect(bool open, int downSampleCount, float sampleDist,
+                                                      float sampleStrength, float lastTime, float delayTime,
+                                                      engine::lua::LuaFunction callBack);
+    static PostWaterWaveEffect* OpenWaterWaveEffect(bool open, float distanceFactor, float timeFactor,
+                                                    float totalFactor, float waveWidth, float waveSpeed,
+                                                    engine::lua::LuaFunction endCallBack);
+    static PostFadeOutEffect* OpenFadeOutEffect(bool open, float fadeoutspeed, float fadeouttime,
+                                                engine::lua::LuaFunction callBack);
+    static void OpenPostDofEffect(bool open, ModelObject* model, float dist, float range, float blurSpread,
+                                  int blurIteration, int blurSample);
+    // The chain's real-time shadow map of the model; a map size of 0 switches on the model's
+    // circle shadow instead.
     static void OpenShadow(ModelObject* target, engine::Vector3 lightOffset, engine::Color shadowColor,
                            int shadowMapSize, float orthoSize);
-    // Closes the chain's shadow; never puts a chain on the camera.
+    // Closes the circle shadow when that was the last one opened, else the chain's shadow; never
+    // puts a chain on the camera.
     static void CloseShadow(ModelObject* target);
     // Rows 0-2 of the scene's shadow matrix from twelve or more values (fewer: nothing), set as
     // the global "_gWorldToShadow".
@@ -48,9 +67,13 @@ public:
 
     // The chain on the main camera, when one was put there (null otherwise).
     static PostRenderEffect* chain() { return m_PostRenderEffect.Get(); }
+    static bool isCircleShadow() { return m_isCircleShadow; }
 
 private:
     static inline engine::Ref<engine::SceneObject> m_mainCamera;
     static inline engine::Ref<PostRenderEffect> m_PostRenderEffect;
+    static bool CacheMainCamera();
+
+    static inline bool m_isCircleShadow = false;
     static inline engine::Matrix4x4 shadowMatri = engine::Matrix4x4::identity();
 };

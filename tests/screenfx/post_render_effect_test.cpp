@@ -161,7 +161,7 @@ TEST_F(PostChain, TasksRunInSlotOrderAndTheKeptFrameIsTheLastTasksInput) {
 TEST_F(PostChain, AResizeRebuildsBothTargetsAndForgetsAKeptColourTarget) {
     PostRenderEffect* chain = Chain();
     chain->KeepPostRenderTexture(true);
-    PostRenderEffect::mFadeOutOpen = true;  // one task: the kept frame is the colour target
+    chain->OpenFadeOutEffect(true, 0.5f, 100, {});  // one task: the kept frame is the colour target
     player.Tick(0.016);
     const RenderTexture* oldColour = chain->colorTarget().get();
     const RenderTexture* oldDepth = chain->depthTarget().get();
@@ -176,7 +176,7 @@ TEST_F(PostChain, AResizeRebuildsBothTargetsAndForgetsAKeptColourTarget) {
     EXPECT_EQ(chain->GetPostRenderTexture(), chain->colorTarget());
     EXPECT_EQ(Graphics::record().outstandingAtFrameEnd(), 0);
     EXPECT_EQ(ClientLog().find("ReleaseTemporary"), std::string::npos);
-    PostRenderEffect::mFadeOutOpen = false;
+    chain->OpenFadeOutEffect(false, 0, 0, {});
 
     // The rebuild came before that frame's render.
     engine::Screen::SetSize(1280, 720);

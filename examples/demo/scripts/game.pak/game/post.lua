@@ -1,5 +1,5 @@
 -- The main camera's post-processing, opened through the switchboard: bloom and height fog, a
--- colour look-up strip and a rapid blur, and the hero's real-time shadow map once the hero stands.
+-- colour look-up strip and a rapid blur, a fade out and a motion blur that end by themselves, and the hero's real-time shadow map once the hero stands.
 local post = {}
 
 local shadowFrame
@@ -10,6 +10,11 @@ function post.Open()
     print("demo: post bloom and fog open")
     ScreenEffectManager.OpenLut(true, "demo", "lut", 1)
     ScreenEffectManager.OpenRapidBlurEffect(true, 1, 1, 2)
+    ScreenEffectManager.OpenFadeOutEffect(true, 0.5, 2, function() print("demo: post fade done") end)
+    local blur = ScreenEffectManager.OpenMotionBlurEffect(true, 4, 0.26, 2.94, 0.2, 0, function()
+        print("demo: post motion blur done")
+    end)
+    blur:SetArg(0.26, 2.5)
 end
 
 -- The shadow camera is made before the next render: its far plane is read a frame later.
