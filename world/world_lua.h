@@ -11,6 +11,8 @@ void BindAoiLua(lua_State* L);
 void BindGrassManagerLua(lua_State* L);
 // TerrainHelper and TerrainHelper.ResCheckType.
 void BindTerrainHelperLua(lua_State* L);
+// GlobalWindManager (global_wind_manager_lua.cpp).
+void BindGlobalWindManagerLua(lua_State* L);
 
 // Every class above, in order.
 void BindWorldLua(lua_State* L);
