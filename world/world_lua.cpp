@@ -6,4 +6,5 @@ void BindWorldLua(lua_State* L) {
     BindGrassManagerLua(L);
     BindTerrainHelperLua(L);
     BindGlobalWindManagerLua(L);
+    BindWeatherLua(L);
 }
