@@ -15,6 +15,7 @@
 #include "engine/assets/asset_types.h"
 #include "engine/assets/bundle_writer.h"
 #include "engine/camera.h"
+#include "engine/mesh.h"
 #include "engine/rendering.h"
 #include "resources/batch_manager.h"
 #include "resources/bundle_cache_manager.h"
@@ -60,6 +61,10 @@ protected:
         auto add = [&](const std::string& name, const std::vector<const char*>& textures) {
             engine::BundleWriter w(name);
             for (const char* t : textures) w.AddTexture(t, 1, 1, engine::TextureFormat::RGBA32, false, {1, 2, 3, 4});
+            // Sheet meshes 0..8 only: the tenth slot stays empty.
+            const std::string prefix = name.ends_with("rain") ? "rain_LQ" : "snow_LQ";
+            for (int i = 0; i < 9; ++i)
+                w.AddMesh(prefix + std::to_string(i), {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 0}, {1, 0}, {0, 1}}, {0, 2, 1}});
             const Bytes bytes = *w.ToBytes();
             const std::string path = "/assetbundle/android/" + name;
             list.emplace(path, PathInfo(1, Md5::OfText(std::string(bytes.begin(), bytes.end()))));
@@ -148,7 +153,13 @@ TEST_F(Weather, SheetsFallRestartAndFollowTheMainCameraSideways) {
     r->CreateRainCamera(30, 5, 50, 0, 30, 0, 0);
     RunningRain();
     const RainInfo& rain = r->rain();
+    ASSERT_EQ(rain.meshes.size(), 10u);
+    EXPECT_EQ(rain.meshes[9], nullptr);
+    ASSERT_NE(rain.meshes[1], nullptr);
+    EXPECT_EQ(rain.meshes[1]->name(), "rain_LQ1");
     ASSERT_EQ(rain.groupList.size(), 3u);
+    // Sheet k has mesh k: group 1's first sheet is sheet 1.
+    EXPECT_EQ(rain.groupList[1]->GetChild(0)->GetComponent<engine::MeshFilter>()->sharedMesh(), rain.meshes[1]);
     for (int i = 0; i < 3; ++i) {
         EXPECT_FLOAT_EQ(Y(rain, i), 15.0f * i);
         EXPECT_FLOAT_EQ(rain.groupList[i]->position().z, 24.0f);
