@@ -388,6 +388,10 @@ void AddEntry(BundleWriter& w, const json& entry, const std::filesystem::path& f
         for (std::size_t i = 0; i + 2 < xyz.size(); i += 3) m.positions.push_back({xyz[i], xyz[i + 1], xyz[i + 2]});
         for (std::size_t i = 0; i + 1 < uv.size(); i += 2) m.uvs.push_back({uv[i], uv[i + 1]});
         m.triangles = Get<std::vector<int>>(entry, "triangles", {});
+        // Refused here rather than at load time, where it would only fail this one asset.
+        bf::MeshData check;
+        std::string why;
+        if (!bf::Decode(bf::Encode(m), check, why)) Fail(why);
         ok = w.AddMesh(name, m);
     } else if (type == "animator_controller") {
         ok = w.AddAnimatorController(name, Get<std::vector<std::string>>(entry, "clips", {}));
