@@ -326,7 +326,7 @@ TEST_F(Weather, LuaOpensTunesAndClosesTheWeatherAndRefusesWrongTypes) {
     mgr->DoString("rain = RainManager.GetInstance()\n"
                   "rain:SetRainArg(3, 40) rain:SetSplashArg(true, 2) rain:SetWindArg(true, 0, 6, 15, 5)\n"
                   "rain:SetLightScreenArg(false, 20, 2, 1) rain:SetFloorWaterStrengthArg(true, 0.15, 0.9)\n"
-                  "rain:CreateRainCamera(30, 5, 50, 0, 30, 0, 0) rain:OpenRain()\n"
+                  "rain:RegisterWindSoundFunc(wind) rain:CreateRainCamera(30, 5, 50, 0, 30, 0, 0) rain:OpenRain()\n"
                   "snow = SnowManager.GetInstance() snow:SetSnowArg(2, 10) snow:SetGroundSnowArg(true, 3)\n"
                   "snow:SetWindArg(true, 6, 15, 5) snow:CreateSnowCamera(30, 5, 60, 0, 30, 0, 0) snow:OpenSnow()\n"
                   "GlobalWindManager.CreateGlobalWindManager():OpenGlobalWind(true)\n");
@@ -344,6 +344,13 @@ TEST_F(Weather, LuaOpensTunesAndClosesTheWeatherAndRefusesWrongTypes) {
     mgr->DoString("RainManager.ForceCloseRain() snow:CloseSnow()");
     EXPECT_EQ(r->runState(), eRainRunState::None);
     EXPECT_TRUE(FramesUntil([&] { return s->runState() == eSnowRunState::None; }, 0.25));
+
+    // Closing released the sound function: a gust of the next rain calls nothing.
+    mgr->DoString("rain:SetWindArg(true, 0, 6, 0, 5) rain:OpenRain()");
+    ASSERT_TRUE(FramesUntil([&] { return r->runState() == eRainRunState::Update; }));
+    env.Frame(2, 0.1);
+    EXPECT_EQ(r->wind().state, SpeedState::Add);
+    EXPECT_EQ(Eval("sounds.wind"), "0");
 }
 
 }  // namespace
