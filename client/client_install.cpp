@@ -100,7 +100,9 @@
 #include "world/login_long.h"
 #include "world/map_instance.h"
 #include "world/nav_mesh_instance.h"
+#include "world/rain_manager.h"
 #include "world/scene_load_manager.h"
+#include "world/snow_manager.h"
 #include "world/terrain_helper.h"
 
 namespace client {
@@ -379,6 +381,9 @@ void InstallHooks() {
     // Models and effects sit below the scene code and read the ground through these slots.
     TerrainProbe::height = &TerrainHelper::GetNowPosHeight;
     TerrainProbe::normal = &TerrainHelper::GetNowPosNormal;
+    // The weather goes before the pools are cleared for a scene change.
+    TerrainHelper::clearRain = &RainManager::ChangeSceneToClear;
+    TerrainHelper::closeSnow = &SnowManager::ForceCloseSnow;
     // A model the registry still holds; a released one (its handle reads as gone) is none.
     Util::modelPositionAt = [](lua_State* L, int idx) -> std::optional<engine::Vector3> {
         if (!engine::lua::Stack<ModelObject*>::Is(L, idx)) return std::nullopt;

@@ -5,4 +5,6 @@ void BindWorldLua(lua_State* L) {
     BindAoiLua(L);
     BindGrassManagerLua(L);
     BindTerrainHelperLua(L);
+    BindGlobalWindManagerLua(L);
+    BindWeatherLua(L);
 }

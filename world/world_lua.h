@@ -11,6 +11,10 @@ void BindAoiLua(lua_State* L);
 void BindGrassManagerLua(lua_State* L);
 // TerrainHelper and TerrainHelper.ResCheckType.
 void BindTerrainHelperLua(lua_State* L);
+// GlobalWindManager (global_wind_manager_lua.cpp).
+void BindGlobalWindManagerLua(lua_State* L);
+// RainManager and SnowManager (weather_lua.cpp).
+void BindWeatherLua(lua_State* L);
 
 // Every class above, in order.
 void BindWorldLua(lua_State* L);

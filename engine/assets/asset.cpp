@@ -53,6 +53,7 @@ const char* AssetTypeName(AssetType type) {
 bool IsKnownAssetType(std::uint8_t value) {
     return (value >= static_cast<std::uint8_t>(AssetType::Text) &&
             value <= static_cast<std::uint8_t>(AssetType::AudioClip)) ||
+           value == static_cast<std::uint8_t>(AssetType::Mesh) ||
            value == static_cast<std::uint8_t>(AssetType::AssetBundleManifest) ||
            value == static_cast<std::uint8_t>(AssetType::Scene);
 }

@@ -34,7 +34,7 @@ enum class AssetType : std::uint8_t {
     AudioMixer = 12,
     // Made at run time only, never in a bundle.
     RenderTexture = 13,
-    // Made at run time only, never in a bundle.
+    // Made at run time, or stored in a bundle as positions, UVs and triangles.
     Mesh = 14,
     // Which bundles of a packaged tree there are and which each needs.
     AssetBundleManifest = 15,

@@ -1,4 +1,5 @@
 #include "engine/assets/asset_bundle.h"
+#include "engine/mesh.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -442,9 +443,18 @@ std::shared_ptr<Asset> AssetBundle::Decode(std::size_t index, const std::uint8_t
             if (!bf::Decode(in, d, error)) return nullptr;
             return std::make_shared<AssetBundleManifest>(n, std::move(d.bundles));
         }
+        case AssetType::Mesh: {
+            bf::MeshData d;
+            if (!bf::Decode(in, d, error)) return nullptr;
+            auto mesh = std::make_shared<Mesh>(n);
+            mesh->SetVertices(d.positions);
+            if (!d.uvs.empty()) mesh->SetUVs(d.uvs);
+            mesh->SetTriangles(d.triangles);
+            mesh->RecalculateNormals();
+            return mesh;
+        }
         case AssetType::AudioMixer:
         case AssetType::RenderTexture:
-        case AssetType::Mesh:
         case AssetType::Cubemap: break;  // not storable (IsKnownAssetType)
     }
     error = "unknown asset type";

@@ -524,6 +524,50 @@ bool Decode(ByteSpan in, ClipData& d, std::string& error) {
     return Finish(r, error);
 }
 
+Bytes Encode(const MeshData& d) {
+    ByteWriter w;
+    w.U32(static_cast<std::uint32_t>(d.positions.size()));
+    for (const Vector3& p : d.positions) {
+        w.F32(p.x);
+        w.F32(p.y);
+        w.F32(p.z);
+    }
+    w.U32(static_cast<std::uint32_t>(d.uvs.size()));
+    for (const Vector2& uv : d.uvs) {
+        w.F32(uv.x);
+        w.F32(uv.y);
+    }
+    w.U32(static_cast<std::uint32_t>(d.triangles.size()));
+    for (int i : d.triangles) w.I32(i);
+    return std::move(w.bytes());
+}
+
+bool Decode(ByteSpan in, MeshData& d, std::string& error) {
+    ByteReader r(in);
+    std::uint32_t n = 0;
+    if (r.Count(n, 12)) {
+        d.positions.resize(n);
+        for (Vector3& p : d.positions) r.F32(p.x), r.F32(p.y), r.F32(p.z);
+    }
+    if (r.Count(n, 8)) {
+        if (n != 0 && n != d.positions.size()) r.Fail("a mesh needs no UVs or one per position");
+        d.uvs.resize(r.ok() ? n : 0);
+        for (Vector2& uv : d.uvs) r.F32(uv.x), r.F32(uv.y);
+    }
+    if (r.Count(n, 4)) {
+        if (n % 3 != 0) r.Fail("a mesh's triangle list must hold whole triangles");
+        d.triangles.resize(r.ok() ? n : 0);
+        for (int& t : d.triangles) {
+            std::int32_t v = 0;
+            r.I32(v);
+            if (r.ok() && (v < 0 || static_cast<std::uint32_t>(v) >= d.positions.size()))
+                r.Fail("a triangle names a position the mesh lacks");
+            t = v;
+        }
+    }
+    return Finish(r, error);
+}
+
 Bytes Encode(const AudioData& d) {
     ByteWriter w;
     w.U32(static_cast<std::uint32_t>(d.samples));

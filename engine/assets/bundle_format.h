@@ -164,6 +164,13 @@ struct ControllerData {
     std::vector<std::string> clips;  // animation clip asset names
 };
 
+// A mesh as bundles store it: no normals (recalculated), UVs empty or one per position.
+struct MeshData {
+    std::vector<Vector3> positions;
+    std::vector<Vector2> uvs;
+    std::vector<int> triangles;
+};
+
 struct ClipData {
     float length = 0;
     float frameRate = 30;
@@ -189,6 +196,7 @@ Bytes Encode(const SpriteData& d);
 Bytes Encode(const AtlasData& d);
 Bytes Encode(const ControllerData& d);
 Bytes Encode(const ClipData& d);
+Bytes Encode(const MeshData& d);
 Bytes Encode(const AudioData& d);
 Bytes Encode(const ManifestData& d);
 Bytes Encode(const std::vector<TemplateNode>& nodes);
@@ -201,6 +209,7 @@ bool Decode(ByteSpan in, SpriteData& d, std::string& error);
 bool Decode(ByteSpan in, AtlasData& d, std::string& error);
 bool Decode(ByteSpan in, ControllerData& d, std::string& error);
 bool Decode(ByteSpan in, ClipData& d, std::string& error);
+bool Decode(ByteSpan in, MeshData& d, std::string& error);
 bool Decode(ByteSpan in, AudioData& d, std::string& error);
 bool Decode(ByteSpan in, ManifestData& d, std::string& error);
 bool Decode(ByteSpan in, std::vector<TemplateNode>& nodes, std::string& error);

@@ -116,6 +116,10 @@ bool BundleWriter::AddManifest(const std::string& name, const bf::ManifestData& 
     return Add(name, AssetType::AssetBundleManifest, bf::Encode(manifest));
 }
 
+bool BundleWriter::AddMesh(const std::string& name, const bundle_format::MeshData& mesh) {
+    return Add(name, AssetType::Mesh, bf::Encode(mesh));
+}
+
 bool BundleWriter::AddAnimationClip(const std::string& name, float length, float frameRate) {
     return Add(name, AssetType::AnimationClip, bf::Encode(bf::ClipData{length, frameRate}));
 }
@@ -376,6 +380,19 @@ void AddEntry(BundleWriter& w, const json& entry, const std::filesystem::path& f
         ok = w.AddSpriteAtlas(name, a);
     } else if (type == "animation_clip") {
         ok = w.AddAnimationClip(name, Get<float>(entry, "length", 0), Get<float>(entry, "frameRate", 30));
+    } else if (type == "mesh") {
+        bf::MeshData m;
+        const auto xyz = Get<std::vector<float>>(entry, "positions", {});
+        const auto uv = Get<std::vector<float>>(entry, "uvs", {});
+        if (xyz.size() % 3 != 0 || uv.size() % 2 != 0) Fail("\"positions\" takes x y z triples and \"uvs\" u v pairs");
+        for (std::size_t i = 0; i + 2 < xyz.size(); i += 3) m.positions.push_back({xyz[i], xyz[i + 1], xyz[i + 2]});
+        for (std::size_t i = 0; i + 1 < uv.size(); i += 2) m.uvs.push_back({uv[i], uv[i + 1]});
+        m.triangles = Get<std::vector<int>>(entry, "triangles", {});
+        // Refused here rather than at load time, where it would only fail this one asset.
+        bf::MeshData check;
+        std::string why;
+        if (!bf::Decode(bf::Encode(m), check, why)) Fail(why);
+        ok = w.AddMesh(name, m);
     } else if (type == "animator_controller") {
         ok = w.AddAnimatorController(name, Get<std::vector<std::string>>(entry, "clips", {}));
     } else {

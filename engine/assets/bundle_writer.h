@@ -44,6 +44,8 @@ public:
     bool AddSprite(const std::string& name, const bundle_format::SpriteData& sprite);
     bool AddSpriteAtlas(const std::string& name, const bundle_format::AtlasData& atlas);
     bool AddAnimatorController(const std::string& name, const std::vector<std::string>& clipAssets);
+    // Positions, UVs (none or one per position) and triangles.
+    bool AddMesh(const std::string& name, const bundle_format::MeshData& mesh);
     bool AddAnimationClip(const std::string& name, float length, float frameRate = 30.0f);
     bool AddAudioClip(const std::string& name, int samples, int channels, int frequency, Bytes wavBytes = {});
 

@@ -8,6 +8,7 @@
 
 #include "engine/assets/asset_bundle.h"
 #include "engine/assets/bundle_writer.h"
+#include "engine/mesh.h"
 #include "engine/player.h"
 #include "tests/engine/bundle_test_util.h"
 #include "tests/engine/engine_test_util.h"
@@ -156,6 +157,29 @@ TEST(BundleLoad, ACrcIsCheckedOverTheBundlesOwnBytes) {
     EXPECT_EQ(AssetBundle::LoadFromMemory(bytes, crc ^ 0x80000000u), nullptr);
     EXPECT_EQ(log.Count(LogType::Error), 2);
     EXPECT_TRUE(log.Has(LogType::Error, "CRC mismatch"));
+}
+
+TEST(BundleLoad, AMeshComesBackWithItsPositionsUVsAndTrianglesAndABadOneFailsAlone) {
+    LogCapture log;
+    BundleWriter w("meshes");
+    ASSERT_TRUE(w.AddMesh("tri", {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 0}, {1, 0}, {0, 1}}, {0, 2, 1}}));
+    w.AddMesh("bare", {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {}, {0, 1, 2}});
+    // Each is written but refused on load: an index past the positions, a broken triangle, UVs short.
+    w.AddMesh("far", {{{0, 0, 0}}, {}, {0, 0, 1}});
+    w.AddMesh("broken", {{{0, 0, 0}}, {}, {0, 0}});
+    w.AddMesh("short", {{{0, 0, 0}, {1, 0, 0}}, {{0, 0}}, {}});
+    auto bundle = AssetBundle::LoadFromMemory(*w.ToBytes());
+    ASSERT_TRUE(bundle);
+    auto tri = bundle->LoadAsset<Mesh>("tri");
+    ASSERT_TRUE(tri);
+    EXPECT_EQ(tri->vertices().size(), 3u);
+    EXPECT_EQ(tri->uv().size(), 3u);
+    EXPECT_EQ(tri->triangles(), (std::vector<int>{0, 2, 1}));
+    auto bare = bundle->LoadAsset<Mesh>("bare");
+    ASSERT_TRUE(bare);
+    EXPECT_TRUE(bare->uv().empty());
+    for (const char* bad : {"far", "broken", "short"}) EXPECT_EQ(bundle->LoadAsset(bad, AssetType::Mesh), nullptr) << bad;
+    EXPECT_EQ(log.Count(LogType::Error), 3);
 }
 
 TEST(BundleLoad, AssetsByNameAndTypeAreSharedWhileTheyLive) {

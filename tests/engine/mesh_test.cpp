@@ -143,7 +143,7 @@ TEST(Mesh, AFilterGivesItsObjectsRendererAMeshThatOthersMayShare) {
     EXPECT_EQ(r->sortingLayerName(), "UILowest");
     EXPECT_EQ(r->sortingOrder(), 7);
     EXPECT_EQ(std::string(AssetTypeName(mesh->type())), "Mesh");
-    EXPECT_FALSE(IsKnownAssetType(static_cast<std::uint8_t>(AssetType::Mesh)));  // never in a bundle
+    EXPECT_TRUE(IsKnownAssetType(static_cast<std::uint8_t>(AssetType::Mesh)));  // bundles store meshes
     player.Shutdown();
     SortingLayer::SetLayers({});
 }

@@ -6,5 +6,5 @@ return {
     -- The game's version: the package ships 1, the update server's newest version brings 2.
     gameVersion = 1,
     -- Frames after "start" before the game asks the phone to close it.
-    quitAfterFrames = 600,
+    quitAfterFrames = 1000,
 }

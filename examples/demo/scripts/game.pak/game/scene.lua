@@ -15,6 +15,7 @@ end
 local function onStage(name, value)
     print("demo: scene stage " .. describe(name, value))
     if name ~= "TerrainLoadSuccess" then return end
+    M.loaded = true
     local map = MapInstance.Instance
     if map:FindWay(2, 2, 17, 2, 0, false) then
         local points = {}
