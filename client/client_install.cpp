@@ -26,7 +26,9 @@
 #include "engine/lua/lua.h"
 #include "core/xclient_proxy.h"
 #include "diagnostics/collect_effect_data_manager.h"
+#include "diagnostics/performance_module.h"
 #include "diagnostics/pool_monitor.h"
+#include "diagnostics/lua_debug_tool.h"
 #include "engine/application.h"
 #include "engine/camera.h"
 #include "engine/light.h"
@@ -196,6 +198,11 @@ void InstallFrame(ClientSteps& s) {
     s.frameEnd = {
         {"CheckUnloadUnusedAssets", &xClientProxy::CheckUnloadUnusedAssets},
         {"PlatformSDK.Update", [] { PlatformSDK::GetInstance()->Update(); }},
+        // Last, so that the "[CPU]" lines sum up every mark of the frame, Lua's included.
+        {"PerformanceModule.UpdateFrameMonitor", [] {
+             if (StatManager::PerformanceModule::fame_static_flag.load(std::memory_order_relaxed))
+                 StatManager::PerformanceModule::Instance()->UpdateFrameMonitor();
+         }},
     };
     s.late = {
         {"ModelObjectManager", [] { ModelObjectManager::Instance()->OnLateUpdate(); }},
@@ -437,6 +444,8 @@ void InstallHooks() {
     };
     StatHelper::InstallLogSink();
     PoolMonitor::InstallRegistryListener();
+    SceneReport::memMarkSink = [](const std::string& mark) { StatManager::PerformanceModule::Instance()->ProccessMemMark(mark); };
+    StatHelper::printObjectLog = &InputEventManager::PrintObjectLog;
     // The frame-time graph follows the switch onto each new scene's main camera.
     SceneReport::changeCompleted = [] {
         if (StatHelper::enableFpsPanel)
@@ -500,6 +509,7 @@ void RegisterComponents() {
     engine::RegisterWaterComponents();
     RegisterLightingComponents();
     RegisterDiagnosticsComponents();
+    RegisterInspectableFields();
 }
 
 }  // namespace

@@ -1,9 +1,16 @@
 #include "client/input_event_manager.h"
 
 #include <memory>
+#include <span>
 #include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "core/common_const.h"
+#include "core/lua_object_stats.h"
+#include "core/lua_script_mgr.h"
 #include "engine/camera.h"
 #include "engine/debug.h"
 #include "engine/event_system.h"
@@ -140,3 +147,31 @@ Vector3 InputEventManager::GetNearnestAvailablePos(Vector3 src, Vector3 target) 
 }
 
 Vector3 InputEventManager::GetAcceleration() const { return engine::Input::acceleration(); }
+
+void InputEventManager::PrintObjectLog() {
+    LuaScriptMgr* mgr = LuaScriptMgr::Current();
+    if (mgr != nullptr && mgr->lua && !mgr->lua->disposed()) {
+        try {
+            // A script error is logged by the call itself; the counts below are still wanted.
+            mgr->lua->CallGlobal("PrintLuaGloabTable", std::span<const engine::lua::LuaValue>{});
+        } catch (const std::exception&) {
+        }
+    }
+    const engine::lua::ObjectTranslator* t = LuaScriptMgr::_translator;
+    std::vector<std::pair<std::string, int>> counts;  // in order of first appearance
+    std::unordered_map<std::string, std::size_t> index;
+    if (t != nullptr) {
+        for (std::size_t i = 0; i < t->SlotCount(); ++i) {
+            const auto& slot = t->GetSlot(i);
+            if (!slot.used || slot.cls == nullptr) continue;
+            auto [it, fresh] = index.try_emplace(slot.cls->name, counts.size());
+            if (fresh) counts.emplace_back(slot.cls->name, 0);
+            ++counts[it->second].second;
+        }
+    }
+    QLog::Log("Null object cnt  {0}", LuaObjectStats::GetNullObjCnt(t));
+    QLog::Log("PrintountObjectsTypeCount_begin");
+    QLog::Log("obj count :  {0}", LuaObjectStats::GetObjCnt(t));
+    for (const auto& [type, n] : counts) QLog::Log("objectsTypeCount {0} : {1}", type, n);
+    QLog::Log("PrintountObjectsTypeCount_end");
+}

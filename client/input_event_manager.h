@@ -12,7 +12,7 @@
 #include "foundation/singleton.h"
 
 namespace engine {
-struct PointerEventData;
+class PointerEventData;
 }
 
 class InputEventManager : public Singleton<InputEventManager> {
@@ -42,6 +42,11 @@ public:
 
     // Binds the catcher's pointer events to the Lua handlers.
     void Init();
+
+    // Logs what Lua holds: the scripts' own global-table dump ("PrintLuaGloabTable", when they
+    // define one), then the binding layer's objects counted by class. Needs no instance, so the
+    // performance log can run it as a plain function.
+    static void PrintObjectLog();
 
     engine::lua::LuaFunction onClick;
     engine::lua::LuaFunction onPress;

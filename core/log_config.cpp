@@ -52,13 +52,16 @@ void LogConfig::StartRemoteLog() {
 }
 
 void LogConfig::ReadPerformance() {
-    using StatManager::PerformanceModule;
-    ClientInfo::ReadConfigBool("PerformancePrintModule.print_performance_log", PerformanceModule::print_performance_log);
-    ClientInfo::ReadConfigBool("PerformancePrintModule.print_fps_static", PerformanceModule::fame_static_flag);
-    ClientInfo::ReadConfigBool("PerformancePrintModule.print_mem_static", PerformanceModule::mem_static_flag);
-    std::int32_t interval = PerformanceModule::time_interval.load();
+    using StatManager::PerformanceSwitches;
+    ClientInfo::ReadConfigBool("PerformancePrintModule.print_performance_log", PerformanceSwitches::print_performance_log);
+    ClientInfo::ReadConfigBool("PerformancePrintModule.print_fps_static", PerformanceSwitches::fame_static_flag);
+    ClientInfo::ReadConfigBool("PerformancePrintModule.print_mem_static", PerformanceSwitches::mem_static_flag);
+    std::int32_t interval = 0;
     ClientInfo::ReadConfigNumber("PerformancePrintModule.time_interval_print", interval);
-    PerformanceModule::time_interval.store(interval);
+    // 0 (or nothing) keeps the interval there is.
+    if (interval != 0) PerformanceSwitches::time_interval.store(interval);
+    // Logging opened before the configuration could turn the memory statistics on.
+    PerformanceSwitches::OpenPerformanceLog();
 }
 
 void LogConfig::ReadFile() {

@@ -68,6 +68,12 @@ std::optional<std::string> Util::CheckedWritablePath(std::string_view rel) {
         QLog::LogError("refused path {0}: {1}", std::string(rel), engine::SafePath::Describe(p));
         return std::nullopt;
     }
+    // Before the roots are read (or on a host that gave none) the join would land at the
+    // filesystem root.
+    if (PathRoots::m_persistent_data_path.empty()) {
+        QLog::LogError("refused path {0}: no writable folder yet", std::string(rel));
+        return std::nullopt;
+    }
     return GetWritablePath(rel);
 }
 

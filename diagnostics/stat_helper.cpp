@@ -18,6 +18,7 @@
 #include "core/lua_script_mgr.h"
 #include "core/main_loop_switches.h"
 #include "core/util.h"
+#include "diagnostics/performance_module.h"
 #include "diagnostics/static_panel.h"
 #include "engine/application.h"
 #include "engine/debug.h"
@@ -278,6 +279,13 @@ void StatHelper::GetModelRootNodeAllInfo() {
     ModelHierarchyManager::GetInstance()->GetModelRootNodeAllInfo();
 }
 
+void StatHelper::ShowTextureList() { StatManager::PerformanceModule::Instance()->ListTexture(); }
+
+void StatHelper::PrintMemPerformanceLog() {
+    StatManager::PerformanceModule::Instance()->PrintLog(true);
+    if (printObjectLog != nullptr) printObjectLog();
+}
+
 void StatHelper::GetModelTemplatePoolNodeAllInfo() {
     QLog::Log("log model template info");
     ModelHierarchyManager::GetInstance()->GetModelTemplatePoolNodeAllInfo();
@@ -301,6 +309,7 @@ void StatHelper::Sample() {
     const double elapsed = m_current_time - f_LastInterval;
     if (elapsed < f_UpdateInterval || !m_enable_gui) return;
     f_Fps = static_cast<float>(i_Frames / elapsed);
+    mPSCnt = StatManager::PerformanceModule::Instance()->StatPSCnt();
     if (m_print_stats_spf) {
         const float ms = 1000.0f / f_Fps;
         if (ms > 30) QLog::Log("Now SPF bigger than 30ms ,  the time is " + ToText(ms) + " ms");
@@ -311,6 +320,7 @@ void StatHelper::Sample() {
     }
     i_Frames = 0;
     f_LastInterval = m_current_time;
+    if (m_display_stats_performance) StatManager::PerformanceModule::Instance()->StatVerticesAndTriangles();
 }
 
 void StatHelper::OnGUI() {
@@ -344,10 +354,24 @@ void StatHelper::DrawAlertWindow() {
 
 void StatHelper::DrawStats() {
     constexpr float kWide = 200, kHigh = 200;
-    if (m_display_stats_mem_only) engine::GUI::Label({0, 335, kWide, kHigh}, "Mem:" + ToText(m_used_memory));
+    if (m_display_stats_mem_only) {
+        engine::GUI::Label({0, 335, kWide, kHigh}, "Mem:" + ToText(m_used_memory));
+        engine::GUI::Label({0, 350, kWide, kHigh}, "PS:" + ToText(mPSCnt));
+    }
     if (m_display_stats_performance) {
+        StatManager::PerformanceModule* pm = StatManager::PerformanceModule::Instance();
         engine::GUI::Label({0, 270, kWide, kHigh}, "FPS:" + Format("{0:F2}", f_Fps), m_info_style);
         engine::GUI::Label({0, 285, kWide, kHigh}, "Mem:" + ToText(m_used_memory));
+        engine::GUI::Label({0, 300, kWide, kHigh}, "sceneObject " + ToText(pm->StatSceneNodes()), m_info_style);
+        engine::GUI::Label({0, 315, kWide, kHigh}, "Texture mem: " + Format("{0:F2}", pm->StatTextureMem()));
+        engine::GUI::Label({0, 330, kWide, kHigh}, "Mesh mem: " + Format("{0:F2}", pm->StatMeshMem()));
+        engine::GUI::Label({0, 345, kWide, kHigh}, "Animation mem: " + Format("{0:F2}", pm->StatAnimationClipsMem()),
+                           m_info_style);
+        engine::GUI::Label({0, 360, kWide, kHigh}, "meshTriangles: " + ToText(pm->m_meshTriangles), m_info_style);
+        engine::GUI::Label({0, 375, kWide, kHigh}, "skinnedMeshTriangles: " + ToText(pm->m_skinnedMeshTriangles),
+                           m_info_style);
+        engine::GUI::Label({0, 390, kWide, kHigh}, "vertices: " + ToText(pm->m_vertices), m_info_style);
+        engine::GUI::Label({0, 405, kWide, kHigh}, "meshCount: " + ToText(pm->StatMeshCnt()), m_info_style);
     }
 }
 

@@ -114,6 +114,15 @@ public:
     float m_fScaleWidth = 1;
     float m_fScaleHeight = 1;
 
+    // Live particles at the last sample.
+    static inline int mPSCnt = 0;
+    // The texture list in the performance log.
+    static void ShowTextureList();
+    // A forced performance print, then the list of objects Lua holds (printObjectLog, filled by
+    // the client once that list exists; empty, nothing more is printed).
+    static void PrintMemPerformanceLog();
+    static inline void (*printObjectLog)() = nullptr;
+
     // Log the effect manager's and the model registry's figures.
     static void GetFXCreateCount();
     static void GetModelRootNodeAllInfo();

@@ -58,6 +58,8 @@ void BindStatHelperLua(lua_State* L) {
         .Method("GetFXCreateCount", [](SH&) { SH::GetFXCreateCount(); })
         .Method("GetModelRootNodeAllInfo", [](SH&) { SH::GetModelRootNodeAllInfo(); })
         .Method("GetModelTemplatePoolNodeAllInfo", [](SH&) { SH::GetModelTemplatePoolNodeAllInfo(); })
+        .Method("ShowTextureList", [](SH&) { SH::ShowTextureList(); })
+        .Method("PrintMemPerformanceLog", [](SH&) { SH::PrintMemPerformanceLog(); })
         .Property("m_enable_gui", Get<&SH::m_enable_gui>(), Set<&SH::m_enable_gui>())
         .Property("m_enable_gui_detail", Get<&SH::m_enable_gui_detail>(), Set<&SH::m_enable_gui_detail>())
         .Property("m_display_stats_performance", Get<&SH::m_display_stats_performance>(),
@@ -68,6 +70,7 @@ void BindStatHelperLua(lua_State* L) {
         .Property("count_Fps", &SH::count_Fps)
         .Property("count_frame", &SH::count_frame)
         .Property("start_count", &SH::start_count)
+        .Property("mPSCnt", [](const SH&) { return SH::mPSCnt; }, [](SH&, int v) { SH::mPSCnt = v; })
         .StaticProperty(
             "mErrorPrint", [] { return SH::mErrorPrint.load(); }, [](bool v) { SH::mErrorPrint.store(v); })
         .StaticProperty(
@@ -86,4 +89,8 @@ void BindStatHelperLua(lua_State* L) {
         .StaticFunction("OKCancleWindow", &SH::OKCancleWindow);
 }
 
-void BindDiagnosticsLua(lua_State* L) { BindStatHelperLua(L); }
+void BindDiagnosticsLua(lua_State* L) {
+    BindStatHelperLua(L);
+    BindLuaDebugToolLua(L);
+    BindPerformanceModuleLua(L);
+}

@@ -4,7 +4,9 @@
 #include <string>
 
 #include "diagnostics/collect_effect_data_manager.h"
+#include "diagnostics/developer_tools.h"
 #include "diagnostics/stat_helper.h"
+#include "diagnostics/ui_debug_overlay.h"
 #include "engine/application.h"
 #include "engine/assets/asset_types.h"
 #include "engine/assets/component_registry.h"
@@ -120,4 +122,6 @@ void RegisterDiagnosticsComponents() {
     engine::ComponentRegistry::Register<StaticPanel>("StaticPanel");
     engine::ComponentRegistry::Register<CheckFPS>("CheckFPS");
     engine::ComponentRegistry::Register<CollectEffectDataManager>("CollectEffectDataManager");
+    engine::ComponentRegistry::Register<UIDebugOverlay>("UIDebugOverlay");
+    RegisterDeveloperToolComponents();
 }

@@ -69,5 +69,5 @@ protected:
     void Update() override;
 };
 
-// The two as template components.
+// The panels, the effect report, the UI overlay and the developer tools as template components.
 void RegisterDiagnosticsComponents();

@@ -123,10 +123,11 @@ GlyphInfo& FontFace::Glyph(char32_t cp, int pixelSize, FontStyle style) {
     return glyphs_.emplace(key, g).first->second;
 }
 
-const float* FontFace::FindAsciiAdvances(int pixelSize, FontStyle style) {
+const std::int32_t* FontFace::FindAsciiAdvances(int pixelSize, FontStyle style) {
     auto [it, added] = asciiAdvances_.try_emplace(Key(0, pixelSize, style));
     if (added)
-        for (char32_t cp = 0; cp < 128; ++cp) it->second[cp] = Glyph(cp, pixelSize, style).advance;
+        for (char32_t cp = 0; cp < 128; ++cp)
+            it->second[cp] = static_cast<std::int32_t>(Glyph(cp, pixelSize, style).advance);
     lastAsciiSize_ = pixelSize;
     lastAsciiStyle_ = style;
     lastAscii_ = it->second.data();
@@ -269,8 +270,8 @@ const std::shared_ptr<Texture2D>& FontFace::atlas() {
 
 }  // namespace detail
 
-detail::FontFace& Font::face() {
-    if (!face_) face_ = std::make_shared<detail::FontFace>(*this);
+detail::FontFace& Font::OpenFace() {
+    face_ = std::make_shared<detail::FontFace>(*this);
     return *face_;
 }
 

@@ -48,9 +48,9 @@ public:
     const SizeMetrics& Metrics(int pixelSize);
     // The metrics of a character; the reference stays valid until the next call.
     GlyphInfo& Glyph(char32_t cp, int pixelSize, FontStyle style);
-    // The advances of characters 0..127 at a size and style (as Glyph gives them); the table
-    // stays valid as long as the face.
-    const float* AsciiAdvances(int pixelSize, FontStyle style) {
+    // The advances of characters 0..127 at a size and style (as Glyph gives them, whole pixels,
+    // so they sum exactly in integers); the table stays valid as long as the face.
+    const std::int32_t* AsciiAdvances(int pixelSize, FontStyle style) {
         return pixelSize == lastAsciiSize_ && style == lastAsciiStyle_ ? lastAscii_ : FindAsciiAdvances(pixelSize, style);
     }
     // Puts the glyph's bitmap into the atlas (renders it first); false when it has no ink.
@@ -67,7 +67,7 @@ private:
     struct Shelf {
         int y, height, x;
     };
-    const float* FindAsciiAdvances(int pixelSize, FontStyle style);
+    const std::int32_t* FindAsciiAdvances(int pixelSize, FontStyle style);
     bool Select(int pixelSize);
     bool LoadGlyph(char32_t cp, int pixelSize, FontStyle style, bool render, GlyphInfo& g);
     void EnsureAtlas();
@@ -82,10 +82,10 @@ private:
     std::unordered_map<std::uint64_t, GlyphInfo> glyphs_;
     std::unordered_map<int, SizeMetrics> sizes_;
     // Measuring looks up a table per text: the last one asked for is kept at hand.
-    std::unordered_map<std::uint64_t, std::array<float, 128>> asciiAdvances_;
+    std::unordered_map<std::uint64_t, std::array<std::int32_t, 128>> asciiAdvances_;
     int lastAsciiSize_ = -1;
     FontStyle lastAsciiStyle_{};
-    const float* lastAscii_ = nullptr;
+    const std::int32_t* lastAscii_ = nullptr;
     std::shared_ptr<Texture2D> texture_;
     std::vector<std::uint8_t> pixels_;  // width_ * height_, rows from the top
     std::vector<Shelf> shelves_;

@@ -29,10 +29,18 @@ struct GuiState {
     // Input aimed at the next pass and the one that is running now.
     std::vector<PendingPress> nextPresses, presses;
     std::vector<std::pair<int, Vector2>> nextDrags, drags;
+    std::vector<std::pair<int, Vector2>> nextScrolls, scrolls;
     // The window whose draw function runs, if any.
     int windowId = -1;
     Vector2 windowOrigin;
     bool windowDraggable = false;
+    Color backgroundColor{1, 1, 1, 1};
+    // Open scroll views, innermost last: the origin to restore and the visible part on screen.
+    struct ScrollFrame {
+        Vector2 outerOrigin;
+        Rect visible;
+    };
+    std::vector<ScrollFrame> scrollViews;
 };
 
 GuiState& State() {
@@ -51,7 +59,12 @@ void Reset() {
     s.presses.clear();
     s.nextDrags.clear();
     s.drags.clear();
+    s.nextScrolls.clear();
+    s.scrolls.clear();
     s.windowId = -1;
+    s.windowOrigin = {};
+    s.backgroundColor = {1, 1, 1, 1};
+    s.scrollViews.clear();
 }
 
 void RunPass() {
@@ -60,6 +73,8 @@ void RunPass() {
     s.nextPresses.clear();
     s.drags = std::move(s.nextDrags);
     s.nextDrags.clear();
+    s.scrolls = std::move(s.nextScrolls);
+    s.nextScrolls.clear();
     s.buildingCount = 0;
     // A client may enable or disable others while it draws: walk a copy.
     std::erase_if(s.clients, [](const Ref<GuiBehaviour>& c) { return c.Get() == nullptr; });
@@ -72,8 +87,11 @@ void RunPass() {
         } catch (const std::exception& e) {
             Debug::LogException(e);
         }
+        // A client that failed half-way leaves nothing open for the next one.
         s.windowId = -1;
         s.windowOrigin = {};
+        s.backgroundColor = {1, 1, 1, 1};
+        s.scrollViews.clear();
     }
     s.walking.clear();
     s.last.swap(s.building);
@@ -103,10 +121,20 @@ void Record(GuiControl control, const Rect& rect, std::string_view text, const G
     r.text.assign(text);
     r.style = style;
     r.windowId = windowId;
+    r.backgroundColor = s.backgroundColor;
 }
 
-void Add(GuiControl control, const Rect& rect, std::string_view text, const GUIStyle& style) {
-    Record(control, OnScreen(rect), text, style, State().windowId);
+bool Overlaps(const Rect& a, const Rect& b) {
+    return a.xMin() < b.xMax() && a.xMax() > b.xMin() && a.yMin() < b.yMax() && a.yMax() > b.yMin();
+}
+
+// False (and nothing recorded) when the control lies wholly outside the scroll view it is in.
+bool Add(GuiControl control, const Rect& rect, std::string_view text, const GUIStyle& style) {
+    const GuiState& s = State();
+    const Rect onScreen = OnScreen(rect);
+    if (!s.scrollViews.empty() && !Overlaps(onScreen, s.scrollViews.back().visible)) return false;
+    Record(control, onScreen, text, style, s.windowId);
+    return true;
 }
 
 const GUIStyle& DefaultStyle() {
@@ -138,7 +166,7 @@ void GUI::Box(const Rect& rect, std::string_view text, const GUIStyle& style) { 
 
 bool GUI::Button(const Rect& rect, std::string_view text) { return Button(rect, text, DefaultStyle()); }
 bool GUI::Button(const Rect& rect, std::string_view text, const GUIStyle& style) {
-    Add(GuiControl::Button, rect, text, style);
+    if (!Add(GuiControl::Button, rect, text, style)) return false;
     GuiState& s = State();
     auto it = std::find_if(s.presses.begin(), s.presses.end(), [&](const PendingPress& p) {
         return p.text == text && (p.windowId == -1 || p.windowId == s.windowId);
@@ -158,10 +186,14 @@ Rect GUI::Window(int id, const Rect& rect, const WindowFunction& draw, std::stri
     const int outerId = s.windowId;
     const Vector2 outerOrigin = s.windowOrigin;
     const bool outerDraggable = s.windowDraggable;
+    // A window is a layer of its own: scroll views around it do not clip it.
+    std::vector<GuiState::ScrollFrame> outerScrollViews;
+    outerScrollViews.swap(s.scrollViews);
     s.windowId = id;
     s.windowOrigin = {rect.x, rect.y};
     s.windowDraggable = false;
     if (draw) draw(id);
+    s.scrollViews.swap(outerScrollViews);
     Rect moved = rect;
     if (s.windowDraggable) {
         auto it = std::find_if(s.drags.begin(), s.drags.end(), [id](const auto& d) { return d.first == id; });
@@ -182,6 +214,45 @@ void GUI::DragWindow() {
     if (s.windowId != -1) s.windowDraggable = true;
 }
 
+Color GUI::backgroundColor() { return State().backgroundColor; }
+
+void GUI::SetBackgroundColor(Color color) { State().backgroundColor = color; }
+
+Vector2 GUI::BeginScrollView(const Rect& position, Vector2 scrollPosition, const Rect& viewRect) {
+    GuiState& s = State();
+    const Rect onScreen = OnScreen(position);
+    Record(GuiControl::ScrollView, onScreen, {}, DefaultStyle(), s.windowId);
+    auto it = std::find_if(s.scrolls.begin(), s.scrolls.end(), [&s](const auto& d) { return d.first == s.windowId; });
+    if (it != s.scrolls.end()) {
+        scrollPosition.x += it->second.x;
+        scrollPosition.y += it->second.y;
+        s.scrolls.erase(it);
+    }
+    scrollPosition.x = std::clamp(scrollPosition.x, 0.0f, std::max(0.0f, viewRect.width - position.width));
+    scrollPosition.y = std::clamp(scrollPosition.y, 0.0f, std::max(0.0f, viewRect.height - position.height));
+    Rect visible = onScreen;
+    if (!s.scrollViews.empty()) {
+        // Nested: only what both views show.
+        const Rect& outer = s.scrollViews.back().visible;
+        const float x0 = std::max(visible.xMin(), outer.xMin()), y0 = std::max(visible.yMin(), outer.yMin());
+        const float x1 = std::min(visible.xMax(), outer.xMax()), y1 = std::min(visible.yMax(), outer.yMax());
+        visible = {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+    }
+    s.scrollViews.push_back({s.windowOrigin, visible});
+    s.windowOrigin = {onScreen.x - viewRect.x - scrollPosition.x, onScreen.y - viewRect.y - scrollPosition.y};
+    return scrollPosition;
+}
+
+void GUI::EndScrollView() {
+    GuiState& s = State();
+    if (s.scrollViews.empty()) {
+        Debug::LogError("GUI.EndScrollView without a scroll view");
+        return;
+    }
+    s.windowOrigin = s.scrollViews.back().outerOrigin;
+    s.scrollViews.pop_back();
+}
+
 std::span<const GuiRecord> GUI::record() { return {State().last.data(), State().lastCount}; }
 
 int GUI::passCount() { return State().passes; }
@@ -191,5 +262,7 @@ void GUI::PressButton(std::string_view text, int windowId) {
 }
 
 void GUI::DragWindowBy(int windowId, Vector2 delta) { State().nextDrags.emplace_back(windowId, delta); }
+
+void GUI::ScrollBy(int windowId, Vector2 delta) { State().nextScrolls.emplace_back(windowId, delta); }
 
 }  // namespace engine

@@ -5,7 +5,8 @@
 //
 // There is no screen here, so each pass is recorded as a list of (control, rect, text, style)
 // that tests read, and a test presses a button or drags a window by naming it; the press or the
-// drag takes effect in the next pass, as a touch would.
+// drag takes effect in the next pass, as a touch would. One pass a frame serves both for laying
+// out and for painting, so a client that sizes itself from what it draws does both in order.
 //
 //   class Overlay : public engine::GuiBehaviour {
 //       void OnGUI() override {
@@ -16,15 +17,19 @@
 //   engine::GUI::PressButton("close");  // the next pass answers true for it
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "engine/layout_group.h"
 #include "engine/math.h"
 #include "engine/object.h"
 #include "engine/text_anchor.h"
 
 namespace engine {
+
+class Texture2D;
 
 struct GUIStyle {
     int fontSize = 0;  // 0: the default size
@@ -32,10 +37,13 @@ struct GUIStyle {
     Color hoverTextColor{1, 1, 1, 1};
     bool bold = false;
     TextAnchor alignment = TextAnchor::UpperLeft;
+    std::shared_ptr<Texture2D> background;  // null: none drawn
+    RectOffset padding;                     // between the control's edge and its contents
+    RectOffset margin;                      // kept clear around the control by whoever places it
     friend bool operator==(const GUIStyle&, const GUIStyle&) = default;
 };
 
-enum class GuiControl : std::uint8_t { Label, Box, Button, Window };
+enum class GuiControl : std::uint8_t { Label, Box, Button, Window, ScrollView };
 
 struct GuiRecord {
     GuiControl control = GuiControl::Label;
@@ -43,6 +51,7 @@ struct GuiRecord {
     std::string text;  // a window's title
     GUIStyle style;
     int windowId = -1;  // the window the control is in; a window's own id; -1: none
+    Color backgroundColor{1, 1, 1, 1};  // the tint of the control's background when it was drawn
 };
 
 // A component with a GUI pass. The pass of a frame runs after the cameras have rendered, for
@@ -76,6 +85,19 @@ public:
     // Inside a window's draw function: the whole window may be dragged.
     static void DragWindow();
 
+    // The tint of the backgrounds drawn from now on in this pass; white at the start of each
+    // client's pass.
+    static Color backgroundColor();
+    static void SetBackgroundColor(Color color);
+
+    // A view of `viewRect` (the contents' own coordinates) through `position`, scrolled by
+    // `scrollPosition`; draws no scroll bars. Answers the scroll position after this pass's
+    // scrolling, held so the view never runs past the contents, which the caller keeps for the
+    // next pass. Controls until the matching EndScrollView are placed in viewRect's coordinates;
+    // those wholly outside the visible part are neither drawn nor pressed.
+    static Vector2 BeginScrollView(const Rect& position, Vector2 scrollPosition, const Rect& viewRect);
+    static void EndScrollView();
+
     // The last pass, in drawing order; empty before the first pass.
     static std::span<const GuiRecord> record();
     // Passes run so far.
@@ -86,6 +108,9 @@ public:
     static void PressButton(std::string_view text, int windowId = -1);
     // For tests: the window with this id moves by `delta` in the next pass, when it is draggable.
     static void DragWindowBy(int windowId, Vector2 delta);
+    // For tests: the first scroll view of the next pass in this window (-1: outside any window)
+    // scrolls by `delta`, as a finger dragging its contents by -delta would.
+    static void ScrollBy(int windowId, Vector2 delta);
 };
 
 }  // namespace engine

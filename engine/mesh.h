@@ -66,6 +66,13 @@ public:
     // Changes with every change of the mesh's content.
     std::uint64_t version() const { return version_; }
 
+    // Whether the processor-side copy is kept for scripts and statistics to read. Uploading with
+    // markNoLongerReadable gives it up for good; drawing keeps working from the device's copy.
+    bool isReadable() const { return readable_; }
+    void UploadMeshData(bool markNoLongerReadable) {
+        if (markNoLongerReadable) readable_ = false;
+    }
+
 protected:
     void ReleaseContent() override;
 
@@ -82,6 +89,7 @@ private:
     std::vector<Vector4> tangents_;
     std::vector<Vector3> normals_;
     std::uint64_t version_ = 0;
+    bool readable_ = true;
 
     // Empties every per-vertex list but the positions (storage kept).
     void ClearVertexData();

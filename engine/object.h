@@ -378,8 +378,10 @@ public:
     // The first component of exactly class T (not of a class derived from it).
     template <class T>
     T* GetExactComponent() const {
-        for (const auto& c : components_)
-            if (typeid(*c) == typeid(T)) return static_cast<T*>(c.get());
+        for (const auto& c : components_) {
+            const Component& component = *c;
+            if (typeid(component) == typeid(T)) return static_cast<T*>(c.get());
+        }
         return nullptr;
     }
     template <class T>

@@ -73,6 +73,9 @@ inline constexpr int kAnimation = 100;
 // BeforeLateUpdate: particle systems and trails move on by the frame's time, after the animations,
 // so LateUpdate reads this frame's particle counts.
 inline constexpr int kParticles = 110;
+// BeforeLateUpdate: obstacles made, moved or removed in the frame's Update carve the navigation
+// mesh, so LateUpdate already walks the carved mesh.
+inline constexpr int kNavMesh = 120;
 // EndOfFrame: sources, mixer transitions and the microphone move on to the clock's reading,
 // after every Play, Stop and read of the frame.
 inline constexpr int kAudio = 100;

@@ -10,6 +10,7 @@ struct State {
     SphericalHarmonicsL2 probe;
     float reflectionIntensity = 1.0f;
     ColorSpace colorSpace = ColorSpace::Gamma;
+    bool fog = false;
 };
 
 State& S() {
@@ -30,6 +31,8 @@ float RenderSettings::reflectionIntensity() { return S().reflectionIntensity; }
 void RenderSettings::SetReflectionIntensity(float value) { S().reflectionIntensity = value; }
 ColorSpace RenderSettings::activeColorSpace() { return S().colorSpace; }
 void RenderSettings::SetActiveColorSpace(ColorSpace space) { S().colorSpace = space; }
+bool RenderSettings::fog() { return S().fog; }
+void RenderSettings::SetFog(bool on) { S().fog = on; }
 void RenderSettings::Reset() { S() = State{}; }
 
 }  // namespace engine

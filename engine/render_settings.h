@@ -1,7 +1,7 @@
 #pragma once
 // The scene's render settings that lit shaders read besides their lights: its ambient probe and
-// reflection intensity, and the project's colour space. Process-wide, main thread; back to the
-// defaults when the engine resets.
+// reflection intensity, its fog switch, and the project's colour space. Process-wide, main
+// thread; back to the defaults when the engine resets.
 #include <array>
 
 namespace engine {
@@ -44,6 +44,10 @@ public:
     // default), read by code that converts authored values.
     static ColorSpace activeColorSpace();
     static void SetActiveColorSpace(ColorSpace space);
+
+    // Whether the scene draws its fog; off by default.
+    static bool fog();
+    static void SetFog(bool on);
 
     static void Reset();
 };

@@ -130,6 +130,7 @@ void SkinnedMeshRenderer::CopyFrom(const Component& original, const CloneMap& ma
     localBounds = o.localBounds;
     quality = o.quality;
     updateWhenOffscreen = o.updateWhenOffscreen;
+    sharedMesh_ = o.sharedMesh_;
 }
 
 void Renderer::SetSortingLayerID(int id) {

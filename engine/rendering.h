@@ -29,6 +29,8 @@
 
 namespace engine {
 
+class Mesh;
+
 namespace detail {
 // Values by property id in one array kept in id order: a block is copied into its renderer every
 // time it is set, and an array of a few entries copies without allocating or walking nodes.
@@ -165,6 +167,9 @@ public:
     void SetBones(std::vector<Ref<SceneObject>> bones) { bones_ = std::move(bones); }
     SceneObject* rootBone() const { return rootBone_.Get(); }
     void SetRootBone(SceneObject* bone) { rootBone_ = bone; }
+    // The mesh it deforms and draws.
+    const std::shared_ptr<Mesh>& sharedMesh() const { return sharedMesh_; }
+    void SetSharedMesh(std::shared_ptr<Mesh> mesh) { sharedMesh_ = std::move(mesh); }
 
     // The box the mesh stays in while it is animated, in the root bone's space (the renderer's
     // own object's without a root bone).
@@ -180,6 +185,7 @@ protected:
 private:
     std::vector<Ref<SceneObject>> bones_;
     Ref<SceneObject> rootBone_;
+    std::shared_ptr<Mesh> sharedMesh_;
 };
 
 class ParticleSystemRenderer : public Renderer {

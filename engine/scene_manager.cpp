@@ -164,13 +164,8 @@ void RegisterSceneComponents() {
     // The heights are the ground itself: without a whole grid the collider stays empty (SetHeights
     // refuses it with a logged error), so nothing stands on a half-read terrain.
     ComponentRegistry::Register<TerrainCollider>("TerrainCollider", [](TerrainCollider& c, const json& f) {
-        std::vector<float> heights;
-        if (auto it = f.find("heights"); it != f.end() && it->is_array()) {
-            heights.reserve(it->size());
-            for (const json& h : *it) heights.push_back(h.is_number() ? h.get<float>() : 0.0f);
-        }
-        if (f.contains("resolutionX") || f.contains("heights"))
-            c.SetHeights(IntOf(f, "resolutionX", 0), IntOf(f, "resolutionZ", 0), FloatOf(f, "cellSize", 1.0f), std::move(heights));
+        TerrainGrid grid;
+        if (TerrainGridOf(f, grid)) c.SetHeights(grid.resolutionX, grid.resolutionZ, grid.cellSize, std::move(grid.heights));
         c.SetTrigger(BoolOf(f, "isTrigger", c.isTrigger()));
     });
     ComponentRegistry::DeclareFields("TerrainCollider", {"resolutionX", "resolutionZ", "cellSize", "heights", "isTrigger"});

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "engine/assets/asset_types.h"
@@ -39,20 +41,62 @@ bool BreaksAnywhere(char32_t cp) {
 bool IsSpace(char32_t cp) { return cp == U' ' || cp == U'\t' || cp == 0x3000; }
 
 // Adds the advances of the ASCII characters from `at` on to the pen, a line break closing a line
-// into `width`; stops at the end, at the first byte of a longer character or at `stop` (a markup
-// opening, when markup is read). Kept free of calls so the pen stays in a register.
-inline float AsciiRun(const char*& at, const char* end, const float* ascii, int stop, float& width, float pen) {
-    for (; at != end; ++at) {
-        const auto byte = static_cast<unsigned char>(*at);
-        if (byte >= 0x80 || byte == stop) break;
-        if (byte == '\n') {
-            width = std::max(width, pen);
-            pen = 0;
-            continue;
+// into `width`; stops at the end, at the first byte of a longer character or, when `markup` is
+// set, at a '<' (a markup opening). The advances are whole pixels, so the integer sums equal the
+// layout's float sums while they stay below 2^24, and eight plain bytes at a time are summed
+// without a branch per character.
+inline std::int64_t AsciiRun(const char*& at, const char* end, const std::int32_t* ascii, bool markup,
+                             std::int64_t& width, std::int64_t pen) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    const auto hasByte = [](std::uint64_t w, std::uint64_t b) {
+        const std::uint64_t v = w ^ (b * kOnes);
+        return (v - kOnes) & ~v & kHigh;
+    };
+    const int stop = markup ? '<' : -1;
+    while (true) {
+        const char* chunkEnd = end;
+        if (end - at >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, at, 8);
+            std::uint64_t special = (w & kHigh) | hasByte(w, '\n');
+            if (markup) special |= hasByte(w, '<');
+            if (special == 0) {
+                const auto* u = reinterpret_cast<const unsigned char*>(at);
+                pen += (ascii[u[0]] + ascii[u[1]]) + (ascii[u[2]] + ascii[u[3]]) + (ascii[u[4]] + ascii[u[5]]) +
+                       (ascii[u[6]] + ascii[u[7]]);
+                at += 8;
+                continue;
+            }
+            chunkEnd = at + 8;
+        } else if (at == end) {
+            return pen;
         }
-        pen += ascii[byte];
+        for (; at != chunkEnd; ++at) {
+            const auto byte = static_cast<unsigned char>(*at);
+            if (byte >= 0x80 || byte == stop) return pen;
+            if (byte == '\n') {
+                width = std::max(width, pen);
+                pen = 0;
+                continue;
+            }
+            pen += ascii[byte];
+        }
     }
-    return pen;
+}
+
+// Goes on from a byte AsciiRun stopped at (a longer character or a '<'); false at markup. Apart
+// from the ASCII runs so that they keep their values in registers.
+[[gnu::noinline]] bool MeasureRest(detail::FontFace& face, int px, FontStyle style, bool markup, const char*& at,
+                                   const char* end, std::int64_t& width, std::int64_t& pen) {
+    const std::int32_t* ascii = face.AsciiAdvances(px, style);
+    while (at != end) {
+        if (*at == '<') return false;  // only stopped at when markup is read
+        const utf::Utf8Char u = utf::DecodeUtf8(std::string_view(at, static_cast<std::size_t>(end - at)), 0);
+        at += u.length;
+        pen += static_cast<std::int64_t>(face.Glyph(u.codePoint, px, style).advance);
+        pen = AsciiRun(at, end, ascii, markup, width, pen);
+    }
+    return true;
 }
 
 FontStyle With(FontStyle s, bool bold, bool italic) {
@@ -222,26 +266,17 @@ float TextGenerator::GetPreferredWidth(std::string_view text, const TextGenerati
         const float scale = settings.scaleFactor > 0 ? settings.scaleFactor : 1.0f;
         const int px = scale == 1.0f ? std::max(1, settings.fontSize)
                                      : std::max(1, static_cast<int>(std::lround(static_cast<float>(settings.fontSize) * scale)));
-        const float* ascii = face.AsciiAdvances(px, settings.fontStyle);
-        const int stop = settings.richText ? '<' : -1;
-        float width = 0, pen = 0;
         const char* at = text.data();
         const char* const end = at + text.size();
-        bool markup = false;
-        while (true) {
-            pen = AsciiRun(at, end, ascii, stop, width, pen);
-            if (at == end) break;
-            if (*at == '<') {
-                markup = true;  // only stopped at when markup is read
-                break;
-            }
-            const utf::Utf8Char u = utf::DecodeUtf8(text, static_cast<std::size_t>(at - text.data()));
-            at += u.length;
-            pen += face.Glyph(u.codePoint, px, settings.fontStyle).advance;
-        }
-        if (!markup) {
-            width = std::max(width, pen);
-            return scale == 1.0f ? width : width / scale;
+        std::int64_t width = 0;
+        std::int64_t pen = AsciiRun(at, end, face.AsciiAdvances(px, settings.fontStyle), settings.richText, width, 0);
+        const bool markup = at != end && !MeasureRest(face, px, settings.fontStyle, settings.richText, at, end, width, pen);
+        // Past 2^24 pixels the float sums round: the layout gives its own result.
+        constexpr std::int64_t kExact = std::int64_t{1} << 24;
+        width = std::max(width, pen);
+        if (!markup && width < kExact) {
+            const auto w = static_cast<float>(width);
+            return scale == 1.0f ? w : w / scale;
         }
     }
     if (!impl_->Layout(text, settings, settings.fontSize)) return 0;

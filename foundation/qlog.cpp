@@ -234,7 +234,7 @@ void QLog::OpenLog(int /*record_level*/) {
 
             s.m_engine_log_agent = std::make_unique<LogAgent>(client, "Engine");
             s.m_lua_log_agent = std::make_unique<LogAgent>(client, "Lua");
-            if (StatManager::PerformanceModule::mem_static_flag.load())
+            if (StatManager::PerformanceSwitches::mem_static_flag.load())
                 s.m_performance_log_agent =
                     std::make_unique<LogAgent>(SlashPath(s.m_log_path + "game_performance.log"), "performance");
             else
@@ -340,6 +340,18 @@ void QLog::DebugLog(int level, std::string_view content, const Args& args) {
     }
 }
 
+void StatManager::PerformanceSwitches::OpenPerformanceLog() {
+    try {
+        Lock lock(QLogLock());
+        State& s = S();
+        if (s.m_log_path.empty() || s.m_performance_log_agent || !StatManager::PerformanceSwitches::mem_static_flag.load())
+            return;
+        s.m_performance_log_agent =
+            std::make_unique<LogAgent>(SlashPath(s.m_log_path + "game_performance.log"), "performance");
+    } catch (...) {
+    }
+}
+
 void QLog::PerformanceLog(std::string_view loginfo) { PerformanceLog(4, loginfo, Args{}); }
 
 void QLog::PerformanceLog(std::string_view loginfo, const Args& args) {
@@ -350,6 +362,13 @@ void QLog::PerformanceLog(int level, std::string_view content, const Args& args)
     try {
         std::string text = args.empty() ? std::string(content) : Format(content, args);
         Lock lock(QLogLock());
+        // The performance blocks end with an empty line, which the other categories never write.
+        if (text.empty()) {
+            LogAgent* agent = S().m_performance_log_agent.get();
+            if (agent != nullptr && m_out_to_file.load() && m_log_by_agent.load() && level <= m_record_level.load())
+                agent->print(level, "");
+            return;
+        }
         WriteLog(S().m_performance_log_agent.get(), level, text);
     } catch (...) {
     }

@@ -247,8 +247,7 @@ bool EffectMaterialScript::SheetPass(double clock, bool realtime) {
     return true;
 }
 
-void EffectMaterialScript::FlowPass() {
-    const double now = engine::Time::time();
+void EffectMaterialScript::FlowPass(double now) {
     if (now < flowStartTimeAbs || now >= flowStopTimeAbs) return;
     const float dt = static_cast<float>(engine::Time::deltaTime());
     flowElapsedTime += dt;
@@ -282,14 +281,17 @@ void EffectMaterialScript::Step() {
         alphaChanged = false;
     }
     if (isPause && !m_isInAuthoringTool) return;
-    SheetPass(engine::Time::time(), false);
-    FlowPass();
+    GameClockPasses();
 }
 
 void EffectMaterialScript::EditorUpdate() {
-    if (!material) return;
-    SheetPass(engine::Time::time(), false);
-    FlowPass();
+    if (material) GameClockPasses();
+}
+
+void EffectMaterialScript::GameClockPasses() {
+    const double now = engine::Time::time();
+    SheetPass(now, false);
+    FlowPass(now);
 }
 
 std::string EffectMaterialScript::EncodePropertyLess() const {

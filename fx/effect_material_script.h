@@ -31,31 +31,20 @@ public:
     static constexpr std::size_t kKeyBlockSize = 1025;
     static constexpr std::size_t kFullKeyBlockSize = 581;
 
-    std::shared_ptr<engine::Shader> AlphaBlendShader;
-    std::shared_ptr<engine::Shader> AdditiveShader;
+    // What the per-frame step reads of a thousand scripts sits together at the head, set-up
+    // fields after it.
     std::shared_ptr<engine::Material> material;
-    BlendMode blend = BlendMode::AlphaBlend;
-    LayerMode layer = LayerMode::Middle;
-    SeqType seqType = SeqType::TimeSequence;
-    bool savematfile = true;
     engine::Color color{1, 1, 1, 1};
-    float brightness = 1.0f;
-    std::shared_ptr<engine::Texture> mainTex;
-    float uoffset = 0, voffset = 0, uscale = 1, vscale = 1, uvrotate = 0;
-    std::shared_ptr<engine::Texture> maskTex;
-    float maskuoffset = 0, maskvoffset = 0, maskuscale = 1, maskvscale = 1, maskuvrotate = 0;
-    std::shared_ptr<engine::Texture> flowTex;
-    float flowuspeed = 0, flowvspeed = 0;
-    float flowDelayTime = 0;
-    float flowStopTime = 999;
-    float flowOffset = -0.5f;
-    float flowRotate = 0;
-    float flowStrengthValue = 0.1f;
-    engine::AnimationCurve flowStrengthCurve;
+    SeqType seqType = SeqType::TimeSequence;
     int tileCol = 1, tileRow = 1;
     float seqValue = 0;
     float delay = 0;
     bool once = false;
+    float flowuspeed = 0, flowvspeed = 0;
+    float flowStopTime = 999;
+    float flowOffset = -0.5f;
+    float flowStrengthValue = 0.1f;
+    engine::AnimationCurve flowStrengthCurve;
 
     // Run-time state.
     float flowElapsedTime = 0, flowElapsedRate = 0, flowuoffset = 0, flowvoffset = 0, flowStrength = 0;
@@ -70,6 +59,29 @@ public:
     bool m_bUseUVTile = false, m_bUseUVFlow = false;
     bool isPause = false;
     bool alphaChanged = false;
+
+private:
+    // What "_UVTile" holds on `material` as this script last wrote it; a sheet changes its tile
+    // far less often than once a frame, and the material is this script's own.
+    engine::Vector4 tileWritten_;
+    const engine::Material* tileWrittenOn_ = nullptr;
+    int tileWrittenIndex_ = -1, tileWrittenCols_ = 0, tileWrittenRows_ = 0;
+    bool started_ = false;
+
+public:
+    std::shared_ptr<engine::Shader> AlphaBlendShader;
+    std::shared_ptr<engine::Shader> AdditiveShader;
+    BlendMode blend = BlendMode::AlphaBlend;
+    LayerMode layer = LayerMode::Middle;
+    bool savematfile = true;
+    float brightness = 1.0f;
+    std::shared_ptr<engine::Texture> mainTex;
+    float uoffset = 0, voffset = 0, uscale = 1, vscale = 1, uvrotate = 0;
+    std::shared_ptr<engine::Texture> maskTex;
+    float maskuoffset = 0, maskvoffset = 0, maskuscale = 1, maskvscale = 1, maskuvrotate = 0;
+    std::shared_ptr<engine::Texture> flowTex;
+    float flowDelayTime = 0;
+    float flowRotate = 0;
 
     void ResetEffectMaterialScript();
     void RefreshTexture();
@@ -111,16 +123,11 @@ private:
     // One pass of the sheet on `clock`; false when the pass ended early (delay still running).
     bool SheetPass(double clock, bool realtime);
     void WriteTile();
-    void FlowPass();
+    void FlowPass(double now);
+    void GameClockPasses();
     void SetAlpha(float alpha);
     void PutTile(engine::Vector4 v);
     engine::Renderer* renderer() const;
-    bool started_ = false;
-    // What "_UVTile" holds on `material` as this script last wrote it; a sheet changes its tile
-    // far less often than once a frame, and the material is this script's own.
-    engine::Vector4 tileWritten_;
-    const engine::Material* tileWrittenOn_ = nullptr;
-    int tileWrittenIndex_ = -1, tileWrittenCols_ = 0, tileWrittenRows_ = 0;
 };
 
 void RegisterEffectMaterialComponents();

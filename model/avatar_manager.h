@@ -21,7 +21,7 @@ namespace engine {
 class Material;
 class RenderTexture;
 class Texture;
-struct PointerEventData;
+class PointerEventData;
 }  // namespace engine
 namespace UILib {
 class RawImage;

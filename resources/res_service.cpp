@@ -126,9 +126,12 @@ void ResService::InitLocalVersionJson() {
         }
     }
     const std::size_t items = map.size();
+    std::int32_t top = 0;
+    for (const auto& [path, info] : map) top = std::max(top, info.version);
     {
         std::lock_guard<std::mutex> lock(m_version_lock);
         m_packaged = std::move(map);
+        m_packaged_top_version = top;
     }
     QLog::Log("[KeyPath]ResService InitLocalVersionJson end, items: {0}", items);
 }
@@ -269,20 +272,24 @@ std::string ResService::GetLocalJsonResMd5(std::string_view path) {
 std::string_view ResService::LocalResMd5Locked(std::string_view normalized) {
     const HashedPath key(normalized);
     auto d = m_db_map.find(key);
-    auto p = m_packaged.find(key);
-    bool persistent;
+    const std::int32_t dv = d != m_db_map.end() ? d->second.version : 0;
     // The first check after start meets an empty cache: nothing to hash a third time for.
     auto it = ResourceStatusCacheDict.empty() ? ResourceStatusCacheDict.end() : ResourceStatusCacheDict.find(key);
+    std::optional<VersionList::PackagedMap::const_iterator> p;
+    bool persistent;
     if (it != ResourceStatusCacheDict.end()) {
         persistent = it->second == LocalResourceStatus::READ_PERSISTENTDATA;
+    } else if (dv != 0 && dv >= m_packaged_top_version) {
+        persistent = true;  // no packaged row is newer: the package need not be asked
     } else {
         // As StatusLocked decides it.
-        const std::int32_t dv = d != m_db_map.end() ? d->second.version : 0;
-        const std::int32_t pv = p != m_packaged.end() ? p->second.version : 0;
+        p = m_packaged.find(key);
+        const std::int32_t pv = *p != m_packaged.end() ? (*p)->second.version : 0;
         persistent = (dv != 0 || pv != 0) && dv >= pv;
     }
     if (persistent) return d != m_db_map.end() ? std::string_view(d->second.md5) : std::string_view();
-    return p != m_packaged.end() ? std::string_view(p->second.md5) : std::string_view();
+    if (!p) p = m_packaged.find(key);
+    return *p != m_packaged.end() ? std::string_view((*p)->second.md5) : std::string_view();
 }
 
 std::string ResService::GetLocalResMd5(std::string_view path) {

@@ -328,6 +328,7 @@ private:
     mutable std::mutex m_version_lock;
     LocalVersionDB m_db;
     VersionList::PackagedMap m_packaged;
+    std::int32_t m_packaged_top_version = 0;  // the newest version in m_packaged, 0 at least
     PathMap<PathInfo> m_db_map;
     PathMap<LocalResourceStatus> ResourceStatusCacheDict;  // by normalised path
     PathMap<bool> webglResNeedUpdate;

@@ -188,7 +188,7 @@ void BloomEffectSec::OnRenderImage(const RT& source, const RT& destination) {
     const int li = static_cast<int>(std::floor(l));
     m.SetFloat(id.sampleScale, 0.5f + l - static_cast<float>(li));
     const float knee = threshold * softThreshold + 0.00001f;
-    m.SetVector(id.filter, Vector4(threshold, threshold - knee, 2 * knee, 0.25f / knee));
+    m.SetVector(id.filter, Vector4{threshold, threshold - knee, 2 * knee, 0.25f / knee});
     m.SetFloat(id.intensity, engine::GammaToLinearSpace(intensity));
     m.SetFloat(id.clamp, engine::GammaToLinearSpace(clamp));
     m.SetColor(id.color, addColor);
@@ -387,14 +387,14 @@ void BloomOptimized::OnRenderImage(const RT& source, const RT& destination) {
     const int divider = low ? 4 : 2;
     const float widthMod = low ? 0.5f : 1.0f;
     if (mask_) m.SetTexture(id.bloomMask, mask_);
-    m.SetVector(id.parameter, Vector4(blurSize * widthMod, 0, threshold, intensity));
+    m.SetVector(id.parameter, Vector4{blurSize * widthMod, 0, threshold, intensity});
     source->SetFilterMode(engine::FilterMode::Bilinear);
     const int w = source->width() / divider, h = source->height() / divider;
     RT rt = Temporary(w, h, source->format());
     Graphics::Blit(source, rt, m, 1);
     const int o = blurType == BlurType::Sgx ? 2 : 0;
     for (int i = 0; i < blurIterations; ++i) {
-        m.SetVector(id.parameter, Vector4(blurSize * widthMod + static_cast<float>(i), 0, threshold, intensity));
+        m.SetVector(id.parameter, Vector4{blurSize * widthMod + static_cast<float>(i), 0, threshold, intensity});
         RT b = Temporary(w, h, source->format());
         Graphics::Blit(rt, b, m, 2 + o);
         RenderTexture::ReleaseTemporary(rt);
@@ -434,7 +434,7 @@ void ImageEffects::RenderDistortion(Material& material, const RT& source, const 
         angle = -angle;
     }
     material.SetMatrix(rotationId, engine::Matrix4x4::TRS({}, engine::Quaternion::Euler(0, 0, angle), engine::Vector3::one()));
-    material.SetVector(centerRadiusId, Vector4(center.x, center.y, radius.x, radius.y));
+    material.SetVector(centerRadiusId, Vector4{center.x, center.y, radius.x, radius.y});
     material.SetFloat(angleId, angle * std::numbers::pi_v<float> / 180);
     Graphics::Blit(source, destination, material, -1);
 }
@@ -449,7 +449,7 @@ void RegisterImageEffectComponents() {
         if (it == f.end() || !it->is_array() || it->size() != 4) return fallback;
         for (const auto& v : *it)
             if (!v.is_number()) return fallback;
-        return Vector4((*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>(), (*it)[3].get<float>());
+        return Vector4{(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>(), (*it)[3].get<float>()};
     };
     // A field of the wrong type keeps the default rather than failing the whole template.
     auto num = [](const json& f, const char* key, auto fallback) {
@@ -482,7 +482,7 @@ void RegisterImageEffectComponents() {
         c.saturation = num(f, "saturation", c.saturation);
         c.value = num(f, "value", c.value);
         c.contrast = num(f, "contrast", c.contrast);
-        const Vector4 a = vec4(f, "addColor", Vector4(c.addColor.r, c.addColor.g, c.addColor.b, c.addColor.a));
+        const Vector4 a = vec4(f, "addColor", Vector4{c.addColor.r, c.addColor.g, c.addColor.b, c.addColor.a});
         c.addColor = engine::Color{a.x, a.y, a.z, a.w};
         c.addColorValue = num(f, "addColorValue", c.addColorValue);
     });

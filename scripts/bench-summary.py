@@ -105,6 +105,10 @@ PAIRS = [
      "1,000 grid searches with turn points (open, maze, sealed rooms) vs a textbook A* with std::priority_queue"),
     ("walk_astar_1024x1024", "bench_walk_astar", "WalkAStar_1024x1024", "TextbookAStar_1024x1024", 1.0,
      "the same on 1024 x 1024 grids vs the textbook A*"),
+    ("navmesh_path_200m", "bench_nav_mesh", "NavMeshPath_FindPath", "NavMeshPath_RawDetour", 1.1,
+     "NavMeshInstance FindPath (obstacle rule, corners copied) vs raw findNearestPoly + findPath + findStraightPath"),
+    ("navmesh_obstacle_add_remove", "bench_nav_mesh", "NavMeshObstacle_AddRemove", "NavMeshObstacle_RawTileCache", 1.1,
+     "one carved obstacle made and removed through NavMeshInstance with the frame step vs raw addBoxObstacle/removeObstacle/update"),
     ("keyed_pool_100_keys", "bench_keyed_pool", "BM_KeyedObjectPool", "BM_MapOfDeques", 2.0,
      "100 keys: 10,000 take/give-back round trips and one shrink pass over 50 idle keys vs a hand-written map of deques"),
     ("aoi_5000_markers", "bench_aoi", "AoiPass_5000", "BruteForce_5000", 1.0,
@@ -141,6 +145,10 @@ PAIRS = [
      "one frame of the lighting globals in Trilight mode (24-sample projection, blend, seven vectors) vs the same as a plain loop over fixed arrays"),
     ("motion_ghost_steady", "bench_after_images", "MotionGhostSteady", "PlainAlphaLoop", 1.5,
      "after-images of a 4-renderer model in steady state (3 live copies) a frame vs a plain loop lowering the same alphas"),
+    ("perf_mark_pair", "bench_perf_marks", "BM_MarkPairOn", "BM_TwoClockReadsAndLookup", 2.0,
+     "StartMarkTime + EndMarkTime of a known mark with the frame statistics on vs two engine clock reads and one map look-up"),
+    ("perf_mark_pair_off", "bench_perf_marks", "BM_MarkPairOff", "BM_TwoClockReadsAndLookup", None,
+     "the same pair with the frame statistics off vs the same floor"),
 ]
 
 # (figure, binary, benchmark, counter, goal): a counter that must stay at or below its goal.

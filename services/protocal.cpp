@@ -102,24 +102,207 @@ struct FieldOp {
 
 enum class PlanStop : uint8_t { kEnd, kNotALetter, kBadFormat };
 
-// Copies of count fields of one letter between message bytes and value slots. A writer answers
-// how many it wrote: it stops at a value that is not exactly its field's type (or a text too long
-// for its field), which the general path then converts or reports.
-using ReadRunFn = void (*)(Protocal::Value* slot, const uint8_t* at, size_t count, uint32_t width);
-using WriteRunFn = size_t (*)(const Protocal::Value* v, uint8_t* out, size_t count, uint32_t width);
+// What a run's fields are copied as: one code per letter, dense, so a walk dispatches on it with
+// one table jump.
+enum class Copy : uint8_t { kU8, kI8, kU16, kI16, kU32, kI32, kU64, kI64, kF32, kF64, kText, kFile };
+
+Copy CopyOf(char kind) {
+    switch (kind) {
+        case 'C': return Copy::kU8;
+        case 'c': return Copy::kI8;
+        case 'H': return Copy::kU16;
+        case 'h': return Copy::kI16;
+        case 'I': return Copy::kU32;
+        case 'i': return Copy::kI32;
+        case 'L': return Copy::kU64;
+        case 'l': return Copy::kI64;
+        case 'f': return Copy::kF32;
+        case 'd': return Copy::kF64;
+        case 's': return Copy::kText;
+        default: return Copy::kFile;
+    }
+}
 
 // Consecutive fields of one letter (and width), walked as one tight loop.
 struct Run {
     char kind;
+    Copy copy;
     uint32_t width;
     size_t first;
     size_t count;
     size_t offset;  // bytes of the fields before it (meaningful while no file field precedes it)
-    ReadRunFn read;    // null for a file field
-    WriteRunFn write;  // null for a file field
 };
 
-void RunCopiers(char kind, ReadRunFn& read, WriteRunFn& write);
+// ---- copies of a run of fields between message bytes and value slots ----
+// Inlined into the walks: a call per run costs more than the copies of a short run.
+
+// A text's bytes: texts are short, and two overlapping fixed-size copies cost less than the
+// library call.
+[[gnu::always_inline]] inline void CopyText(void* to, const void* from, size_t n) {
+    auto* d = static_cast<uint8_t*>(to);
+    const auto* s = static_cast<const uint8_t*>(from);
+    uint8_t head[16];
+    uint8_t tail[16];
+    if (n >= 16 && n <= 32) {
+        std::memcpy(head, s, 16);
+        std::memcpy(tail, s + n - 16, 16);
+        std::memcpy(d, head, 16);
+        std::memcpy(d + n - 16, tail, 16);
+    } else if (n >= 8 && n < 16) {
+        std::memcpy(head, s, 8);
+        std::memcpy(tail, s + n - 8, 8);
+        std::memcpy(d, head, 8);
+        std::memcpy(d + n - 8, tail, 8);
+    } else if (n != 0) {
+        std::memcpy(d, s, n);
+    }
+}
+
+// A slot that held another kind (or nothing) takes this one; the last message's slots already
+// hold their kinds whenever a vector is reused for one format, so this is the rare way.
+template <size_t I, class T>
+[[gnu::noinline]] void Replace(Protocal::Value& slot, T v) {
+    slot.emplace<I>(v);
+}
+
+[[gnu::noinline]] void ReplaceText(Protocal::Value& slot, const uint8_t* at, uint32_t width) {
+    slot.emplace<std::string>(reinterpret_cast<const char*>(at), width);
+}
+
+template <class T>
+[[gnu::always_inline]] inline void StoreRun(Protocal::Value* slot, const uint8_t* at, size_t count) {
+    constexpr size_t kIndex = IndexOf<T>::value;
+    size_t k = 0;
+    // Four at a time while four slots hold T: the kinds checked first, then four plain stores.
+    for (const size_t quads = count & ~size_t{3}; k < quads; k += 4) {
+        Protocal::Value* const s = slot + k;
+        if (s[0].index() != kIndex || s[1].index() != kIndex || s[2].index() != kIndex || s[3].index() != kIndex)
+            break;
+        T a, b, c, d;
+        std::memcpy(&a, at + k * sizeof(T), sizeof(T));
+        std::memcpy(&b, at + (k + 1) * sizeof(T), sizeof(T));
+        std::memcpy(&c, at + (k + 2) * sizeof(T), sizeof(T));
+        std::memcpy(&d, at + (k + 3) * sizeof(T), sizeof(T));
+        T* const p0 = std::get_if<kIndex>(s);
+        T* const p1 = std::get_if<kIndex>(s + 1);
+        T* const p2 = std::get_if<kIndex>(s + 2);
+        T* const p3 = std::get_if<kIndex>(s + 3);
+        *p0 = a;
+        *p1 = b;
+        *p2 = c;
+        *p3 = d;
+    }
+    for (; k < count; ++k) {
+        T v;
+        std::memcpy(&v, at + k * sizeof(T), sizeof(T));
+        if (slot[k].index() == kIndex) [[likely]]
+            *std::get_if<kIndex>(&slot[k]) = v;
+        else
+            Replace<kIndex>(slot[k], v);
+    }
+}
+
+[[gnu::always_inline]] inline void StoreTexts(Protocal::Value* slot, const uint8_t* at, size_t count,
+                                              uint32_t width) {
+    for (size_t k = 0; k < count; ++k, at += width) {
+        if (auto* t = std::get_if<std::string>(&slot[k])) [[likely]] {
+            // The slot's text of the last message is as long as this one: a plain copy.
+            if (t->size() != width) t->resize(width);
+            CopyText(t->data(), at, width);
+        } else {
+            ReplaceText(slot[k], at, width);
+        }
+    }
+}
+
+// Stores count fields of a run (not a file field) into their slots.
+[[gnu::always_inline]] inline void ReadRun(Copy copy, uint32_t width, Protocal::Value* slot, const uint8_t* at,
+                                           size_t count) {
+    switch (copy) {
+        case Copy::kU8: return StoreRun<uint8_t>(slot, at, count);
+        case Copy::kI8: return StoreRun<int8_t>(slot, at, count);
+        case Copy::kU16: return StoreRun<uint16_t>(slot, at, count);
+        case Copy::kI16: return StoreRun<int16_t>(slot, at, count);
+        case Copy::kU32: return StoreRun<uint32_t>(slot, at, count);
+        case Copy::kI32: return StoreRun<int32_t>(slot, at, count);
+        case Copy::kU64: return StoreRun<uint64_t>(slot, at, count);
+        case Copy::kI64: return StoreRun<int64_t>(slot, at, count);
+        case Copy::kF32: return StoreRun<float>(slot, at, count);
+        case Copy::kF64: return StoreRun<double>(slot, at, count);
+        case Copy::kText: return StoreTexts(slot, at, count, width);
+        case Copy::kFile: return;
+    }
+    __builtin_unreachable();
+}
+
+template <class T>
+[[gnu::always_inline]] inline size_t PutExact(const Protocal::Value* v, uint8_t* out, size_t count) {
+    constexpr size_t kIndex = IndexOf<T>::value;
+    size_t k = 0;
+    // Four at a time while four values hold T: the kinds checked and the values read before the
+    // stores (a store through the byte pointer could be taken to change a kind already checked).
+    for (const size_t quads = count & ~size_t{3}; k < quads; k += 4) {
+        const Protocal::Value* const s = v + k;
+        if (s[0].index() != kIndex || s[1].index() != kIndex || s[2].index() != kIndex || s[3].index() != kIndex)
+            break;
+        const T a = *std::get_if<kIndex>(s);
+        const T b = *std::get_if<kIndex>(s + 1);
+        const T c = *std::get_if<kIndex>(s + 2);
+        const T d = *std::get_if<kIndex>(s + 3);
+        uint8_t* const o = out + k * sizeof(T);
+        std::memcpy(o, &a, sizeof(T));
+        std::memcpy(o + sizeof(T), &b, sizeof(T));
+        std::memcpy(o + 2 * sizeof(T), &c, sizeof(T));
+        std::memcpy(o + 3 * sizeof(T), &d, sizeof(T));
+    }
+    for (; k < count; ++k) {
+        const T* const p = std::get_if<kIndex>(&v[k]);
+        if (p == nullptr) break;
+        std::memcpy(out + k * sizeof(T), p, sizeof(T));
+    }
+    return k;
+}
+
+[[gnu::always_inline]] inline size_t PutTexts(const Protocal::Value* v, uint8_t* out, size_t count, uint32_t width) {
+    for (size_t k = 0; k < count; ++k, out += width) {
+        // The field's bytes after the text are already zero.
+        const auto* t = std::get_if<std::string>(&v[k]);
+        if (t == nullptr || t->size() > width) return k;
+        CopyText(out, t->data(), t->size());
+    }
+    return count;
+}
+
+// Writes the values of count fields of a run while each holds exactly its field's type (and a
+// text fits its field); answers how many it wrote. What stops it (a value to convert, a text too
+// long, a file field) is the general walk's to convert or report.
+[[gnu::always_inline]] inline size_t WriteRun(Copy copy, uint32_t width, const Protocal::Value* v, uint8_t* out,
+                                              size_t count) {
+    switch (copy) {
+        case Copy::kU8: return PutExact<uint8_t>(v, out, count);
+        case Copy::kI8: return PutExact<int8_t>(v, out, count);
+        case Copy::kU16: return PutExact<uint16_t>(v, out, count);
+        case Copy::kI16: return PutExact<int16_t>(v, out, count);
+        case Copy::kU32: return PutExact<uint32_t>(v, out, count);
+        case Copy::kI32: return PutExact<int32_t>(v, out, count);
+        case Copy::kU64: return PutExact<uint64_t>(v, out, count);
+        case Copy::kI64: return PutExact<int64_t>(v, out, count);
+        case Copy::kF32: return PutExact<float>(v, out, count);
+        case Copy::kF64: return PutExact<double>(v, out, count);
+        case Copy::kText: return PutTexts(v, out, count, width);
+        case Copy::kFile: return 0;
+    }
+    __builtin_unreachable();
+}
+
+// The general walks' forms, kept out of line.
+[[gnu::noinline]] void ReadRunOut(const Run& r, Protocal::Value* slot, const uint8_t* at, size_t count) {
+    ReadRun(r.copy, r.width, slot, at, count);
+}
+
+[[gnu::noinline]] size_t WriteRunOut(const Run& r, const Protocal::Value* v, uint8_t* out, size_t count) {
+    return WriteRun(r.copy, r.width, v, out, count);
+}
 
 struct Plan {
     std::string fmt;
@@ -158,13 +341,38 @@ void Compile(std::string_view fmt, Plan& plan) {
         if (!plan.runs.empty() && plan.runs.back().kind == k && plan.runs.back().width == w && k != 'F') {
             ++plan.runs.back().count;
         } else {
-            Run r{k, w, plan.fields.size(), 1, plan.bytes, nullptr, nullptr};
-            RunCopiers(k, r.read, r.write);
-            plan.runs.push_back(r);
+            plan.runs.push_back({k, CopyOf(k), w, plan.fields.size(), 1, plan.bytes});
         }
         plan.fields.push_back({k, w, p + 1});
         plan.bytes += w;
         if (k == 'F') plan.fixed = false;
+    }
+}
+
+// A plan with no file field, every field at its fixed offset from at: the fields' values copied
+// run by run. Answers how many fields from the first were written (all, or up to the value that
+// stopped its run), with their bytes in written.
+[[gnu::noinline]] size_t WriteFixed(const Plan& plan, const Protocal::Value* v, uint8_t* at, size_t& written) {
+    uint8_t* const start = at;
+    const Protocal::Value* const first = v;
+    for (const Run& r : plan.runs) {
+        const size_t k = WriteRun(r.copy, r.width, v, at, r.count);
+        if (k != r.count) [[unlikely]] {
+            written = static_cast<size_t>(at - start) + k * r.width;
+            return static_cast<size_t>(v - first) + k;
+        }
+        v += r.count;
+        at += r.count * r.width;
+    }
+    written = plan.bytes;
+    return plan.fields.size();
+}
+
+[[gnu::noinline]] void ReadFixed(const Plan& plan, Protocal::Value* slot, const uint8_t* at) {
+    for (const Run& r : plan.runs) {
+        ReadRun(r.copy, r.width, slot, at, r.count);
+        slot += r.count;
+        at += r.count * r.width;
     }
 }
 
@@ -186,7 +394,7 @@ public:
         Plan& plan_;
     };
 
-    static Use Get(std::string_view fmt) {
+    [[gnu::always_inline]] static Use Get(std::string_view fmt) {
         thread_local PlanCache cache;
         return Use(cache.Find(fmt));
     }
@@ -194,11 +402,20 @@ public:
 private:
     static constexpr size_t kSlots = 16;
 
-    static bool Same(const Plan& p, std::string_view fmt) {
-        return p.used != 0 && p.fmt.size() == fmt.size() && std::memcmp(p.fmt.data(), fmt.data(), fmt.size()) == 0;
+    // Formats are a few dozen bytes: compared 16 bytes at a time, inline (the compiler turns each
+    // fixed-size equality into a vector compare), rather than by a library call.
+    [[gnu::always_inline]] static bool SameText(const char* a, const char* b, size_t n) {
+        if (n < 16) return std::memcmp(a, b, n) == 0;
+        bool same = std::memcmp(a + n - 16, b + n - 16, 16) == 0;
+        for (size_t i = 0; same && i + 16 < n; i += 16) same = std::memcmp(a + i, b + i, 16) == 0;
+        return same;
     }
 
-    Plan& Find(std::string_view fmt) {
+    [[gnu::always_inline]] static bool Same(const Plan& p, std::string_view fmt) {
+        return p.used != 0 && p.fmt.size() == fmt.size() && SameText(p.fmt.data(), fmt.data(), fmt.size());
+    }
+
+    [[gnu::always_inline]] Plan& Find(std::string_view fmt) {
         ++clock_;
         // A message is written and read with one format, and a run of messages often repeats it.
         if (last_ != nullptr && Same(*last_, fmt)) {
@@ -209,7 +426,7 @@ private:
         return *last_;
     }
 
-    Plan& FindSlot(std::string_view fmt) {
+    [[gnu::noinline]] Plan& FindSlot(std::string_view fmt) {
         Plan* victim = nullptr;
         for (Plan& p : plans_) {
             if (Same(p, fmt)) {
@@ -698,13 +915,47 @@ namespace {
 // The values of fields [i, end) of run r while each holds exactly its field's type and fits;
 // answers the first field it did not write.
 size_t PutRun(const Run& r, std::span<const Protocal::Value> args, size_t i, size_t end, size_t& pos) {
-    if (r.write == nullptr) return i;
     // One room check for the run (pos <= kMax here): a field that does not fit stops it, and the
     // general path reports it.
     const size_t fit = r.width == 0 ? end - i : std::min(end - i, (kMax - pos) / r.width);
-    const size_t k = r.write(args.data() + i, Protocal::g_write_msg + pos, fit, r.width);
+    const size_t k = WriteRunOut(r, args.data() + i, Protocal::g_write_msg + pos, fit);
     pos += k * r.width;
     return i + k;
+}
+
+}  // namespace
+
+namespace {
+
+// The general walk of WriteFmt from field i on, the write position in pos (fast: the globals are
+// behind it and the plain copies may go on from it); anything but a plain copy (conversions,
+// files, errors) goes through WriteValue with the globals up to date.
+[[gnu::noinline]] void WriteFrom(const Plan& plan, std::span<const Protocal::Value> args, size_t n, size_t i,
+                                 size_t pos, bool fast) {
+    const std::vector<FieldOp>& fields = plan.fields;
+    std::string why;
+    for (const Run& r : plan.runs) {
+        if (i >= n) break;
+        const size_t end = std::min(r.first + r.count, n);
+        while (i < end) {
+            if (fast) {
+                i = PutRun(r, args, i, end, pos);
+                if (i == end) break;
+                Protocal::g_cur_write_length = static_cast<int32_t>(pos);
+                g_write_high = std::max(g_write_high, pos);
+            }
+            const FieldOp& f = fields[i];
+            if (!WriteValue(f.kind, f.width, args[i], why)) ReportWriteFailure(i, args[i], why);
+            const int32_t start = Protocal::g_cur_write_length;
+            pos = static_cast<size_t>(start);
+            fast = start >= 0 && pos <= kMax;
+            ++i;
+        }
+    }
+    if (fast) {
+        Protocal::g_cur_write_length = static_cast<int32_t>(pos);
+        g_write_high = std::max(g_write_high, pos);
+    }
 }
 
 }  // namespace
@@ -714,47 +965,21 @@ int32_t Protocal::WriteFmt(std::string_view fmt, std::span<const Value> args) {
     const PlanCache::Use plan = PlanCache::Get(fmt);
     const std::vector<FieldOp>& fields = plan->fields;
     const size_t n = std::min(args.size(), fields.size());
-    // The position lives in a local between the plain copies; anything else (conversions,
-    // files, errors) goes through WriteValue with the globals up to date.
-    int32_t start = g_cur_write_length;
+    // The position lives in a local between the plain copies.
+    const int32_t start = g_cur_write_length;
     size_t pos = static_cast<size_t>(start);
-    bool fast = start >= 0 && pos <= kMax;
-    std::string why;
+    const bool fast = start >= 0 && pos <= kMax;
     size_t i = 0;
-    // A value for every field and room for them all: each run is one call at its fixed offset.
+    // A value for every field and room for them all: the runs are copied at their fixed offsets,
+    // and the general walk takes over only from a field a run could not copy.
     if (fast && n == fields.size() && plan->fixed && plan->bytes <= kMax - pos) {
-        uint8_t* const at = g_write_msg + pos;
-        size_t written = plan->bytes;
-        for (const Run& r : plan->runs) {
-            const size_t k = r.write(args.data() + r.first, at + r.offset, r.count, r.width);
-            if (k != r.count) {  // the general walk goes on from the field that stopped the run
-                i = r.first + k;
-                written = r.offset + k * r.width;
-                break;
-            }
-            i = r.first + k;
-        }
+        size_t written = 0;
+        i = WriteFixed(*plan, args.data(), g_write_msg + pos, written);
         pos += written;
     }
-    for (const Run& r : plan->runs) {
-        if (i >= n) break;
-        const size_t end = std::min(r.first + r.count, n);
-        while (i < end) {
-            if (fast) {
-                i = PutRun(r, args, i, end, pos);
-                if (i == end) break;
-                g_cur_write_length = static_cast<int32_t>(pos);
-                g_write_high = std::max(g_write_high, pos);
-            }
-            const FieldOp& f = fields[i];
-            if (!WriteValue(f.kind, f.width, args[i], why)) ReportWriteFailure(i, args[i], why);
-            start = g_cur_write_length;
-            pos = static_cast<size_t>(start);
-            fast = start >= 0 && pos <= kMax;
-            ++i;
-        }
-    }
-    if (fast) {
+    if (i < n) {
+        WriteFrom(*plan, args, n, i, pos, fast);
+    } else if (fast) {
         g_cur_write_length = static_cast<int32_t>(pos);
         g_write_high = std::max(g_write_high, pos);
     }
@@ -920,108 +1145,28 @@ std::optional<std::vector<Protocal::Value>> Protocal::ReadFmt(std::string_view f
 
 namespace {
 
-template <class T>
-void StoreRun(Protocal::Value* slot, const uint8_t* at, size_t count, uint32_t) {
-    constexpr size_t kIndex = IndexOf<T>::value;
-    Protocal::Value* const end = slot + count;
-#pragma GCC unroll 4
-    for (; slot != end; ++slot, at += sizeof(T)) {
-        // The slot already holds this letter's type whenever the vector is reused for the same format.
-        if (slot->index() == kIndex) [[likely]]
-            std::memcpy(std::get_if<kIndex>(slot), at, sizeof(T));
-        else
-            slot->emplace<kIndex>(Load<T>(at));
-    }
-}
-
-void StoreTexts(Protocal::Value* slot, const uint8_t* at, size_t count, uint32_t width) {
-    for (size_t k = 0; k < count; ++k, at += width) {
-        if (auto* t = std::get_if<std::string>(&slot[k])) {
-            // The slot's text of the last message is as long as this one: a plain copy.
-            if (t->size() != width) t->resize(width);
-            if (width != 0) std::memcpy(t->data(), at, width);
-        } else {
-            slot[k].emplace<std::string>(reinterpret_cast<const char*>(at), width);
-        }
-    }
-}
-
-template <class T>
-size_t PutExact(const Protocal::Value* v, uint8_t* out, size_t count, uint32_t) {
-    constexpr size_t kIndex = IndexOf<T>::value;
-    const Protocal::Value* const first = v;
-    const Protocal::Value* const end = v + count;
-#pragma GCC unroll 4
-    for (; v != end; ++v, out += sizeof(T)) {
-        if (v->index() != kIndex) break;
-        std::memcpy(out, std::get_if<kIndex>(v), sizeof(T));
-    }
-    return static_cast<size_t>(v - first);
-}
-
-size_t PutTexts(const Protocal::Value* v, uint8_t* out, size_t count, uint32_t width) {
-    for (size_t k = 0; k < count; ++k, out += width) {
-        // The field's bytes after the text are already zero.
-        const auto* t = std::get_if<std::string>(&v[k]);
-        if (t == nullptr || t->size() > width) return k;
-        if (!t->empty()) std::memcpy(out, t->data(), t->size());
-    }
-    return count;
-}
-
-void RunCopiers(char kind, ReadRunFn& read, WriteRunFn& write) {
-    switch (kind) {
-        case 'C': read = &StoreRun<uint8_t>; write = &PutExact<uint8_t>; return;
-        case 'c': read = &StoreRun<int8_t>; write = &PutExact<int8_t>; return;
-        case 'H': read = &StoreRun<uint16_t>; write = &PutExact<uint16_t>; return;
-        case 'h': read = &StoreRun<int16_t>; write = &PutExact<int16_t>; return;
-        case 'I': read = &StoreRun<uint32_t>; write = &PutExact<uint32_t>; return;
-        case 'i': read = &StoreRun<int32_t>; write = &PutExact<int32_t>; return;
-        case 'L': read = &StoreRun<uint64_t>; write = &PutExact<uint64_t>; return;
-        case 'l': read = &StoreRun<int64_t>; write = &PutExact<int64_t>; return;
-        case 'f': read = &StoreRun<float>; write = &PutExact<float>; return;
-        case 'd': read = &StoreRun<double>; write = &PutExact<double>; return;
-        case 's': read = &StoreTexts; write = &PutTexts; return;
-        default: read = nullptr; write = nullptr; return;
-    }
-}
-
-}  // namespace
-
-bool Protocal::ReadFmt(std::string_view fmt, std::vector<Value>& out) {
-    const PlanCache::Use plan = PlanCache::Get(fmt);
-    const std::vector<FieldOp>& fields = plan->fields;
-    out.resize(plan->slots);
-    const size_t size = Clamp(g_read_msg_size);
-    // The position stays in a local while fields are copied; the globals are brought up to date
-    // before anything that reads them (file fields, the logs).
-    size_t pos = static_cast<size_t>(g_read_msg_length);
-    const bool valid = g_read_msg_length >= 0 && pos <= size;
-    size_t i = 0;
+// The general walk of ReadFmt over fields [i, end of the plan) of a message of size bytes, from
+// pos; answers the first field it did not read, with the read position brought up to date.
+[[gnu::noinline]] size_t ReadFrom(const Plan& plan, std::string_view fmt, Protocal::Value* out, size_t i, size_t pos,
+                                  size_t size, bool valid) {
+    const std::vector<FieldOp>& fields = plan.fields;
     bool stopped = false;
-    // The whole message holds every field: each run is one call at its fixed offset.
-    if (plan->fixed && valid && plan->bytes <= size - pos) {
-        const uint8_t* const at = g_read_msg + pos;
-        for (const Run& r : plan->runs) r.read(out.data() + r.first, at + r.offset, r.count, r.width);
-        pos += plan->bytes;
-        i = fields.size();
-    }
-    for (const Run& r : plan->runs) {
+    for (const Run& r : plan.runs) {
         if (i == fields.size()) break;
         // A whole run inside the message is copied in one loop.
         if (r.kind != 'F' && valid && r.width * r.count <= size - pos) {
-            r.read(out.data() + i, g_read_msg + pos, r.count, r.width);
+            ReadRunOut(r, out + i, Protocal::g_read_msg + pos, r.count);
             pos += r.width * r.count;
             i += r.count;
             continue;
         }
         for (const size_t end = r.first + r.count; i < end; ++i) {
             const FieldOp& f = fields[i];
-            Value& slot = out[i];
+            Protocal::Value& slot = out[i];
             if (f.kind == 'F') {
-                g_read_msg_length = static_cast<int32_t>(pos);
+                Protocal::g_read_msg_length = static_cast<int32_t>(pos);
                 std::optional<std::string> name = TakeFile("ReadFmt", fmt);
-                pos = static_cast<size_t>(g_read_msg_length);
+                pos = static_cast<size_t>(Protocal::g_read_msg_length);
                 if (!name) {
                     stopped = true;
                     break;
@@ -1031,23 +1176,46 @@ bool Protocal::ReadFmt(std::string_view fmt, std::vector<Value>& out) {
             }
             const size_t w = f.width;
             if (!valid || w > size - pos) {
-                g_read_msg_length = static_cast<int32_t>(pos);
+                Protocal::g_read_msg_length = static_cast<int32_t>(pos);
                 LogPastEnd("ReadFmt", fmt, w);
                 stopped = true;
                 break;
             }
-            r.read(&slot, g_read_msg + pos, 1, r.width);
+            ReadRunOut(r, &slot, Protocal::g_read_msg + pos, 1);
             pos += w;
         }
         if (stopped) break;
     }
-    g_read_msg_length = static_cast<int32_t>(pos);
-    if (i == fields.size() && plan->stop == PlanStop::kBadFormat) {
+    Protocal::g_read_msg_length = static_cast<int32_t>(pos);
+    return i;
+}
+
+}  // namespace
+
+bool Protocal::ReadFmt(std::string_view fmt, std::vector<Value>& out) {
+    const PlanCache::Use plan = PlanCache::Get(fmt);
+    const size_t fields = plan->fields.size();
+    out.resize(plan->slots);
+    const size_t size = Clamp(g_read_msg_size);
+    // The position stays in a local while fields are copied; the globals are brought up to date
+    // before anything that reads them (file fields, the logs).
+    const size_t pos = static_cast<size_t>(g_read_msg_length);
+    const bool valid = g_read_msg_length >= 0 && pos <= size;
+    size_t i = 0;
+    // The whole message holds every field: the runs are copied at their fixed offsets.
+    if (plan->fixed && valid && plan->bytes <= size - pos) {
+        ReadFixed(*plan, out.data(), g_read_msg + pos);
+        g_read_msg_length = static_cast<int32_t>(pos + plan->bytes);
+        i = fields;
+    } else {
+        i = ReadFrom(*plan, fmt, out.data(), 0, pos, size, valid);
+    }
+    if (i == fields && plan->stop == PlanStop::kBadFormat) {
         QLog::Log(kFormatErrorLine);
         out.clear();
         return false;
     }
-    for (; i < out.size(); ++i) out[i] = std::monostate{};
+    for (; i < plan->slots; ++i) out[i] = std::monostate{};
     return true;
 }
 

@@ -150,7 +150,8 @@ void ScrollRectExtensionReferencePool::Release(const std::shared_ptr<ScrollRectE
     static const std::string kParentLine = std::string(kReleaseMark) + "ScrollRectParentExtension";
     std::deque<std::shared_ptr<ScrollRectExtension>>* queue = nullptr;
     const std::string* line = nullptr;
-    const std::type_info& type = typeid(*ins);
+    const ScrollRectExtension& extension = *ins;
+    const std::type_info& type = typeid(extension);
     if (type == typeid(ScrollRectChildExtension)) {
         queue = &Pools().child_pool;
         line = &kChildLine;

@@ -65,6 +65,14 @@ std::string_view TrimSpace(std::string_view s) {
     return s.substr(b, e - b + 1);
 }
 
+// Puts a taken child at `slot` under its parent for this layout (and counts the slot on). A
+// child taken again may already be there: then nothing moves, which keeps the canvas's lookups.
+void PlaceAt(engine::SceneObject* obj, engine::SceneObject* parent, int& slot) {
+    obj->SetActive(true);
+    if (obj->parent() != parent) obj->SetParent(parent, false);
+    obj->SetSiblingIndex(slot++);
+}
+
 }  // namespace
 
 // ---- feed ----
@@ -178,16 +186,24 @@ void UIRichText::_RendererData() {
     const auto align = static_cast<int>(renderData.alignType);
     if (rectTransform != nullptr && align >= 0 && align < 4) rectTransform->SetPivot(kPivots[align]);
 
-    _elemRenderArr.clear();
+    // The elements of the last layout are written over in place: a paragraph laid out again
+    // keeps its strings' room and copies its font handle without counting it up and down.
+    std::vector<RenderElement>& arr = _elemRenderArr;
+    std::size_t used = 0;
+    auto next = [&]() -> RenderElement& { return used < arr.size() ? arr[used++] : (++used, arr.emplace_back()); };
     UI::UIResManager* res = UI::UIResManager::Instance();
     UITextGen* gen = UITextGen::Instance();
+    elemSource_.clear();
+    int source = -1;
     for (const std::shared_ptr<RichElement>& element : renderData.richElements) {
+        ++source;
         switch (element->type) {
             case RichType::Newline: {
-                RenderElement e;
+                RenderElement& e = next();
+                elemSource_.push_back(-1);
+                e = RenderElement{};
                 e.type = RichType::Newline;
                 e.newline = true;
-                _elemRenderArr.push_back(std::move(e));
                 break;
             }
             case RichType::Image: {
@@ -196,14 +212,15 @@ void UIRichText::_RendererData() {
                     QLog::LogWarning("UIRichText: an image of atlas {0} names no sprite; skipped", img.atlas);
                     break;
                 }
-                RenderElement e;
+                RenderElement& e = next();
+                elemSource_.push_back(-1);
+                e = RenderElement{};
                 e.type = RichType::Image;
                 e.atlas = img.atlas;
                 e.spriteList = img.spriteList;
                 e.width = img.width;
                 e.height = img.height;
                 e.onClick = img.onClick;
-                _elemRenderArr.push_back(std::move(e));
                 break;
             }
             case RichType::Text: {
@@ -228,8 +245,12 @@ void UIRichText::_RendererData() {
                 proto.gColorBottom = t.gColorBottom;
                 // A font still loading is asked for again by the next layout.
                 proto.font = t.font.empty() ? defaultFont : (res != nullptr ? res->GetDynamicsFont(t.font) : nullptr);
+                // A colour that is not a number matches nothing, itself included.
+                const int from = proto.IsSameTextStyle(proto) ? source : -1;
                 for (const engine::utf::Utf8Char& c : engine::utf::CodePoints(t.txt)) {
-                    RenderElement& e = _elemRenderArr.emplace_back(proto);
+                    RenderElement& e = next();
+                    elemSource_.push_back(from);
+                    e = proto;
                     e.txt.assign(t.txt, c.offset, c.length);
                     gen->GetPreferredSize(e);
                 }
@@ -237,6 +258,7 @@ void UIRichText::_RendererData() {
             }
         }
     }
+    arr.resize(used);
     FormatRenderers();
 }
 
@@ -310,6 +332,7 @@ void UIRichText::FormatRenderers() {
     std::vector<Line> lines;
     // C: runs of one style and one click function, within a line.
     std::string& sb = CommonConst::StringBuffer;
+    const bool sources = elemSource_.size() == arr.size();
     for (std::size_t k = 0; k < arr.size();) {
         const int number = static_cast<int>(-arr[k].pos.y);
         Line current{number, {}};
@@ -329,7 +352,8 @@ void UIRichText::FormatRenderers() {
             if (e.type == RichType::Text && !e.newline) {
                 // The feed makes a new handle per insert: runs are told apart by the function itself.
                 if (pending && prev != nullptr && prev->type == RichType::Text && !prev->newline &&
-                    e.IsSameTextStyle(*prev) && e.onClick.HoldsSameValue(prev->onClick)) {
+                    ((sources && elemSource_[k] >= 0 && elemSource_[k] == elemSource_[k - 1]) ||
+                     (e.IsSameTextStyle(*prev) && e.onClick.HoldsSameValue(prev->onClick)))) {
                     sb += e.txt;
                     run.width += e.width;
                 } else {
@@ -401,6 +425,7 @@ void UIRichText::FormatRenderers() {
         lineObj->SetActive(true);
         lineObj->SetParent(self, false);
         Placed p{lineObj, drawn.size(), 0, 0, 0};
+        int slot = 0;
         for (const RenderElement& e : l.entries) {
             if (e.newline) continue;
             engine::SceneObject* obj = nullptr;
@@ -413,8 +438,7 @@ void UIRichText::FormatRenderers() {
                 obj = GetCacheImage(false);
                 MakeImage(obj, e);
             }
-            obj->SetActive(true);
-            obj->SetParent(lineObj, false);
+            PlaceAt(obj, lineObj, slot);
             drawn.push_back(obj);
             p.width += e.width;
             p.height = std::max({rd.lineHeight, p.height, e.height});
@@ -422,6 +446,7 @@ void UIRichText::FormatRenderers() {
         p.count = drawn.size() - p.first;
         placed.push_back(p);
     }
+    ReleaseUntaken();
     for (const Placed& p : placed) {
         for (std::size_t k = p.first; k < p.first + p.count; ++k)
             if (auto* fitter = drawn[k]->GetComponent<engine::ContentSizeFitter>()) fitter->SetLayoutHorizontal();
@@ -440,29 +465,30 @@ void UIRichText::FormatRenderers() {
     if (onRenderEnd) onRenderEnd();
 }
 
+// The children are only marked free here: those the next layout takes again stay active where
+// they are (no disable and enable of each of their components per layout), and the rest are put
+// away by ReleaseUntaken once the layout has placed what it takes.
 void UIRichText::RemoveAllElements() {
-    engine::SceneObject* self = sceneObject();
-    for (RichCacheElement& c : _cacheTextElements) {
-        c.isUse = false;
-        if (engine::SceneObject* o = c.gameObject.Get()) {
-            o->SetActive(false);
-            o->SetParent(self, false);
-        }
-    }
+    for (RichCacheElement& c : _cacheTextElements) c.isUse = false;
     for (RichCacheElement& c : _cacheImgElements) {
         c.isUse = false;
-        if (engine::SceneObject* o = c.gameObject.Get()) {
-            o->SetActive(false);
-            o->SetParent(self, false);
-        }
         c.ResetCacheImage();
     }
-    for (RichCacheElement& c : _cacheLineObj) {
-        c.isUse = false;
-        if (engine::SceneObject* o = c.gameObject.Get()) o->SetActive(false);
-    }
-    _elemRenderArr.clear();
+    for (RichCacheElement& c : _cacheLineObj) c.isUse = false;
     ClearFrameAnimationImageList();
+}
+
+// Children the layout did not take: inactive, texts and images back under the paragraph.
+void UIRichText::ReleaseUntaken() {
+    engine::SceneObject* self = sceneObject();
+    for (auto* cache : {&_cacheTextElements, &_cacheImgElements})
+        for (RichCacheElement& c : *cache)
+            if (engine::SceneObject* o = c.gameObject.Get(); o != nullptr && !c.isUse) {
+                o->SetActive(false);
+                o->SetParent(self, false);
+            }
+    for (RichCacheElement& c : _cacheLineObj)
+        if (engine::SceneObject* o = c.gameObject.Get(); o != nullptr && !c.isUse) o->SetActive(false);
 }
 
 engine::SceneObject* UIRichText::TakeCached(std::vector<RichCacheElement>& cache,
@@ -560,8 +586,8 @@ void UIRichText::MakeText(engine::SceneObject* obj, const RenderElement& elem, e
             image->raycastTarget = false;
             image->SetColor(elem.color);
         }
-        line->SetActive(true);
-        line->SetParent(obj, false);
+        int slot = 0;
+        PlaceAt(line, obj, slot);
         line->SetLocalScale({1, 1, 1});
         outUnderLine = line;
     }

@@ -113,6 +113,7 @@ public:
     void _RendererData();
     void FormatRenderers();
     void RemoveAllElements();
+    void ReleaseUntaken();
     engine::SceneObject* GetCacheText();
     engine::SceneObject* GetCacheImage(bool ignoreLayout);
     engine::SceneObject* GetChacheLineObj();
@@ -161,4 +162,7 @@ private:
     void AppendElement(std::shared_ptr<RichElement> element) { renderData.richElements.push_back(std::move(element)); }
 
     bool askedForAssets_ = false;
+    // Per element of _elemRenderArr: the fed text it was cut from, -1 for none; two elements of
+    // one text share its style and click function.
+    std::vector<int> elemSource_;
 };

@@ -82,22 +82,9 @@ void PushGridView(lua_State* L, std::shared_ptr<const ByteGrid> grid, int column
         return;
     }
     new (lua_newuserdata(L, sizeof(GridView))) GridView{std::move(grid), column};
-    lua_pushlightuserdata(L, const_cast<char*>(&kGridViewMetatable));
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        lua_newtable(L);
-        const luaL_Reg entries[] = {{"__index", GridViewIndex}, {"__newindex", GridViewNewIndex},
-                                    {"__len", GridViewLen},     {"__gc", GridViewGc}};
-        for (const luaL_Reg& e : entries) {
-            lua_pushcfunction(L, e.func);
-            lua_setfield(L, -2, e.name);
-        }
-        lua_pushlightuserdata(L, const_cast<char*>(&kGridViewMetatable));
-        lua_pushvalue(L, -2);
-        lua_rawset(L, LUA_REGISTRYINDEX);
-    }
-    lua_setmetatable(L, -2);
+    static const luaL_Reg entries[] = {{"__index", GridViewIndex}, {"__newindex", GridViewNewIndex},
+                                       {"__len", GridViewLen},     {"__gc", GridViewGc}};
+    lb::detail::SetCachedMetatable(L, &kGridViewMetatable, entries);
 }
 
 // Pushes the view as a bound getter's result.

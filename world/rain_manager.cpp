@@ -140,7 +140,7 @@ void RainManager::Build(WWWLoader& loader) {
     auto mat = std::make_shared<engine::Material>("light", ShaderManager::Instance()->FindShader("Z9/Particles/Additive", true));
     mat->SetTexture("_MainTex", std::dynamic_pointer_cast<engine::Texture>(loader.Load("light", engine::AssetType::Texture2D)));
     const float frame = 1.0f / static_cast<float>(m_light.lightSpriteFrame > 0 ? m_light.lightSpriteFrame : 1);
-    mat->SetVector("_MainTex_ST", engine::Vector4(frame, 1, frame, 0));
+    mat->SetVector("_MainTex_ST", engine::Vector4{frame, 1, frame, 0});
     engine::SceneObject* light = engine::SceneObject::Create("light", main);
     light->AddComponent<engine::MeshFilter>()->SetSharedMesh(QuadMesh());
     auto* renderer = light->AddComponent<engine::MeshRenderer>();

@@ -412,6 +412,7 @@ engine::Task SceneConfigLoadManager::LoadConfigTask(WWWLoaderBatchHandle batch) 
         if (!XDevice::GetInstance()->IsIos512M())
             if (auto text = TextOf(*loader, scene + "_effect_info")) data.map_config_dic["map_effect_info"] = text;
         if (auto text = TextOf(*loader, scene + "_prefab_info")) data.map_config_dic["map_prefab_info"] = text;
+        if (auto text = TextOf(*loader, scene + "_navmesh")) data.map_config_dic["map_navmesh"] = text;
         if (TerrainHelper* t = Helper()) {
             if (ui) {
                 if (t->UISceneConfigFile.size() > 3) t->UISceneConfigFile.clear();

@@ -20,7 +20,7 @@ class Task;
 }
 
 // The text assets of one scene data bundle by name: "map_data" (the walk map),
-// "map_effect_info" and "map_prefab_info".
+// "map_effect_info", "map_prefab_info" and "map_navmesh" (the baked navigation mesh).
 struct ConfigData {
     std::map<std::string, std::shared_ptr<engine::TextAsset>, std::less<>> map_config_dic;
 };

@@ -9,6 +9,7 @@
 #include "core/util.h"
 #include "engine/application.h"
 #include "engine/layer_mask.h"
+#include "engine/nav_mesh.h"
 #include "engine/lua/stack.h"
 #include "engine/player.h"
 #include "engine/random.h"
@@ -198,6 +199,7 @@ void TerrainHelper::OnUpdate() {
         engine::SceneObject* root = engine::SceneObject::Create(mNowSceneID + "_effect");
         SceneEffectRoot = root;
         ReleaseSceneResRefs();
+        LoadSceneNavMesh();
         LoadSceneObstacleInfo();
     }
     if (mLoadSceneObstacleComplete) {
@@ -242,6 +244,22 @@ void TerrainHelper::LoadSceneObstacleInfo() {
     NotifyStage("LoadMapComplete");
     QLog::Log("[key-path] [ChangeScene] 6 - Load Scene Obstacle Info End, Time:{0}", Now());
     SceneReport::MemMark("[ChangeScene]  Parse Scene ObstacleInfo end: ");
+}
+
+void TerrainHelper::LoadSceneNavMesh() {
+    auto it = SceneConfigFile.find(mMapDataSceneID);
+    std::shared_ptr<engine::TextAsset> data;
+    if (it != SceneConfigFile.end())
+        if (auto nav = it->second.map_config_dic.find("map_navmesh"); nav != it->second.map_config_dic.end()) data = nav->second;
+    // A scene without baked data is walked on its grid only: the last scene's mesh must not stay.
+    if (!data || data->bytes().empty()) {
+        engine::NavMesh::RemoveAllNavMeshData();
+        return;
+    }
+    if (engine::NavMesh::LoadData(data->bytes()))
+        QLog::Log("[key-path] [ChangeScene] 5 - Load Scene NavMesh End, Time:{0}", Now());
+    else
+        QLog::LogError("[key-path] [ChangeScene] 5 - Load Scene NavMesh failed, scene:{0}, the scene has no navigation mesh", mNowSceneID);
 }
 
 void TerrainHelper::ParseObstacleInfo(std::span<const std::uint8_t> mapData) {

@@ -106,6 +106,8 @@ public:
     // file that fails leaves an all-blocked grid rather than the previous scene's.
     void ParseObstacleInfo(std::span<const std::uint8_t> mapData);
     void LoadSceneObstacleInfo();
+    // The scene's baked navigation mesh ("map_navmesh") to the engine, or none without it.
+    void LoadSceneNavMesh();
 
     // Stage and tip reporters: a missing function silences that channel only.
     void NotifyStage(const std::string& name);

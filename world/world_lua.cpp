@@ -7,4 +7,5 @@ void BindWorldLua(lua_State* L) {
     BindTerrainHelperLua(L);
     BindGlobalWindManagerLua(L);
     BindWeatherLua(L);
+    BindNavMeshInstanceLua(L);
 }

@@ -16,5 +16,8 @@ void BindGlobalWindManagerLua(lua_State* L);
 // RainManager and SnowManager (weather_lua.cpp).
 void BindWeatherLua(lua_State* L);
 
+// NavMeshInstance (nav_mesh_instance_lua.cpp).
+void BindNavMeshInstanceLua(lua_State* L);
+
 // Every class above, in order.
 void BindWorldLua(lua_State* L);

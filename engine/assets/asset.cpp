@@ -1,5 +1,7 @@
 #include "engine/assets/asset.h"
 
+#include <map>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -94,7 +96,58 @@ std::shared_ptr<AsyncOperation> Resources::UnloadUnusedAssets() {
     return op;
 }
 
+namespace {
+
+// Made once and never freed: assets held by statics die after every other static.
+struct LiveSet {
+    std::mutex mutex;
+    std::map<std::uint64_t, Asset*> bySerial;  // serials rise, so this is creation order
+    std::uint64_t next = 1;
+};
+LiveSet& Live() {
+    static auto* live = new LiveSet;
+    return *live;
+}
+
+std::uint64_t Track(Asset* asset) {
+    LiveSet& l = Live();
+    std::lock_guard<std::mutex> lock(l.mutex);
+    const std::uint64_t serial = l.next++;
+    l.bySerial.emplace(serial, asset);
+    return serial;
+}
+
+}  // namespace
+
+Asset::Asset(AssetType type, std::string name) : type_(type), name_(std::move(name)), serial_(Track(this)) {}
+
+Asset::Asset(const Asset& other)
+    : type_(other.type_), name_(other.name_), destroyed_(other.destroyed_), hideFlags_(other.hideFlags_), serial_(Track(this)) {}
+
+Asset& Asset::operator=(const Asset& other) {
+    type_ = other.type_;
+    name_ = other.name_;
+    destroyed_ = other.destroyed_;
+    hideFlags_ = other.hideFlags_;
+    return *this;
+}
+
+Asset::~Asset() {
+    LiveSet& l = Live();
+    std::lock_guard<std::mutex> lock(l.mutex);
+    l.bySerial.erase(serial_);
+}
+
 namespace detail {
+
+std::vector<Asset*> LiveAssets() {
+    LiveSet& l = Live();
+    std::lock_guard<std::mutex> lock(l.mutex);
+    std::vector<Asset*> out;
+    out.reserve(l.bySerial.size());
+    for (const auto& [serial, asset] : l.bySerial) out.push_back(asset);
+    return out;
+}
 
 void RegisterAsset(std::shared_ptr<Asset> asset) {
     if (!asset || asset->destroyed()) return;

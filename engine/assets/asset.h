@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/math.h"
 #include "engine/task.h"
@@ -63,7 +64,7 @@ constexpr std::uint32_t DontSave = DontSaveInEditor | DontSaveInBuild | DontUnlo
 
 class Asset {
 public:
-    virtual ~Asset() = default;
+    virtual ~Asset();
 
     AssetType type() const { return type_; }
     const std::string& name() const { return name_; }
@@ -74,10 +75,15 @@ public:
     std::uint32_t hideFlags() const { return hideFlags_; }
     void SetHideFlags(std::uint32_t flags) { hideFlags_ = flags; }
 
+    // Unique among every asset made in the run, never reused: what an object list keeps to tell
+    // a new asset from one it saw before.
+    std::uint64_t serial() const { return serial_; }
+
 protected:
-    Asset(AssetType type, std::string name) : type_(type), name_(std::move(name)) {}
-    Asset(const Asset&) = default;
-    Asset& operator=(const Asset&) = default;
+    Asset(AssetType type, std::string name);
+    // A copy is an asset of its own, with its own serial.
+    Asset(const Asset& other);
+    Asset& operator=(const Asset& other);
 
     // Frees the content when the asset is destroyed; handles keep only the shell.
     virtual void ReleaseContent() {}
@@ -89,6 +95,7 @@ private:
     std::string name_;
     bool destroyed_ = false;
     std::uint32_t hideFlags_ = HideFlags::None;
+    std::uint64_t serial_ = 0;
 };
 
 // Marks the asset destroyed, frees its content and drops it from the registry. Null is ignored.
@@ -127,6 +134,10 @@ public:
 };
 
 namespace detail {
+// Every asset alive in the process, destroyed ones included, in the order they were made (the
+// memory profiler's source). Safe from any thread; the pointers stay valid while the caller's
+// thread keeps the assets alive, that is for the main thread until it drops its handles.
+std::vector<Asset*> LiveAssets();
 // The bundle reader registers what it loads.
 void RegisterAsset(std::shared_ptr<Asset> asset);
 // Frees what only the registry holds; returns how many were freed.

@@ -47,6 +47,17 @@ int BytesPerPixel(TextureFormat format) {
     return 0;
 }
 
+const char* TextureFormatName(TextureFormat format) {
+    switch (format) {
+        case TextureFormat::Alpha8: return "Alpha8";
+        case TextureFormat::RGB565: return "RGB565";
+        case TextureFormat::RGB24: return "RGB24";
+        case TextureFormat::RGBA32: return "RGBA32";
+        case TextureFormat::ARGB32: return "ARGB32";
+    }
+    return "Unknown";
+}
+
 bool IsKnownTextureFormat(std::uint8_t value) { return BytesPerPixel(static_cast<TextureFormat>(value)) != 0; }
 
 // ---- Texture2D ----
@@ -401,8 +412,8 @@ bool Material::HasProperty(const std::string& property) const {
 void Material::SetTextureOffset(const std::string& property, Vector2 offset) {
     const std::string key = property + "_ST";
     const auto it = vectors_.find(key);
-    const Vector4 st = it != vectors_.end() ? it->second : Vector4(1, 1, 0, 0);
-    vectors_[key] = Vector4(st.x, st.y, offset.x, offset.y);
+    const Vector4 st = it != vectors_.end() ? it->second : Vector4{1, 1, 0, 0};
+    vectors_[key] = Vector4{st.x, st.y, offset.x, offset.y};
 }
 
 Vector2 Material::GetTextureOffset(const std::string& property) const {
@@ -410,42 +421,93 @@ Vector2 Material::GetTextureOffset(const std::string& property) const {
     return it != vectors_.end() ? Vector2{it->second.z, it->second.w} : Vector2{0, 0};
 }
 
-void Material::SetFloat(int id, float value) {
-    const std::string& name = Shader::PropertyName(id);
-    if (!name.empty()) SetFloat(name, value);
+namespace {
+
+template <class T>
+T* FindSlot(const std::vector<std::pair<int, T*>>& slots, int id) {
+    for (const auto& [slotId, value] : slots)
+        if (slotId == id) return value;
+    return nullptr;
 }
 
-float Material::GetFloat(int id) const { return GetFloat(Shader::PropertyName(id)); }
+}  // namespace
+
+template <class T>
+T* Material::WriteSlot(std::map<std::string, T>& values, IdSlots<T>& slots, int id) {
+    if (T* value = FindSlot(slots, id)) return value;
+    const std::string& name = Shader::PropertyName(id);
+    if (name.empty()) return nullptr;
+    T* value = &values[name];
+    slots.emplace_back(id, value);
+    return value;
+}
+
+template <class T>
+const T* Material::ReadSlot(const std::map<std::string, T>& values, IdSlots<T>& slots, int id) {
+    if (const T* value = FindSlot(slots, id)) return value;
+    const std::string& name = Shader::PropertyName(id);
+    if (name.empty()) return nullptr;
+    const auto it = values.find(name);
+    if (it == values.end()) return nullptr;
+    // Only writers (non-const members) write through a slot, so the material is not a const
+    // object whenever one does.
+    T* value = const_cast<T*>(&it->second);
+    slots.emplace_back(id, value);
+    return value;
+}
+
+void Material::SetFloat(int id, float value) {
+    if (float* slot = WriteSlot(floats_, floatIds_, id)) *slot = value;
+}
+
+float Material::GetFloat(int id) const {
+    const float* slot = ReadSlot(floats_, floatIds_, id);
+    return slot ? *slot : 0.0f;
+}
 
 void Material::SetColor(int id, Color value) {
-    const std::string& name = Shader::PropertyName(id);
-    if (!name.empty()) SetColor(name, value);
+    if (Color* slot = WriteSlot(colors_, colorIds_, id)) *slot = value;
 }
 
-Color Material::GetColor(int id) const { return GetColor(Shader::PropertyName(id)); }
+Color Material::GetColor(int id) const {
+    const Color* slot = ReadSlot(colors_, colorIds_, id);
+    return slot ? *slot : Color{};
+}
 
 void Material::SetVector(int id, Vector4 value) {
-    const std::string& name = Shader::PropertyName(id);
-    if (!name.empty()) SetVector(name, value);
+    if (Vector4* slot = WriteSlot(vectors_, vectorIds_, id)) *slot = value;
 }
 
-Vector4 Material::GetVector(int id) const { return GetVector(Shader::PropertyName(id)); }
+Vector4 Material::GetVector(int id) const {
+    const Vector4* slot = ReadSlot(vectors_, vectorIds_, id);
+    return slot ? *slot : Vector4{};
+}
 
 void Material::SetTexture(int id, std::shared_ptr<Texture> texture) {
-    const std::string& name = Shader::PropertyName(id);
-    if (!name.empty()) SetTexture(name, std::move(texture));
+    if (auto* slot = WriteSlot(textures_, textureIds_, id)) *slot = std::move(texture);
 }
 
-std::shared_ptr<Texture> Material::GetAnyTexture(int id) const { return GetAnyTexture(Shader::PropertyName(id)); }
+std::shared_ptr<Texture> Material::GetAnyTexture(int id) const {
+    const auto* slot = ReadSlot(textures_, textureIds_, id);
+    return slot ? *slot : nullptr;
+}
 
 void Material::SetMatrix(int id, const Matrix4x4& value) {
-    const std::string& name = Shader::PropertyName(id);
-    if (!name.empty()) SetMatrix(name, value);
+    if (Matrix4x4* slot = WriteSlot(matrices_, matrixIds_, id)) *slot = value;
 }
 
-Matrix4x4 Material::GetMatrix(int id) const { return GetMatrix(Shader::PropertyName(id)); }
+Matrix4x4 Material::GetMatrix(int id) const {
+    const Matrix4x4* slot = ReadSlot(matrices_, matrixIds_, id);
+    return slot ? *slot : Matrix4x4{};
+}
 
-bool Material::HasProperty(int id) const { return HasProperty(Shader::PropertyName(id)); }
+bool Material::HasProperty(int id) const {
+    if (FindSlot(floatIds_, id) || FindSlot(colorIds_, id) || FindSlot(vectorIds_, id) ||
+        FindSlot(textureIds_, id) || FindSlot(matrixIds_, id))
+        return true;
+    const std::string& name = Shader::PropertyName(id);
+    return !name.empty() && HasProperty(name);
+}
 
 void Material::ReleaseContent() {
     shader_.reset();
@@ -455,6 +517,11 @@ void Material::ReleaseContent() {
     textures_.clear();
     matrices_.clear();
     keywords_.clear();
+    floatIds_.clear();
+    colorIds_.clear();
+    vectorIds_.clear();
+    textureIds_.clear();
+    matrixIds_.clear();
 }
 
 void Material::EnableKeyword(const std::string& keyword) {

@@ -38,6 +38,8 @@ enum class TextureFormat : std::uint8_t { Alpha8 = 1, RGB24 = 3, RGBA32 = 4, ARG
 
 // Bytes per pixel; 0 for an unknown format.
 int BytesPerPixel(TextureFormat format);
+// "Alpha8", "RGB24", ...; "Unknown" for other values.
+const char* TextureFormatName(TextureFormat format);
 bool IsKnownTextureFormat(std::uint8_t value);
 
 // How texture coordinates outside 0..1 are read.
@@ -289,6 +291,21 @@ private:
     std::map<std::string, Matrix4x4> matrices_;
     std::vector<std::string> keywords_;
     int renderQueue_ = -1;
+
+    // Per-frame writes come by property id: an id once resolved to its name keeps a pointer to
+    // its entry in the map of that kind, so later reads and writes skip the name table (and its
+    // lock) and the string compares. Map entries stay put until ReleaseContent clears both.
+    template <class T>
+    using IdSlots = std::vector<std::pair<int, T*>>;
+    template <class T>
+    static T* WriteSlot(std::map<std::string, T>& values, IdSlots<T>& slots, int id);
+    template <class T>
+    static const T* ReadSlot(const std::map<std::string, T>& values, IdSlots<T>& slots, int id);
+    mutable IdSlots<float> floatIds_;
+    mutable IdSlots<Color> colorIds_;
+    mutable IdSlots<Vector4> vectorIds_;
+    mutable IdSlots<std::shared_ptr<Texture>> textureIds_;
+    mutable IdSlots<Matrix4x4> matrixIds_;
 };
 
 namespace detail {
@@ -308,13 +325,15 @@ public:
     const Bytes& fontData() const { return fontData_; }
 
     // The font's face and glyph atlas, opened on first use (engine/font_face.h); dropped when the
-    // font is destroyed.
-    detail::FontFace& face();
+    // font is destroyed. Inline: measuring asks for it once per text.
+    detail::FontFace& face() { return face_ ? *face_ : OpenFace(); }
 
 protected:
     void ReleaseContent() override;
 
 private:
+    detail::FontFace& OpenFace();
+
     std::shared_ptr<Material> material_;
     Bytes fontData_;
     std::shared_ptr<detail::FontFace> face_;

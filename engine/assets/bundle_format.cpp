@@ -109,6 +109,10 @@ bool ByteReader::Str(std::string& s, std::size_t maxLength) {
 bool ByteReader::Blob(Bytes& b) {
     std::uint32_t n;
     if (!U32(n)) return false;
+    return Raw(n, b);
+}
+
+bool ByteReader::Raw(std::size_t n, Bytes& b) {
     const std::uint8_t* p;
     if (!Take(n, p)) return false;
     b.assign(p, p + n);

@@ -66,6 +66,8 @@ public:
     bool Blob(Bytes& b);
     // A count of elements of at least minElementSize bytes each, checked against what is left.
     bool Count(std::uint32_t& n, std::size_t minElementSize);
+    // The next n bytes, no length.
+    bool Raw(std::size_t n, Bytes& b);
     // Everything left.
     void Rest(Bytes& b);
 

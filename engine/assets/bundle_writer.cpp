@@ -9,6 +9,7 @@
 
 #include "engine/atomic_file.h"
 #include "engine/audio/wav_codec.h"
+#include "engine/nav_mesh_build.h"
 #include "engine/safe_path.h"
 
 namespace engine {
@@ -362,6 +363,22 @@ void AddEntry(BundleWriter& w, const json& entry, const std::filesystem::path& f
         std::vector<TemplateNode> nodes;
         FlattenNode(root, -1, 0, nodes);
         ok = type == "scene" ? w.AddScene(name, nodes) : w.AddTemplate(name, nodes);
+    } else if (type == "navmesh") {
+        // The navigation mesh of the scene the file describes, baked here and stored as a text.
+        json root = JsonObject(entry, folder);
+        std::vector<TemplateNode> nodes;
+        FlattenNode(root, -1, 0, nodes);
+        NavMeshBuildGeometry geometry;
+        CollectNavMeshGeometry(nodes, geometry);
+        NavMeshBuildSettings settings;
+        settings.agentRadius = Get<float>(entry, "agentRadius", settings.agentRadius);
+        settings.agentHeight = Get<float>(entry, "agentHeight", settings.agentHeight);
+        settings.agentClimb = Get<float>(entry, "agentClimb", settings.agentClimb);
+        settings.cellSize = Get<float>(entry, "cellSize", settings.cellSize);
+        std::string why;
+        Bytes baked = BuildNavMeshData(geometry, settings, &why);
+        if (baked.empty()) Fail("the navigation mesh of \"" + file + "\" cannot be baked: " + why);
+        ok = w.AddText(name, std::move(baked));
     } else if (type == "font") {
         ok = w.AddFont(name, GetString(entry, "material"), ReadAll(folder, file));
     } else if (type == "sprite") {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -114,6 +115,26 @@ inline E EnumOf(const json& f, const char* key, E fallback, const std::array<std
     }
     engine::Debug::LogWarning(std::string("Template field \"") + key + "\" has the unknown value " + it->dump() + "; ignored");
     return fallback;
+}
+
+// A terrain collider's grid fields: whether they are there at all, and the grid as given (a
+// non-number height reads 0; the collider itself refuses a grid that does not add up).
+struct TerrainGrid {
+    int resolutionX = 0, resolutionZ = 0;
+    float cellSize = 1.0f;
+    std::vector<float> heights;
+};
+inline bool TerrainGridOf(const json& f, TerrainGrid& out) {
+    if (!f.contains("resolutionX") && !f.contains("heights")) return false;
+    out.heights.clear();
+    if (auto it = f.find("heights"); it != f.end() && it->is_array()) {
+        out.heights.reserve(it->size());
+        for (const json& h : *it) out.heights.push_back(h.is_number() ? h.get<float>() : 0.0f);
+    }
+    out.resolutionX = IntOf(f, "resolutionX", 0);
+    out.resolutionZ = IntOf(f, "resolutionZ", 0);
+    out.cellSize = FloatOf(f, "cellSize", 1.0f);
+    return true;
 }
 
 }  // namespace engine::TemplateFields

@@ -27,4 +27,21 @@ bool RawNumberField(lua_State* L, int idx, const char* name, float& out) {
     return ok;
 }
 
+void SetCachedMetatable(lua_State* L, const void* key, std::span<const luaL_Reg> entries) {
+    lua_pushlightuserdata(L, const_cast<void*>(key));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        for (const luaL_Reg& e : entries) {
+            lua_pushcfunction(L, e.func);
+            lua_setfield(L, -2, e.name);
+        }
+        lua_pushlightuserdata(L, const_cast<void*>(key));
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    lua_setmetatable(L, -2);
+}
+
 }  // namespace engine::lua::detail

@@ -3,6 +3,8 @@
 // the type's name in its "class" entry. When the scripts define a global table of that name (their
 // vector library) it is the metatable, so its methods work on vectors from the client; otherwise
 // a plain metatable {class = name} is used. A table read back needs numeric x and y (and z).
+#include <span>
+
 #include "engine/lua/stack.h"
 #include "engine/math.h"
 
@@ -13,6 +15,9 @@ namespace detail {
 void PushValueTypeMetatable(lua_State* L, const char* typeName);
 // Reads the raw numeric field `name` of the table at idx; false when it is missing.
 bool RawNumberField(lua_State* L, int idx, const char* name, float& out);
+// Gives the value on top of the stack (a view userdata) the metatable kept in the registry under
+// `key`, made from `entries` the first time.
+void SetCachedMetatable(lua_State* L, const void* key, std::span<const luaL_Reg> entries);
 }  // namespace detail
 
 template <>

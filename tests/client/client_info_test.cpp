@@ -123,7 +123,7 @@ struct KeyCase {
 std::string B(bool v) { return ToText(v); }
 
 TEST_F(ClientConfig, EveryEngineKeyGivesItsResultWhenMissingZeroOrSet) {
-    using PM = StatManager::PerformanceModule;
+    using PM = StatManager::PerformanceSwitches;
     const std::vector<KeyCase> cases = {
         {"PrintModule.error_printer", [] { return B(StatHelper::mErrorPrint); }, {"False", "False", "True"}},
         {"PrintModule.out_to_console", [] { return B(QLog::m_out_to_console); }, {"False", "False", "True"}},
@@ -446,7 +446,7 @@ TEST_F(ClientConfig, DemoConfigurationScriptsAreRead) {
     engine::Application::SetDebugBuild(true);
     EXPECT_TRUE(ReadAll());
     EXPECT_TRUE(LuaObjectStats::openLuaNilDebug);
-    EXPECT_TRUE(StatManager::PerformanceModule::mem_static_flag);
+    EXPECT_TRUE(StatManager::PerformanceSwitches::mem_static_flag);
 }
 
 TEST_F(ClientConfig, LogServerSwitchStartsTheRemoteStreamToTheConfiguredAddress) {

@@ -152,10 +152,10 @@ inline void ResetTargets() {
     PlatformMsgHandler::is_open_vtcrash = false;
     PlatformMsgHandler::is_pop_window = true;
 
-    StatManager::PerformanceModule::print_performance_log = false;
-    StatManager::PerformanceModule::fame_static_flag = false;
-    StatManager::PerformanceModule::mem_static_flag = false;
-    StatManager::PerformanceModule::time_interval = 25;
+    StatManager::PerformanceSwitches::print_performance_log = false;
+    StatManager::PerformanceSwitches::fame_static_flag = false;
+    StatManager::PerformanceSwitches::mem_static_flag = false;
+    StatManager::PerformanceSwitches::time_interval = 25;
 
     LuaObjectStats::openLuaNilDebug = false;
     AuditManager::Instance()->extAuditDay = 0;

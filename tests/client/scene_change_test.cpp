@@ -12,6 +12,7 @@
 #include "client/client_install.h"
 #include "client/client_lua.h"
 #include "core/util.h"
+#include "diagnostics/performance_module.h"
 #include "engine/application.h"
 #include "engine/assets/asset_bundle.h"
 #include "engine/assets/bundle_writer.h"
@@ -249,6 +250,29 @@ TEST_F(SceneChange, AFullChangeReportsEveryStageInOrderAndHoldsItsBundlesUntilTh
     const double ended = static_cast<double>(Helper()->mSceneLoadCompleteTimeTag);
     ASSERT_TRUE(FramesUntil([] { return !TerrainHelper::GetChangingScenetimeDelayFlag(); }));
     EXPECT_NEAR(engine::Time::realtimeSinceStartup() - ended, 10.0, ResEnv::kFrame + 1e-6);
+}
+
+TEST_F(SceneChange, WithMemoryStatisticsOnTheChangesMemoryMarksReachThePerformanceLogInOrder) {
+    StandardPackage();
+    WritePackage();
+    ReadManifest();
+    StatManager::PerformanceModule::mem_static_flag = true;
+    QLog::QuitGame();
+    QLog::OpenLog(0);  // now with the performance log
+    Run_("TerrainHelper.Instance:LoadLoadingScene() change('field')");
+    ASSERT_TRUE(FramesUntil([&] { return Logged("TerrainLoadSuccess"); }));
+    StatManager::PerformanceModule::mem_static_flag = false;
+    std::vector<std::string> marks;
+    const std::string log = testing_support::ReadFile(dir / "game_performance.log");
+    for (std::size_t at = log.find("[sMemMark] "); at != std::string::npos; at = log.find("[sMemMark] ", at + 1))
+        marks.push_back(log.substr(at, log.find('\n', at) - at));
+    auto mark = [](const std::string& m) { return "[sMemMark] " + m + "  0 M"; };
+    EXPECT_EQ(marks, (std::vector<std::string>{
+                         mark("[ChangeScene]  Load EmptyScene Begin: "), mark("[ChangeScene]  Load EmptyScene End: "),
+                         mark("[ChangeScene] ChangeScene Begin:field"), mark("[ChangeScene]  LoadOrvelScene Begin:"),
+                         mark("[ChangeScene]  LoadSceneConfig Begin: "), mark("[ChangeScene]  LoadSceneConfig End: "),
+                         mark("[ChangeScene]  LoadOrvelScene End: "),
+                         mark("[ChangeScene]  Parse Scene ObstacleInfo end: "), mark("[ChangeScene]  ChangeScene End:field")}));
 }
 
 TEST_F(SceneChange, ACachedConfigurationIsReportedInsideTheCallAndAShaderOnlySceneLoadsAtOnce) {

@@ -168,6 +168,7 @@ protected:
             r.version = v;
             if (v == 1001) r.previous = served() / "1000";
             if (v == 1001 && zipPackage) r.zipPackages = {{"/zip/ui.zip", "assetbundle/android/ui/**"}};
+            r.priorities = filePriorities;
             xpack::BuildRemoteVersion(r);
         }
     }
@@ -190,7 +191,7 @@ protected:
         updateserver::UpdateServer server(o);
         std::string error;
         ASSERT_TRUE(server.Start(&error)) << error;
-        std::string answer = server.ConfigAnswer("1000", web->Url(""));
+        std::string answer = server.ConfigAnswer("1000", web->Url(""), answerForLevel ? std::to_string(level) : "");
         if (!mobileExtra.empty()) answer.replace(answer.find("  force_update = 0"), 0, mobileExtra);
         web->Route("/a", HttpRoute::Body(answer));
         web->Route("/b", HttpRoute::Body(answer));
@@ -273,6 +274,11 @@ protected:
         EXPECT_EQ(testing_support::AtomicTempsIn(data()), std::vector<std::string>{});
     }
 
+    // The served versions' own priorities (resource levels), and whether the answer is the one for
+    // the client's level rather than for every file.
+    std::vector<xpack::RemoteOptions::FilePriority> filePriorities;
+    bool answerForLevel = false;
+
     testing_support::TempDir dir;
     engine_test::LogCapture capture;
     std::unique_ptr<HttpServer> web;
@@ -327,6 +333,30 @@ TEST_F(UpdateDownload, ChangedFilesArriveWithSizeAndSpeedEachSecondThenTheVersio
     // The versions are committed only once every file is in.
     EXPECT_LT(log.find("key->path>>>>> download complete file completed"), log.find("UpdateFinishState Reload, remoteResVersion"));
     EXPECT_FALSE(UpdateControllerEx::Instance()->bHasUpdate);
+}
+
+// A changed and a new file above the client's level stay out of the update; the new remote list
+// names them, so they stay outdated until a later download (a scene's, a level's) takes them.
+TEST_F(UpdateDownload, FilesAboveTheClientsLevelAreLeftOutAndStayOutdatedForALaterDownload) {
+    const Files v1001 = Version1001();
+    filePriorities = {{"assetbundle/android/ui/b", 4}, {"assetbundle/android/ui/new_f", 4}};
+    answerForLevel = true;
+    BuildVersions(v1001);
+    Start({}, "test_ditch", /*level=*/3);
+    ASSERT_TRUE(TickUntilEnd()) << State();
+    ASSERT_TRUE(UpdateControllerEx::Instance()->isUpdateFinish) << Shown();
+
+    ExpectWritableHolds(v1001, {"assetbundle/android/ui/a", "assetbundle/android/ui/new_c",
+                                "scriptspak/android/bytes/64bitv2/game.pak"});
+    EXPECT_FALSE(fs::exists(data() / "assetbundle/android/ui/b"));
+    EXPECT_FALSE(fs::exists(data() / "assetbundle/android/ui/new_f"));
+    EXPECT_EQ(ClientInfo::localResVersion(), 1001);
+    ResService* res = ResService::Instance();
+    EXPECT_FALSE(res->CheckIsNeedUpdate("/assetbundle/android/ui/a"));
+    std::vector<std::string> outdated;
+    res->BatchEnsureFileList({"/assetbundle/android/ui/a", "/assetbundle/android/ui/b", "/assetbundle/android/ui/new_f"},
+                             outdated);
+    EXPECT_EQ(outdated, (std::vector<std::string>{"/assetbundle/android/ui/b", "/assetbundle/android/ui/new_f"}));
 }
 
 TEST_F(UpdateDownload, AZipModeUpdateUnzipsItsPackageWithTheCountAndFinishes) {

@@ -89,6 +89,9 @@ TEST_F(PathBuilders, CheckedWritablePathRefusesWhatCouldLeaveTheFolder) {
     EXPECT_EQ(Util::CheckedWritablePath("/pack/a.bin"), dir.str() + "/data/pack/a.bin");
     for (const char* bad : {"../x", "a/../../x", "a\\b", "C:/x", "a//b", "./a", ""})
         EXPECT_FALSE(Util::CheckedWritablePath(bad).has_value()) << bad;
+    // Without a writable folder a plain name would otherwise resolve at the filesystem root.
+    PathRoots::m_persistent_data_path.clear();
+    EXPECT_FALSE(Util::CheckedWritablePath("stats.csv").has_value());
 }
 
 TEST_F(PathBuilders, BuildersAreSafeFromSeveralThreads) {

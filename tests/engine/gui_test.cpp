@@ -74,6 +74,56 @@ TEST(Gui, AFailingClientIsLoggedAndTheOthersStillDraw) {
     EXPECT_EQ(GUI::record().size(), 4u);
 }
 
+class List : public engine::GuiBehaviour {
+public:
+    engine::Vector2 scroll;
+    int pressed = -1;
+    void OnGUI() override {
+        GUI::Window(3, {100, 100, 200, 100}, [this](int) {
+            GUI::SetBackgroundColor({0, 0, 0, 0});
+            // Five rows of 20 seen through 50 pixels.
+            scroll = GUI::BeginScrollView({10, 10, 180, 50}, scroll, {0, 0, 180, 100});
+            for (int i = 0; i < 5; ++i)
+                if (GUI::Button({0, i * 20.0f, 180, 20}, "row" + std::to_string(i))) pressed = i;
+            GUI::EndScrollView();
+            GUI::Label({10, 70, 100, 20}, "below");
+        }, "");
+    }
+};
+
+TEST(Gui, AScrollViewShowsItsVisibleRowsScrollsWithinItsContentsAndTintsWhatFollows) {
+    engine::Player player;
+    List* list = engine::SceneObject::Create("ui")->AddComponent<List>();
+    auto texts = [] {
+        std::vector<std::string> out;
+        for (const engine::GuiRecord& r : GUI::record()) out.push_back(r.text);
+        return out;
+    };
+    player.Tick(0.016);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"", "", "row0", "row1", "row2", "below"}));
+    auto rec = GUI::record();
+    EXPECT_EQ(rec[1].control, GuiControl::ScrollView);
+    EXPECT_EQ(rec[1].rect, (Rect{110, 110, 180, 50}));
+    EXPECT_EQ(rec[0].backgroundColor, (engine::Color{1, 1, 1, 1}));  // the window came before the tint
+    EXPECT_EQ(rec[2].backgroundColor, (engine::Color{0, 0, 0, 0}));
+
+    GUI::PressButton("row4");  // out of sight: cannot be tapped
+    player.Tick(0.016);
+    EXPECT_EQ(list->pressed, -1);
+
+    GUI::ScrollBy(3, {0, 35});
+    player.Tick(0.016);
+    EXPECT_EQ(list->scroll, (engine::Vector2{0, 35}));
+    EXPECT_EQ(texts(), (std::vector<std::string>{"", "", "row1", "row2", "row3", "row4", "below"}));
+    EXPECT_EQ(GUI::record()[5].rect, (Rect{110, 155, 180, 20}));  // 110 + 80 - 35
+    GUI::PressButton("row4");
+    GUI::ScrollBy(3, {-5, 500});  // held to the contents
+    player.Tick(0.016);
+    EXPECT_EQ(list->pressed, 4);
+    EXPECT_EQ(list->scroll, (engine::Vector2{0, 50}));
+    EXPECT_EQ(GUI::record().back().rect, (Rect{110, 170, 100, 20}));  // the origin is back after the view
+}
+
 TEST(Gl, LinesAreRecordedWithTheirColourShaderAndViewForTheFrameOnly) {
     engine::Player player;
     engine::GL::Begin(engine::GL::LINES);

@@ -40,6 +40,44 @@ TEST(Rendering, PropertyIdsAreStableAndMaterialsReadThemByName) {
     EXPECT_EQ(m.GetFloat(1 << 30), 0.0f);
 }
 
+TEST(Rendering, MaterialWritesByIdAndByNameSeeOneValue) {
+    const int tile = Shader::PropertyToID("_IdTile");
+    const int tint = Shader::PropertyToID("_IdTint");
+    auto m = std::make_shared<Material>("m");
+    m->SetVector("_IdTile", Vector4{1, 2, 3, 4});
+    EXPECT_EQ(m->GetVector(tile), (Vector4{1, 2, 3, 4}));  // a name-written value read by id
+    m->SetVector(tile, Vector4{5, 6, 7, 8});
+    m->SetVector("_IdTile", Vector4{0, 0, 0, 1});
+    EXPECT_EQ(m->GetVector(tile), (Vector4{0, 0, 0, 1}));
+    m->SetVector(tile, Vector4{9, 9, 9, 9});
+    EXPECT_EQ(m->GetVector("_IdTile"), (Vector4{9, 9, 9, 9}));
+    EXPECT_EQ(m->vectors().size(), 1u);
+
+    // One name under two kinds stays two values.
+    m->SetFloat(tint, 0.5f);
+    m->SetColor(tint, Color{1, 0, 0, 1});
+    EXPECT_EQ(m->GetFloat(tint), 0.5f);
+    EXPECT_EQ(m->GetColor("_IdTint"), (Color{1, 0, 0, 1}));
+    EXPECT_FALSE(m->HasProperty(Shader::PropertyToID("_IdNone")));
+    EXPECT_EQ(m->GetMatrix(tint), Matrix4x4{});
+
+    // A copy writes its own values, whatever the original read or wrote by id before.
+    Material copy(*m);
+    copy.SetVector(tile, Vector4{2, 2, 2, 2});
+    copy.SetFloat(tint, 4.0f);
+    EXPECT_EQ(m->GetVector(tile), (Vector4{9, 9, 9, 9}));
+    EXPECT_EQ(m->GetFloat("_IdTint"), 0.5f);
+    EXPECT_EQ(copy.GetVector("_IdTile"), (Vector4{2, 2, 2, 2}));
+
+    // Once destroyed, its values are gone for both forms; a later write starts afresh.
+    Resources::UnloadAsset(m);
+    EXPECT_EQ(m->GetVector(tile), Vector4{});
+    EXPECT_FALSE(m->HasProperty(tint));
+    m->SetFloat(tint, 3.0f);
+    EXPECT_EQ(m->GetFloat("_IdTint"), 3.0f);
+    EXPECT_EQ(m->floats().size(), 1u);
+}
+
 TEST(Rendering, MaterialsGivesEachRendererItsOwnCopiesOnce) {
     LogCapture log;
     Player player;

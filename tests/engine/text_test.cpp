@@ -108,14 +108,22 @@ protected:
 // wider than any line still runs.
 TEST_F(TextMeasure, UnwrappedWidthsMatchTheLaidOutWidths) {
     struct Case {
-        const char* text;
+        std::string text;
         std::shared_ptr<Font> font;
         float scale;
         FontStyle style;
         bool rich;
+        int size = 17;
     };
     const Case cases[] = {
         {"sword 1234 shield!", mono, 1, FontStyle::Normal, true},
+        // Line breaks, tags and longer characters at every place of an eight-byte group.
+        {"0123456\n89abcdef\n123456789abcdefghijklmnopq\nrstuvw", mono, 1, FontStyle::Normal, true},
+        {"a <b> tag and <i>one</i> more, read as plain text", mono, 1, FontStyle::Normal, false},
+        {"01234567890<b>x</b>", mono, 1, FontStyle::Normal, true},
+        {"012345678\xc3\xa9 accent, then 0123456789 \xe4\xb8\xad", chinese, 1, FontStyle::Normal, true},
+        // Past 2^24 pixels float sums round: the width is still the layout's.
+        {std::string(30000, 'W'), mono, 1, FontStyle::Normal, false, 1001},
         {"tab\there\nand a much longer second line\n", mono, 1, FontStyle::Normal, true},
         {"Bold at twice the scale", mono, 2, FontStyle::Bold, false},
         {"<b>markup</b> read as text", mono, 1, FontStyle::Italic, false},
@@ -127,15 +135,16 @@ TEST_F(TextMeasure, UnwrappedWidthsMatchTheLaidOutWidths) {
         {"", mono, 1, FontStyle::Normal, true},
     };
     for (const Case& c : cases) {
-        TextGenerationSettings s = Settings(c.font, 17);
+        TextGenerationSettings s = Settings(c.font, c.size);
         s.scaleFactor = c.scale;
         s.fontStyle = c.style;
         s.richText = c.rich;
         TextGenerationSettings laid = s;
         laid.horizontalOverflow = HorizontalWrapMode::Wrap;
-        laid.generationExtents = {1e7f, 0};
+        laid.generationExtents = {1e9f, 0};
         // Twice: the first fills the tables the second reads.
-        for (int pass = 0; pass < 2; ++pass) EXPECT_EQ(gen.GetPreferredWidth(c.text, s), gen.GetPreferredWidth(c.text, laid)) << c.text;
+        for (int pass = 0; pass < 2; ++pass)
+            EXPECT_EQ(gen.GetPreferredWidth(c.text, s), gen.GetPreferredWidth(c.text, laid)) << c.text.substr(0, 60);
     }
     TextGenerationSettings none = Settings(nullptr, 17);
     EXPECT_EQ(gen.GetPreferredWidth("abc", none), 0);

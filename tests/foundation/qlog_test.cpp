@@ -84,7 +84,7 @@ protected:
         QLog::m_log_by_agent = true;
         QLog::m_record_level = 5;
         QLog::m_out_to_log_server = false;
-        StatManager::PerformanceModule::mem_static_flag = false;
+        StatManager::PerformanceSwitches::mem_static_flag = false;
     }
     fs::path Client() const { return dir / "client.log"; }
 
@@ -409,7 +409,7 @@ TEST_F(QLogTest, PerformanceCategoryOnlyWithMemoryStatistics) {
     EXPECT_FALSE(fs::exists(dir / "game_performance.log"));
     QLog::QuitGame();
 
-    StatManager::PerformanceModule::mem_static_flag = true;
+    StatManager::PerformanceSwitches::mem_static_flag = true;
     QLog::OpenLog(0);
     QLog::PerformanceLog("plain {0}");
     QLog::PerformanceLog("{0, 30} {1, 20}KB  ", "current_memory", 1024);
@@ -419,6 +419,22 @@ TEST_F(QLogTest, PerformanceCategoryOnlyWithMemoryStatistics) {
                                         "performance (Info):                 current_memory                 1024KB  ",
                                         "performance (Warning): level three"}));
     EXPECT_EQ(ReadFile(Client()), "");
+}
+
+TEST_F(QLogTest, ThePerformanceLogOpensWhenTheSwitchIsTurnedOnAfterOpening) {
+    StatManager::PerformanceSwitches::OpenPerformanceLog();  // not open: nothing
+    QLog::OpenLog(0);
+    StatManager::PerformanceSwitches::OpenPerformanceLog();  // switch off: nothing
+    QLog::PerformanceLog("dropped");
+    EXPECT_FALSE(fs::exists(dir / "game_performance.log"));
+    StatManager::PerformanceSwitches::mem_static_flag = true;
+    StatManager::PerformanceSwitches::OpenPerformanceLog();
+    QLog::PerformanceLog("kept");
+    QLog::PerformanceLog("");
+    StatManager::PerformanceSwitches::OpenPerformanceLog();  // already open: the same file goes on
+    QLog::PerformanceLog("more");
+    EXPECT_EQ(Rests(dir / "game_performance.log"),
+              (std::vector<std::string>{"performance (Info): kept", "performance (Info): ", "performance (Info): more"}));
 }
 
 TEST_F(QLogTest, DebuggerBridge) {

@@ -31,6 +31,8 @@ TEST_F(ResServiceTest, StatusReadPathAndBytesFollowTheNewerVersion) {
         {"none", 0, 0, LRS::RESOURCE_NOT_FOUND},          {"equal", 3, 3, LRS::READ_PERSISTENTDATA},
         {"package_newer", 4, 5, LRS::READ_STREAMINGASSETS}, {"writable_newer", 5, 3, LRS::READ_PERSISTENTDATA},
         {"package_only", 0, 2, LRS::READ_STREAMINGASSETS},  {"writable_only", 2, 0, LRS::READ_PERSISTENTDATA},
+        // Newer than its own packaged row, older than the package's newest.
+        {"writable_newer_than_own", 4, 2, LRS::READ_PERSISTENTDATA},
     };
     std::map<std::string, PathInfo> packaged;
     std::vector<UpdateFileRow> rows;
@@ -49,6 +51,14 @@ TEST_F(ResServiceTest, StatusReadPathAndBytesFollowTheNewerVersion) {
     env.DbRows(rows);
     ResService* s = env.Service();
     s->Reset();
+
+    // Before any status is cached, the local MD5 follows the same decision.
+    for (const StatusCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = std::string("/data/") + c.name + ".txt";
+        const char* from = c.expected == LRS::READ_PERSISTENTDATA ? "writable " : "package ";
+        EXPECT_EQ(s->GetLocalResMd5(path), c.expected == LRS::RESOURCE_NOT_FOUND ? "" : Md5::OfText(from + std::string(c.name)));
+    }
 
     for (const StatusCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -148,6 +148,13 @@ TEST_F(ProtocalFormatTest, AFieldToConvertOrRefuseInsideARunKeepsTheOthersInOrde
         {"HHHI", {V(uint16_t{1}), V(uint16_t{2}), V(int32_t{3}), V(uint32_t{4})}, Cat(B({1, 0, 2, 0, 3, 0}), LE32(4))},
         {"Is2s2I", {V(uint32_t{1}), V(std::string("ab")), V(std::string("abc")), V(uint32_t{3})},
          Cat(Cat(LE32(1), Text("ab")), LE32(3))},
+        // Runs long enough to be copied four at a time, stopped inside a group of four.
+        {"IIIIII", {V(uint32_t{1}), V(uint32_t{2}), V(3.0), V(uint32_t{4}), V(uint32_t{5}), V(uint32_t{6})},
+         Cat(Cat(Cat(LE32(1), LE32(2)), Cat(LE32(3), LE32(4))), Cat(LE32(5), LE32(6)))},
+        {"HHHHHHHH",
+         {V(uint16_t{1}), V(uint16_t{2}), V(uint16_t{3}), V(uint16_t{4}), V(uint16_t{5}), V(std::string("x")),
+          V(uint16_t{7}), V(uint16_t{8})},
+         B({1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 7, 0, 8, 0})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fmt);
@@ -158,21 +165,23 @@ TEST_F(ProtocalFormatTest, AFieldToConvertOrRefuseInsideARunKeepsTheOthersInOrde
 }
 
 TEST_F(ProtocalFormatTest, AKeptResultVectorIsRefilledWhateverItHeld) {
-    const char* fmt = "IIHs4d";
-    std::vector<V> out = {V(std::string("a longer text than the field")), V(1.5), V(uint32_t{9}), V(), V(int8_t{1}),
-                          V(std::string("x")), V(uint16_t{7})};
+    // A run of five: the first four slots are taken together, and one of them holds another kind.
+    const char* fmt = "IIIIIHs4d";
+    std::vector<V> out = {V(std::string("a longer text than the field")), V(uint32_t{0}), V(1.5), V(uint32_t{9}),
+                          V(uint32_t{9}), V(), V(int8_t{1}), V(std::string("x")), V(uint16_t{7}), V(2.5)};
     for (uint32_t round : {1u, 2u}) {
         Protocal::WriteBegin(60);
-        Protocal::WriteFmt(fmt, {V(round), V(uint32_t{round + 1}), V(uint16_t{3}), V(std::string("ab")), V(0.5 * round)});
+        Protocal::WriteFmt(fmt, {V(round), V(round + 1), V(round + 2), V(round + 3), V(round + 4), V(uint16_t{3}),
+                                 V(std::string("ab")), V(0.5 * round)});
         Receive();
         ASSERT_TRUE(Protocal::ReadFmt(fmt, out));
-        EXPECT_EQ(out, (std::vector<V>{V(round), V(uint32_t{round + 1}), V(uint16_t{3}), V(std::string("ab\0\0", 4)),
-                                       V(0.5 * round)}));
+        EXPECT_EQ(out, (std::vector<V>{V(round), V(round + 1), V(round + 2), V(round + 3), V(round + 4),
+                                       V(uint16_t{3}), V(std::string("ab\0\0", 4)), V(0.5 * round)}));
     }
     // A shorter message: what it holds is read, the slots after it are emptied.
     Receive(Cat(LE32(61), LE32(5)));
     ASSERT_TRUE(Protocal::ReadFmt(fmt, out));
-    EXPECT_EQ(out, (std::vector<V>{V(uint32_t{5}), V(), V(), V(), V()}));
+    EXPECT_EQ(out, (std::vector<V>{V(uint32_t{5}), V(), V(), V(), V(), V(), V(), V()}));
 }
 
 TEST_F(ProtocalFormatTest, TheWalkStopsAtWhicheverRunsOutFirst) {

@@ -4,9 +4,12 @@
 
 #include <httplib.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <filesystem>
 #include <mutex>
+#include <sstream>
 #include <vector>
 #include <string>
 
@@ -240,6 +243,60 @@ TEST(UpdateServerVersions, AReloadOffersAVersionAddedSinceTheStart) {
                            "serving versions 1 (newest 1) from " + folder,
                            "serving versions 1 2 (newest 2) from " + folder,
                            "cannot read the versions again, serving what was read before: version 2 has no remote list"}));
+}
+
+// A file xpack lists above the client's resource level stays out of its start-up update; the
+// remote list still names it, so a later download (a level, a scene) finds it outdated.
+TEST(UpdateServerVersions, AFileAboveTheClientsLevelIsLeftForLater) {
+    TempDir dir;
+    std::ostringstream out, err;
+    for (int v : {1, 2}) {
+        const fs::path src = dir / ("src" + std::to_string(v));
+        WriteFile(src / "assetbundle/android/ui/main", "main " + std::to_string(v));
+        WriteFile(src / "assetbundle/android/model/hero", "hero " + std::to_string(v));
+        WriteFile(src / "assetbundle/android/model/wolf", "wolf " + std::to_string(v));
+        std::vector<std::string> args = {"remote", "--source", src.string(), "--out", (dir / "served" / std::to_string(v)).string(),
+                                         "--version", std::to_string(v), "--priority", "1",
+                                         "--priority", "assetbundle/android/model/hero=3", "--priority", "assetbundle/android/model/*=2"};
+        if (v == 2) args.insert(args.end(), {"--previous", (dir / "served/1").string()});
+        ASSERT_EQ(xpack::Run(args, out, err), 0) << err.str();
+    }
+    const nlohmann::json remote =
+        nlohmann::json::parse(ReadFile(dir / "served/2/version/remote/android_remote_file.json"));
+    EXPECT_EQ(remote["/assetbundle/android/ui/main"]["priority"], 1);
+    EXPECT_EQ(remote["/assetbundle/android/model/hero"]["priority"], 3) << "the first pattern that matches";
+    EXPECT_EQ(remote["/assetbundle/android/model/wolf"]["priority"], 2);
+
+    updateserver::Options o;
+    o.versions = (dir / "served").string();
+    updateserver::UpdateServer server(o);
+    std::string error;
+    ASSERT_TRUE(server.Start(&error)) << error;
+    httplib::Client client("127.0.0.1", server.port());
+    auto listed = [&](const std::string& query) {
+        std::vector<std::string> paths;
+        httplib::Result r = client.Get("/config?local_res_version=1" + query);
+        if (!r) return paths;
+        const std::size_t from = r->body.find("nelq_json_start:") + 16;
+        const nlohmann::json json = nlohmann::json::parse(r->body.substr(from, r->body.find("nelq_json_end") - from));
+        for (const auto& [path, e] : json["diff_file_list"]["list"].items()) paths.push_back(path);
+        return paths;
+    };
+    const std::string ui = "/assetbundle/android/ui/main", hero = "/assetbundle/android/model/hero",
+                      wolf = "/assetbundle/android/model/wolf";
+    EXPECT_EQ(listed("&level=1&local_level=1"), (std::vector<std::string>{ui}));
+    EXPECT_EQ(listed("&level=2"), (std::vector<std::string>{wolf, ui}));
+    EXPECT_EQ(listed("&level=9999"), (std::vector<std::string>{hero, wolf, ui}));
+    EXPECT_EQ(listed(""), (std::vector<std::string>{hero, wolf, ui})) << "no level: every file";
+    EXPECT_EQ(listed("&level=x"), (std::vector<std::string>{hero, wolf, ui}));
+
+    // A priority that is no number, or one without its pattern, is refused.
+    for (const char* bad : {"assetbundle/android/model/*=two", "=2", "assetbundle/android/model/*="}) {
+        std::ostringstream e;
+        EXPECT_EQ(xpack::Run({"remote", "--source", (dir / "src1").string(), "--out", (dir / "again").string(),
+                              "--version", "1", "--priority", bad}, out, e), 2) << bad;
+        EXPECT_NE(e.str().find("--priority"), std::string::npos) << e.str();
+    }
 }
 
 TEST(UpdateServerCommandLine, OptionsAreReadAndMistakesNamed) {

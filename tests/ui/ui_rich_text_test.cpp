@@ -3,6 +3,7 @@
 // clicks, frame animation, the element-string parser and the character classes.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -231,8 +232,12 @@ TEST_F(RichText, RunsSplitByStyleOrClickFunctionAndEqualRunsShareOneTextObject) 
         Style a, b;
         std::vector<std::string> drawn;
     };
+    // A colour that is not a number matches no other, so each of its characters is a run.
+    Style notANumber;
+    notANumber.color = {std::nanf(""), 1, 1, 1};
     const Case cases[] = {{clickF, clickF2, {"ab", "cd"}}, {bold, Style{}, {"ab", "cd"}}, {s1, s2, {"abcd"}},
-                          {Style{}, Style{}, {"abcd"}}, {clickF, Style{}, {"ab", "cd"}}};
+                          {Style{}, Style{}, {"abcd"}}, {clickF, Style{}, {"ab", "cd"}},
+                          {notANumber, Style{}, {"a", "b", "cd"}}};
     for (const Case& c : cases) {
         Feed("ab", c.a);
         Feed("cd", c.b);
@@ -240,7 +245,7 @@ TEST_F(RichText, RunsSplitByStyleOrClickFunctionAndEqualRunsShareOneTextObject) 
         rich->RendererData();
         EXPECT_EQ(Drawn(rich), (std::vector<std::vector<std::string>>{c.drawn}));
     }
-    EXPECT_EQ(rich->_cacheTextElements.size(), 2u);
+    EXPECT_EQ(rich->_cacheTextElements.size(), 3u);
 }
 
 TEST_F(RichText, OnlyAChangedFeedIsLaidOutAndEveryRenderConsumesTheFeed) {
@@ -342,6 +347,47 @@ TEST_F(RichText, EffectsAndUnderlinesFollowEachRunOnAReusedTextObject) {
     EXPECT_EQ(outline->effectDistance(), (engine::Vector2{1, 1}));
     EXPECT_EQ(t->GetComponent<UILib::Shadow>(), nullptr);  // the outline is not a plain shadow
     EXPECT_EQ(rich->_cacheTextElements.size(), 1u);
+}
+
+// Children taken again stay where they were until placed; the result is what a fresh paragraph
+// shows, with what was not taken inactive under the paragraph.
+TEST_F(RichText, ALayoutAgainLeavesTheChildrenAsAFreshOneDoes) {
+    Style under;
+    under.underline = true;
+    Feed("ab", under);
+    rich->InsertElementImage("demo", {"f1", "f2"}, {}, 20, 20);
+    rich->InsertElementNewline();
+    Feed("cd");
+    rich->InsertElementNewline();
+    Feed("ef", under);
+    rich->RendererData();
+    ASSERT_EQ(Drawn(rich), (std::vector<std::vector<std::string>>{{"ab", "[img]"}, {"cd"}, {"ef"}}));
+
+    // The image now comes first in the line that already holds it after the text.
+    auto feedAgain = [&](R* r) {
+        r->InsertElementImage("demo", {"f1", "f2"}, {}, 20, 20);
+        Feed("gh", {}, r);
+    };
+    feedAgain(rich);
+    rich->RendererData();
+    R* fresh = Widget<UIRichText>("fresh", 0, 0, 100, 50);
+    feedAgain(fresh);
+    fresh->RendererData();
+    EXPECT_EQ(Drawn(rich), Drawn(fresh));
+    EXPECT_EQ(Drawn(rich), (std::vector<std::vector<std::string>>{{"[img]", "gh"}}));
+    engine::SceneObject* self = rich->sceneObject();
+    for (const auto* cache : {&rich->_cacheTextElements, &rich->_cacheImgElements, &rich->_cacheLineObj})
+        for (const R::RichCacheElement& c : *cache) {
+            engine::SceneObject* o = c.gameObject.Get();
+            ASSERT_NE(o, nullptr);
+            EXPECT_EQ(o->activeSelf(), c.isUse) << o->name();
+            if (!c.isUse) {
+                EXPECT_EQ(o->parent(), self) << o->name();
+            } else if (o->name() != "Line") {
+                EXPECT_EQ(o->childCount(), 0) << o->name();  // no underline left over
+            }
+        }
+    EXPECT_EQ(rich->_cacheLineObj[0].gameObject.Get()->childCount(), 2);
 }
 
 TEST_F(RichText, AnElementsClickReachesItsFunctionAndOtherPartsReachTheParagraphs) {

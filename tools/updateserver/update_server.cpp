@@ -9,6 +9,7 @@
 #include <fstream>
 #include <list>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -401,7 +402,8 @@ bool UpdateServer::ReloadVersions(std::string* error) {
     return ok;
 }
 
-std::string UpdateServer::ConfigAnswer(const std::string& localVersion, const std::string& root) const {
+std::string UpdateServer::ConfigAnswer(const std::string& localVersion, const std::string& root,
+                                       const std::string& level) const {
     const std::shared_ptr<const Versions> current = CurrentVersions();
     if (!current) return {};
     const Versions& v = *current;
@@ -409,6 +411,11 @@ std::string UpdateServer::ConfigAnswer(const std::string& localVersion, const st
     int from = 0;
     std::from_chars(localVersion.data(), localVersion.data() + localVersion.size(), from);
     const auto known = v.lists.find(from);
+    std::optional<std::int32_t> upTo;
+    if (std::int32_t n = 0; !level.empty()) {
+        auto [end, err] = std::from_chars(level.data(), level.data() + level.size(), n);
+        if (err == std::errc() && end == level.data() + level.size()) upTo = n;
+    }
     // What the client's version lacks or holds in another form; a version the server does not
     // know gets every file.
     nlohmann::json list = nlohmann::json::object();
@@ -419,6 +426,8 @@ std::string UpdateServer::ConfigAnswer(const std::string& localVersion, const st
                 auto old = known->second.find(path);
                 if (old != known->second.end() && old->second.md5 == e.md5) continue;
             }
+            // Above the client's level: not part of the start-up update.
+            if (upTo && e.priority > *upTo) continue;
             // A packaged file travels in its package, which the client unzips after the download;
             // the package's entry has version 0, as the client expects of what it unzips.
             if (auto in = v.packageOf.find(path); in != v.packageOf.end()) {
@@ -580,7 +589,8 @@ bool UpdateServer::Start(std::string* error) {
                 ReloadVersions(nullptr);
                 const std::string host = req.get_header_value("Host");
                 const std::string local = req.has_param("local_res_version") ? req.get_param_value("local_res_version") : "";
-                res.set_content(ConfigAnswer(local, (https ? "https://" : "http://") + host), "text/plain");
+                const std::string level = req.has_param("level") ? req.get_param_value("level") : "";
+                res.set_content(ConfigAnswer(local, (https ? "https://" : "http://") + host, level), "text/plain");
             });
             if (!http.set_mount_point("/res", options_.versions)) {
                 if (error) *error = "cannot serve the folder " + options_.versions;

@@ -22,7 +22,8 @@
 //                  newest version and this server as its download root, and the script packs of the
 //                  newest version ("scriptspak/android/bytes/64bitv2/"); when the newest version
 //                  has zip packages (xpack remote --zip-package) the answer is in zip mode and a
-//                  changed file of a package is sent as its package (version 0)
+//                  changed file of a package is sent as its package (version 0); a file whose
+//                  priority is above the client's "level" is left out
 //   GET  /res/<version>/<path>  the files of a version and its remote list, plain and zipped
 // Each request can be logged as one line: "<METHOD> <path>", the names of its query parameters
 // ("?a&b", values are left out) and the answer's status.
@@ -79,7 +80,11 @@ public:
 
     // The answer to a configuration request for a client at localVersion; root is the URL the
     // server is reached at ("https://127.0.0.1:port"). Empty before Start or without versions.
-    std::string ConfigAnswer(const std::string& localVersion, const std::string& root) const;
+    // level is the client's resource level (the request's "level"): a file whose priority is
+    // above it is left out of the difference list, to come later with a level download or a
+    // scene's own download. Empty or not a number: every file.
+    std::string ConfigAnswer(const std::string& localVersion, const std::string& root,
+                             const std::string& level = {}) const;
     // The newest version served; 0 without versions.
     int NewestVersion() const;
     // Reads the versions folder again, so that a version added since the start is offered from

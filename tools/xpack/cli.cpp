@@ -38,7 +38,7 @@ const char kHelp[] =
     "       xpack versions --out DIR --version N --level N\n"
     "       xpack remote --source DIR --out DIR --version N [--previous DIR] [--include PATTERN]...\n"
     "                    [--zip-package PATH=PATTERN]...\n"
-    "                    [--priority N]\n"
+    "                    [--priority N] [--priority PATTERN=N]...\n"
     "       xpack walkmap --grid FILE --out FILE [--areas FILE]\n"
     "       xpack --help\n"
     "\n"
@@ -95,7 +95,8 @@ const char kHelp[] =
     "version list FILE, made when missing; pack it with --text.\n"
     "\n"
     "xpack bundle writes one asset bundle from a source folder and its JSON description\n"
-    "(templates, materials, images kept encoded, WAV sounds, text files; docs/bundle-format.md).\n"
+    "(templates, materials, images kept encoded, WAV sounds, text files, and the navigation mesh\n"
+    "of a scene baked from its colliders; docs/bundle-format.md).\n"
     "With --version-list it is added to that version list too, under its path below --root (the\n"
     "package source it is written into).\n"
     "xpack manifest writes the manifest bundle NAME of the bundles below --root: each bundle by its\n"
@@ -112,7 +113,12 @@ const char kHelp[] =
     "of the version before, unchanged files keep the version they came with. Each --zip-package\n"
     "packs the listed files its pattern matches into a zip at PATH (entries named by their asset\n"
     "paths), listed in \"version/remote/android_zip_packages.json\"; the update server then sends\n"
-    "changed files of a package as that package.\n"
+    "changed files of a package as that package. --priority N gives every listed file its\n"
+    "download priority and resource level (default 0, the base level every update takes);\n"
+    "--priority PATTERN=N gives the files the pattern matches another (the first matching\n"
+    "pattern wins; one may match no file yet).\n"
+    "The update server leaves a file above the client's resource level out of the start-up\n"
+    "update: it comes later, with a level download or when a scene asks for it.\n"
     "\n"
     "xpack walkmap writes a scene's walk map (the \"map_data\" text asset of its data bundle)\n"
     "from a text grid: a line per y and, on each line, a character per x: '.' walkable, '#'\n"
@@ -432,6 +438,14 @@ RemoteOptions ParseRemote(const std::vector<std::string>& args) {
         if (key == "--source") o.source = value;
         else if (key == "--out") o.out = value;
         else if (key == "--version") o.version = number();
+        else if (key == "--priority" && value.find('=') != std::string::npos) {
+            const std::size_t eq = value.rfind('=');
+            std::int32_t n = 0;
+            auto [end, ec] = std::from_chars(value.data() + eq + 1, value.data() + value.size(), n);
+            if (eq == 0 || eq + 1 == value.size() || ec != std::errc() || end != value.data() + value.size() || n < 0)
+                throw UsageError("--priority needs N or PATTERN=N");
+            o.priorities.push_back({value.substr(0, eq), n});
+        }
         else if (key == "--priority") o.priority = number();
         else if (key == "--previous") o.previous = value;
         else if (key == "--include") o.include.push_back(value);

@@ -102,6 +102,15 @@ RemoteReport BuildRemoteVersion(const RemoteOptions& o) {
     } catch (const std::runtime_error& e) {
         throw IoError(e.what());
     }
+    // A pattern may match nothing here: one table of levels serves every version, and a file may
+    // come only with a later one.
+    for (auto& [path, entry] : entries) {
+        for (const RemoteOptions::FilePriority& p : o.priorities) {
+            if (!MatchPattern(p.pattern, path)) continue;
+            entry.priority = p.priority;
+            break;
+        }
+    }
     // A file the version before already had, unchanged, keeps the version it came with.
     std::map<std::string, VersionList::RemoteEntry> before;
     if (!o.previous.empty()) {

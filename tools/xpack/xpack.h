@@ -140,7 +140,18 @@ struct RemoteOptions {
     std::filesystem::path source;    // the package source of this version
     std::filesystem::path out;       // the served folder of this version
     std::int32_t version = 0;        // above 0
-    std::int32_t priority = 5;       // download priority of every entry
+    // Download priority and resource level of every entry no pattern below names; 0, the base
+    // level, is part of every client's start-up update.
+    std::int32_t priority = 0;
+    // Per-file priorities: the first pattern that matches a listed file's asset path gives its
+    // "priority", which is also the resource level the file belongs to (the update server leaves
+    // a file above the client's level out of the start-up update). One that matches no file is
+    // no mistake: a file may come only with a later version.
+    struct FilePriority {
+        std::string pattern;  // over asset paths
+        std::int32_t priority = 0;
+    };
+    std::vector<FilePriority> priorities;
     // The served folder of the version before: files unchanged since keep their version.
     std::filesystem::path previous;
     std::vector<std::string> include;  // patterns over asset paths; none: every file

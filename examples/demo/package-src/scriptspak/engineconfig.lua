@@ -43,7 +43,7 @@ ConfigTable = {
         print_stats_spf = 0,
         print_performance_log = 0,
         print_fps_static = 0,
-        print_mem_static = 0,
+        print_mem_static = 1,
         time_interval_print = 25,
     },
     EngineModule = {

@@ -1,7 +1,7 @@
 -- The demo's scene change: the empty scene "Loading" first, then "demo_field" with every stage
 -- and tip printed, late in the run (after the frames the main-loop benchmark measures). Once the
--- scene is in, its walk map answers the path round the wall and its terrain the ground height,
--- and the change is ended.
+-- scene is in, its walk map and its navigation mesh answer the path round the wall, its terrain
+-- the ground height, the performance log gets a full print, and the change is ended.
 local M = {}
 
 local kStartFrame = 560
@@ -26,9 +26,17 @@ local function onStage(name, value)
     else
         print("demo: scene found no path from (2,2) to (17,2)")
     end
+    -- The baked navigation mesh walks round the same wall; a link then steps over it.
+    local nav = NavMeshInstance.Instance
+    nav:FindPathList({x = 1, y = 2, z = 1}, {x = 1, y = 2, z = 8.5}, function(result, status, corners, count)
+        print(string.format("demo: navmesh path status %d corners %d %s", status, count, tostring(result)))
+    end)
+    print("demo: navmesh link " .. nav:CreateNavMeshLink({x = 1, y = 2, z = 4}, {x = 1, y = 2, z = 6.5}, true, 1, -1))
     local terrain = TerrainHelper.Instance
     print(string.format("demo: scene height %.2f at (3,5), %.2f past the terrain", terrain:GetNowPosHeight(3, 5),
         terrain:GetNowPosHeight(30, 5)))
+    PerformanceModule.Instance:PrintLog(true)
+    print("demo: scene performance print, " .. PerformanceModule.Instance:StatSceneNodes() .. " scene objects")
     terrain:loadingEnd()
 end
 
