@@ -261,6 +261,7 @@ public:
     int GetUnHandleBackResRequestNum() const { return static_cast<int>(m_unhandle_back_res_request_list.size()); }
     int GetDownloaderQueueNum() const;
     std::int64_t GetDownloadingSize() const;
+    // Requests handed to a provider whose transfer has not yet reported back.
     int GetDownloadingNum() const { return static_cast<int>(m_downloading_list2.size()); }
     // Paths with a request queued, in flight or waiting for delivery.
     int GetPendingPathNum() const { return static_cast<int>(m_res_request_map.size()); }

@@ -286,7 +286,10 @@ void ResService::StopDownloadOrWriteFile() {
     m_unhandle_back_res_request_list.clear();
     m_unhandle_back_res_key_list.clear();
     m_refused.clear();
+    // Results already reported are dropped with the rest; their transfers are over, so they
+    // stop counting as in flight (a transfer still running is counted out when it reports).
     std::lock_guard<std::mutex> lock(m_finish_queue_locker);
+    for (const RequestPtr& request : m_finish_queue) m_downloading_list2.erase(request->Path);
     m_finish_queue.clear();
 }
 

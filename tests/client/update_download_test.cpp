@@ -262,6 +262,11 @@ protected:
             n += !c.args.empty() && platform::HostActivity::AsString(c.args[0]) == first;
         return n;
     }
+    // Every transfer handed to a provider has reported back, so none can still write, and none
+    // left a temporary behind.
+    bool TransfersOver() const {
+        return ResService::Instance()->GetDownloadingNum() == 0 && testing_support::AtomicTempsIn(data()).empty();
+    }
     // Every file of the version in the writable folder with its md5 recorded, no temporary left.
     void ExpectWritableHolds(const Files& files, const std::set<std::string>& only = {}) {
         ResService* res = ResService::Instance();
@@ -435,8 +440,7 @@ TEST_F(UpdateDownload, AFailedDownloadStopsWithItsCodeAndLeavesNoHalfFile) {
         // Writes of files that had arrived before the failure end whole or not at all: the
         // transfers still under way finish on their threads, at a standing clock, and leave no
         // part of a file.
-        EXPECT_TRUE(testing_support::FramesUntilInRealTime([&] { return testing_support::AtomicTempsIn(data()).empty(); },
-                                                           [&] { player->Tick(0.0); }));
+        EXPECT_TRUE(testing_support::FramesUntilInRealTime([&] { return TransfersOver(); }, [&] { player->Tick(0.0); }));
         ExpectWritableHolds({});
     }
 }
@@ -483,8 +487,7 @@ TEST_F(UpdateDownload, AFullDiskStopsTheUpdateWith302AndTheNextStartFinishesIt) 
         EXPECT_TRUE(Logged(c.cause));
         // Transfers still under way when the disk ran out end on their threads, at a standing
         // clock, each taking its temporary away: no part of a file may outlive them.
-        EXPECT_TRUE(testing_support::FramesUntilInRealTime([&] { return testing_support::AtomicTempsIn(data()).empty(); },
-                                                           [&] { player->Tick(0.0); }));
+        EXPECT_TRUE(testing_support::FramesUntilInRealTime([&] { return TransfersOver(); }, [&] { player->Tick(0.0); }));
         disk.reset();
 
         // Every file is version 1000's or whole in 1001's, every record names the bytes of its

@@ -245,6 +245,27 @@ TEST_F(DownloadQueueTest, StopDropsPendingWorkAndLateResultsFindNoCallbacks) {
     EXPECT_EQ(Tags(), (std::vector<std::string>{"b again"}));
 }
 
+// A transfer that has reported but whose result the next frame has not yet delivered is over:
+// a stop in between must not leave it counted, or the one link stays taken for good.
+TEST_F(DownloadQueueTest, AResultReportedJustBeforeAStopFreesItsLink) {
+    Serve({{"/a", {"a", 5}}, {"/b", {"b", 5}}});
+    ResService* s = Started(Kind::Download_TheadManual, 1);
+    s->CreateNewLoadQuest("/a", 5, Record("a"));
+    env.Frame();
+    ASSERT_TRUE(env.desk->Succeed("/a"));
+    EXPECT_EQ(s->GetDownloadingNum(), 1);
+    s->StopDownloadOrWriteFile();
+    EXPECT_EQ(s->GetDownloadingNum(), 0);
+
+    s->CreateNewLoadQuest("/b", 5, Record("b"));
+    env.Frame();
+    EXPECT_EQ(env.desk->takenPaths(), (std::vector<std::string>{"/a", "/b"}));
+    ASSERT_TRUE(env.desk->Succeed("/b"));
+    env.Frame();
+    EXPECT_EQ(Tags(), (std::vector<std::string>{"b"}));
+    EXPECT_EQ(s->GetDownloadingNum(), 0);
+}
+
 TEST_F(DownloadQueueTest, StartingAgainKeepsTheNumberOfDownloaders) {
     std::map<std::string, std::pair<std::string, int>> files;
     for (int i = 0; i < 5; ++i) files["/t" + std::to_string(i)] = {"t" + std::to_string(i), 5};
