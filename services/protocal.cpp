@@ -304,20 +304,57 @@ template <class T>
     return WriteRun(r.copy, r.width, v, out, count);
 }
 
+// One step of the fixed walks: one field, or four fields of one type, at its fixed place. A run
+// of four or more is taken four at a time, its last four overlapping the four before when the run
+// is not a multiple of four (copying a field twice gives the same bytes and the same slot), so a
+// walk dispatches once per step rather than once per run and then once per group and per field.
+struct Step {
+    uint8_t code;     // the Copy times two, plus one for four fields
+    uint32_t width;   // bytes of one field
+    uint32_t slot;    // the first field's index
+    uint32_t offset;  // the first field's bytes from the start of the fields
+};
+
+constexpr uint8_t StepCode(Copy copy, bool four) { return static_cast<uint8_t>(static_cast<uint8_t>(copy) * 2 + four); }
+
 struct Plan {
     std::string fmt;
     std::vector<FieldOp> fields;
-    std::vector<Run> runs;  // the fields, in order
+    std::vector<Run> runs;    // the fields, in order
+    std::vector<Step> steps;  // the fields of a fixed plan that fits a message, in order
     PlanStop stop = PlanStop::kEnd;
     size_t stop_pos = 0;  // format position of the stop
     size_t slots = 0;     // letters in the whole format: ReadFmt's result size
     size_t bytes = 0;     // bytes of all the fields
-    bool fixed = true;    // no file field: every field has its place at a fixed offset
+    bool fixed = true;    // no file field and no larger than a message: the steps hold every field
     uint64_t used = 0;
     int pins = 0;
 };
 
-void Compile(std::string_view fmt, Plan& plan) {
+void CompileSteps(Plan& plan) {
+    plan.steps.clear();
+    if (!plan.fixed) return;
+    // A plan larger than a message never fits one whole, and its places would not fit the steps'
+    // fields: it takes the general walks.
+    if (plan.bytes > kMax || plan.fields.size() > std::numeric_limits<uint32_t>::max()) {
+        plan.fixed = false;
+        return;
+    }
+    for (const Run& r : plan.runs) {
+        auto add = [&](size_t j, bool four) {
+            plan.steps.push_back({StepCode(r.copy, four), r.width, static_cast<uint32_t>(r.first + j),
+                                  static_cast<uint32_t>(r.offset + j * r.width)});
+        };
+        if (r.copy == Copy::kText || r.count < 4) {
+            for (size_t j = 0; j < r.count; ++j) add(j, false);
+            continue;
+        }
+        for (size_t j = 0; j + 4 <= r.count; j += 4) add(j, true);
+        if (r.count % 4 != 0) add(r.count - 4, true);
+    }
+}
+
+void CompileFields(std::string_view fmt, Plan& plan) {
     plan.fmt.assign(fmt.data(), fmt.size());
     plan.fields.clear();
     plan.runs.clear();
@@ -349,30 +386,156 @@ void Compile(std::string_view fmt, Plan& plan) {
     }
 }
 
+void Compile(std::string_view fmt, Plan& plan) {
+    CompileFields(fmt, plan);
+    CompileSteps(plan);
+}
+
+template <class T>
+[[gnu::always_inline]] inline bool PutOne(const Protocal::Value* v, uint8_t* out) {
+    const T* const p = std::get_if<IndexOf<T>::value>(v);
+    if (p == nullptr) return false;
+    std::memcpy(out, p, sizeof(T));
+    return true;
+}
+
+// The kinds checked and the values read before the stores, as in PutExact.
+template <class T>
+[[gnu::always_inline]] inline bool PutFour(const Protocal::Value* s, uint8_t* out) {
+    constexpr size_t kIndex = IndexOf<T>::value;
+    if (s[0].index() != kIndex || s[1].index() != kIndex || s[2].index() != kIndex || s[3].index() != kIndex)
+        [[unlikely]]
+        return false;
+    const T a = *std::get_if<kIndex>(s);
+    const T b = *std::get_if<kIndex>(s + 1);
+    const T c = *std::get_if<kIndex>(s + 2);
+    const T d = *std::get_if<kIndex>(s + 3);
+    std::memcpy(out, &a, sizeof(T));
+    std::memcpy(out + sizeof(T), &b, sizeof(T));
+    std::memcpy(out + 2 * sizeof(T), &c, sizeof(T));
+    std::memcpy(out + 3 * sizeof(T), &d, sizeof(T));
+    return true;
+}
+
+[[gnu::always_inline]] inline bool PutOneText(const Protocal::Value* v, uint8_t* out, uint32_t width) {
+    // The field's bytes after the text are already zero.
+    const auto* t = std::get_if<std::string>(v);
+    if (t == nullptr || t->size() > width) return false;
+    CopyText(out, t->data(), t->size());
+    return true;
+}
+
+// A step that did not hold exactly its types: its leading fields that do are written one by one.
+size_t WriteStepSlow(const Step& st, const Protocal::Value* v, uint8_t* out) {
+    const Run r{'\0', static_cast<Copy>(st.code >> 1), st.width, 0, 0, 0};
+    return WriteRunOut(r, v, out, (st.code & 1) != 0 ? 4 : 1);
+}
+
 // A plan with no file field, every field at its fixed offset from at: the fields' values copied
-// run by run. Answers how many fields from the first were written (all, or up to the value that
-// stopped its run), with their bytes in written.
+// step by step. Answers how many fields from the first were written (all, or up to the first
+// value that is not exactly its field's type), with their bytes in written.
 [[gnu::noinline]] size_t WriteFixed(const Plan& plan, const Protocal::Value* v, uint8_t* at, size_t& written) {
-    uint8_t* const start = at;
-    const Protocal::Value* const first = v;
-    for (const Run& r : plan.runs) {
-        const size_t k = WriteRun(r.copy, r.width, v, at, r.count);
-        if (k != r.count) [[unlikely]] {
-            written = static_cast<size_t>(at - start) + k * r.width;
-            return static_cast<size_t>(v - first) + k;
+    for (const Step& st : plan.steps) {
+        const Protocal::Value* const s = v + st.slot;
+        uint8_t* const o = at + st.offset;
+        bool ok = false;
+        switch (st.code) {
+            case StepCode(Copy::kU8, false): ok = PutOne<uint8_t>(s, o); break;
+            case StepCode(Copy::kU8, true): ok = PutFour<uint8_t>(s, o); break;
+            case StepCode(Copy::kI8, false): ok = PutOne<int8_t>(s, o); break;
+            case StepCode(Copy::kI8, true): ok = PutFour<int8_t>(s, o); break;
+            case StepCode(Copy::kU16, false): ok = PutOne<uint16_t>(s, o); break;
+            case StepCode(Copy::kU16, true): ok = PutFour<uint16_t>(s, o); break;
+            case StepCode(Copy::kI16, false): ok = PutOne<int16_t>(s, o); break;
+            case StepCode(Copy::kI16, true): ok = PutFour<int16_t>(s, o); break;
+            case StepCode(Copy::kU32, false): ok = PutOne<uint32_t>(s, o); break;
+            case StepCode(Copy::kU32, true): ok = PutFour<uint32_t>(s, o); break;
+            case StepCode(Copy::kI32, false): ok = PutOne<int32_t>(s, o); break;
+            case StepCode(Copy::kI32, true): ok = PutFour<int32_t>(s, o); break;
+            case StepCode(Copy::kU64, false): ok = PutOne<uint64_t>(s, o); break;
+            case StepCode(Copy::kU64, true): ok = PutFour<uint64_t>(s, o); break;
+            case StepCode(Copy::kI64, false): ok = PutOne<int64_t>(s, o); break;
+            case StepCode(Copy::kI64, true): ok = PutFour<int64_t>(s, o); break;
+            case StepCode(Copy::kF32, false): ok = PutOne<float>(s, o); break;
+            case StepCode(Copy::kF32, true): ok = PutFour<float>(s, o); break;
+            case StepCode(Copy::kF64, false): ok = PutOne<double>(s, o); break;
+            case StepCode(Copy::kF64, true): ok = PutFour<double>(s, o); break;
+            case StepCode(Copy::kText, false): ok = PutOneText(s, o, st.width); break;
+            default: __builtin_unreachable();
         }
-        v += r.count;
-        at += r.count * r.width;
+        if (!ok) [[unlikely]] {
+            const size_t k = WriteStepSlow(st, s, o);
+            written = st.offset + k * st.width;
+            return st.slot + k;
+        }
     }
     written = plan.bytes;
     return plan.fields.size();
 }
 
+template <class T>
+[[gnu::always_inline]] inline void StoreOne(Protocal::Value* slot, const uint8_t* at) {
+    constexpr size_t kIndex = IndexOf<T>::value;
+    T v;
+    std::memcpy(&v, at, sizeof(T));
+    if (slot->index() == kIndex) [[likely]]
+        *std::get_if<kIndex>(slot) = v;
+    else
+        Replace<kIndex>(*slot, v);
+}
+
+template <class T>
+[[gnu::noinline]] void StoreFourSlow(Protocal::Value* slot, const uint8_t* at) {
+    for (size_t k = 0; k < 4; ++k) StoreOne<T>(slot + k, at + k * sizeof(T));
+}
+
+template <class T>
+[[gnu::always_inline]] inline void StoreFour(Protocal::Value* s, const uint8_t* at) {
+    constexpr size_t kIndex = IndexOf<T>::value;
+    if (s[0].index() != kIndex || s[1].index() != kIndex || s[2].index() != kIndex || s[3].index() != kIndex)
+        [[unlikely]] {
+        StoreFourSlow<T>(s, at);
+        return;
+    }
+    T a, b, c, d;
+    std::memcpy(&a, at, sizeof(T));
+    std::memcpy(&b, at + sizeof(T), sizeof(T));
+    std::memcpy(&c, at + 2 * sizeof(T), sizeof(T));
+    std::memcpy(&d, at + 3 * sizeof(T), sizeof(T));
+    *std::get_if<kIndex>(s) = a;
+    *std::get_if<kIndex>(s + 1) = b;
+    *std::get_if<kIndex>(s + 2) = c;
+    *std::get_if<kIndex>(s + 3) = d;
+}
+
 [[gnu::noinline]] void ReadFixed(const Plan& plan, Protocal::Value* slot, const uint8_t* at) {
-    for (const Run& r : plan.runs) {
-        ReadRun(r.copy, r.width, slot, at, r.count);
-        slot += r.count;
-        at += r.count * r.width;
+    for (const Step& st : plan.steps) {
+        Protocal::Value* const s = slot + st.slot;
+        const uint8_t* const from = at + st.offset;
+        switch (st.code) {
+            case StepCode(Copy::kU8, false): StoreOne<uint8_t>(s, from); break;
+            case StepCode(Copy::kU8, true): StoreFour<uint8_t>(s, from); break;
+            case StepCode(Copy::kI8, false): StoreOne<int8_t>(s, from); break;
+            case StepCode(Copy::kI8, true): StoreFour<int8_t>(s, from); break;
+            case StepCode(Copy::kU16, false): StoreOne<uint16_t>(s, from); break;
+            case StepCode(Copy::kU16, true): StoreFour<uint16_t>(s, from); break;
+            case StepCode(Copy::kI16, false): StoreOne<int16_t>(s, from); break;
+            case StepCode(Copy::kI16, true): StoreFour<int16_t>(s, from); break;
+            case StepCode(Copy::kU32, false): StoreOne<uint32_t>(s, from); break;
+            case StepCode(Copy::kU32, true): StoreFour<uint32_t>(s, from); break;
+            case StepCode(Copy::kI32, false): StoreOne<int32_t>(s, from); break;
+            case StepCode(Copy::kI32, true): StoreFour<int32_t>(s, from); break;
+            case StepCode(Copy::kU64, false): StoreOne<uint64_t>(s, from); break;
+            case StepCode(Copy::kU64, true): StoreFour<uint64_t>(s, from); break;
+            case StepCode(Copy::kI64, false): StoreOne<int64_t>(s, from); break;
+            case StepCode(Copy::kI64, true): StoreFour<int64_t>(s, from); break;
+            case StepCode(Copy::kF32, false): StoreOne<float>(s, from); break;
+            case StepCode(Copy::kF32, true): StoreFour<float>(s, from); break;
+            case StepCode(Copy::kF64, false): StoreOne<double>(s, from); break;
+            case StepCode(Copy::kF64, true): StoreFour<double>(s, from); break;
+            case StepCode(Copy::kText, false): StoreTexts(s, from, 1, st.width); break;
+            default: __builtin_unreachable();
+        }
     }
 }
 
@@ -402,13 +565,22 @@ public:
 private:
     static constexpr size_t kSlots = 16;
 
-    // Formats are a few dozen bytes: compared 16 bytes at a time, inline (the compiler turns each
-    // fixed-size equality into a vector compare), rather than by a library call.
+    // Formats are a few dozen bytes: compared 16 bytes at a time, inline, the differences of
+    // every block gathered before one test (a vector xor and or each), rather than by a library
+    // call or a branch per block.
+    using Block = uint8_t __attribute__((vector_size(16)));
+    [[gnu::always_inline]] static Block LoadBlock(const char* p) {
+        Block b;
+        std::memcpy(&b, p, sizeof b);
+        return b;
+    }
     [[gnu::always_inline]] static bool SameText(const char* a, const char* b, size_t n) {
         if (n < 16) return std::memcmp(a, b, n) == 0;
-        bool same = std::memcmp(a + n - 16, b + n - 16, 16) == 0;
-        for (size_t i = 0; same && i + 16 < n; i += 16) same = std::memcmp(a + i, b + i, 16) == 0;
-        return same;
+        Block diff = LoadBlock(a + n - 16) ^ LoadBlock(b + n - 16);
+        for (size_t i = 0; i + 16 < n; i += 16) diff |= LoadBlock(a + i) ^ LoadBlock(b + i);
+        uint64_t halves[2];
+        std::memcpy(halves, &diff, sizeof halves);
+        return (halves[0] | halves[1]) == 0;
     }
 
     [[gnu::always_inline]] static bool Same(const Plan& p, std::string_view fmt) {
@@ -970,8 +1142,8 @@ int32_t Protocal::WriteFmt(std::string_view fmt, std::span<const Value> args) {
     size_t pos = static_cast<size_t>(start);
     const bool fast = start >= 0 && pos <= kMax;
     size_t i = 0;
-    // A value for every field and room for them all: the runs are copied at their fixed offsets,
-    // and the general walk takes over only from a field a run could not copy.
+    // A value for every field and room for them all: the steps are copied at their fixed offsets,
+    // and the general walk takes over only from a field a step could not copy.
     if (fast && n == fields.size() && plan->fixed && plan->bytes <= kMax - pos) {
         size_t written = 0;
         i = WriteFixed(*plan, args.data(), g_write_msg + pos, written);
@@ -1202,7 +1374,7 @@ bool Protocal::ReadFmt(std::string_view fmt, std::vector<Value>& out) {
     const size_t pos = static_cast<size_t>(g_read_msg_length);
     const bool valid = g_read_msg_length >= 0 && pos <= size;
     size_t i = 0;
-    // The whole message holds every field: the runs are copied at their fixed offsets.
+    // The whole message holds every field: the steps are copied at their fixed offsets.
     if (plan->fixed && valid && plan->bytes <= size - pos) {
         ReadFixed(*plan, out.data(), g_read_msg + pos);
         g_read_msg_length = static_cast<int32_t>(pos + plan->bytes);
@@ -1441,7 +1613,7 @@ std::string_view Protocal::LuaBytes(lua_State* L, int pos) { return ::LuaBytes(L
 bool Protocal::CheckLayout(std::string_view fmt, const char* letters, size_t n, uint32_t* offsets, uint32_t* widths,
                            size_t& total) {
     Plan plan;
-    Compile(fmt, plan);
+    CompileFields(fmt, plan);
     bool match = plan.stop == PlanStop::kEnd && plan.fields.size() == n;
     uint64_t at = 0;
     for (size_t i = 0; match && i < n; ++i) {

@@ -184,6 +184,66 @@ TEST_F(ProtocalFormatTest, AKeptResultVectorIsRefilledWhateverItHeld) {
     EXPECT_EQ(out, (std::vector<V>{V(uint32_t{5}), V(), V(), V(), V(), V(), V(), V()}));
 }
 
+// Runs of every length, taken whole or in groups of four, against the single-field writers and
+// readers: a value to convert (or a slot holding another kind) at any place of the run changes
+// nothing in the bytes or the fields.
+TEST_F(ProtocalFormatTest, RunsOfAnyLengthMatchTheSingleFieldWritersAndReaders) {
+    struct Letter {
+        char letter;
+        V (*exact)(int);
+        V (*converted)(int);
+        void (*single)(int);
+    };
+    const Letter letters[] = {
+        {'C', [](int j) { return V(static_cast<uint8_t>(j)); }, [](int j) { return V(static_cast<double>(j)); },
+         [](int j) { Protocal::WriteUchar(static_cast<uint8_t>(j)); }},
+        {'h', [](int j) { return V(static_cast<int16_t>(-j)); }, [](int j) { return V(static_cast<int64_t>(-j)); },
+         [](int j) { Protocal::WriteShort(static_cast<int16_t>(-j)); }},
+        {'I', [](int j) { return V(static_cast<uint32_t>(j * 70001)); },
+         [](int j) { return V(static_cast<double>(j * 70001)); },
+         [](int j) { Protocal::WriteUint(static_cast<uint32_t>(j * 70001)); }},
+        {'L', [](int j) { return V(static_cast<uint64_t>(j) << 40); },
+         [](int j) { return V(static_cast<int64_t>(j) << 40); },
+         [](int j) { Protocal::WriteUlong(static_cast<uint64_t>(j) << 40); }},
+        {'f', [](int j) { return V(static_cast<float>(j) + 0.5f); },
+         [](int j) { return V(static_cast<double>(j) + 0.5); },
+         [](int j) { Protocal::WriteFloat(static_cast<float>(j) + 0.5f); }},
+        {'d', [](int j) { return V(static_cast<double>(j)); }, [](int j) { return V(static_cast<int32_t>(j)); },
+         [](int j) { Protocal::WriteDouble(static_cast<double>(j)); }},
+    };
+    for (const Letter& l : letters) {
+        for (int n = 1; n <= 13; ++n) {
+            // A field of another type before the run and a text after it, so the run has neighbours.
+            const std::string fmt = "H" + std::string(static_cast<size_t>(n), l.letter) + "s3";
+            Protocal::WriteBegin(9);
+            Protocal::WriteUshort(7);
+            for (int j = 1; j <= n; ++j) l.single(j);
+            Protocal::WriteString("ab", 3);
+            const Bytes expected = Written();
+            std::vector<V> fields = {V(uint16_t{7})};
+            for (int j = 1; j <= n; ++j) fields.push_back(l.exact(j));
+            fields.push_back(V(std::string("ab\0", 3)));
+
+            for (int odd = -1; odd < n; ++odd) {
+                SCOPED_TRACE(fmt + " odd field " + std::to_string(odd));
+                std::vector<V> args = {V(uint16_t{7})};
+                for (int j = 1; j <= n; ++j) args.push_back(j - 1 == odd ? l.converted(j) : l.exact(j));
+                args.push_back(V(std::string("ab")));
+                Protocal::WriteBegin(9);
+                EXPECT_EQ(Protocal::WriteFmt(fmt, args), static_cast<int32_t>(fmt.size()));
+                EXPECT_EQ(Written(), expected);
+
+                Receive(expected);
+                std::vector<V> out = fields;
+                if (odd >= 0) out[static_cast<size_t>(odd) + 1] = V(std::string("a slot of another kind"));
+                ASSERT_TRUE(Protocal::ReadFmt(fmt, out));
+                EXPECT_EQ(out, fields);
+                EXPECT_EQ(Protocal::g_read_msg_length, static_cast<int32_t>(expected.size()));
+            }
+        }
+    }
+}
+
 TEST_F(ProtocalFormatTest, TheWalkStopsAtWhicheverRunsOutFirst) {
     struct Case {
         const char* fmt;
