@@ -311,7 +311,7 @@ template <class T>
 struct Step {
     uint8_t code;     // the Copy times two, plus one for four fields
     uint32_t width;   // bytes of one field
-    uint32_t slot;    // the first field's index
+    uint32_t slot;    // the first field's value: its bytes from the first value
     uint32_t offset;  // the first field's bytes from the start of the fields
 };
 
@@ -336,13 +336,13 @@ void CompileSteps(Plan& plan) {
     if (!plan.fixed) return;
     // A plan larger than a message never fits one whole, and its places would not fit the steps'
     // fields: it takes the general walks.
-    if (plan.bytes > kMax || plan.fields.size() > std::numeric_limits<uint32_t>::max()) {
+    if (plan.bytes > kMax || plan.fields.size() > std::numeric_limits<uint32_t>::max() / sizeof(Protocal::Value)) {
         plan.fixed = false;
         return;
     }
     for (const Run& r : plan.runs) {
         auto add = [&](size_t j, bool four) {
-            plan.steps.push_back({StepCode(r.copy, four), r.width, static_cast<uint32_t>(r.first + j),
+            plan.steps.push_back({StepCode(r.copy, four), r.width, static_cast<uint32_t>((r.first + j) * sizeof(Protocal::Value)),
                                   static_cast<uint32_t>(r.offset + j * r.width)});
         };
         if (r.copy == Copy::kText || r.count < 4) {
@@ -436,7 +436,7 @@ size_t WriteStepSlow(const Step& st, const Protocal::Value* v, uint8_t* out) {
 // value that is not exactly its field's type), with their bytes in written.
 [[gnu::noinline]] size_t WriteFixed(const Plan& plan, const Protocal::Value* v, uint8_t* at, size_t& written) {
     for (const Step& st : plan.steps) {
-        const Protocal::Value* const s = v + st.slot;
+        const auto* const s = reinterpret_cast<const Protocal::Value*>(reinterpret_cast<const char*>(v) + st.slot);
         uint8_t* const o = at + st.offset;
         bool ok = false;
         switch (st.code) {
@@ -466,7 +466,7 @@ size_t WriteStepSlow(const Step& st, const Protocal::Value* v, uint8_t* out) {
         if (!ok) [[unlikely]] {
             const size_t k = WriteStepSlow(st, s, o);
             written = st.offset + k * st.width;
-            return st.slot + k;
+            return st.slot / sizeof(Protocal::Value) + k;
         }
     }
     written = plan.bytes;
@@ -510,7 +510,7 @@ template <class T>
 
 [[gnu::noinline]] void ReadFixed(const Plan& plan, Protocal::Value* slot, const uint8_t* at) {
     for (const Step& st : plan.steps) {
-        Protocal::Value* const s = slot + st.slot;
+        auto* const s = reinterpret_cast<Protocal::Value*>(reinterpret_cast<char*>(slot) + st.slot);
         const uint8_t* const from = at + st.offset;
         switch (st.code) {
             case StepCode(Copy::kU8, false): StoreOne<uint8_t>(s, from); break;
