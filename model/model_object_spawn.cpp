@@ -44,6 +44,12 @@ void ReleaseBatch(const WWWLoaderBatchHandle& batch) {
 
 ModelResourceManager* Cache() { return ModelResourceManager::GetInstance(); }
 
+std::vector<std::string>& DependencyScratch() {
+    // Never destroyed: a spawner released late in the exit may still ask.
+    static auto* deps = new std::vector<std::string>();
+    return *deps;
+}
+
 }  // namespace
 
 std::string ModelObjectSpawn::AssetNameOf(std::string_view path) {
@@ -203,16 +209,20 @@ void ModelObjectSpawn::_TryLoadDependencies(const WWWLoaderBatchHandle& batch, i
         QLog::LogWarning("ModelObjectSpawn _TryLoadDependencies failed, Missing RootPart");
         return;
     }
-    std::vector<std::string> deps;
-    if (!ModelObjectManager::Instance()->GetAllDependencies(mResName, deps) || deps.empty()) return;
-    for (const std::string& dep : deps) {
-        if (!mAnimName.empty() && EndsWith(dep, "_anim")) {
-            _TryLoadAnim(batch, mAnimName, priority);
-            continue;
+    // The list's storage is kept for the next model's; a request made meanwhile from inside
+    // this one finds it taken and makes its own.
+    std::vector<std::string> deps = std::move(DependencyScratch());
+    if (ModelObjectManager::Instance()->GetAllDependencies(mResName, deps)) {
+        for (const std::string& dep : deps) {
+            if (!mAnimName.empty() && EndsWith(dep, "_anim")) {
+                _TryLoadAnim(batch, mAnimName, priority);
+                continue;
+            }
+            const std::string path = _GetResPath(dep);
+            _AddLoader(batch, path, AssetType::DependAsset, path, priority);
         }
-        const std::string path = _GetResPath(dep);
-        _AddLoader(batch, path, AssetType::DependAsset, path, priority);
     }
+    DependencyScratch() = std::move(deps);
 }
 
 void ModelObjectSpawn::_TryLoadAnim(const WWWLoaderBatchHandle& batch, const std::string& animName, int priority) {
