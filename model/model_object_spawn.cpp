@@ -280,7 +280,7 @@ void ModelObjectSpawn::Unusable(const Job& job, const WWWLoaderBatchHandle& batc
 }
 
 bool ModelObjectSpawn::ReadLoader(const Job& job, const WWWLoaderBatchHandle& batch, std::size_t i,
-                                  WWWLoader*& loader, AssetType& type, std::string& name) {
+                                  WWWLoader*& loader, AssetType& type, const std::string*& name) {
     const auto& entries = batch.dependentLoaderQueue();
     loader = i < entries.size() && entries[i] ? entries[i]->GetMainAssetLoader() : nullptr;
     const auto& batchParams = batch.batchParams();
@@ -299,7 +299,7 @@ bool ModelObjectSpawn::ReadLoader(const Job& job, const WWWLoaderBatchHandle& ba
         return false;
     }
     type = *t;
-    name = *n;
+    name = n;
     return true;
 }
 
@@ -308,10 +308,12 @@ void ModelObjectSpawn::HandleLoadingComplete(const Job& job, const WWWLoaderBatc
     for (std::size_t i = 0; i < count; ++i) {
         WWWLoader* loader = nullptr;
         AssetType type{};
-        std::string name;
+        const std::string* name = nullptr;
         if (!ReadLoader(job, batch, i, loader, type, name)) return;
         if (type == AssetType::AnimAsset) _LoadAnimAsset(job, loader);
-        else if (type == AssetType::RootAsset) _LoadRootAsset(job, loader, name);
+        // Only the root reads its name: a copy, since the load it starts may reach the loader's
+        // parameters.
+        else if (type == AssetType::RootAsset) _LoadRootAsset(job, loader, std::string(*name));
     }
     ReleaseBatch(batch);
     AllAssetsLoadComplete(job);
@@ -325,10 +327,10 @@ engine::Task ModelObjectSpawn::TaskHandleLoadingComplete(Job job, WWWLoaderBatch
     for (std::size_t i = 0; i < count; ++i) {
         WWWLoader* loader = nullptr;
         AssetType type{};
-        std::string name;
+        const std::string* name = nullptr;
         if (!ReadLoader(job, batch, i, loader, type, name)) co_return;
         if (type == AssetType::RootAsset) {
-            _LoadRootAsset(job, loader, name);
+            _LoadRootAsset(job, loader, std::string(*name));
         } else if (type == AssetType::AnimAsset) {
             if (const Assets* cached = Cache()->TryGetCacheAnim(job.animName)) {
                 StoreAnim(job, *cached, "_LoadAnimAssetAsync Fail, controller not exists {0}");
