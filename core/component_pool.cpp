@@ -4,6 +4,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "engine/cached_cast.h"
 #include "foundation/qlog.h"
 
 // ---- Event ----
@@ -137,7 +138,7 @@ void ComponentPool::GiveBackObject(int key) {
         return;
     }
     idleKeyStack.push_back(key);
-    if (auto* resettable = dynamic_cast<Systool::IPooledObjSupporter*>(c)) {
+    if (auto* resettable = engine::CachedCast<Systool::IPooledObjSupporter>(c)) {
         try {
             resettable->Reset();
         } catch (const std::exception& e) {

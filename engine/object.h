@@ -78,6 +78,8 @@ public:
 
 protected:
     explicit Object(std::string name = {});
+    // Written over the name's own storage: no allocation once the name fits.
+    void AssignNameInPlace(std::string_view name) { name_.assign(name); }
     bool alive() const { return life_->alive; }
 
 private:
@@ -235,6 +237,10 @@ public:
     static SceneObject* FindWithTag(std::string_view tag);
 
     ~SceneObject() override;
+
+    // SetName for a name set again and again (a pooled object renamed each use): the old name's
+    // storage takes the new one.
+    void AssignName(std::string_view name) { AssignNameInPlace(name); }
 
     const std::string& tag() const { return tag_; }
     void SetTag(std::string tag) { tag_ = std::move(tag); }

@@ -65,9 +65,11 @@ std::string ModelObjectManager::_GetAssetBundleNameInner(std::string_view resNam
 }
 
 bool ModelObjectManager::GetAllDependencies(std::string_view resName, std::vector<std::string>& dependencies) const {
-    dependencies.clear();
-    if (!mMainfest || !engine::IsAlive(mMainfest)) return false;
-    dependencies = mMainfest->GetAllDependencies(_GetAssetBundleNameInner(resName));
+    if (!mMainfest || !engine::IsAlive(mMainfest)) {
+        dependencies.clear();
+        return false;
+    }
+    mMainfest->GetAllDependencies(_GetAssetBundleNameInner(resName), dependencies);
     return true;
 }
 

@@ -44,6 +44,12 @@ void ReleaseBatch(const WWWLoaderBatchHandle& batch) {
 
 ModelResourceManager* Cache() { return ModelResourceManager::GetInstance(); }
 
+std::vector<std::string>& DependencyScratch() {
+    // Never destroyed: a spawner released late in the exit may still ask.
+    static auto* deps = new std::vector<std::string>();
+    return *deps;
+}
+
 }  // namespace
 
 std::string ModelObjectSpawn::AssetNameOf(std::string_view path) {
@@ -203,16 +209,20 @@ void ModelObjectSpawn::_TryLoadDependencies(const WWWLoaderBatchHandle& batch, i
         QLog::LogWarning("ModelObjectSpawn _TryLoadDependencies failed, Missing RootPart");
         return;
     }
-    std::vector<std::string> deps;
-    if (!ModelObjectManager::Instance()->GetAllDependencies(mResName, deps) || deps.empty()) return;
-    for (const std::string& dep : deps) {
-        if (!mAnimName.empty() && EndsWith(dep, "_anim")) {
-            _TryLoadAnim(batch, mAnimName, priority);
-            continue;
+    // The list's storage is kept for the next model's; a request made meanwhile from inside
+    // this one finds it taken and makes its own.
+    std::vector<std::string> deps = std::move(DependencyScratch());
+    if (ModelObjectManager::Instance()->GetAllDependencies(mResName, deps)) {
+        for (const std::string& dep : deps) {
+            if (!mAnimName.empty() && EndsWith(dep, "_anim")) {
+                _TryLoadAnim(batch, mAnimName, priority);
+                continue;
+            }
+            const std::string path = _GetResPath(dep);
+            _AddLoader(batch, path, AssetType::DependAsset, path, priority);
         }
-        const std::string path = _GetResPath(dep);
-        _AddLoader(batch, path, AssetType::DependAsset, path, priority);
     }
+    DependencyScratch() = std::move(deps);
 }
 
 void ModelObjectSpawn::_TryLoadAnim(const WWWLoaderBatchHandle& batch, const std::string& animName, int priority) {
@@ -270,7 +280,7 @@ void ModelObjectSpawn::Unusable(const Job& job, const WWWLoaderBatchHandle& batc
 }
 
 bool ModelObjectSpawn::ReadLoader(const Job& job, const WWWLoaderBatchHandle& batch, std::size_t i,
-                                  WWWLoader*& loader, AssetType& type, std::string& name) {
+                                  WWWLoader*& loader, AssetType& type, const std::string*& name) {
     const auto& entries = batch.dependentLoaderQueue();
     loader = i < entries.size() && entries[i] ? entries[i]->GetMainAssetLoader() : nullptr;
     const auto& batchParams = batch.batchParams();
@@ -289,7 +299,7 @@ bool ModelObjectSpawn::ReadLoader(const Job& job, const WWWLoaderBatchHandle& ba
         return false;
     }
     type = *t;
-    name = *n;
+    name = n;
     return true;
 }
 
@@ -298,10 +308,12 @@ void ModelObjectSpawn::HandleLoadingComplete(const Job& job, const WWWLoaderBatc
     for (std::size_t i = 0; i < count; ++i) {
         WWWLoader* loader = nullptr;
         AssetType type{};
-        std::string name;
+        const std::string* name = nullptr;
         if (!ReadLoader(job, batch, i, loader, type, name)) return;
         if (type == AssetType::AnimAsset) _LoadAnimAsset(job, loader);
-        else if (type == AssetType::RootAsset) _LoadRootAsset(job, loader, name);
+        // Only the root reads its name: a copy, since the load it starts may reach the loader's
+        // parameters.
+        else if (type == AssetType::RootAsset) _LoadRootAsset(job, loader, std::string(*name));
     }
     ReleaseBatch(batch);
     AllAssetsLoadComplete(job);
@@ -315,10 +327,10 @@ engine::Task ModelObjectSpawn::TaskHandleLoadingComplete(Job job, WWWLoaderBatch
     for (std::size_t i = 0; i < count; ++i) {
         WWWLoader* loader = nullptr;
         AssetType type{};
-        std::string name;
+        const std::string* name = nullptr;
         if (!ReadLoader(job, batch, i, loader, type, name)) co_return;
         if (type == AssetType::RootAsset) {
-            _LoadRootAsset(job, loader, name);
+            _LoadRootAsset(job, loader, std::string(*name));
         } else if (type == AssetType::AnimAsset) {
             if (const Assets* cached = Cache()->TryGetCacheAnim(job.animName)) {
                 StoreAnim(job, *cached, "_LoadAnimAssetAsync Fail, controller not exists {0}");

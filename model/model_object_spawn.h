@@ -132,7 +132,7 @@ private:
     static void Complete(const Job& job, const WWWLoaderBatchHandle& batch);
     // False when a loader is unusable: the batch is released and the factory emptied.
     static bool ReadLoader(const Job& job, const WWWLoaderBatchHandle& batch, std::size_t i, WWWLoader*& loader,
-                           AssetType& type, std::string& name);
+                           AssetType& type, const std::string*& name);
     static void HandleLoadingComplete(const Job& job, const WWWLoaderBatchHandle& batch);
     static engine::Task TaskHandleLoadingComplete(Job job, WWWLoaderBatchHandle batch);
     static void Unusable(const Job& job, const WWWLoaderBatchHandle& batch);

@@ -30,10 +30,12 @@ const char* ModelResourceManager::ResCacheTypeName(ResCacheType type) {
     return "Unknown";
 }
 
-int ModelResourceManager::ResKey::GetHashCode() const {
+int ModelResourceManager::ResKey::GetHashCode() const { return ResKeyView{resType, resName}.GetHashCode(); }
+
+int ModelResourceManager::ResKeyView::GetHashCode() const {
     int hash = HashUtil::cHash;
     HashUtil::HashCode(hash, static_cast<int>(resType));
-    HashUtil::HashCode(hash, std::string_view(resName));
+    HashUtil::HashCode(hash, resName);
     return hash;
 }
 
@@ -108,7 +110,7 @@ void ModelResourceManager::OnDestroy() {
 
 // ---- entries ----
 
-ModelResourceManager::ResValue* ModelResourceManager::Find(const ResKey& key) const {
+ModelResourceManager::ResValue* ModelResourceManager::Find(const ResKeyView& key) const {
     auto it = mIndex.find(key);
     return it != mIndex.end() ? mResMap[it->second].value.get() : nullptr;
 }
@@ -167,7 +169,7 @@ ModelResourceManager::ResValue* ModelResourceManager::SetResCache(const std::vec
 }
 
 ModelResourceManager::ResValue* ModelResourceManager::GetResCache(ResCacheType kind, const std::string& name) const {
-    return Find({kind, name});
+    return Find(ResKeyView{kind, name});
 }
 
 bool ModelResourceManager::FindResValue(const ResKey& key, ResValue*& record) const {
@@ -180,12 +182,12 @@ bool ModelResourceManager::FindResValue(ResCacheType kind, ResValue*& record, co
 }
 
 std::shared_ptr<engine::Asset> ModelResourceManager::TryGetCacheObject(const std::string& name) const {
-    ResValue* v = Find({ResCacheType::ObjectType, name});
+    ResValue* v = Find(ResKeyView{ResCacheType::ObjectType, name});
     return v ? v->obj : nullptr;
 }
 
 const std::vector<std::shared_ptr<engine::Asset>>* ModelResourceManager::TryGetCacheAnim(const std::string& name) const {
-    ResValue* v = Find({ResCacheType::AnimationType, name});
+    ResValue* v = Find(ResKeyView{ResCacheType::AnimationType, name});
     return v ? &v->objs : nullptr;
 }
 
@@ -200,19 +202,19 @@ std::shared_ptr<T> AssetOf(ModelResourceManager::ResValue* v) {
 }  // namespace
 
 std::shared_ptr<engine::Texture2D> ModelResourceManager::TryGetCacheTexture2D(const std::string& name) const {
-    return AssetOf<engine::Texture2D>(Find({ResCacheType::TextureType, name}));
+    return AssetOf<engine::Texture2D>(Find(ResKeyView{ResCacheType::TextureType, name}));
 }
 
 std::shared_ptr<engine::Material> ModelResourceManager::TryGetCacheMaterial(const std::string& name) const {
-    return AssetOf<engine::Material>(Find({ResCacheType::MaterialType, name}));
+    return AssetOf<engine::Material>(Find(ResKeyView{ResCacheType::MaterialType, name}));
 }
 
 std::shared_ptr<engine::Mesh> ModelResourceManager::TryGetCacheMesh(const std::string& name) const {
-    return AssetOf<engine::Mesh>(Find({ResCacheType::MeshType, name}));
+    return AssetOf<engine::Mesh>(Find(ResKeyView{ResCacheType::MeshType, name}));
 }
 
 engine::SceneObject* ModelResourceManager::TryGetCacheSceneObject(const std::string& name) const {
-    ResValue* v = Find({ResCacheType::SceneObjectType, name});
+    ResValue* v = Find(ResKeyView{ResCacheType::SceneObjectType, name});
     engine::SceneObject* original = v ? v->sceneObject.Get() : nullptr;
     if (original == nullptr) return nullptr;
     engine::SceneObject* copy = engine::Instantiate(original);

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -49,8 +50,24 @@ public:
         // The running hash over the kind's four bytes, then the name's own hash code.
         int GetHashCode() const;
     };
+    // A key read in place: a look-up by kind and name makes no string.
+    struct ResKeyView {
+        ResCacheType resType = ResCacheType::ObjectType;
+        std::string_view resName;
+        int GetHashCode() const;
+    };
     struct ResKeyHash {
+        using is_transparent = void;
         std::size_t operator()(const ResKey& k) const { return static_cast<std::uint32_t>(k.GetHashCode()); }
+        std::size_t operator()(const ResKeyView& k) const { return static_cast<std::uint32_t>(k.GetHashCode()); }
+    };
+    struct ResKeyEqual {
+        using is_transparent = void;
+        bool operator()(const ResKey& a, const ResKey& b) const { return a == b; }
+        bool operator()(const ResKeyView& a, const ResKey& b) const {
+            return a.resType == b.resType && a.resName == b.resName;
+        }
+        bool operator()(const ResKey& a, const ResKeyView& b) const { return (*this)(b, a); }
     };
 
     // One entry. Records come from one process-wide pool and go back to it.
@@ -154,7 +171,8 @@ public:
     void OnDestroy() override;
 
 private:
-    ResValue* Find(const ResKey& key) const;
+    ResValue* Find(const ResKey& key) const { return Find(ResKeyView{key.resType, key.resName}); }
+    ResValue* Find(const ResKeyView& key) const;
     void Store(ResKey key, ResValuePtr value);
     // Takes the entry at the index out of the cache (the last entry moves into its place).
     void RemoveAt(std::size_t index);
@@ -164,7 +182,7 @@ private:
     static inline ModelResourceManager* _Instance = nullptr;
 
     std::vector<Entry> mResMap;
-    std::unordered_map<ResKey, std::size_t, ResKeyHash> mIndex;
+    std::unordered_map<ResKey, std::size_t, ResKeyHash, ResKeyEqual> mIndex;
     int mIdleCount = 0;
     double mCacheUnUsedTime;
     double mCheckIntervalTime = 5;

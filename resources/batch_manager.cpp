@@ -9,6 +9,7 @@
 #include "core/common_proxy.h"
 #include "core/scene_state.h"
 #include "core/util.h"
+#include "engine/cached_cast.h"
 #include "engine/time.h"
 #include "foundation/qlog.h"
 
@@ -51,12 +52,12 @@ void BatchManager::DestroyLoaderBatch(const std::shared_ptr<WWWLoaderBatch>& bat
 
 WWWLoader* BatchManager::CreateLoader() {
     if (!mWWWLoaderPool) return nullptr;
-    return dynamic_cast<WWWLoader*>(mWWWLoaderPool->RentObject());
+    return engine::CachedCast<WWWLoader>(mWWWLoaderPool->RentObject());
 }
 
 void BatchManager::DestoryLoader(WWWLoader* loader) {
     if (!loader) return;
-    loader->sceneObject()->SetName("WWWLoader_pool_obj");
+    loader->sceneObject()->AssignName("WWWLoader_pool_obj");
     if (mWWWLoaderPool)
         mWWWLoaderPool->GiveBackObject(loader->GetInstanceID());
     else
@@ -151,7 +152,7 @@ WWWLoader* BatchManager::LoadResources(const WWWLoaderBatchHandle& batchHandle, 
         QLog::LogError("BatchManager: no loader could be made for {0}", path);
         return nullptr;
     }
-    loader->sceneObject()->SetName(std::string(path));
+    loader->sceneObject()->AssignName(path);
     loader->Reset();
 
     AssetPRI priority = assetPRIType;

@@ -623,25 +623,33 @@ std::vector<std::string> AssetBundleManifest::GetDirectDependencies(std::string_
 
 std::vector<std::string> AssetBundleManifest::GetAllDependencies(std::string_view bundle) const {
     std::vector<std::string> out;
+    GetAllDependencies(bundle, out);
+    return out;
+}
+
+void AssetBundleManifest::GetAllDependencies(std::string_view bundle, std::vector<std::string>& out) const {
+    std::size_t count = 0;
     auto start = index_.find(bundle);
-    if (start == index_.end()) return out;
-    // Breadth first over indices; seen marks every bundle listed (and the start), so each comes
-    // once and a cycle ends where it closes.
-    std::vector<bool> seen(entries_.size(), false);
-    seen[start->second] = true;
-    std::deque<std::size_t> queue{start->second};
-    while (!queue.empty()) {
-        const std::size_t at = queue.front();
-        queue.pop_front();
-        for (const auto& dep : entries_[at].second) {
-            auto it = index_.find(dep);
-            if (it == index_.end() || seen[it->second]) continue;
-            seen[it->second] = true;
-            out.push_back(dep);
-            queue.push_back(it->second);
+    if (start != index_.end()) {
+        // Breadth first: the list written so far is the queue, read from its front. seen marks
+        // every bundle listed (and the start), so each comes once and a cycle ends where it closes.
+        std::vector<bool> seen(entries_.size(), false);
+        seen[start->second] = true;
+        std::size_t at = start->second;
+        for (std::size_t next = 0;; ++next) {
+            for (const auto& dep : entries_[at].second) {
+                auto it = index_.find(dep);
+                if (it == index_.end() || seen[it->second]) continue;
+                seen[it->second] = true;
+                if (count < out.size()) out[count].assign(dep);
+                else out.push_back(dep);
+                ++count;
+            }
+            if (next == count) break;
+            at = index_.find(out[next])->second;
         }
     }
-    return out;
+    out.resize(count);
 }
 
 }  // namespace engine

@@ -463,6 +463,9 @@ public:
     // Direct dependencies first, then theirs, each bundle once; a cycle is cut where it closes and
     // never lists the bundle itself.
     std::vector<std::string> GetAllDependencies(std::string_view bundle) const;
+    // The same list written over `out`, whose strings are reused: a caller asking again and again
+    // keeps its storage.
+    void GetAllDependencies(std::string_view bundle, std::vector<std::string>& out) const;
 
 protected:
     void ReleaseContent() override {

@@ -41,6 +41,30 @@ TEST(BundleManifest, AnswersDirectAndTransitiveDependenciesEachOnceWithCyclesCut
     EXPECT_TRUE(m->GetDirectDependencies("missing").empty());
 }
 
+TEST(BundleManifest, WritesTheSameListOverAReusedOne) {
+    bf::ManifestData d;
+    d.bundles = {{"a", {"b", "c"}}, {"b", {"d"}}, {"c", {"d", "a"}}, {"d", {"b"}}, {"e", {}},
+                 {"f", {"e", "c", "b"}}};
+    auto bundle = ManifestBundle(d);
+    ASSERT_TRUE(bundle);
+    auto m = bundle->LoadAsset<AssetBundleManifest>("AssetBundleManifest");
+    ASSERT_TRUE(m);
+    // One list asked again and again, longer and shorter answers in turn, from a stale start.
+    V reused{"stale-1", "stale-2", "stale-3", "stale-4", "stale-5", "stale-6", "stale-7"};
+    const struct {
+        const char* bundle;
+        V all;
+    } cases[] = {
+        {"f", {"e", "c", "b", "d", "a"}}, {"d", {"b"}}, {"a", {"b", "c", "d"}}, {"e", {}},
+        {"missing", {}},                  {"c", {"d", "a", "b"}},
+    };
+    for (const auto& c : cases) {
+        m->GetAllDependencies(c.bundle, reused);
+        EXPECT_EQ(reused, c.all) << c.bundle;
+        EXPECT_EQ(m->GetAllDependencies(c.bundle), c.all) << c.bundle;
+    }
+}
+
 TEST(BundleManifest, RefusesPayloadsOutOfShape) {
     struct Case {
         const char* what;
