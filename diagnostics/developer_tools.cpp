@@ -1,7 +1,6 @@
 #include "diagnostics/developer_tools.h"
 
 #include <cmath>
-#include <numbers>
 
 #include "engine/animator.h"
 #include "engine/assets/asset_types.h"
@@ -12,18 +11,12 @@
 #include "engine/render_settings.h"
 #include "engine/time.h"
 
-namespace {
-
-constexpr float kDegToRad = std::numbers::pi_v<float> / 180.0f;
-
-}  // namespace
-
 namespace Engine {
 
 engine::Vector3 CameraFollow::CameraPosition(engine::Vector3 rolePosition) const {
     const float d = initialDistance;
-    const float a = initialAngle * kDegToRad;
-    const float h = horizontalAngle * kDegToRad;
+    const float a = initialAngle * engine::Quaternion::kDegToRad;
+    const float h = horizontalAngle * engine::Quaternion::kDegToRad;
     return rolePosition + engine::Vector3{std::cos(h) * d * std::cos(a), d * std::sin(a), std::sin(h) * d * std::cos(a)};
 }
 

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "core/client_info.h"
+#include "engine/lua/stack.h"
 #include "foundation/qlog.h"
 
 namespace {
@@ -178,7 +179,7 @@ int LuaDebugTool::getInsType(std::string_view type) {
 Entries LuaDebugTool::getListValues(lua_State* L, int idx) {
     Entries out;
     if (!Open() || !lua_istable(L, idx)) return out;
-    const int t = idx < 0 ? lua_gettop(L) + idx + 1 : idx;
+    const int t = engine::lua::detail::AbsIndex(L, idx);
     const int n = static_cast<int>(lua_objlen(L, t));
     for (int i = 1; i <= n; ++i) {
         lua_rawgeti(L, t, i);
@@ -191,7 +192,7 @@ Entries LuaDebugTool::getListValues(lua_State* L, int idx) {
 Entries LuaDebugTool::getDictionaryValues(lua_State* L, int idx) {
     Entries out;
     if (!Open() || !lua_istable(L, idx)) return out;
-    const int t = idx < 0 ? lua_gettop(L) + idx + 1 : idx;
+    const int t = engine::lua::detail::AbsIndex(L, idx);
     lua_pushnil(L);
     while (lua_next(L, t) != 0) {
         std::string name = "[" + KeyText(L, -2) + "]";
@@ -206,7 +207,7 @@ Entries LuaDebugTool::getDictionaryValues(lua_State* L, int idx) {
 Entries LuaDebugTool::SearchDataInfo(lua_State* L, int idx) {
     Entries out;
     if (!Open()) return out;
-    const int t = idx < 0 ? lua_gettop(L) + idx + 1 : idx;
+    const int t = engine::lua::detail::AbsIndex(L, idx);
     if (lua_istable(L, t)) return IsList(L, t) ? getListValues(L, t) : getDictionaryValues(L, t);
     if (lua_type(L, t) == LUA_TSTRING) {
         if (const Inspectable* c = ByName(lua_tostring(L, t)))

@@ -548,16 +548,7 @@ void PerformanceModule::EndObjectLeakChecks() {
 
 // ---- utilities ----
 
-int PerformanceModule::GetBitsPerPixel(engine::TextureFormat format) {
-    switch (format) {
-        case engine::TextureFormat::Alpha8: return 8;
-        case engine::TextureFormat::RGB565: return 16;
-        case engine::TextureFormat::RGB24: return 24;
-        case engine::TextureFormat::RGBA32:
-        case engine::TextureFormat::ARGB32: return 32;
-    }
-    return 0;
-}
+int PerformanceModule::GetBitsPerPixel(engine::TextureFormat format) { return engine::BytesPerPixel(format) * 8; }
 
 std::int64_t PerformanceModule::CalculateTextureSizeBytes(const engine::Texture& texture) {
     if (texture.type() == engine::AssetType::Texture2D) {

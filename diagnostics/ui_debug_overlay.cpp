@@ -44,7 +44,6 @@ void UIDebugOverlay::Awake() {
     engine::DontDestroyOnLoad(sceneObject());
     const auto screenHeight = static_cast<float>(engine::Screen::height());
     _panelRect = {10, screenHeight - 110, 260, 100};
-    _baseY = screenHeight - 10;
     // The main screen's standing nodes: always there, never what a tester looks for.
     _filterKeywords = {"commonuipoolview",  "systeminforoot",  "mainnodeobjlist",  "mainnavigateview",
                        "sceneflywordboard", "scenebloodboard", "scenenameboard",   "scenesayboard",
@@ -79,7 +78,7 @@ std::vector<std::string> UIDebugOverlay::GetRealActiveUINames() const {
 }
 
 void UIDebugOverlay::UpdateStyles() {
-    if (!stylesMade_) {
+    if (!_bgTexture) {
         _bgTexture = std::make_shared<engine::Texture2D>("UIDebugOverlayBackground", 1, 1);
         _bgTexture->SetPixel(0, 0, {0, 0, 0, 0.45f});
         _bgTexture->Apply();
@@ -101,7 +100,6 @@ void UIDebugOverlay::UpdateStyles() {
         _closeBtnStyle.alignment = engine::TextAnchor::MiddleRight;
         _emptyLabelStyle.textColor = _emptyLabelStyle.hoverTextColor = {0.5f, 0.5f, 0.5f, 1};
         _emptyLabelStyle.alignment = engine::TextAnchor::MiddleLeft;
-        stylesMade_ = true;
     }
     const auto screenHeight = static_cast<float>(engine::Screen::height());
     _scaleMultiplier = 1.5f * std::max(screenHeight / 1080.0f, 0.6f);
@@ -122,7 +120,7 @@ void UIDebugOverlay::OnGUI() {
 
     // Layout first: the panel keeps its bottom edge where it was left (a drag moves it) and
     // grows or shrinks upwards from there.
-    _baseY = _panelRect.y + _panelRect.height;
+    const float baseY = _panelRect.y + _panelRect.height;
     std::vector<std::string> names;
     float height = N(26 * scale);
     if (!isCollapsed) {
@@ -132,7 +130,7 @@ void UIDebugOverlay::OnGUI() {
     }
     _panelRect.width = isCollapsed ? N(105 * scale) : N(280 * scale);
     _panelRect.height = height;
-    _panelRect.y = _baseY - height;
+    _panelRect.y = baseY - height;
 
     const engine::Color background = engine::GUI::backgroundColor();
     engine::GUI::SetBackgroundColor({0, 0, 0, 0});

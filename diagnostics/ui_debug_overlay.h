@@ -33,7 +33,6 @@ public:
     bool isCollapsed = false;
     engine::Rect _panelRect;
     engine::Vector2 _scrollPosition;
-    float _baseY = 0;
     float _scaleMultiplier = 1;
     float _cachedItemHeight = 20;
     // Lower-case object names that are never listed.
@@ -51,5 +50,4 @@ private:
     void UpdateStyles();
     void DrawPanel(const std::vector<std::string>& names);
     void CopyName(const std::string& name) const;
-    bool stylesMade_ = false;
 };

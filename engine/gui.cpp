@@ -233,10 +233,7 @@ Vector2 GUI::BeginScrollView(const Rect& position, Vector2 scrollPosition, const
     Rect visible = onScreen;
     if (!s.scrollViews.empty()) {
         // Nested: only what both views show.
-        const Rect& outer = s.scrollViews.back().visible;
-        const float x0 = std::max(visible.xMin(), outer.xMin()), y0 = std::max(visible.yMin(), outer.yMin());
-        const float x1 = std::min(visible.xMax(), outer.xMax()), y1 = std::min(visible.yMax(), outer.yMax());
-        visible = {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+        visible = Rect::Intersection(visible, s.scrollViews.back().visible);
     }
     s.scrollViews.push_back({s.windowOrigin, visible});
     s.windowOrigin = {onScreen.x - viewRect.x - scrollPosition.x, onScreen.y - viewRect.y - scrollPosition.y};

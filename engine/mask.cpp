@@ -82,12 +82,6 @@ void BuildTargets(ClipState& s) {
     }
 }
 
-Rect Intersect(Rect a, Rect b) {
-    const float x0 = std::max(a.xMin(), b.xMin()), y0 = std::max(a.yMin(), b.yMin());
-    const float x1 = std::min(a.xMax(), b.xMax()), y1 = std::min(a.yMax(), b.yMax());
-    return {x0, y0, std::max(x1 - x0, 0.0f), std::max(y1 - y0, 0.0f)};
-}
-
 }  // namespace
 
 RectMask2D::RectMask2D() {
@@ -155,7 +149,8 @@ void RectMask2D::ClipAll() {
         if (cr == nullptr) continue;
         const RectMask2D* inner = s.chain[static_cast<std::size_t>(t.first)];
         Rect clip = inner->passRect_;
-        for (int k = 1; k < t.count; ++k) clip = Intersect(clip, s.chain[static_cast<std::size_t>(t.first + k)]->passRect_);
+        for (int k = 1; k < t.count; ++k)
+            clip = Rect::Intersection(clip, s.chain[static_cast<std::size_t>(t.first + k)]->passRect_);
         cr->EnableRectClipping(clip);
         cr->SetClippingSoftness(inner->softness());
         cr->maskPass_ = pass;

@@ -2,6 +2,7 @@
 // The engine's value types: vectors, colours, rectangles, rotations and rays, in floats.
 // Conventions: y is up, a camera looks along its local +z, rotations are unit quaternions and
 // angles are in degrees where a caller gives them.
+#include <algorithm>
 #include <cmath>
 
 namespace engine {
@@ -118,6 +119,12 @@ struct Rect {
     Vector2 center() const { return {x + width * 0.5f, y + height * 0.5f}; }
     Vector2 min() const { return {x, y}; }
     Vector2 max() const { return {x + width, y + height}; }
+    // What both cover; of zero size where they do not meet.
+    static Rect Intersection(const Rect& a, const Rect& b) {
+        const float x0 = std::max(a.xMin(), b.xMin()), y0 = std::max(a.yMin(), b.yMin());
+        const float x1 = std::min(a.xMax(), b.xMax()), y1 = std::min(a.yMax(), b.yMax());
+        return {x0, y0, std::max(x1 - x0, 0.0f), std::max(y1 - y0, 0.0f)};
+    }
 };
 
 struct Quaternion {

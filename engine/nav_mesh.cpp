@@ -109,9 +109,13 @@ struct State {
     std::vector<dtObstacleRef> removals;
 
     State() {
+        ResetAreaCosts();
+        process.links = &links;
+    }
+    // Every area walks at cost 1, "Jump" at 2.
+    void ResetAreaCosts() {
         std::fill(std::begin(areaCost), std::end(areaCost), 1.0f);
         areaCost[2] = 2.0f;
-        process.links = &links;
     }
     bool loaded() const { return query != nullptr; }
     void Unload() {
@@ -160,8 +164,7 @@ void Reset() {
     s.Unload();
     s.links.clear();
     s.nextLink = 1;
-    std::fill(std::begin(s.areaCost), std::end(s.areaCost), 1.0f);
-    s.areaCost[2] = 2.0f;
+    s.ResetAreaCosts();
 }
 
 void Step() { NavMesh::UpdateObstacles(); }
@@ -540,14 +543,6 @@ bool NavMesh::LoadData(std::span<const std::uint8_t> data) {
               std::fabs(h.bmax[0] - x0 - s.tileWorld) <= slack && std::fabs(h.bmax[2] - z0 - s.tileWorld) <= slack &&
               std::isfinite(h.bmin[1]) && std::isfinite(h.bmax[1]) && h.bmin[1] <= h.bmax[1]))
             return Refuse(which + " does not lie on its tile");
-        // Detour inflates layers only when their tile is built; a stream that does not hold a
-        // whole layer is found here, before anything is built on it.
-        dtTileCacheLayer* layer = nullptr;
-        if (dtStatusFailed(dtDecompressTileCacheLayer(&s.alloc, &s.compressor, bytes.data(),
-                                                      static_cast<int>(bytes.size()), &layer)) ||
-            layer == nullptr)
-            return Refuse(which + " does not decompress");
-        dtFreeTileCacheLayer(&s.alloc, layer);
         auto* owned = static_cast<unsigned char*>(dtAlloc(bytes.size(), DT_ALLOC_PERM));
         if (owned == nullptr) return Refuse("out of memory");
         std::memcpy(owned, bytes.data(), bytes.size());

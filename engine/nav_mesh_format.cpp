@@ -11,11 +11,6 @@ namespace {
 using bundle_format::ByteReader;
 using bundle_format::ByteWriter;
 
-// Params travel as 4-byte little-endian fields in this order.
-constexpr std::size_t kParamFields = 15;
-
-bool Finite(float f) { return std::isfinite(f); }
-
 }  // namespace
 
 std::vector<std::uint8_t> Write(const File& file) {
@@ -53,11 +48,10 @@ bool Read(std::span<const std::uint8_t> data, File& out, std::string& error) {
     ok = ok && r.F32(p.cellSize) && r.F32(p.cellHeight) && r.I32(p.tileCells) && r.F32(p.walkableHeight) &&
          r.F32(p.walkableRadius) && r.F32(p.walkableClimb) && r.F32(p.maxSimplificationError) && r.I32(p.tilesX) &&
          r.I32(p.tilesZ) && r.I32(p.maxLayersPerTile) && r.I32(p.maxObstacles) && r.I32(p.maxPolysPerTile);
-    static_assert(kParamFields == 15);
     if (!ok) return error = "truncated parameters", false;
     for (float f : {p.orig[0], p.orig[1], p.orig[2], p.cellSize, p.cellHeight, p.walkableHeight, p.walkableRadius,
                     p.walkableClimb, p.maxSimplificationError})
-        if (!Finite(f)) return error = "parameter is not a number", false;
+        if (!std::isfinite(f)) return error = "parameter is not a number", false;
     // Layers are at most 255 cells wide (their header holds a byte) and a tile grid must fit
     // Detour's 22 bits of tile and polygon index.
     if (p.cellSize < 0.01f || p.cellHeight < 0.001f || p.tileCells < 8 || p.tileCells > 240 || p.tilesX <= 0 ||
@@ -67,7 +61,8 @@ bool Read(std::span<const std::uint8_t> data, File& out, std::string& error) {
         p.maxPolysPerTile > (1 << 16) || p.walkableHeight < 0 || p.walkableRadius < 0 || p.walkableClimb < 0)
         return error = "parameters out of range", false;
     std::uint32_t count = 0;
-    if (!r.U32(count)) return error = "truncated tile count", false;
+    // Each layer takes at least its length word.
+    if (!r.Count(count, 4)) return error = "truncated tile count", false;
     if (count > kMaxLayers ||
         static_cast<std::int64_t>(count) > static_cast<std::int64_t>(p.tilesX) * p.tilesZ * p.maxLayersPerTile)
         return error = "tile count " + std::to_string(count) + " out of range", false;
@@ -75,11 +70,10 @@ bool Read(std::span<const std::uint8_t> data, File& out, std::string& error) {
     f.params = p;
     f.layers.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) {
-        std::uint32_t len = 0;
-        if (!r.U32(len)) return error = "truncated layer " + std::to_string(i), false;
-        if (len > kMaxLayerBytes || len > r.remaining())
-            return error = "layer " + std::to_string(i) + " length " + std::to_string(len) + " past the end", false;
-        r.Raw(len, f.layers.emplace_back());
+        Bytes& layer = f.layers.emplace_back();
+        if (!r.Blob(layer)) return error = "layer " + std::to_string(i) + " past the end", false;
+        if (layer.size() > kMaxLayerBytes)
+            return error = "layer " + std::to_string(i) + " length " + std::to_string(layer.size()) + " past the limit", false;
     }
     if (r.remaining() != 0) return error = "trailing bytes", false;
     out = std::move(f);

@@ -168,24 +168,21 @@ std::vector<Texture*> LoadedObjects::Textures() {
     return out;
 }
 
-std::vector<SceneObject*> LoadedObjects::SceneObjects() {
+std::vector<SceneObject*> LoadedObjects::Roots() {
     std::vector<SceneObject*> out;
-    Player* player = Player::Current();
-    if (player == nullptr) return out;
-    for (int i = 0; i < player->rootCount(); ++i)
-        if (SceneObject* root = player->GetRoot(i))
-            WalkHierarchy(*root, true, [&out](SceneObject& o) {
-                out.push_back(&o);
-                return WalkStep::Continue;
-            });
+    if (Player* player = Player::Current())
+        for (int i = 0; i < player->rootCount(); ++i)
+            if (SceneObject* root = player->GetRoot(i)) out.push_back(root);
     return out;
 }
 
-std::vector<Component*> LoadedObjects::Components() {
-    std::vector<Component*> out;
-    for (SceneObject* o : SceneObjects())
-        for (int i = 0; i < o->componentCount(); ++i)
-            if (Component* c = o->GetComponentAt(i)) out.push_back(c);
+std::vector<SceneObject*> LoadedObjects::SceneObjects() {
+    std::vector<SceneObject*> out;
+    for (SceneObject* root : Roots())
+        WalkHierarchy(*root, true, [&out](SceneObject& o) {
+            out.push_back(&o);
+            return WalkStep::Continue;
+        });
     return out;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/assets/asset.h"
+#include "engine/object.h"
 
 namespace engine {
 
@@ -76,13 +77,17 @@ public:
     // Every scene object of the current player, inactive ones included, each before its
     // children, roots in order; empty without a player.
     static std::vector<SceneObject*> SceneObjects();
+    // The current player's root objects in order; empty without a player.
+    static std::vector<SceneObject*> Roots();
     // Every component of those objects, in the same order.
-    static std::vector<Component*> Components();
+    static std::vector<Component*> Components() { return ComponentsOf<Component>(); }
     template <class T>
     static std::vector<T*> ComponentsOf() {
         std::vector<T*> out;
-        for (Component* c : Components())
-            if (T* t = dynamic_cast<T*>(c)) out.push_back(t);
+        for (SceneObject* root : Roots()) {
+            std::vector<T*> under = ComponentsInHierarchy<T>(*root, true);
+            out.insert(out.end(), under.begin(), under.end());
+        }
         return out;
     }
     // Scene objects, components and assets together.
